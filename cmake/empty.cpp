@@ -1,0 +1,1 @@
+// Keeps the DSP library non-empty while its folders fill up.

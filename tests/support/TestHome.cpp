@@ -1,0 +1,42 @@
+#include "TestHome.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <unistd.h>
+
+namespace ostrel_test
+{
+ScopedTestHome::ScopedTestHome()
+{
+    if (const char* old = std::getenv ("HOME"))
+    {
+        previousHome = old;
+        hadPreviousHome = true;
+    }
+
+    std::random_device rd;
+    const auto base = std::filesystem::temp_directory_path();
+    for (;;)
+    {
+        auto candidate = base / ("ostrel-home-" + std::to_string (::getpid()) + "-" + std::to_string (rd()));
+        std::error_code ec;
+        if (std::filesystem::create_directory (candidate, ec))
+        {
+            home = candidate.string();
+            break;
+        }
+    }
+    ::setenv ("HOME", home.c_str(), 1);
+}
+
+ScopedTestHome::~ScopedTestHome()
+{
+    std::error_code ec;
+    std::filesystem::remove_all (home, ec);
+    if (hadPreviousHome)
+        ::setenv ("HOME", previousHome.c_str(), 1);
+    else
+        ::unsetenv ("HOME");
+}
+} // namespace ostrel_test
