@@ -1,13 +1,151 @@
 #include "shell/KALBAudioProcessor.h"
 
+#include "engine/chain/Engine_FX_Chain.h"
+#include "modulation/SG_Processor.h"
+#include "modulation/fast_Bezier.h"
+#include "shell/DataFolders.h"
+
+namespace
+{
+constexpr int pooled_evaluators = 18;
+constexpr int first_prepared_block = 256;
+} // namespace
+
 KALBAudioProcessor::KALBAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    knob_undo.Clear();
+
+    midi_preset_table.clear();
+    ACTIVATOR_STORE_ALL_TEXTS();
+
+    _get_path_VEXO_CURRENT_PLUGIN_Preferences (preferences_path);
+
+    position = std::make_unique<Position>();
+    previous_position = std::make_unique<Position>();
+    previous_position->bpm = 0.0;
+
+    for (int index : { 1, 13, 2, 4, 20, 21 })
+    {
+        const bool value = get_VEXO_Preference (index);
+        switch (index)
+        {
+            case 1: preference_opengl_fast = value; break;
+            case 13: preference_fast_animation = value; break;
+            case 2: preference_midi_to_note = value; break;
+            case 4: preference_midi_preset_load = value; break;
+            case 20: preference_note_to_host = value; break;
+            case 21: preference_midi_out_777 = value; break;
+            default: break;
+        }
+    }
+
+    // Room for a full ring batch each, so a pump never grows them on the audio thread.
+    incoming = new std::vector<COMMAND_POST*>();
+    outgoing = new std::vector<COMMAND_POST*>();
+    overflow = new std::vector<COMMAND_POST*>();
+    for (auto* records : { incoming, outgoing, overflow })
+        records->reserve (KALB_COMMAND_RING::capacity * 2);
+
+    bezier_table = new fast_Bezier();
+
+    sg_processor_pool = new std::vector<SG_Processor*>();
+    for (int i = 0; i < pooled_evaluators; ++i)
+        sg_processor_pool->push_back (new SG_Processor (bezier_table));
+
+    root_chain = new Engine_FX_Chain (0, 0, -1, bezier_table, sg_processor_pool, nullptr);
+    knob_feed_time = get_millisecond_counter();
+    last_block_time = get_millisecond_counter();
+    Clear_All_POST();
+    root_chain->prepareToPlay (44100.0, 0);
+
+    juce::String unused, folder;
+    _get_path_VEXO_CURRENT_PLUGIN_Updates (folder, unused);
+
+    // The built-in structure template is decoded here once the chain can build from it.
+
+    _get_path_VEXO_SHAPES (folder);
+    _get_path_VEXO_SHAPES_LFO (folder);
+    _get_path_VEXO_SHAPES_TESSEL (folder);
+    _get_path_VEXO_SHAPES_TESSEL_DEEP_LEARN (folder);
+    const juce::File training (folder + "TRAINING DATA");
+    if (! training.isDirectory())
+        training.createDirectory();
+
+    juce::String presets;
+    const bool presetsExisted = _get_path_VEXO_CURRENT_PLUGIN_Presets (presets, unused);
+    const juce::File init (presets + "INIT.txt");
+    if (presetsExisted && ! init.existsAsFile())
+        Create_factory_presets_from_bundle (true);
+    else if (! presetsExisted)
+        Create_factory_presets_from_bundle (false);
+
+    // Host parameters are created here once the chain publishes its master knobs.
+
+    if (init.existsAsFile())
+        root_chain->Load_VEXO_Preset (init.getFullPathName().toRawUTF8(), nullptr);
+    root_chain->host_state_name_set = false;
+
+    allocate_scratch (first_prepared_block);
+    idle_buffer.setSize (2, 256);
+    idle_midi.ensureSize (256);
 }
 
-KALBAudioProcessor::~KALBAudioProcessor() = default;
+KALBAudioProcessor::~KALBAudioProcessor()
+{
+    being_destroyed = true;
+    const std::lock_guard<std::recursive_mutex> lock (engine_lock);
+
+    delete root_chain;
+    root_chain = nullptr;
+
+    for (auto* evaluator : *sg_processor_pool)
+        delete evaluator;
+    delete sg_processor_pool;
+    sg_processor_pool = nullptr;
+
+    Clear_All_POST();
+    delete incoming;
+    delete outgoing;
+    delete overflow;
+    incoming = outgoing = overflow = nullptr;
+    ring_a.discard_all();
+    ring_b.discard_all();
+
+    delete bezier_table;
+    bezier_table = nullptr;
+}
+
+const juce::String KALBAudioProcessor::getName() const
+{
+    return "VEXO Ostrel 15";
+}
+
+void KALBAudioProcessor::allocate_scratch (int samples)
+{
+    scratch.setSize (2, juce::jmax (samples, 256), false, true, false);
+}
+
+void KALBAudioProcessor::ACTIVATOR_STORE_ALL_TEXTS()
+{
+    juce::String presets, unused;
+    _get_path_VEXO_CURRENT_PLUGIN_Presets (presets, unused);
+    midi_preset_table.rebuild (juce::File (presets));
+}
+
+void KALBAudioProcessor::Create_factory_presets_from_bundle (bool)
+{
+    // Stand-in: the factory presets are written here once the preset files exist.
+}
+
+void KALBAudioProcessor::Clear_All_POST()
+{
+    for (auto* records : { outgoing, incoming, overflow })
+        if (records != nullptr)
+            KALB_free_all (*records);
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

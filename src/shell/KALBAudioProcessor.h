@@ -1,28 +1,196 @@
 #pragma once
 
+#include "modulation/ChangesManager.h"
+#include "shell/COMMAND_POST.h"
+#include "shell/CommandRing.h"
+#include "shell/MidiPresetTable.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class KALBAudioProcessor : public juce::AudioProcessor
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+class Engine_FX_Chain;
+class SG_Processor;
+class fast_Bezier;
+struct KALB_HOST_PARAM;
+
+/// One entry of the preset browser's metadata list.
+struct PresetInfo
+{
+    juce::String name;
+    int rank = 0;
+    juce::String path;
+};
+
+/// The plug-in's audio processor: owns the whole engine and faces the host.
+class KALBAudioProcessor : public juce::AudioProcessor, public POST_COMMAND
 {
 public:
+    using Position = juce::AudioPlayHead::CurrentPositionInfo;
+
     KALBAudioProcessor();
     ~KALBAudioProcessor() override;
 
-    const juce::String getName() const override { return "VEXO Ostrel 15"; }
-    void prepareToPlay (double, int) override {}
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
     bool isMidiEffect() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    void getStateInformation (juce::MemoryBlock& dest) override;
+    void setStateInformation (const void* data, int size) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Block road
+    /// Builds the engine's transport position for the block and hands it to the chain.
+    void update_Sync (bool no_play_head, bool resync);
+    /// MIDI handling and the split into sub-blocks of at most 64 samples.
+    void KALB_processBlock (Position* block_position, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    /// One sub-block: chain, transport fade, preset-change fade, start-up fade, meters.
+    void KALB_processBlock_SUB (Position* block_position, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                juce::int64 start, juce::int64 count, bool editor, juce::int64 total);
+    /// One engine drive by the editor while no host blocks arrive (silent 2 x 256 samples).
+    void run_idle_drive();
+    /// Starts a preset change: fade out, clear once silent, hold 0.17 s, load `path`, fade in.
+    void arm_preset_change (const juce::String& path);
+
+    // Command rings
+    /// The engine pump: dispatch the editor's commands, collect the engine's posts into ring A.
+    void COMMAND_RING_Main_POST_Routine_ENGINE (bool freeWithoutEditor);
+    /// Collects the posts of the processor and the whole chain into `out`.
+    void COMMAND_get_ENGINE_POST_To_GUI (std::vector<COMMAND_POST*>* out, bool freeWithoutEditor);
+    /// Executes the editor's commands taken in this pump.
+    void COMMAND_Process_Messages_ENGINE_POST_To_ENGINE();
+    /// Frees every record of the engine's incoming, outgoing and overflow vectors.
+    void Clear_All_POST();
+    /// Frees a record with the payload its code owns.
+    static void COMMAND_POST_delete_AP (COMMAND_POST** slot) { COMMAND_POST_free (slot); }
+
+    // Preferences and MIDI table
+    bool get_VEXO_Preference (int index);
+    void set_VEXO_Preference (int index, bool value, char* path);
+    /// Rebuilds the MIDI preset table from the "=" files of the Presets folder.
+    void ACTIVATOR_STORE_ALL_TEXTS();
+    /// Writes the factory presets (all, or INIT only). Stand-in until factory presets exist.
+    void Create_factory_presets_from_bundle (bool initOnly);
+
+    // Engine exclusion: the audio thread only tries this lock; every other entry takes it.
+    std::recursive_mutex& get_engine_lock() { return engine_lock; }
+
+    /// The millisecond counter every timing rule reads; tests replace it.
+    juce::uint32 get_millisecond_counter() const { return millisecond_clock(); }
+    void set_millisecond_clock (std::function<juce::uint32()> clock) { millisecond_clock = std::move (clock); }
+
+    // -------- members (public for the editor and the tests, as the engine's plain records are)
+    Engine_FX_Chain* root_chain = nullptr;
+    std::vector<SG_Processor*>* sg_processor_pool = nullptr;
+    fast_Bezier* bezier_table = nullptr;
+    std::vector<KALB_HOST_PARAM*>* host_params = nullptr;
+    juce::MidiKeyboardState keyboard_state;
+    ChangesManager<std::pair<int32_t, float>> knob_undo;
+    juce::Array<PresetInfo> preset_infos;
+
+    double sample_rate = 44100.0;
+    double host_sample_rate = 44100.0;   ///< the rate the host runs at (ppq offsets inside a block)
+    double ms_per_sample = 1000.0 / 44100.0;
+    double seconds_per_sample = 1.0 / 44100.0;
+    int block_size = 256;
+    int latency_samples = 0;
+
+    std::unique_ptr<Position> position;
+    std::unique_ptr<Position> previous_position;
+    juce::AudioPlayHead* play_head = nullptr;
+    juce::int64 sample_counter = 0;
+    juce::int64 unshifted_time_in_samples = 0; ///< the block's sample time before the offset shift
+    bool follow_transport = false;
+    float sixteenth_offset = 0.5f;
+    float previous_sixteenth_offset = -1.0f;
+    const bool internal_clock = true;
+    bool resync_pending = false;
+
+    float transport_wet = 0.0f;
+    float transport_wet_up_step = 0.01f;
+    float transport_wet_down_step = 0.01f;
+    float startup_level = 0.0f;
+    const bool startup_fade = true;
+    bool preset_fade_out = false;
+    bool preset_fade_in = false;
+    float preset_gain = 1.0f;
+    float preset_gain_step = 0.01f;
+    int preset_hold = 0;
+    bool preset_clear_pending = false;
+    juce::String pending_preset_path;
+
+    KALB_MIDI_PRESET_TABLE midi_preset_table;
+    float note_value = 0.5f;
+
+    std::atomic<bool> editor_open { false };
+    bool editor_present = false;
+    bool preset_info_pending = false;
+    int value_lock_mode = -1;
+    int editor_height = 0;
+    bool shape_editor_open = false;
+    int shape_editor_rack = -1, shape_editor_level = -1, shape_editor_generator = -1;
+    bool knob_feed_blocked = false;
+    juce::uint32 knob_feed_time = 0;
+    juce::String preferences_path;
+    bool preference_opengl_fast = false;      // 1
+    bool preference_midi_to_note = true;      // 2
+    bool preference_midi_preset_load = false; // 4
+    bool preference_fast_animation = true;    // 13
+    bool preference_note_to_host = true;      // 20
+    bool preference_midi_out_777 = false;     // 21
+
+    const bool input_meter = true;
+    const bool output_meter = true;
+    double input_meter_ms = 0.0;
+    double output_meter_ms = 0.0;
+
+    int trigger_table[67] = {};
+
+    // Command machinery
+    KALB_COMMAND_RING ring_a; ///< engine to editor
+    KALB_COMMAND_RING ring_b; ///< editor to engine
+    std::vector<COMMAND_POST*>* incoming = nullptr;
+    std::vector<COMMAND_POST*>* outgoing = nullptr;
+    std::vector<COMMAND_POST*>* overflow = nullptr;
+    std::atomic<juce::int64> block_count { 0 };
+    std::atomic<juce::uint32> last_block_time { 0 };
+    std::atomic<bool> being_destroyed { false };
+
+private:
+    void process_host_chunk (juce::AudioBuffer<float>& host, int start, int length, juce::MidiBuffer& midi);
+    void pass_through_dry (juce::AudioBuffer<float>& host);
+    void run_knob_feed_tick();
+    void post_preset_info();
+    void handle_midi (juce::MidiBuffer& midi);
+    void allocate_scratch (int samples);
+
+    std::recursive_mutex engine_lock;
+    std::function<juce::uint32()> millisecond_clock { [] { return juce::Time::getMillisecondCounter(); } };
+
+    juce::AudioBuffer<float> scratch;       ///< the block's two engine channels
+    juce::AudioBuffer<float> idle_buffer;   ///< the editor's silent idle block
+    juce::MidiBuffer idle_midi;             ///< stays empty
+    Position idle_position;                 ///< 120 BPM, 4/4, all times 0, not playing
+    Position sub_position;                  ///< the current sub-block's position
+    float start_left[64] = {}, start_right[64] = {};
+    float dry_left[64] = {}, dry_right[64] = {};
+    char preset_path_buffer[512] = {};
 };

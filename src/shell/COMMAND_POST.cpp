@@ -1,0 +1,165 @@
+#include "shell/COMMAND_POST.h"
+
+#include "modulation/KALB_SHAPE_Store.h"
+#include "modulation/SG.h"
+#include "engine/chain/ChainPayloads.h"
+
+#include <cstring>
+
+namespace
+{
+void free_shape_store (void* p) { delete static_cast<KALB_SHAPE_Store*> (p); }
+
+void free_payload (COMMAND_POST& record)
+{
+    switch (record.code)
+    {
+        case 504: case 514: case 546: case 548:
+        case 1012: case 1013: case 1014: case 1030: case 1032: case 1039:
+            free_shape_store (record.payload);
+            break;
+        case 540: case 543: case 1035:
+            delete static_cast<SG*> (record.payload);
+            break;
+        case 512:
+            // The list only: the elements pass to the front panel. A list freed undelivered
+            // would leak its elements, so they go with it.
+            FFX_Element_List_free (static_cast<FFX_Element_List*> (record.payload));
+            break;
+        case 562:
+            delete static_cast<SG_EDITOR_PROPERTY_SNAPSHOT*> (record.payload);
+            break;
+        case 1043:
+            delete[] static_cast<int32_t*> (record.payload);
+            break;
+        default:
+            break; // not owned by the record
+    }
+    record.payload = nullptr;
+}
+} // namespace
+
+void COMMAND_POST_free (COMMAND_POST** slot)
+{
+    if (slot == nullptr || *slot == nullptr)
+        return;
+
+    COMMAND_POST* record = *slot;
+    if (record->payload != nullptr)
+        free_payload (*record);
+    if (record->code == 514 && record->payload2 != nullptr)
+        delete static_cast<KALB_KNOB_ANIMATION*> (record->payload2);
+    delete[] record->text;
+    delete record;
+    *slot = nullptr;
+}
+
+char* COMMAND_POST_copy_text (const char* source, int capacity)
+{
+    if (source == nullptr || capacity <= 0)
+        return nullptr;
+
+    auto length = (int) std::strlen (source);
+    if (length > capacity - 1)
+    {
+        length = capacity - 1;
+        // Step back over UTF-8 continuation bytes so no character is split.
+        while (length > 0 && (static_cast<unsigned char> (source[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    auto* text = new char[(size_t) length + 1];
+    std::memcpy (text, source, (size_t) length);
+    text[length] = 0;
+    return text;
+}
+
+POST_COMMAND::POST_COMMAND() : queue (new std::vector<COMMAND_POST*>())
+{
+    queue->reserve (64);
+}
+
+POST_COMMAND::~POST_COMMAND()
+{
+    // Records still queued at the owner's end are freed rather than leaked.
+    for (auto*& record : *queue)
+        COMMAND_POST_free (&record);
+    delete queue;
+}
+
+void POST_COMMAND::___POST (bool sender, int code, bool, int id0, int id1, int id2, int id3, float f0, float f1,
+                            float f2, int i0, int i1, int i2, void* payload, char* text)
+{
+    auto* record = new COMMAND_POST();
+    record->sender = sender;
+    record->code = code;
+    record->id0 = id0;
+    record->id1 = id1;
+    record->id2 = id2;
+    record->id3 = id3;
+    record->f0 = f0;
+    record->f1 = f1;
+    record->f2 = f2;
+    record->i0 = i0;
+    record->i1 = i1;
+    record->i2 = i2;
+    record->payload = payload;
+    record->text = text;
+    queue->push_back (record);
+}
+
+void POST_COMMAND::___POST_4VALUE (bool sender, int code, bool merge, int id0, int id1, int id2, int id3, float f0,
+                                   float f1, float f2, float f3, int i0, int i1, int i2, int i3, void* payload,
+                                   char* text, void* payload2)
+{
+    if (merge)
+    {
+        for (auto* record : *queue)
+        {
+            if (record == nullptr || ! record->pending || record->code != code || record->id0 != id0
+                || record->id1 != id1 || record->id2 != id2 || record->id3 != id3)
+                continue;
+
+            record->f0 = f0;
+            record->f1 = f1;
+            record->f2 = f2;
+            record->f3 = f3;
+            record->i0 = i0;
+            record->i1 = i1;
+            record->i2 = i2;
+            record->i3 = i3;
+            delete[] record->text;
+            record->text = text;
+
+            // The merged record keeps its own payloads; the new ones would otherwise leak.
+            COMMAND_POST discarded;
+            discarded.code = code;
+            discarded.payload = payload;
+            discarded.payload2 = payload2;
+            auto* holder = new COMMAND_POST (discarded);
+            COMMAND_POST_free (&holder);
+            return;
+        }
+    }
+
+    ___POST (sender, code, false, id0, id1, id2, id3, f0, f1, f2, i0, i1, i2, payload, text);
+    queue->back()->f3 = f3;
+    queue->back()->i3 = i3;
+    queue->back()->payload2 = payload2;
+}
+
+void POST_COMMAND::fill_all_posts (std::vector<COMMAND_POST*>* out)
+{
+    if (queue->empty())
+        return;
+
+    for (auto*& record : *queue)
+    {
+        if (record == nullptr)
+            continue;
+        if (COMMAND_POST_is_known_code (record->code))
+            out->push_back (record);
+        else
+            COMMAND_POST_free (&record);
+    }
+    queue->clear();
+}

@@ -1,0 +1,77 @@
+#include "shell/KALBAudioProcessor.h"
+
+#include "engine/chain/Engine_FX_Chain.h"
+#include "shell/DataFolders.h"
+#include "shell/Preferences.h"
+
+bool KALBAudioProcessor::get_VEXO_Preference (int index)
+{
+    if (index < 0 || index >= KALB_PREFERENCE_COUNT)
+        return false;
+
+    const juce::File file (preferences_path + KALB_PREFERENCES[index].file_name);
+    bool value = KALB_PREFERENCES[index].default_value;
+    if (index == KALB_PREFERENCE_EXPORT_PATH)
+    {
+        value = file.existsAsFile()
+                && ! KALB_read_preference_file (file).equalsIgnoreCase (KALB_get_desktop_folder().getFullPathName());
+    }
+    else if (file.existsAsFile())
+    {
+        value = KALB_read_preference_file (file) == "ON";
+    }
+
+    switch (index)
+    {
+        case 1: preference_opengl_fast = value; break;
+        case 2: preference_midi_to_note = value; break;
+        case 4: preference_midi_preset_load = value; break;
+        default: break;
+    }
+    return value;
+}
+
+void KALBAudioProcessor::set_VEXO_Preference (int index, bool value, char* path)
+{
+    if (index < 0 || index >= KALB_PREFERENCE_COUNT)
+        return;
+
+    const juce::File file (preferences_path + KALB_PREFERENCES[index].file_name);
+    juce::String text = value ? "ON" : "OFF";
+    int posted = value ? 1 : 0;
+    if (index == KALB_PREFERENCE_EXPORT_PATH)
+    {
+        const auto given = path != nullptr ? juce::String::fromUTF8 (path) : juce::String();
+        if (given.isNotEmpty() && juce::File::isAbsolutePath (given) && juce::File (given).isDirectory())
+        {
+            text = given;
+            posted = 1;
+        }
+        else
+        {
+            text = KALB_get_desktop_folder().getFullPathName();
+            posted = 0;
+        }
+    }
+
+    // Written through a temporary sibling, so a failed write leaves the old file in place.
+    if (! file.isDirectory())
+        file.replaceWithText (text, false, false, nullptr);
+
+    ___POST (false, 566, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, index, posted, 0, nullptr, nullptr);
+
+    switch (index)
+    {
+        case 1: preference_opengl_fast = value; break;
+        case 2: preference_midi_to_note = value; break;
+        case 4: preference_midi_preset_load = value; break;
+        case 13: preference_fast_animation = value; break;
+        case 20: preference_note_to_host = value; break;
+        case 21: preference_midi_out_777 = value; break;
+        case 9:
+            if (root_chain != nullptr)
+                root_chain->set_PREFERENCES_Compute_Waveforms (value);
+            break;
+        default: break;
+    }
+}

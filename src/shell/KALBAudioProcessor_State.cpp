@@ -1,0 +1,119 @@
+#include "shell/KALBAudioProcessor.h"
+
+#include "engine/chain/Engine_FX_Chain.h"
+#include "gui/KALBAudioProcessorEditor.h"
+#include "modulation/fast_Bezier.h"
+#include "shell/Preferences.h"
+
+bool KALBAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    return (in == mono && (out == mono || out == stereo)) || (in == stereo && out == stereo);
+}
+
+void KALBAudioProcessor::prepareToPlay (double rate, int block)
+{
+    // The new scratch is allocated before the engine is locked; only the swap happens under it.
+    juce::AudioBuffer<float> prepared (2, juce::jmax (block, 256));
+    {
+        const std::lock_guard<std::recursive_mutex> lock (engine_lock);
+        std::swap (scratch, prepared);
+
+        host_sample_rate = rate > 0.0 && std::isfinite (rate) ? rate : 44100.0;
+        sample_rate = juce::jmax (44100.0, host_sample_rate);
+        block_size = block;
+        if (sample_rate > 0.0)
+        {
+            ms_per_sample = 1000.0 / sample_rate;
+            seconds_per_sample = 1.0 / sample_rate;
+        }
+        const auto ms = (float) ms_per_sample;
+        transport_wet_down_step = 0.01f * ms;
+        transport_wet_up_step = 0.2f * ms;
+        preset_gain_step = 0.023f * ms;
+        latency_samples = 0;
+        if (root_chain != nullptr)
+        {
+            root_chain->prepareToPlay (sample_rate, 0);
+            root_chain->set_PREFERENCES_Compute_Waveforms (true);
+        }
+        resync_pending = true;
+        last_block_time = get_millisecond_counter();
+    }
+    setLatencySamples (latency_samples);
+}
+
+void KALBAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
+{
+    const std::lock_guard<std::recursive_mutex> lock (engine_lock);
+    if (root_chain == nullptr || preset_fade_out || preset_fade_in || preset_gain < 1.0f)
+        return; // a preset change is never saved half-way
+
+    // A state restored without an editor opening since keeps the height it carried.
+    int height = editor_height;
+    if (height <= 0 && root_chain->host_state_name_set)
+        height = root_chain->host_state_height;
+
+    juce::XmlElement preset ("PRESET");
+    root_chain->fill_XML_KALB_PRESET (&preset, height, true);
+    copyXmlToBinary (preset, dest);
+}
+
+void KALBAudioProcessor::setStateInformation (const void* data, int size)
+{
+    const std::lock_guard<std::recursive_mutex> lock (engine_lock);
+    if (root_chain == nullptr || data == nullptr || size <= 0)
+        return;
+
+    const auto element = getXmlFromBinary (data, size);
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase ("PRESET"))
+        return;
+
+    root_chain->Load_XML_KALB_PRESET (element->getFirstChildElement(), false);
+    root_chain->HOST_PARAM_update_all_values_after_preset_Load();
+    preset_info_pending = true;
+}
+
+juce::AudioProcessorEditor* KALBAudioProcessor::createEditor()
+{
+    auto* editor = new KALBAudioProcessorEditor (*this);
+
+    const std::lock_guard<std::recursive_mutex> lock (engine_lock);
+    if (root_chain != nullptr)
+        root_chain->SG_mark_all_for_resend();
+
+    editor->take_curve_table (new fast_Bezier (*bezier_table));
+
+    // The preset browser's list is handed over here once the browser exists.
+
+    if (root_chain != nullptr)
+    {
+        auto& root = *root_chain;
+        if (root.host_state_name_set)
+            editor_height = root.host_state_height;
+        root.value_lock_mode = value_lock_mode;
+        editor->set_device_name (root.device_name);
+        preset_info_pending = true;
+        if (editor_height != 0)
+            editor->setSize (editor->getWidth(), editor_height);
+        root.Wake_Up_GUI();
+    }
+
+    for (int i = 0; i < KALB_PREFERENCE_COUNT; ++i)
+        editor->set_Preference (i, get_VEXO_Preference (i));
+
+    // An open shape editor is restored here once shape editing exists.
+
+    if (root_chain != nullptr)
+        root_chain->resend_MASTER_VEXO_LOCK_WH_INFO (true, false);
+
+    COMMAND_RING_Main_POST_Routine_ENGINE (false);
+    editor->timerCallback();
+
+    ___POST (false, 522, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, -1, knob_undo.get_undo_count(),
+             knob_undo.get_redo_count(), nullptr, nullptr);
+    return editor;
+}
