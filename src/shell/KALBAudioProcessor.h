@@ -164,6 +164,10 @@ public:
 
     int trigger_table[67] = {};
 
+    /// Observer of the sub-block split (tests, diagnostics): called with each sub-block's start and length.
+    void (*sub_block_observer) (void* context, juce::int64 start, juce::int64 count) = nullptr;
+    void* sub_block_observer_context = nullptr;
+
     // Command machinery
     KALB_COMMAND_RING ring_a; ///< engine to editor
     KALB_COMMAND_RING ring_b; ///< editor to engine

@@ -368,6 +368,8 @@ void KALBAudioProcessor::KALB_processBlock_SUB (Position* block_position, juce::
     if (count <= 0)
         return;
     const int n = (int) juce::jmin<juce::int64> (count, sub_block);
+    if (sub_block_observer != nullptr)
+        sub_block_observer (sub_block_observer_context, start, count);
 
     sub_position = *block_position;
     if (start > 0 && start < total)
