@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the plug-in formats and the tests need.
+set -euo pipefail
+
+packages=(
+    cmake g++ make pkg-config git
+    juce-modules-source
+    libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
+    libxcursor-dev libxcomposite-dev libgl-dev libasound2-dev
+    fst-dev lv2-dev liblilv-dev lilv-utils
+    libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+    xvfb xauth libgl1-mesa-dri
+    unicode-data locales-all
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo_cmd=""
+    [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+    $sudo_cmd apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

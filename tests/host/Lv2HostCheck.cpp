@@ -1,0 +1,152 @@
+// Instantiates the LV2 bundle through lilv by its URI, with the features the plug-in requires,
+// connects every port and runs blocks, as an LV2 host does.
+
+#include "TestHome.h"
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct UridMap
+{
+    std::map<std::string, LV2_URID> ids;
+
+    static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
+    {
+        auto& self = *static_cast<UridMap*> (handle);
+        auto [it, added] = self.ids.emplace (uri, (LV2_URID) self.ids.size() + 1);
+        return it->second;
+    }
+};
+
+constexpr uint32_t max_block = 1024;
+constexpr size_t atom_capacity = 8192;
+} // namespace
+
+TEST (Lv2Host, InstantiatesByUriAndRuns)
+{
+    ostrel_test::ScopedTestHome home;
+    ::setenv ("LV2_PATH", OSTREL_LV2_BUNDLE_PARENT, 1);
+
+    LilvWorld* world = lilv_world_new();
+    lilv_world_load_all (world);
+    LilvNode* uri = lilv_new_uri (world, OSTREL_LV2_URI);
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+    ASSERT_NE (plugin, nullptr) << "no plug-in <" << OSTREL_LV2_URI << "> under " << OSTREL_LV2_BUNDLE_PARENT;
+
+    UridMap urids;
+    LV2_URID_Map map { &urids, &UridMap::map };
+    const int32_t maxBlock = max_block, minBlock = 1;
+    const float rate = 48000.0f;
+    const LV2_Options_Option options[] = {
+        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&urids, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t),
+          UridMap::map (&urids, LV2_ATOM__Int), &maxBlock },
+        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&urids, LV2_BUF_SIZE__minBlockLength), sizeof (int32_t),
+          UridMap::map (&urids, LV2_ATOM__Int), &minBlock },
+        { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&urids, "http://lv2plug.in/ns/ext/parameters#sampleRate"),
+          sizeof (float), UridMap::map (&urids, LV2_ATOM__Float), &rate },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+    const LV2_Feature mapFeature { LV2_URID__map, &map };
+    const LV2_Feature optionsFeature { LV2_OPTIONS__options, (void*) options };
+    const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    const LV2_Feature* features[] = { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
+
+    LilvInstance* instance = lilv_plugin_instantiate (plugin, rate, features);
+    ASSERT_NE (instance, nullptr);
+
+    LilvNode* audioClass = lilv_new_uri (world, LV2_CORE__AudioPort);
+    LilvNode* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
+    LilvNode* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
+    LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+
+    const uint32_t ports = lilv_plugin_get_num_ports (plugin);
+    std::vector<std::vector<float>> audio (ports);
+    std::vector<float> controls (ports, 0.0f);
+    std::vector<std::vector<uint64_t>> atoms (ports); // 8-byte aligned storage
+    std::vector<uint32_t> audioInputs, audioOutputs, atomInputs, atomOutputs;
+    std::vector<float> minimum (ports), maximum (ports), defaults (ports);
+    lilv_plugin_get_port_ranges_float (plugin, minimum.data(), maximum.data(), defaults.data());
+
+    for (uint32_t p = 0; p < ports; ++p)
+    {
+        const LilvPort* port = lilv_plugin_get_port_by_index (plugin, p);
+        const bool input = lilv_port_is_a (plugin, port, inputClass);
+        if (lilv_port_is_a (plugin, port, audioClass))
+        {
+            audio[p].assign (max_block, 0.0f);
+            lilv_instance_connect_port (instance, p, audio[p].data());
+            (input ? audioInputs : audioOutputs).push_back (p);
+        }
+        else if (lilv_port_is_a (plugin, port, controlClass))
+        {
+            controls[p] = std::isnan (defaults[p]) ? 0.0f : defaults[p];
+            lilv_instance_connect_port (instance, p, &controls[p]);
+        }
+        else if (lilv_port_is_a (plugin, port, atomClass))
+        {
+            atoms[p].assign (atom_capacity / sizeof (uint64_t), 0);
+            lilv_instance_connect_port (instance, p, atoms[p].data());
+            (input ? atomInputs : atomOutputs).push_back (p);
+        }
+        else
+        {
+            lilv_instance_connect_port (instance, p, nullptr);
+        }
+    }
+    EXPECT_EQ (audioInputs.size(), 2u);
+    EXPECT_EQ (audioOutputs.size(), 2u);
+    EXPECT_FALSE (atomInputs.empty()) << "the plug-in takes MIDI";
+
+    const LV2_URID sequenceType = UridMap::map (&urids, LV2_ATOM__Sequence);
+    const LV2_URID chunkType = UridMap::map (&urids, LV2_ATOM__Chunk);
+
+    lilv_instance_activate (instance);
+    uint32_t seed = 99;
+    for (int block = 0; block < 200; ++block)
+    {
+        const uint32_t length = block % 3 == 0 ? max_block : 100 + (uint32_t) block;
+        for (auto p : audioInputs)
+            for (uint32_t i = 0; i < length; ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                audio[p][i] = (float) (seed >> 8) / (float) (1u << 24) * 2.0f - 1.0f;
+            }
+        // An empty input sequence, and an output sequence announcing its capacity.
+        for (auto p : atomInputs)
+        {
+            auto* seq = reinterpret_cast<LV2_Atom_Sequence*> (atoms[p].data());
+            seq->atom.size = sizeof (LV2_Atom_Sequence_Body);
+            seq->atom.type = sequenceType;
+            seq->body.unit = 0;
+            seq->body.pad = 0;
+        }
+        for (auto p : atomOutputs)
+        {
+            auto* seq = reinterpret_cast<LV2_Atom_Sequence*> (atoms[p].data());
+            seq->atom.size = atom_capacity - sizeof (LV2_Atom);
+            seq->atom.type = chunkType;
+        }
+        lilv_instance_run (instance, length);
+        for (auto p : audioOutputs)
+            for (uint32_t i = 0; i < length; ++i)
+                ASSERT_TRUE (std::isfinite (audio[p][i])) << "port " << p << " block " << block;
+    }
+    lilv_instance_deactivate (instance);
+    lilv_instance_free (instance);
+
+    for (auto* node : { audioClass, controlClass, atomClass, inputClass, uri })
+        lilv_node_free (node);
+    lilv_world_free (world);
+}
