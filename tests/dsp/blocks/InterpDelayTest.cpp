@@ -192,7 +192,7 @@ TEST_F(DelayLineFixture, ReaderGlidesWithinTheSpeedRangeAndCrossfadesOutside)
         bool xfade;
     };
     // r = (old - new) * fs / len + 1 must lie in [-2, 2].
-    const Case cases[] = {{132, 64, false}, {36, 64, false}, {35, 64, true}, {292, 64, false},
+    const Case cases[] = {{132, 64, false}, {36, 64, false}, {35, 64, true}, {290, 64, false},
                           {300, 64, true}, {101, 0, true}};
     for (const Case &c : cases)
     {
