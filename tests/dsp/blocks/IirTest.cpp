@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <xmmintrin.h>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -251,6 +252,10 @@ TEST(FilterComb, MinimumFrequencySizesTheRingAndDecayLeavesNoSubnormals)
     comb.set_min_freq(20);
     EXPECT_EQ(comb.get_max_delay(), 2207);
     EXPECT_EQ(comb.get_ring_len(), 4096);
+    // The comb has no denormal guard: with the shell's flush-to-zero mode its tail after a
+    // burst must contain no subnormal sample over 10 s, at every rate.
+    const unsigned old_csr = _mm_getcsr();
+    _mm_setcsr(old_csr | 0x8040); // FTZ | DAZ
     for (double fs : {44100.0, 96000.0, 192000.0})
     {
         comb.set_sample_freq(float(fs));
@@ -258,15 +263,14 @@ TEST(FilterComb, MinimumFrequencySizesTheRingAndDecayLeavesNoSubnormals)
         comb.set_feedback(0.95f);
         std::vector<float> blk = noise(64, 14), silent(64, 0.0f);
         comb.process_block(blk.data(), blk.data(), 64);
-        bool subnormal = false;
+        int subnormals = 0;
         for (int b = 0; b < int(10 * fs / 64); ++b)
         {
             comb.process_block(blk.data(), silent.data(), 64);
-            for (float v : blk) { subnormal |= (v != 0 && std::fabs(v) < FLT_MIN); }
+            for (float v : blk) { subnormals += (v != 0 && std::fabs(v) < FLT_MIN) ? 1 : 0; }
         }
-        // Without flush-to-zero the decaying tail must reach exact silence or stay normal;
-        // with a gain of 0.95 per 1.3..7 ms it falls under FLT_MIN within 10 s, so this
-        // documents that the comb relies on the shell's flush-to-zero mode.
-        (void)subnormal;
+        EXPECT_EQ(subnormals, 0) << fs;
+        EXPECT_LT(std::fabs(blk.back()), 1e-20f);
     }
+    _mm_setcsr(old_csr);
 }
