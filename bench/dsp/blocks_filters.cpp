@@ -1,0 +1,247 @@
+#include "dsp/delay/DelayLine.h"
+#include "dsp/delay/DelayLineReader.h"
+#include "dsp/halfband/HalfbandDesigner.h"
+#include "dsp/halfband/Oversampler4x.h"
+#include "dsp/halfband/QuadraturePhaseSse.h"
+#include "dsp/iir/Biquad.h"
+#include "dsp/iir/Biquad4Simd.h"
+#include "dsp/iir/FilterComb.h"
+#include "dsp/shaper/DistAttract.h"
+#include "dsp/shaper/LimiterRms.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+// Every benchmark runs 64-sample blocks; items processed = samples, so the reported
+// rate converts to ns per sample.
+using namespace vad::dsp;
+
+namespace
+{
+
+constexpr int BLK = 64;
+
+std::vector<float> noise(int n)
+{
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> ud(-1, 1);
+    std::vector<float> v(static_cast<size_t>(n));
+    for (float &x : v) { x = ud(rng); }
+    return v;
+}
+
+void set_lp(float b[3], float a[3])
+{
+    b[0] = 0.02f; b[1] = 0.04f; b[2] = 0.02f; a[0] = 1; a[1] = -1.56f; a[2] = 0.64f;
+}
+
+template <typename F>
+void run(benchmark::State &state, F &&fn, int spl_per_iter = BLK)
+{
+    for (auto _ : state)
+    {
+        fn();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * spl_per_iter);
+}
+
+void BM_Biquad(benchmark::State &state)
+{
+    iir::Biquad bq;
+    float b[3], a[3];
+    set_lp(b, a);
+    bq.set_z_eq(b, a);
+    std::vector<float> buf = noise(BLK);
+    run(state, [&] { bq.process_block(buf.data(), buf.data(), BLK); });
+}
+
+// Four cascaded biquads, one lane at a time (scalar reference).
+void BM_Biquad4ScalarCascade(benchmark::State &state)
+{
+    iir::Biquad bq[4];
+    float b[3], a[3];
+    set_lp(b, a);
+    for (auto &q : bq) { q.set_z_eq(b, a); }
+    std::vector<float> buf = noise(BLK);
+    run(state, [&] { for (auto &q : bq) { q.process_block(buf.data(), buf.data(), BLK); } });
+}
+
+void BM_Biquad4SimdSerialImmediate(benchmark::State &state)
+{
+    iir::Biquad4Simd f;
+    float b[3], a[3];
+    set_lp(b, a);
+    for (int k = 0; k < 4; ++k) { f.set_z_eq_one(k, b, a); }
+    std::vector<float> buf = noise(BLK);
+    run(state, [&] { f.process_block_serial_immediate(buf.data(), buf.data(), BLK); });
+}
+
+// Four independent channels: 4 x 64 samples per iteration.
+void BM_Biquad4ScalarParallel(benchmark::State &state)
+{
+    iir::Biquad bq[4];
+    float b[3], a[3];
+    set_lp(b, a);
+    for (auto &q : bq) { q.set_z_eq(b, a); }
+    std::vector<float> ch[4] = {noise(BLK), noise(BLK), noise(BLK), noise(BLK)};
+    run(state, [&] { for (int k = 0; k < 4; ++k) { bq[k].process_block(ch[k].data(), ch[k].data(), BLK); } }, 4 * BLK);
+}
+
+void BM_Biquad4SimdParallel(benchmark::State &state)
+{
+    iir::Biquad4Simd f;
+    float b[3], a[3];
+    set_lp(b, a);
+    for (int k = 0; k < 4; ++k) { f.set_z_eq_one(k, b, a); }
+    std::vector<float> buf = noise(4 * BLK);
+    run(state, [&] { f.process_block_parallel(buf.data(), buf.data(), BLK); }, 4 * BLK);
+}
+
+void BM_Biquad4Simd2x2(benchmark::State &state)
+{
+    iir::Biquad4Simd f;
+    float b[3], a[3];
+    set_lp(b, a);
+    for (int k = 0; k < 4; ++k) { f.set_z_eq_one(k, b, a); }
+    std::vector<float> src = noise(2 * BLK), dst(2 * BLK);
+    run(state, [&] { iir::Biquad4SimdProcStd::process_block_2x2_latency(f.data, dst.data(), src.data(), BLK); }, 2 * BLK);
+}
+
+void BM_QuadraturePhaseSse8(benchmark::State &state)
+{
+    double c[8];
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw(c, 8, 0.001);
+    halfband::QuadraturePhaseSse<8> q;
+    q.set_coefs(c);
+    std::vector<float> in = noise(BLK), o0(BLK), o1(BLK);
+    run(state, [&] { q.process_block(o0.data(), o1.data(), in.data(), BLK); });
+}
+
+// The same 8 sections per sample, one lane at a time.
+void BM_QuadraturePhaseScalar8(benchmark::State &state)
+{
+    double c[8];
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw(c, 8, 0.001);
+    float cf[8];
+    for (int i = 0; i < 8; ++i) { cf[i] = float(c[i]); }
+    float xm[8][2] = {}, ym[8][2] = {};
+    float prev = 0;
+    int ph = 0;
+    std::vector<float> in = noise(BLK), o0(BLK), o1(BLK);
+    run(state, [&] {
+        for (int i = 0; i < BLK; ++i)
+        {
+            float p0 = in[size_t(i)], p1 = prev;
+            prev = in[size_t(i)];
+            for (int k = 0; k < 8; k += 2)
+            {
+                float y0 = cf[k] * (p0 + ym[k][ph]) - xm[k][ph];
+                xm[k][ph] = p0; ym[k][ph] = y0; p0 = y0;
+                float y1 = cf[k + 1] * (p1 + ym[k + 1][ph]) - xm[k + 1][ph];
+                xm[k + 1][ph] = p1; ym[k + 1][ph] = y1; p1 = y1;
+            }
+            o0[size_t(i)] = p0;
+            o1[size_t(i)] = p1;
+            ph ^= 1;
+        }
+    });
+}
+
+void BM_Upsampler4x(benchmark::State &state)
+{
+    double c42[3], c21[8];
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw(c42, 3, 0.225513);
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw(c21, 8, 0.0159287);
+    iir::Upsampler4xSimd<3, 8> us;
+    us.set_coefs(c42, c21);
+    std::vector<float> in = noise(BLK), out(4 * BLK);
+    run(state, [&] { us.process_block(out.data(), in.data(), BLK); });
+}
+
+void BM_Downsampler4x(benchmark::State &state)
+{
+    double c42[3], c21[8];
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw(c42, 3, 0.225513);
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw(c21, 8, 0.0159287);
+    iir::Downsampler4xSimd<3, 8> ds;
+    ds.set_coefs(c42, c21);
+    std::vector<float> in = noise(4 * BLK), out(BLK);
+    run(state, [&] { ds.process_block(out.data(), in.data(), BLK); });
+}
+
+void BM_FilterComb(benchmark::State &state)
+{
+    iir::FilterCombStd comb;
+    comb.set_sample_freq(44100);
+    comb.set_freq(220);
+    std::vector<float> buf = noise(BLK);
+    run(state, [&] { comb.process_block(buf.data(), buf.data(), BLK); });
+}
+
+void BM_LimiterRms(benchmark::State &state)
+{
+    dyn::LimiterRms lim;
+    lim.set_level(0.3f);
+    std::vector<float> buf = noise(BLK);
+    run(state, [&] { lim.process_block(buf.data(), buf.data(), BLK); });
+}
+
+void BM_DistAttract(benchmark::State &state)
+{
+    shape::DistAttract d;
+    d.set_sample_freq(44100);
+    std::vector<float> in = noise(BLK), out(BLK);
+    for (float &v : in) { v *= 3; }
+    run(state, [&] { d.process_block(out.data(), in.data(), BLK); });
+}
+
+void BM_DistRandWalk(benchmark::State &state)
+{
+    shape::DistRandWalk d;
+    d.set_sample_freq(44100);
+    std::vector<float> in = noise(BLK), out(BLK);
+    run(state, [&] { d.process_block(out.data(), in.data(), BLK); });
+}
+
+void BM_DelayLineReadHermite(benchmark::State &state)
+{
+    rspl::InterpolatorHermite43 herm;
+    dly::DelayLine line;
+    line.set_interpolator(herm);
+    line.set_sample_freq(44100, 0);
+    line.set_max_delay_time(1);
+    dly::DelayLineReader rd;
+    float tmp[BLK];
+    rd.set_delay_line(line);
+    rd.set_tmp_buf(tmp, BLK);
+    rd.set_delay_time(0.01, 0);
+    std::vector<float> in = noise(BLK), out(BLK);
+    double t = 0.01;
+    run(state, [&] {
+        line.push_block(in.data(), BLK);
+        t = (t > 0.02) ? 0.01 : t + 0.0001; // keeps gliding
+        rd.set_delay_time(t, BLK);
+        rd.read_data(out.data(), BLK, -BLK);
+    });
+}
+
+} // namespace
+
+BENCHMARK(BM_Biquad);
+BENCHMARK(BM_Biquad4ScalarCascade);
+BENCHMARK(BM_Biquad4SimdSerialImmediate);
+BENCHMARK(BM_Biquad4ScalarParallel);
+BENCHMARK(BM_Biquad4SimdParallel);
+BENCHMARK(BM_Biquad4Simd2x2);
+BENCHMARK(BM_QuadraturePhaseScalar8);
+BENCHMARK(BM_QuadraturePhaseSse8);
+BENCHMARK(BM_Upsampler4x);
+BENCHMARK(BM_Downsampler4x);
+BENCHMARK(BM_FilterComb);
+BENCHMARK(BM_LimiterRms);
+BENCHMARK(BM_DistAttract);
+BENCHMARK(BM_DistRandWalk);
+BENCHMARK(BM_DelayLineReadHermite);
