@@ -6,8 +6,7 @@ namespace
 {
 // A float host parameter runs 0..100; its text is the long label of `kind` at value / 100. The
 // length limit is not applied here: JUCE's wrapper or the host shortens the text if it must.
-template <int kind>
-juce::String hostValueText (float value, int /*maximumLength*/)
+template <int kind> juce::String hostValueText (float value, int /*maximumLength*/)
 {
     float x = value * 0.01f;
 
@@ -22,6 +21,7 @@ juce::String hostValueText (float value, int /*maximumLength*/)
 }
 } // namespace
 
+// clang-format off
 #define KALB_HOST_TEXT_ROW(n)                                                                          \
     hostValueText<n + 0>, hostValueText<n + 1>, hostValueText<n + 2>, hostValueText<n + 3>,             \
         hostValueText<n + 4>, hostValueText<n + 5>, hostValueText<n + 6>, hostValueText<n + 7>,         \
@@ -35,5 +35,6 @@ const std::function<juce::String (float, int)> valueToKALB_UNIT[KALB_VALUE_KIND_
     hostValueText<120>,       hostValueText<121>,       hostValueText<122>,       hostValueText<123>,
     hostValueText<124>,       hostValueText<125>,       hostValueText<126>,
 };
+// clang-format on
 
 #undef KALB_HOST_TEXT_ROW

@@ -10,7 +10,7 @@ void KALB_LabelList::append_entry (juce::String& text, float x) const
 
     for (const char* c = entry; *c != 0; ++c)
     {
-        if ((unsigned char) *c >= 0x80)
+        if ((unsigned char)*c >= 0x80)
         {
             KALB_LabelText::append_utf8 (text, entry);
             return;
@@ -24,13 +24,13 @@ namespace KALB_LabelLists
 {
 namespace
 {
-template <size_t N>
-constexpr KALB_LabelList makeList (const char* const (&texts)[N])
+template <size_t N> constexpr KALB_LabelList makeList (const char* const (&texts)[N])
 {
     static_assert (N >= 2, "a list needs at least two entries");
-    return { texts, (int) N };
+    return { texts, (int)N };
 }
 
+// clang-format off
 // ---------------------------------------------------------------- formatter lists
 
 // "é", "è" and "œ" are spelt as UTF-8 bytes.
@@ -178,6 +178,7 @@ constexpr const char* diodeShapeTexts[] = { "SYM-H", "ASYM-H", "SYM-S", "ASYM-S"
 constexpr const char* moogVariantTexts[] = { "OFF", "VAR 1", "VAR 2" };
 
 constexpr const char* oscillatorEffectTexts[] = { "OFF", "NZW", "NZP", "RM", "AM" };
+// clang-format on
 } // namespace
 
 const KALB_LabelList vowels = makeList (vowelTexts);

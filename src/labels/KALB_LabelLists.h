@@ -10,7 +10,7 @@
 struct KALB_LabelList
 {
     const char* const* entries; ///< the texts, UTF-8
-    int count;                  ///< number of entries, at least 2
+    int count; ///< number of entries, at least 2
 
     /// Appends entry step_index (x, count - 1), translated when it is plain ASCII.
     void append_entry (juce::String& text, float x) const;
@@ -18,6 +18,7 @@ struct KALB_LabelList
 
 namespace KALB_LabelLists
 {
+// clang-format off
 // Lists of the value formatters.
 extern const KALB_LabelList vowels;              ///< vowel filter vowels (10)
 extern const KALB_LabelList vowelSets;           ///< vowel filter sets (3)
@@ -57,4 +58,5 @@ extern const KALB_LabelList ringmodSourcesNoOffShort; ///< kind 121, short (6)
 extern const KALB_LabelList diodeShapes;         ///< kind 122: diode shapes (4)
 extern const KALB_LabelList moogVariants;        ///< kind 124: ladder variants (3)
 extern const KALB_LabelList oscillatorEffects;   ///< kind 125: oscillator effects (5)
+// clang-format on
 } // namespace KALB_LabelLists

@@ -28,7 +28,7 @@ void append_number (juce::String& text, double v, int decimals)
     // "%.6g" (= "%g") for general with precision 6. juce::String uses the same two conversions.
     if (decimals > 0)
         result = std::to_chars (buffer, buffer + numberBufferSize, v, std::chars_format::fixed,
-                                juce::jmin (decimals, maximumDecimals));
+            juce::jmin (decimals, maximumDecimals));
     else
         result = std::to_chars (buffer, buffer + numberBufferSize, v, std::chars_format::general, 6);
 
@@ -52,12 +52,12 @@ int step_index (float x, int steps)
         return steps;
 
     // "not above 0" also catches NaN, which must not reach the float-to-int conversion below.
-    if (! (x > 0.0f))
+    if (!(x > 0.0f))
         return 0;
 
-    const float half = 1.0f / (float) (2 * steps);
-    const float k = std::floor ((x + half) * (float) steps);
-    return juce::jlimit (0, steps, (int) k);
+    const float half = 1.0f / (float)(2 * steps);
+    const float k = std::floor ((x + half) * (float)steps);
+    return juce::jlimit (0, steps, (int)k);
 }
 
 void append_word (juce::String& text, const char* word)

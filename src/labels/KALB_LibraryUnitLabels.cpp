@@ -8,10 +8,10 @@ constexpr int lastLibraryUnitType = 90;
 
 int UNIT_get_MR_String_from_Norm (int unitType, int paramIndex, float normValue, char* nameOut, char* textOut)
 {
-    (void) paramIndex;
-    (void) normValue;
-    (void) nameOut;
-    (void) textOut;
+    (void)paramIndex;
+    (void)normValue;
+    (void)nameOut;
+    (void)textOut;
 
     // 91 (the freeze machine) and everything outside the library range has no descriptor.
     if (unitType < firstLibraryUnitType || unitType > lastLibraryUnitType)

@@ -10,4 +10,5 @@ constexpr int KALB_LIBRARY_LABEL_BUFFER_SIZE = 512;
 /// nameOut when it is not null, else the value text of normValue with its unit into textOut (both
 /// KALB_LIBRARY_LABEL_BUFFER_SIZE bytes, UTF-8, zero-terminated), and returns the unit's number of
 /// global parameters. Returns -1, writing nothing, for a unit type or index it cannot describe.
-int UNIT_get_MR_String_from_Norm (int unitType, int paramIndex, float normValue, char* nameOut, char* textOut);
+int UNIT_get_MR_String_from_Norm (
+    int unitType, int paramIndex, float normValue, char* nameOut, char* textOut);

@@ -7,6 +7,7 @@
 namespace
 {
 // 0..20 the own kinds, 21..59 unused, 60..90 the library units, 91 the freeze machine.
+// clang-format off
 constexpr const char* unitNames[] = {
     "Delay",          "Filter",   "Distortion",   "Flanger/Chorus", "Phaser",     "Reverb",  "Volume",
     "Ring/Amp Mod",   "Bit/Samplerate", "Live Control", "DodaRizi", "Flux",       "Noise Bleach", "ZOR2",
@@ -50,6 +51,7 @@ constexpr const char* unitNames[] = {
     "QMR Velvet Freeze",     // 90
     "QMR Freeze Machine",    // 91
 };
+// clang-format on
 
 static_assert (std::size (unitNames) == KALB_UNIT_TYPE_COUNT, "one name per unit type");
 } // namespace

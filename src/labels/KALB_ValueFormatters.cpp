@@ -14,7 +14,7 @@ namespace
 // fails the comparison and lands there as well instead of reading "nan dB".
 void append_level (juce::String& text, float dB)
 {
-    if (! (dB >= -96.0f))
+    if (!(dB >= -96.0f))
     {
         append_word (text, "-inf.");
         return;
@@ -70,7 +70,8 @@ void UNIT_getString_Time_Second_or_MS (juce::String& text, float x)
 
 void UNIT_note_to_string (juce::String& text, int note)
 {
-    static constexpr const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    static constexpr const char* names[]
+        = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
     if (note < 0)
         return;
@@ -146,11 +147,11 @@ void UNIT_getString_dB_expX (juce::String& text, float x)
 void UNIT_getString_STABLE_FILTER_FREQ (juce::String& text, float x)
 {
     // The logarithmic map of the library's cutoff parameter, 20..20480 Hz (20 x 1024^n), in double.
-    const double n = x < 0.0f ? 0.0 : std::min (1.0, (double) x);
+    const double n = x < 0.0f ? 0.0 : std::min (1.0, (double)x);
     const double lowLog = std::log (20.0);
     const double f = std::exp (n * (std::log (20480.0) - lowLog) + lowLog);
 
-    append_number (text, (float) juce::jlimit (20.0, 20480.0, f), 1);
+    append_number (text, (float)juce::jlimit (20.0, 20480.0, f), 1);
     append_word (text, "Hz");
 }
 
@@ -168,7 +169,7 @@ void UNIT_getString_MOOGFILTER_FREQ (juce::String& text, float x)
 {
     const double xd = x;
     const double square = xd * xd;
-    append_number (text, (float) (20.0 + 9980.0 * square * square), 1);
+    append_number (text, (float)(20.0 + 9980.0 * square * square), 1);
     append_word (text, "Hz");
 }
 

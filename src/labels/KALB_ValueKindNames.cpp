@@ -7,6 +7,7 @@
 namespace
 {
 // Kinds 26..40 are named after the library's 15 numeric display presets, in the presets' order.
+// clang-format off
 constexpr const char* kindNames[] = {
     "Second (0 - 8 sec)",                 // 0
     "Bar (1/128 to 4 Bars)",              // 1
@@ -136,6 +137,7 @@ constexpr const char* kindNames[] = {
     "VORN OSC FX Type",                   // 125
     "BRELLO GAIN 17.5",                   // 126
 };
+// clang-format on
 
 static_assert (std::size (kindNames) == KALB_VALUE_KIND_COUNT, "one name per value kind");
 } // namespace

@@ -63,12 +63,13 @@ void append_library_label (juce::String& text, int code, float x)
     if (UNIT_get_MR_String_from_Norm (unitType, paramIndex, x, nullptr, buffer) < 0)
         return;
 
-    text += juce::String::fromUTF8 (buffer, (int) strnlen (buffer, sizeof (buffer)));
+    text += juce::String::fromUTF8 (buffer, (int)strnlen (buffer, sizeof (buffer)));
 }
 
 // The seven kinds whose front-panel text differs from the long one. Returns false for the others.
 bool append_short_form (juce::String& text, int kind, float x)
 {
+    // clang-format off
     switch (kind)
     {
         case 17: append_off_or_step (text, step_index (x, 16), ""); return true;
@@ -80,10 +81,12 @@ bool append_short_form (juce::String& text, int kind, float x)
         case 121: lists::ringmodSourcesNoOffShort.append_entry (text, x); return true;
         default: return false;
     }
+    // clang-format on
 }
 
 void append_long_form (juce::String& text, int kind, float x)
 {
+    // clang-format off
     switch (kind)
     {
         case 0:
@@ -233,6 +236,7 @@ void append_long_form (juce::String& text, int kind, float x)
         case 126: append_value (text, 17.5f * x, 1, " dB"); break;
         default: break;
     }
+    // clang-format on
 }
 } // namespace
 

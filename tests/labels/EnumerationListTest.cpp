@@ -23,11 +23,12 @@ struct ListCase
     const char* name;
     const KALB_LabelList& list;
     Formatter show; // the public function that shows this list
-    int count;      // entries, as documented
+    int count; // entries, as documented
     const char* first;
     const char* last;
 };
 
+// clang-format off
 const ListCase listCases[] = {
     { "vowels", KALB_LabelLists::vowels, UNIT_getString_MR_COLORME_VOWELS, 10, "i", "o" },
     { "vowel sets", KALB_LabelLists::vowelSets, UNIT_getString_MR_COLORME_VOWELS_N_SET, 3, "Call", "G&A" },
@@ -69,6 +70,7 @@ const ListCase listCases[] = {
     { "osc fx", KALB_LabelLists::oscillatorEffects, kindLabel (125), 5, "OFF", "AM" },
     { "osc fx s", KALB_LabelLists::oscillatorEffects, kindLabel (125, true), 5, "OFF", "AM" },
 };
+// clang-format on
 
 std::string entryText (const KALB_LabelList& list, int k)
 {
@@ -108,14 +110,16 @@ TEST (EnumerationLists, StepKOverNShowsEntryKAndHalfStepsSwitchToTheNext)
         for (int k = 0; k <= steps; ++k)
         {
             const std::string expected = juce::String::fromUTF8 (c.list.entries[k]).toStdString();
-            EXPECT_EQ (label_test::format (c.show, (float) k / (float) steps), expected) << c.name << " entry " << k;
+            EXPECT_EQ (label_test::format (c.show, (float)k / (float)steps), expected)
+                << c.name << " entry " << k;
 
             if (k < steps)
             {
-                const float half = ((float) k + 0.5f) / (float) steps;
+                const float half = ((float)k + 0.5f) / (float)steps;
                 const std::string next = c.list.entries[k + 1];
                 EXPECT_EQ (label_test::format (c.show, half * 1.001f), next) << c.name << " above half " << k;
-                EXPECT_EQ (label_test::format (c.show, half * 0.999f), expected) << c.name << " below half " << k;
+                EXPECT_EQ (label_test::format (c.show, half * 0.999f), expected)
+                    << c.name << " below half " << k;
             }
         }
     }
@@ -128,7 +132,8 @@ TEST (EnumerationLists, HoldNoAccidentalDuplicates)
         std::set<std::string> seen;
 
         for (int k = 0; k < c.list.count; ++k)
-            EXPECT_TRUE (seen.insert (c.list.entries[k]).second) << c.name << " repeats " << c.list.entries[k];
+            EXPECT_TRUE (seen.insert (c.list.entries[k]).second)
+                << c.name << " repeats " << c.list.entries[k];
     }
 }
 
@@ -136,12 +141,12 @@ TEST (EnumerationLists, BarEntriesNameTheBarSyncMultiples)
 {
     // The bar sync multiples 4, 3, 2.5, 2, 5/3, 1.5, 4/3, 1, 3/4, 2/3, 1/2, 1/3, then 1/4 .. 1/16.
     const char* expected[] = { "4 Bars", "3 Bars", "2.5 Bars", "2 Bars", "1.67 Bar", "1.5 Bar", "1.33 Bar",
-                               "1 Bar",  "3/4 Bar", "2/3 Bar", "1/2 Bar", "1/3 Bar" };
+        "1 Bar", "3/4 Bar", "2/3 Bar", "1/2 Bar", "1/3 Bar" };
 
     for (int k = 0; k < 12; ++k)
-        EXPECT_EQ (label_test::longLabel (1, (float) k / 24.0f), expected[k]) << k;
+        EXPECT_EQ (label_test::longLabel (1, (float)k / 24.0f), expected[k]) << k;
 
     for (int d = 4; d <= 16; ++d)
-        EXPECT_EQ (label_test::longLabel (1, (float) (d + 8) / 24.0f), std::to_string (d) + "th") << d;
+        EXPECT_EQ (label_test::longLabel (1, (float)(d + 8) / 24.0f), std::to_string (d) + "th") << d;
 }
 } // namespace

@@ -17,8 +17,14 @@ inline std::string label (bool shortForm, int code, float x)
     return text.toStdString();
 }
 
-inline std::string longLabel (int code, float x) { return label (false, code, x); }
-inline std::string shortLabel (int code, float x) { return label (true, code, x); }
+inline std::string longLabel (int code, float x)
+{
+    return label (false, code, x);
+}
+inline std::string shortLabel (int code, float x)
+{
+    return label (true, code, x);
+}
 
 /// A formatter of the form F (juce::String&, float).
 using Formatter = std::function<void (juce::String&, float)>;
@@ -31,14 +37,18 @@ inline std::string format (const Formatter& formatter, float x)
 }
 
 /// The float nearest to k / n, as a host choice or a panel cell passes it.
-inline float choiceValue (int k, int n) { return (float) k / (float) n; }
+inline float choiceValue (int k, int n)
+{
+    return (float)k / (float)n;
+}
 
 /// Switches the C locale (LC_ALL, or one category) and the C++ global locale to a German one with a
 /// decimal comma for its lifetime, and restores both afterwards.
 class ScopedDecimalCommaLocale
 {
 public:
-    explicit ScopedDecimalCommaLocale (int category = LC_ALL) : category (category)
+    explicit ScopedDecimalCommaLocale (int category = LC_ALL)
+        : category (category)
     {
         const char* previous = std::setlocale (category, nullptr);
         previousC = previous != nullptr ? previous : "C";

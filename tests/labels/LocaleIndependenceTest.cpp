@@ -15,7 +15,7 @@ std::vector<std::string> allTexts()
 {
     std::vector<std::string> texts;
     const float values[] = { 0.0f, 0.001f, 0.0012345f, 0.1f, 0.25f, 0.3333f, 0.4999f, 0.5f, 0.5000001f,
-                             0.61803f, 0.75f, 0.9996f, 1.0f, 1.2f, -0.2f };
+        0.61803f, 0.75f, 0.9996f, 1.0f, 1.2f, -0.2f };
 
     for (int code = 0; code < KALB_VALUE_KIND_COUNT; ++code)
     {
@@ -23,17 +23,15 @@ std::vector<std::string> allTexts()
         {
             texts.push_back (label_test::longLabel (code, x));
             texts.push_back (label_test::shortLabel (code, x));
-            texts.push_back (valueToKALB_UNIT[code] (x * 100.0f, 0).toStdString());
+            texts.push_back (valueToKALB_UNIT[code](x * 100.0f, 0).toStdString());
         }
     }
 
     const label_test::Formatter numeric[] = { UNIT_getString_Time_Second_or_MS, UNIT_getString_Pan,
-                                               UNIT_getString_Percent_DW,        UNIT_getString_dB,
-                                               UNIT_getString_STABLE_FILTER_FREQ, UNIT_getString_CrossFade,
-                                               UNIT_getString_CrossFadeSqr,      UNIT_getString_Mult_100,
-                                               UNIT_getString_Mult_10,           UNIT_getString_MOOGFILTER_FREQ,
-                                               UNIT_getString_KALB_UNIT_MR_SF_GAIN, UNIT_getString_dB_expX,
-                                               UNIT_getString_KALB_UNIT_KS_ENV_TIME };
+        UNIT_getString_Percent_DW, UNIT_getString_dB, UNIT_getString_STABLE_FILTER_FREQ,
+        UNIT_getString_CrossFade, UNIT_getString_CrossFadeSqr, UNIT_getString_Mult_100,
+        UNIT_getString_Mult_10, UNIT_getString_MOOGFILTER_FREQ, UNIT_getString_KALB_UNIT_MR_SF_GAIN,
+        UNIT_getString_dB_expX, UNIT_getString_KALB_UNIT_KS_ENV_TIME };
 
     for (const auto& formatter : numeric)
         for (float x : values)
@@ -48,7 +46,7 @@ void expectSameTextsUnder (int category)
 
     const label_test::ScopedDecimalCommaLocale locale (category);
 
-    if (! locale.isActive())
+    if (!locale.isActive())
         GTEST_SKIP() << "no German locale installed (Debian: locales-all)";
 
     ASSERT_TRUE (label_test::ScopedDecimalCommaLocale::printfUsesComma())

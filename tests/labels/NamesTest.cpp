@@ -76,6 +76,7 @@ TEST (ValueKindNames, OtherCodesGiveADash)
 
 TEST (UnitTypeNames, NameAllNinetyTwoTypes)
 {
+    // clang-format off
     const char* expected[] = {
         "Delay", "Filter", "Distortion", "Flanger/Chorus", "Phaser", "Reverb", "Volume", "Ring/Amp Mod",
         "Bit/Samplerate", "Live Control", "DodaRizi", "Flux", "Noise Bleach", "ZOR2", "Permutator", "Ostrel 2",
@@ -90,6 +91,7 @@ TEST (UnitTypeNames, NameAllNinetyTwoTypes)
         "QMR Zavod Ezud", "QMR Speaker Emulator", "QMR Squeezer", "QMR Tremolo", "QMR Wah", "QMR Wah 2",
         "QMR Rorevizov", "QMR Spectral Freeze", "QMR Velvet Freeze", "QMR Freeze Machine",
     };
+    // clang-format on
     static_assert (std::size (expected) == 92, "types 0..91");
 
     for (int type = 0; type < 92; ++type)
@@ -121,21 +123,21 @@ TEST (UnitTypeNames, OutOfRangeTypesLeaveTheTextAndNamesRepeatWhenAppendedTwice)
 
 TEST (LabelTranslation, FixedWordsAreTranslatedButNumbersNotesVowelsAndDegreesAreNot)
 {
-    const label_test::ScopedTranslation translation (juce::String::fromUTF8 (
-        "language: Test\n"
-        "\"Delay\" = \"Verz\xC3\xB6gerung\"\n"
-        "\"Note\" = \"Notiz\"\n"
-        "\" %\" = \" Prozent\"\n"
-        "\"Off\" = \"Aus\"\n"
-        "\"WS \" = \"WF \"\n"
-        "\"4 Bars\" = \"4 Takte\"\n"
-        "\"-\" = \"bis\"\n"
-        "\"-inf.\" = \"-unendl.\"\n"
-        "\"50.0\" = \"never\"\n"
-        "\"C3\" = \"never\"\n"
-        "\"\xC3\xA9\" = \"never\"\n"
-        "\"\xC2\xB0\" = \"never\"\n"
-        "\"1\" = \"never\"\n"));
+    const label_test::ScopedTranslation translation (
+        juce::String::fromUTF8 ("language: Test\n"
+                                "\"Delay\" = \"Verz\xC3\xB6gerung\"\n"
+                                "\"Note\" = \"Notiz\"\n"
+                                "\" %\" = \" Prozent\"\n"
+                                "\"Off\" = \"Aus\"\n"
+                                "\"WS \" = \"WF \"\n"
+                                "\"4 Bars\" = \"4 Takte\"\n"
+                                "\"-\" = \"bis\"\n"
+                                "\"-inf.\" = \"-unendl.\"\n"
+                                "\"50.0\" = \"never\"\n"
+                                "\"C3\" = \"never\"\n"
+                                "\"\xC3\xA9\" = \"never\"\n"
+                                "\"\xC2\xB0\" = \"never\"\n"
+                                "\"1\" = \"never\"\n"));
 
     EXPECT_EQ (unitName (0), "Verz\xC3\xB6gerung");
     EXPECT_EQ (kindName (3), "Notiz");

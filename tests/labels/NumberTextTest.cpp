@@ -28,24 +28,16 @@ struct NumberCase
 TEST (LabelNumberText, WritesFixedDecimalsAndGeneralFormForZeroDecimals)
 {
     const NumberCase cases[] = {
-        { 100.0, 1, "100.0" },
-        { -0.0, 1, "-0.0" },          // minus zero keeps its sign
-        { -0.01, 1, "-0.0" },         // a negative value that rounds to zero too
-        { -0.04999, 1, "-0.0" },
-        { 0.25, 1, "0.2" },           // exact binary halves round to even, as printf does
-        { 0.35, 1, "0.3" },           // 0.35 is stored a little below 0.35
-        { 2.675, 2, "2.67" },         // stored as 2.67499999...
-        { 639.9999999, 1, "640.0" },
-        { 3.0, 3, "3.000" },
-        { -96.0, 2, "-96.00" },
-        { 1000.0, 0, "1000" },        // general form: no point, no trailing zeros
-        { 2.5, 0, "2.5" },
-        { 0.0, 0, "0" },
-        { -0.0, 0, "-0" },
-        { 123456.0, 0, "123456" },
+        { 100.0, 1, "100.0" }, { -0.0, 1, "-0.0" }, // minus zero keeps its sign
+        { -0.01, 1, "-0.0" }, // a negative value that rounds to zero too
+        { -0.04999, 1, "-0.0" }, { 0.25, 1, "0.2" }, // exact binary halves round to even, as printf does
+        { 0.35, 1, "0.3" }, // 0.35 is stored a little below 0.35
+        { 2.675, 2, "2.67" }, // stored as 2.67499999...
+        { 639.9999999, 1, "640.0" }, { 3.0, 3, "3.000" }, { -96.0, 2, "-96.00" },
+        { 1000.0, 0, "1000" }, // general form: no point, no trailing zeros
+        { 2.5, 0, "2.5" }, { 0.0, 0, "0" }, { -0.0, 0, "-0" }, { 123456.0, 0, "123456" },
         { 1234567.0, 0, "1.23457e+06" }, // six significant digits, exponent from 1e6 on
-        { 0.0001, 0, "0.0001" },
-        { 0.00001, 0, "1e-05" },         // exponent below 1e-4
+        { 0.0001, 0, "0.0001" }, { 0.00001, 0, "1e-05" }, // exponent below 1e-4
     };
 
     for (const auto& c : cases)
@@ -55,17 +47,16 @@ TEST (LabelNumberText, WritesFixedDecimalsAndGeneralFormForZeroDecimals)
 TEST (LabelNumberText, MatchesJuceStringConversionCharacterForCharacter)
 {
     std::vector<double> values = { 0.0, -0.0, 1.0, -1.0, 0.5, 0.05, 0.005, 0.0005, 1e-7, 7.999e5, 1e6, 3.4e38,
-                                   std::numeric_limits<double>::infinity(),
-                                   -std::numeric_limits<double>::infinity(),
-                                   std::numeric_limits<double>::quiet_NaN() };
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN() };
 
     // Values as the labels compute them: single-precision products widened to double.
     for (int i = -2000; i <= 2000; ++i)
     {
-        const float x = (float) i / 997.0f;
-        values.push_back ((double) (100.0f * x));
-        values.push_back ((double) (24.0f * (x - 0.5f)));
-        values.push_back ((double) (x * 0.001f));
+        const float x = (float)i / 997.0f;
+        values.push_back ((double)(100.0f * x));
+        values.push_back ((double)(24.0f * (x - 0.5f)));
+        values.push_back ((double)(x * 0.001f));
     }
 
     for (double v : values)
@@ -85,7 +76,11 @@ TEST (LabelNumberText, AppendsToWhatTheTextAlreadyHolds)
 TEST (LabelIntegerText, WritesDigitsWithMinusSign)
 {
     const std::pair<int, const char*> cases[] = {
-        { 0, "0" }, { 7, "7" }, { -300, "-300" }, { 1023, "1023" }, { std::numeric_limits<int>::min(), "-2147483648" },
+        { 0, "0" },
+        { 7, "7" },
+        { -300, "-300" },
+        { 1023, "1023" },
+        { std::numeric_limits<int>::min(), "-2147483648" },
     };
 
     for (const auto& [n, expected] : cases)
@@ -100,8 +95,7 @@ TEST (LabelStepIndex, ChoiceValueKOverNGivesKForEveryStepCount)
 {
     for (int steps = 1; steps <= 1023; ++steps)
         for (int k = 0; k <= steps; ++k)
-            ASSERT_EQ (KALB_LabelText::step_index ((float) k / (float) steps, steps), k)
-                << k << " / " << steps;
+            ASSERT_EQ (KALB_LabelText::step_index ((float)k / (float)steps, steps), k) << k << " / " << steps;
 }
 
 TEST (LabelStepIndex, HalfStepsRoundUpAndTheEndsHold)
@@ -114,17 +108,10 @@ TEST (LabelStepIndex, HalfStepsRoundUpAndTheEndsHold)
     };
 
     const Case cases[] = {
-        { 0.0f, 24, 0 },
-        { -1.0f, 24, 0 },
-        { -std::numeric_limits<float>::infinity(), 24, 0 },
-        { 1.0f, 24, 24 },
-        { 2.0f, 24, 24 },
-        { std::numeric_limits<float>::infinity(), 24, 24 },
-        { 0.5f, 1, 1 },         // exactly half of one step rounds up
-        { 0.49f, 1, 0 },
-        { 0.5f / 24.0f, 24, 1 },
-        { 0.999999f, 24, 24 },
-        { 1e-30f, 127, 0 },
+        { 0.0f, 24, 0 }, { -1.0f, 24, 0 }, { -std::numeric_limits<float>::infinity(), 24, 0 },
+        { 1.0f, 24, 24 }, { 2.0f, 24, 24 }, { std::numeric_limits<float>::infinity(), 24, 24 },
+        { 0.5f, 1, 1 }, // exactly half of one step rounds up
+        { 0.49f, 1, 0 }, { 0.5f / 24.0f, 24, 1 }, { 0.999999f, 24, 24 }, { 1e-30f, 127, 0 },
         { std::nextafter (1.0f, 0.0f), 719, 719 },
         { std::numeric_limits<float>::quiet_NaN(), 24, 0 }, // NaN never reaches the integer conversion
     };
@@ -139,7 +126,7 @@ TEST (LabelStepIndex, JustAroundAHalfStepPicksTheNeighbours)
     {
         for (int k = 0; k < steps; ++k)
         {
-            const float half = ((float) k + 0.5f) / (float) steps;
+            const float half = ((float)k + 0.5f) / (float)steps;
             EXPECT_EQ (KALB_LabelText::step_index (half * 1.0001f, steps), k + 1) << k << " of " << steps;
             EXPECT_EQ (KALB_LabelText::step_index (half * 0.9999f, steps), k) << k << " of " << steps;
         }

@@ -26,6 +26,7 @@ const float nan = std::numeric_limits<float>::quiet_NaN();
 
 TEST (ValueFormatters, GiveTheirDocumentedTexts)
 {
+    // clang-format off
     const FormatterCase cases[] = {
         // time in seconds: whole ms, microsecond steps below 5 ms, seconds from 1 s
         { "time", UNIT_getString_Time_Second_or_MS, 0.0f, "0 ms" },
@@ -131,6 +132,7 @@ TEST (ValueFormatters, GiveTheirDocumentedTexts)
         { "rate bar x16", UNIT_getString_RATE_BAR_X_16, 1.0f, "1 Bar" },
         { "pan law", UNIT_getString_PAN_LAW, 1.0f / 3.0f, "4.5dB" },
     };
+    // clang-format on
 
     for (const auto& c : cases)
         EXPECT_EQ (format (c.formatter, c.x), c.expected) << c.name << " at " << c.x;
@@ -144,7 +146,7 @@ TEST (ValueFormatters, DecibelsAtExactlyMinus96StillShowANumber)
 
     for (int i = -64; i <= 64; ++i)
     {
-        const float gain = x + (float) i * 1e-12f;
+        const float gain = x + (float)i * 1e-12f;
         const float level = 20.0f * std::log10 (gain);
         const std::string text = format (UNIT_getString_dB, gain);
 
@@ -173,10 +175,28 @@ struct NoteCase
 TEST (NoteNames, UseSharpsAndCThreeAtSixty)
 {
     const NoteCase cases[] = {
-        { 0, "C-2" },  { 1, "C#-2" }, { 11, "B-2" }, { 12, "C-1" }, { 24, "C0" },   { 59, "B2" },
-        { 60, "C3" },  { 61, "C#3" }, { 62, "D3" },  { 63, "D#3" }, { 64, "E3" },   { 65, "F3" },
-        { 66, "F#3" }, { 67, "G3" },  { 68, "G#3" }, { 69, "A3" },  { 70, "A#3" },  { 71, "B3" },
-        { 127, "G8" }, { -1, "" },    { -12, "" },   { std::numeric_limits<int>::min(), "" },
+        { 0, "C-2" },
+        { 1, "C#-2" },
+        { 11, "B-2" },
+        { 12, "C-1" },
+        { 24, "C0" },
+        { 59, "B2" },
+        { 60, "C3" },
+        { 61, "C#3" },
+        { 62, "D3" },
+        { 63, "D#3" },
+        { 64, "E3" },
+        { 65, "F3" },
+        { 66, "F#3" },
+        { 67, "G3" },
+        { 68, "G#3" },
+        { 69, "A3" },
+        { 70, "A#3" },
+        { 71, "B3" },
+        { 127, "G8" },
+        { -1, "" },
+        { -12, "" },
+        { std::numeric_limits<int>::min(), "" },
     };
 
     for (const auto& c : cases)
@@ -198,31 +218,51 @@ TEST (NoteNames, AppendAfterACallersPrefix)
 TEST (ValueFormatters, AppendWithoutReplacingAndSurviveAnyValue)
 {
     const Formatter formatters[] = {
-        UNIT_getString_Time_Second_or_MS, UNIT_getString_Pan, UNIT_getString_Percent_DW, UNIT_getString_dB,
-        UNIT_getString_STABLE_FILTER_FREQ, UNIT_getString_MR_COLORME_VOWELS,
-        UNIT_getString_MR_COLORME_VOWELS_N_SET, UNIT_getString_KALB_UNIT_MR_MOOGLPF_MODE,
-        UNIT_getString_CrossFade, UNIT_getString_CrossFadeSqr, UNIT_getString_Mult_100, UNIT_getString_Mult_10,
-        UNIT_getString_MOOGFILTER_FREQ, UNIT_getString_KALB_UNIT_MR_SF_GAIN,
-        UNIT_getString_KALB_UNIT_MR_SF_SYNTH_MODE, UNIT_getString_dB_expX,
-        UNIT_getString_KALB_UNIT_KALB_FILTER_TYPE, UNIT_getString_KALB_UNIT_KALB_FILTER_TYPE_s,
-        UNIT_getString_KALB_UNIT_KALB_OSTREL2_TYPE, UNIT_getString_KALB_UNIT_KALB_OSTREL2_TYPE_s,
-        UNIT_getString_KALB_UNIT_KS_ENV_TIME, UNIT_getString_KALB_UNIT_KALB_SEED_FX_TYPE,
-        UNIT_getString_KALB_UNIT_KALB_SEED_VC_OSC2_TYPE, UNIT_getString_KALB_UNIT_KALB_SEED_VC_O_WS_TYPE,
-        UNIT_getString_KALB_UNIT_MIDI_FX_COLOR, UNIT_getString_MR_COLORME_VOWEL_NUM, UNIT_getString_16TH_OFFSET,
-        UNIT_getString_RINGMOD_OSYNC_DIV, UNIT_getString_VISUALIZER_MODE, UNIT_getString_VOCAL_FREEZE_MODE,
-        UNIT_getString_PAN_LAW, UNIT_getString_RATE_BAR_X_16, UNIT_getString_LOOP_DELAY_MODE,
+        UNIT_getString_Time_Second_or_MS,
+        UNIT_getString_Pan,
+        UNIT_getString_Percent_DW,
+        UNIT_getString_dB,
+        UNIT_getString_STABLE_FILTER_FREQ,
+        UNIT_getString_MR_COLORME_VOWELS,
+        UNIT_getString_MR_COLORME_VOWELS_N_SET,
+        UNIT_getString_KALB_UNIT_MR_MOOGLPF_MODE,
+        UNIT_getString_CrossFade,
+        UNIT_getString_CrossFadeSqr,
+        UNIT_getString_Mult_100,
+        UNIT_getString_Mult_10,
+        UNIT_getString_MOOGFILTER_FREQ,
+        UNIT_getString_KALB_UNIT_MR_SF_GAIN,
+        UNIT_getString_KALB_UNIT_MR_SF_SYNTH_MODE,
+        UNIT_getString_dB_expX,
+        UNIT_getString_KALB_UNIT_KALB_FILTER_TYPE,
+        UNIT_getString_KALB_UNIT_KALB_FILTER_TYPE_s,
+        UNIT_getString_KALB_UNIT_KALB_OSTREL2_TYPE,
+        UNIT_getString_KALB_UNIT_KALB_OSTREL2_TYPE_s,
+        UNIT_getString_KALB_UNIT_KS_ENV_TIME,
+        UNIT_getString_KALB_UNIT_KALB_SEED_FX_TYPE,
+        UNIT_getString_KALB_UNIT_KALB_SEED_VC_OSC2_TYPE,
+        UNIT_getString_KALB_UNIT_KALB_SEED_VC_O_WS_TYPE,
+        UNIT_getString_KALB_UNIT_MIDI_FX_COLOR,
+        UNIT_getString_MR_COLORME_VOWEL_NUM,
+        UNIT_getString_16TH_OFFSET,
+        UNIT_getString_RINGMOD_OSYNC_DIV,
+        UNIT_getString_VISUALIZER_MODE,
+        UNIT_getString_VOCAL_FREEZE_MODE,
+        UNIT_getString_PAN_LAW,
+        UNIT_getString_RATE_BAR_X_16,
+        UNIT_getString_LOOP_DELAY_MODE,
     };
     static_assert (std::size (formatters) == 33, "every formatter but the note names");
 
     const float values[] = { 0.0f, 1.0f, 0.5f, -1.0f, 2.0f, 1e30f, -1e30f, nan,
-                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
 
     for (size_t f = 0; f < std::size (formatters); ++f)
     {
         for (float x : values)
         {
             juce::String text ("prefix:");
-            formatters[f] (text, x);
+            formatters[f](text, x);
             EXPECT_TRUE (text.startsWith ("prefix:")) << "formatter " << f << " at " << x;
             EXPECT_GT (text.length(), 7) << "formatter " << f << " at " << x;
         }

@@ -19,12 +19,13 @@ struct KindCase
 {
     int code;
     float x;
-    const char* longText;            // UTF-8
+    const char* longText; // UTF-8
     const char* shortText = nullptr; // null: the short form equals the long one
 };
 
 // Values between the ends are chosen on exact steps (k / N) for lists with an odd step count,
 // where 0.5 would fall on a rounding boundary.
+// clang-format off
 const KindCase kindCases[] = {
     { 0, 0.0f, "0 ms" }, { 0, 0.25f, "31 ms" }, { 0, 0.5f, "500 ms" }, { 0, 1.0f, "8.00 s" },
     { 1, 0.0f, "4 Bars" }, { 1, 11.0f / 24.0f, "1/3 Bar" }, { 1, 0.5f, "4th" }, { 1, 1.0f, "16th" },
@@ -141,6 +142,7 @@ const KindCase kindCases[] = {
     { 125, 0.0f, "OFF" }, { 125, 0.5f, "NZP" }, { 125, 1.0f, "AM" },
     { 126, 0.0f, "0.0 dB" }, { 126, 0.5f, "8.8 dB" }, { 126, 1.0f, "17.5 dB" },
 };
+// clang-format on
 
 TEST (ValueKinds, EveryKindGivesItsTextInBothForms)
 {
@@ -176,8 +178,8 @@ TEST (ValueKinds, TheCaseTableCoversEveryKindWithAText)
 
 TEST (ValueKinds, CodesWithoutTextLeaveTheTextAsItWas)
 {
-    const int codes[] = { -1, -10000, std::numeric_limits<int>::min(), 26, 30, 40, 127, 500, 9999,
-                          10000, 10105, 13099, 13100, 99999, std::numeric_limits<int>::max() };
+    const int codes[] = { -1, -10000, std::numeric_limits<int>::min(), 26, 30, 40, 127, 500, 9999, 10000,
+        10105, 13099, 13100, 99999, std::numeric_limits<int>::max() };
 
     for (int code : codes)
     {
@@ -221,10 +223,9 @@ TEST (ValueKinds, ChoiceKOfNGivesEntryKSoHostAndPanelTextsAgree)
         int first;
     };
 
-    const IntegerKind integerKinds[] = { { 61, 15, 1 }, { 70, 99, 1 }, { 71, 3, 3 },   { 72, 5, 0 },
-                                         { 73, 23, 0 }, { 74, 119, 0 }, { 75, 719, 0 }, { 81, 9, 0 },
-                                         { 82, 4, 0 },  { 87, 15, 1 },  { 97, 8, 1 },   { 115, 48, 0 },
-                                         { 117, 53, 2 } };
+    const IntegerKind integerKinds[] = { { 61, 15, 1 }, { 70, 99, 1 }, { 71, 3, 3 }, { 72, 5, 0 },
+        { 73, 23, 0 }, { 74, 119, 0 }, { 75, 719, 0 }, { 81, 9, 0 }, { 82, 4, 0 }, { 87, 15, 1 },
+        { 97, 8, 1 }, { 115, 48, 0 }, { 117, 53, 2 } };
 
     for (const auto& kind : integerKinds)
         for (int k = 0; k <= kind.steps; ++k)
@@ -241,10 +242,16 @@ TEST (ValueKinds, ChoiceKOfNGivesEntryKSoHostAndPanelTextsAgree)
 TEST (ValueKinds, OutOfRangeValuesStayAtTheEndsOrExtrapolate)
 {
     const KindCase cases[] = {
-        { 1, -1.0f, "4 Bars" },  { 1, 2.0f, "16th" },   { 3, -5.0f, "C-2" },   { 3, 5.0f, "G8" },
-        { 17, -1.0f, "Off", "Off" }, { 17, 3.0f, "WS 16", "16" },
-        { 88, -1.0f, "-300 ms" }, { 88, 2.0f, "300 ms" },
-        { 7, 1.2f, "120.0 %" },  { 7, -0.5f, "-50.0 %" }, // formulas extrapolate
+        { 1, -1.0f, "4 Bars" },
+        { 1, 2.0f, "16th" },
+        { 3, -5.0f, "C-2" },
+        { 3, 5.0f, "G8" },
+        { 17, -1.0f, "Off", "Off" },
+        { 17, 3.0f, "WS 16", "16" },
+        { 88, -1.0f, "-300 ms" },
+        { 88, 2.0f, "300 ms" },
+        { 7, 1.2f, "120.0 %" },
+        { 7, -0.5f, "-50.0 %" }, // formulas extrapolate
         { 64, 2.0f, "4000 ms" },
     };
 
@@ -261,24 +268,34 @@ TEST (ValueKinds, NaNPicksTheFirstEntryOfSteppedKindsAndNeverFails)
     const float nan = std::numeric_limits<float>::quiet_NaN();
 
     const KindCase cases[] = {
-        { 1, nan, "4 Bars" }, { 3, nan, "C-2" },  { 6, nan, "Thru" },    { 17, nan, "Off", "Off" },
-        { 53, nan, "", "OFF" }, { 75, nan, "0" }, { 88, nan, "-300 ms" }, { 89, nan, "1 sample" },
-        { 91, nan, "", "1" },  { 14, nan, "-inf." }, { 69, nan, "-inf." }, { 80, nan, "-96.00 dB" },
+        { 1, nan, "4 Bars" },
+        { 3, nan, "C-2" },
+        { 6, nan, "Thru" },
+        { 17, nan, "Off", "Off" },
+        { 53, nan, "", "OFF" },
+        { 75, nan, "0" },
+        { 88, nan, "-300 ms" },
+        { 89, nan, "1 sample" },
+        { 91, nan, "", "1" },
+        { 14, nan, "-inf." },
+        { 69, nan, "-inf." },
+        { 80, nan, "-96.00 dB" },
     };
 
     for (const auto& c : cases)
     {
         EXPECT_EQ (longLabel (c.code, c.x), c.longText) << "kind " << c.code;
-        EXPECT_EQ (shortLabel (c.code, c.x), c.shortText != nullptr ? c.shortText : c.longText) << "kind " << c.code;
+        EXPECT_EQ (shortLabel (c.code, c.x), c.shortText != nullptr ? c.shortText : c.longText)
+            << "kind " << c.code;
     }
 
     // Every kind in both forms, with every awkward value: no crash, no sanitizer report.
     const float awkward[] = { nan, -nan, std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), 3.4e38f, -3.4e38f, 1e-45f };
+        -std::numeric_limits<float>::infinity(), 3.4e38f, -3.4e38f, 1e-45f };
 
     for (int code = 0; code < KALB_VALUE_KIND_COUNT; ++code)
         for (float x : awkward)
             for (bool shortForm : { false, true })
-                (void) label_test::label (shortForm, code, x);
+                (void)label_test::label (shortForm, code, x);
 }
 } // namespace
