@@ -24,7 +24,7 @@ void append_number (juce::String& text, double v, int decimals)
     char buffer[numberBufferSize];
     std::to_chars_result result {};
 
-    // std::to_chars is specified as printf in the "C" locale: "%.*f" for fixed with a precision,
+    // std::to_chars writes what printf writes in the "C" locale: "%.*f" for fixed with a precision,
     // "%.6g" (= "%g") for general with precision 6. juce::String uses the same two conversions.
     if (decimals > 0)
         result = std::to_chars (buffer, buffer + numberBufferSize, v, std::chars_format::fixed,
