@@ -1,0 +1,160 @@
+// Fractional delay ring with delays in 1 / 2^PHASE_BITS samples, read through a shared
+// table of Catmull-Rom weights (one set of four per phase).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace vad::dsp::spat
+{
+
+template <typename T, int PHASE_BITS>
+class DelayFrac
+{
+public:
+    // Number of interpolation phases.
+    static constexpr int NBR_PHASES = 1 << PHASE_BITS;
+    // Four weights per phase: taps l - 2, l - 1, l, l + 1.
+    using Table = std::array<std::array<T, 4>, NBR_PHASES>;
+
+    // Sizes the ring for delays up to max_len samples (zeroed, write position 0).
+    void set_max_len(int max_len)
+    {
+        _table = &use_table();
+        int len = 1;
+        while (len <= max_len + 62)
+        {
+            len <<= 1;
+        }
+        _ring.assign(size_t(len), T(0));
+        _mask = len - 1;
+        _max_len = max_len;
+        _pos_w = 0;
+    }
+    // Ring length in samples.
+    int get_ring_len() const { return _mask + 1; }
+    // Sets the fixed delay in 1 / NBR_PHASES samples.
+    void set_delay(int dly)
+    {
+        _dly_int = dly >> PHASE_BITS;
+        _dly_phase = dly & (NBR_PHASES - 1);
+    }
+    // Integer part of the fixed delay.
+    int get_delay_int() const { return _dly_int; }
+    // Phase of the fixed delay.
+    int get_delay_phase() const { return _dly_phase; }
+    // Value dly / NBR_PHASES samples behind the sample to be written at write position + i.
+    T read_at(int i, int dly) const
+    {
+        const int l = _pos_w + i - (dly >> PHASE_BITS);
+        const auto &w = (*_table)[size_t(dly & (NBR_PHASES - 1))];
+        return w[0] * _ring[size_t((l - 2) & _mask)] + w[1] * _ring[size_t((l - 1) & _mask)]
+             + w[2] * _ring[size_t(l & _mask)] + w[3] * _ring[size_t((l + 1) & _mask)];
+    }
+    // Writes n samples at the write position and advances it.
+    void write_block(const T *src, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            _ring[size_t((_pos_w + i) & _mask)] = src[i];
+        }
+        _pos_w = (_pos_w + n) & _mask;
+    }
+    // Zeroes the ring and the write position.
+    void clear_buffers()
+    {
+        std::fill(_ring.begin(), _ring.end(), T(0));
+        _pos_w = 0;
+    }
+    // The shared weight table, built once per process (thread-safe static initialisation).
+    static const Table &use_table()
+    {
+        static const Table table = build_table();
+        return table;
+    }
+
+private:
+    static Table build_table()
+    {
+        Table t{};
+        for (int k = 0; k < NBR_PHASES; ++k)
+        {
+            const double b = 1 - double(k) / NBR_PHASES;
+            const double b2 = b * b;
+            const double b3 = b2 * b;
+            t[size_t(k)][0] = T(-0.5 * b3 + b2 - 0.5 * b);
+            t[size_t(k)][1] = T(1.5 * b3 - 2.5 * b2 + 1);
+            t[size_t(k)][2] = T(-1.5 * b3 + 2 * b2 + 0.5 * b);
+            t[size_t(k)][3] = T(0.5 * b3 - 0.5 * b2);
+        }
+        return t;
+    }
+
+    std::vector<T> _ring = std::vector<T>(64, T(0));
+    int _mask = 63;
+    int _max_len = 0;
+    int _dly_int = 0;
+    int _dly_phase = 0;
+    int _pos_w = 0;
+    const Table *_table = &use_table();
+};
+
+// All-pass around a DelayFrac: u = x - g v, y = v + g u, v the delayed u.
+template <typename T, int PHASE_BITS>
+class DelayAllPass
+{
+public:
+    // Sizes the ring for delays up to max_len samples.
+    void set_max_len(int max_len) { _delay.set_max_len(max_len); }
+    // Fixed delay in 1 / 2^PHASE_BITS samples.
+    void set_delay(int dly) { _delay.set_delay(dly); }
+    // All-pass coefficient.
+    void set_coef(T coef) { _coef = coef; }
+    // Processes with the fixed delay; dst may equal src.
+    void process_block(T *dst, const T *src, int nbr_spl)
+    {
+        const int dly = (_delay.get_delay_int() << PHASE_BITS) + _delay.get_delay_phase();
+        process(dst, src, nullptr, dly, nbr_spl);
+    }
+    // Processes with one delay per sample (1 / 2^PHASE_BITS samples); dst may equal src.
+    void process_block_var_dly(T *dst, const T *src, const int *dly_arr, int nbr_spl)
+    {
+        process(dst, src, dly_arr, 0, nbr_spl);
+    }
+    // Zeroes the ring.
+    void clear_buffers() { _delay.clear_buffers(); }
+
+private:
+    static constexpr int CHUNK = 128;
+
+    void process(T *dst, const T *src, const int *dly_arr, int dly, int nbr_spl)
+    {
+        T v[CHUNK];
+        T u[CHUNK];
+        for (int pos = 0; pos < nbr_spl; pos += CHUNK)
+        {
+            const int n = std::min(CHUNK, nbr_spl - pos);
+            // All reads of the chunk precede its writes.
+            for (int i = 0; i < n; ++i)
+            {
+                v[i] = _delay.read_at(i, (dly_arr != nullptr) ? dly_arr[pos + i] : dly);
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                u[i] = src[pos + i] - _coef * v[i];
+            }
+            _delay.write_block(u, n);
+            for (int i = 0; i < n; ++i)
+            {
+                dst[pos + i] = v[i] + _coef * u[i];
+            }
+        }
+    }
+
+    DelayFrac<T, PHASE_BITS> _delay;
+    T _coef = 0;
+};
+
+} // namespace vad::dsp::spat
