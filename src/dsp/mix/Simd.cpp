@@ -7,6 +7,8 @@
 
 #include <xmmintrin.h>
 
+#include <cstring>
+
 namespace vad
 {
 namespace dsp
@@ -77,16 +79,9 @@ inline void run_ramp (int len, float beg, float end, float q, OPV opv, OPS ops) 
 
 inline void clear_buf (float* data, int len) noexcept
 {
-    const __m128 z = _mm_setzero_ps ();
-    const int len16 = len & ~15;
-    for (int i = 0; i < len16; i += 16)
-    {
-        _mm_store_ps (data + i, z);
-        _mm_store_ps (data + i + 4, z);
-        _mm_store_ps (data + i + 8, z);
-        _mm_store_ps (data + i + 12, z);
-    }
-    Fpu::fill (data + len16, len - len16, 0);
+    // The C library's memset stores with the widest registers the processor has (it beat
+    // blocks of four 16-byte stores on 64-sample blocks); all-zero bits are +0.0f.
+    std::memset (data, 0, sizeof (float) * size_t (len));
 }
 
 } // namespace
@@ -252,49 +247,60 @@ void S::copy_mat_2_2_vlrauto (float* dst_l, float* dst_r, const float* src_l, co
     }
     // This kernel always divides 4 by the length.
     const float q = 4.0f / float (len);
-    const float b [4] = { m_beg.l2l, m_beg.l2r, m_beg.r2l, m_beg.r2r };
-    const float e [4] = { m_end.l2l, m_end.l2r, m_end.r2l, m_end.r2r };
-    __m128 g [4];
-    __m128 s4 [4];
-    for (int k = 0; k < 4; ++k)
-    {
-        const float step4 = (e [k] - b [k]) * q;
+    auto lanes = [q] (float b, float e, __m128& g, __m128& s4) {
+        const float step4 = (e - b) * q;
         const float step = step4 * 0.25f;
-        g [k] = _mm_set_ps (b [k] + 3 * step, b [k] + 2 * step, b [k] + step, b [k]);
-        s4 [k] = _mm_set1_ps (step4);
-    }
+        g = _mm_set_ps (b + 3 * step, b + 2 * step, b + step, b);
+        s4 = _mm_set1_ps (step4);
+    };
+    __m128 g_ll;
+    __m128 g_lr;
+    __m128 g_rl;
+    __m128 g_rr;
+    __m128 s_ll;
+    __m128 s_lr;
+    __m128 s_rl;
+    __m128 s_rr;
+    lanes (m_beg.l2l, m_end.l2l, g_ll, s_ll);
+    lanes (m_beg.l2r, m_end.l2r, g_lr, s_lr);
+    lanes (m_beg.r2l, m_end.r2l, g_rl, s_rl);
+    lanes (m_beg.r2r, m_end.r2r, g_rr, s_rr);
     const int len4 = len & ~3;
     for (int i = 0; i < len4; i += 4)
     {
         const __m128 l = _mm_load_ps (src_l + i);
         const __m128 r = _mm_load_ps (src_r + i);
-        _mm_store_ps (dst_l + i, _mm_add_ps (_mm_mul_ps (l, g [0]), _mm_mul_ps (r, g [2])));
-        _mm_store_ps (dst_r + i, _mm_add_ps (_mm_mul_ps (l, g [1]), _mm_mul_ps (r, g [3])));
-        for (int k = 0; k < 4; ++k)
-        {
-            g [k] = _mm_add_ps (g [k], s4 [k]);
-        }
+        _mm_store_ps (dst_l + i, _mm_add_ps (_mm_mul_ps (l, g_ll), _mm_mul_ps (r, g_rl)));
+        _mm_store_ps (dst_r + i, _mm_add_ps (_mm_mul_ps (l, g_lr), _mm_mul_ps (r, g_rr)));
+        g_ll = _mm_add_ps (g_ll, s_ll);
+        g_lr = _mm_add_ps (g_lr, s_lr);
+        g_rl = _mm_add_ps (g_rl, s_rl);
+        g_rr = _mm_add_ps (g_rr, s_rr);
     }
     const int rem = len - len4;
     if (rem > 0)
     {
-        float gs [4];
-        float sr [4];
-        for (int k = 0; k < 4; ++k)
-        {
-            gs [k] = _mm_cvtss_f32 (g [k]);
-            sr [k] = (e [k] - gs [k]) / float (rem);
-        }
+        // The last samples restart each ramp from its lane-0 gain towards its end value.
+        StereoLevel g;
+        g.l2l = _mm_cvtss_f32 (g_ll);
+        g.l2r = _mm_cvtss_f32 (g_lr);
+        g.r2l = _mm_cvtss_f32 (g_rl);
+        g.r2r = _mm_cvtss_f32 (g_rr);
+        const float fr = float (rem);
+        const float st_ll = (m_end.l2l - g.l2l) / fr;
+        const float st_lr = (m_end.l2r - g.l2r) / fr;
+        const float st_rl = (m_end.r2l - g.r2l) / fr;
+        const float st_rr = (m_end.r2r - g.r2r) / fr;
         for (int i = len4; i < len; ++i)
         {
             const float l = src_l [i];
             const float r = src_r [i];
-            dst_l [i] = l * gs [0] + r * gs [2];
-            dst_r [i] = l * gs [1] + r * gs [3];
-            for (int k = 0; k < 4; ++k)
-            {
-                gs [k] += sr [k];
-            }
+            dst_l [i] = l * g.l2l + r * g.r2l;
+            dst_r [i] = l * g.l2r + r * g.r2r;
+            g.l2l += st_ll;
+            g.l2r += st_lr;
+            g.r2l += st_rl;
+            g.r2r += st_rr;
         }
     }
 }
