@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace
@@ -200,6 +201,47 @@ TEST (HelperDispNum, IgnoresProcessLocale)
     EXPECT_EQ (txt, "2.50");
     EXPECT_EQ (ret, 0);
     EXPECT_DOUBLE_EQ (nat, 1.25);
+}
+
+} // namespace
+
+namespace
+{
+
+// Values no display expects (NaN, infinities, huge, negative under the logarithm) print a
+// bounded, terminated text for every preset, and junk texts are refused without a crash.
+TEST (HelperDispNum, OddValuesAndJunkTextsStayBounded)
+{
+    const double odd_arr [] = { NAN, INFINITY, -INFINITY, 1e300, -1e300, -1, 0, 1e-320 };
+    const char* junk_arr [] = { "", " ", ":", "::::", "1/", "/", "C#", "B99999999999999999999", "\xFF\xFE", "1:0", "-oo",
+                                "0x10", "A0x7", "1e400:1", "nan:2", "1 2 3 4 5" };
+    for (int p = 0; p < HelperDispNum::Preset_NBR_ELT; ++p)
+    {
+        const HelperDispNum d = make (HelperDispNum::Preset (p), "%8.3f", -10, 10);
+        for (double v : odd_arr)
+        {
+            for (long max_len : { 0L, 1L, 3L, 8L, 1023L })
+            {
+                char txt [1024];
+                std::memset (txt, 'Z', sizeof (txt));
+                d.conv_to_str (v, txt, max_len);
+                EXPECT_LE (long (std::strlen (txt)), max_len) << "preset " << p << " value " << v;
+            }
+        }
+        for (const char* junk : junk_arr)
+        {
+            double nat = 3;
+            const int ret = d.conv_from_str (junk, nat);
+            if (ret == 0)
+            {
+                EXPECT_TRUE (nat >= -10 && nat <= 10) << "preset " << p << " text " << junk;
+            }
+            else
+            {
+                EXPECT_EQ (nat, 3) << "preset " << p << " text " << junk;
+            }
+        }
+    }
 }
 
 } // namespace

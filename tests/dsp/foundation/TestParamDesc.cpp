@@ -115,7 +115,8 @@ TEST (TplEnum, UniformLabelsPrintAndParse)
     EXPECT_EQ (d.conv_nat_to_str (-3, 0), "\xC3\x97" "1");
     EXPECT_EQ (d.conv_nat_to_str (NAN, 0), "\xC3\x97" "1");
     EXPECT_EQ (d.conv_nat_to_str (0.5, 0), "\xC3\x97" "1");   // ties to even
-    EXPECT_EQ (d.conv_nat_to_str (1, 1), "\xC3");             // cut byte by byte like snprintf
+    EXPECT_EQ (d.conv_nat_to_str (1, 1), "");                 // never half a character
+    EXPECT_EQ (d.conv_nat_to_str (1, 2), "\xC3\x97");
 
     double nat = -1;
     EXPECT_FALSE (d.conv_str_to_nat (nat, "X4"));            // Latin X is not the multiplication sign

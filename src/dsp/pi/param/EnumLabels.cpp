@@ -35,9 +35,12 @@ int EnumLabels::conv_nat_to_index (double nat) const noexcept
 
 std::string EnumLabels::print (double nat, int len) const
 {
+    char full [1025];
+    vbase::snprintf4all (full, sizeof (full), _format.c_str (), _label_list [size_t (conv_nat_to_index (nat))].c_str ());
+    // Cut at whole characters: a label cut inside a multi-byte character would not be
+    // valid UTF-8 any more.
     char txt [1025];
-    const int max_len = Tools::get_txt_max_len (len);
-    vbase::snprintf4all (txt, size_t (max_len) + 1, _format.c_str (), _label_list [size_t (conv_nat_to_index (nat))].c_str ());
+    vbase::txt::utf8::strncpy_0 (txt, full, size_t (Tools::get_txt_max_len (len)) + 1);
     return std::string (txt);
 }
 

@@ -22,7 +22,7 @@ public:
     int get_nbr_labels () const noexcept { return int (_label_list.size ()); }
     // Label index of a natural value: rounded (ties to even), limited to the labels.
     int conv_nat_to_index (double nat) const noexcept;
-    // The format applied to the label of nat, at most len bytes.
+    // The format applied to the label of nat, at most len bytes, cut at whole characters.
     std::string print (double nat, int len) const;
     // The first label occurring in txt (case-insensitive), else a decimal integer within the
     // labels. An integer outside the labels is stored into nat and gives false.

@@ -354,13 +354,17 @@ bool HelperDispNum::read_number (const char* txt, double& d) const
                 ++p;
             }
         }
+        if (nbr == 0)
+        {
+            return false;
+        }
         if (nbr == 1)
         {
             d = v [0];
             return true;
         }
         const double div = v [nbr - 1];
-        if (nbr == 0 || std::fabs (div) <= 1e-9)
+        if (std::fabs (div) <= 1e-9)
         {
             return false;
         }
