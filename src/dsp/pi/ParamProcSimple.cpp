@@ -1,0 +1,37 @@
+#include "dsp/pi/ParamProcSimple.h"
+
+namespace vad
+{
+namespace pi
+{
+
+void ParamProcSimple::handle_msg (const piapi::ProcInfo& proc) noexcept
+{
+    _req_jump = _req_jump_pending;
+    _req_clear = _req_clear_pending;
+    _req_jump_pending = false;
+    _req_clear_pending = false;
+
+    // Timestamps are not looked at: every event applies at the start of the block.
+    for (int k = 0; k < proc.nbr_evt; ++k)
+    {
+        const piapi::EventTs& evt = *proc.evt_arr [k];
+        if (evt.type == piapi::EventType_RESET)
+        {
+            _req_jump = _req_jump || evt.evt.reset.jump;
+            _req_clear = _req_clear || evt.evt.reset.clear;
+        }
+        else if (evt.type == piapi::EventType_PARAM)
+        {
+            _state_set_ptr->set_val (evt.evt.param.index, double (evt.evt.param.val));
+        }
+    }
+
+    if (_req_jump)
+    {
+        _state_set_ptr->jump_all ();
+    }
+}
+
+} // namespace pi
+} // namespace vad
