@@ -190,6 +190,7 @@ private:
     std::function<juce::uint32()> millisecond_clock { [] { return juce::Time::getMillisecondCounter(); } };
 
     juce::AudioBuffer<float> scratch;       ///< the block's two engine channels
+    int scratch_capacity = 0;               ///< samples the scratch holds without reallocating
     juce::AudioBuffer<float> idle_buffer;   ///< the editor's silent idle block
     juce::MidiBuffer idle_midi;             ///< stays empty
     Position idle_position;                 ///< 120 BPM, 4/4, all times 0, not playing

@@ -82,7 +82,7 @@ void KALBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     // Blocks longer than announced run in chunks of the prepared scratch size.
     const int total = buffer.getNumSamples();
-    const int capacity = scratch.getNumSamples();
+    const int capacity = scratch_capacity;
     if (total <= capacity)
     {
         process_host_chunk (buffer, 0, total, midi);

@@ -17,10 +17,12 @@ bool KALBAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 void KALBAudioProcessor::prepareToPlay (double rate, int block)
 {
     // The new scratch is allocated before the engine is locked; only the swap happens under it.
-    juce::AudioBuffer<float> prepared (2, juce::jmax (block, 256));
+    const int capacity = juce::jmax (block, 256);
+    juce::AudioBuffer<float> prepared (2, capacity);
     {
         const std::lock_guard<std::recursive_mutex> lock (engine_lock);
         std::swap (scratch, prepared);
+        scratch_capacity = capacity;
 
         host_sample_rate = rate > 0.0 && std::isfinite (rate) ? rate : 44100.0;
         sample_rate = juce::jmax (44100.0, host_sample_rate);
