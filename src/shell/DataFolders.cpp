@@ -31,18 +31,27 @@ void _get_path_VEXO (juce::String& path)
     ensure_folder (path);
 }
 
+namespace
+{
+using PathFunction = void (*) (juce::String&);
+
+/// The folder `name` inside the folder that `parent` gives; returns whether it already existed.
+bool get_child_folder (juce::String& path, PathFunction parent, const char* name)
+{
+    parent (path);
+    append_folder (path, name);
+    return ensure_folder (path);
+}
+} // namespace
+
 void _get_path_VEXO_CURRENT_PLUGIN (juce::String& path)
 {
-    _get_path_VEXO (path);
-    append_folder (path, "VEXO Ostrel 15");
-    ensure_folder (path);
+    get_child_folder (path, _get_path_VEXO, "VEXO Ostrel 15");
 }
 
 void _get_path_VEXO_CURRENT_PLUGIN_Preferences (juce::String& path)
 {
-    _get_path_VEXO_CURRENT_PLUGIN (path);
-    append_folder (path, "Preferences");
-    if (! ensure_folder (path))
+    if (! get_child_folder (path, _get_path_VEXO_CURRENT_PLUGIN, "Preferences"))
     {
         const juce::File help (path + "helpactive.txt");
         help.replaceWithText (help.getFullPathName(), false, false, nullptr);
@@ -51,58 +60,27 @@ void _get_path_VEXO_CURRENT_PLUGIN_Preferences (juce::String& path)
 
 bool _get_path_VEXO_CURRENT_PLUGIN_Presets (juce::String& path, juce::String&)
 {
-    _get_path_VEXO_CURRENT_PLUGIN (path);
-    append_folder (path, "Presets");
-    return ensure_folder (path);
+    return get_child_folder (path, _get_path_VEXO_CURRENT_PLUGIN, "Presets");
 }
 
 bool _get_path_VEXO_CURRENT_PLUGIN_Updates (juce::String& path, juce::String&)
 {
-    _get_path_VEXO_CURRENT_PLUGIN (path);
-    append_folder (path, "Updates");
-    return ensure_folder (path);
+    return get_child_folder (path, _get_path_VEXO_CURRENT_PLUGIN, "Updates");
 }
 
-void _get_path_VEXO_SHAPES (juce::String& path)
-{
-    _get_path_VEXO (path);
-    append_folder (path, "Shapes");
-    ensure_folder (path);
-}
-
-void _get_path_VEXO_SHAPES_LFO (juce::String& path)
-{
-    _get_path_VEXO_SHAPES (path);
-    append_folder (path, "LFO");
-    ensure_folder (path);
-}
-
-void _get_path_VEXO_SHAPES_SEQ (juce::String& path)
-{
-    _get_path_VEXO_SHAPES (path);
-    append_folder (path, "SEQ");
-    ensure_folder (path);
-}
-
-void _get_path_VEXO_SHAPES_ENV (juce::String& path)
-{
-    _get_path_VEXO_SHAPES (path);
-    append_folder (path, "ENV");
-    ensure_folder (path);
-}
+void _get_path_VEXO_SHAPES (juce::String& path) { get_child_folder (path, _get_path_VEXO, "Shapes"); }
+void _get_path_VEXO_SHAPES_LFO (juce::String& path) { get_child_folder (path, _get_path_VEXO_SHAPES, "LFO"); }
+void _get_path_VEXO_SHAPES_SEQ (juce::String& path) { get_child_folder (path, _get_path_VEXO_SHAPES, "SEQ"); }
+void _get_path_VEXO_SHAPES_ENV (juce::String& path) { get_child_folder (path, _get_path_VEXO_SHAPES, "ENV"); }
 
 void _get_path_VEXO_SHAPES_TESSEL (juce::String& path)
 {
-    _get_path_VEXO_CURRENT_PLUGIN_Preferences (path);
-    append_folder (path, "TESSEL");
-    ensure_folder (path);
+    get_child_folder (path, _get_path_VEXO_CURRENT_PLUGIN_Preferences, "TESSEL");
 }
 
 void _get_path_VEXO_SHAPES_TESSEL_DEEP_LEARN (juce::String& path)
 {
-    _get_path_VEXO_CURRENT_PLUGIN (path);
-    append_folder (path, "AI Training");
-    ensure_folder (path);
+    get_child_folder (path, _get_path_VEXO_CURRENT_PLUGIN, "AI Training");
 }
 
 juce::File KALB_get_desktop_folder()
