@@ -125,7 +125,8 @@ const juce::String KALBAudioProcessor::getName() const
 
 void KALBAudioProcessor::allocate_scratch (int samples)
 {
-    scratch.setSize (2, juce::jmax (samples, 256), false, true, false);
+    scratch_capacity = juce::jmax (samples, 256);
+    scratch.setSize (2, scratch_capacity, false, true, false);
 }
 
 void KALBAudioProcessor::ACTIVATOR_STORE_ALL_TEXTS()

@@ -167,6 +167,8 @@ public:
     /// Observer of the sub-block split (tests, diagnostics): called with each sub-block's start and length.
     void (*sub_block_observer) (void* context, juce::int64 start, juce::int64 count) = nullptr;
     void* sub_block_observer_context = nullptr;
+    /// The position of the sub-block running now (or the last one that ran).
+    const Position& get_sub_block_position() const { return sub_position; }
 
     // Command machinery
     KALB_COMMAND_RING ring_a; ///< engine to editor
@@ -190,6 +192,7 @@ private:
     std::function<juce::uint32()> millisecond_clock { [] { return juce::Time::getMillisecondCounter(); } };
 
     juce::AudioBuffer<float> scratch;       ///< the block's two engine channels
+    int scratch_capacity = 0;               ///< samples the scratch holds without reallocating
     juce::AudioBuffer<float> idle_buffer;   ///< the editor's silent idle block
     juce::MidiBuffer idle_midi;             ///< stays empty
     Position idle_position;                 ///< 120 BPM, 4/4, all times 0, not playing

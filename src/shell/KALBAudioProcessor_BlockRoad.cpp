@@ -80,9 +80,10 @@ void KALBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         return;
     }
 
-    // Blocks longer than announced run in chunks of the prepared scratch size.
+    // Blocks longer than announced run in chunks of the prepared scratch size (not the size the
+    // previous block left it at).
     const int total = buffer.getNumSamples();
-    const int capacity = scratch.getNumSamples();
+    const int capacity = scratch_capacity;
     if (total <= capacity)
     {
         process_host_chunk (buffer, 0, total, midi);
@@ -368,8 +369,6 @@ void KALBAudioProcessor::KALB_processBlock_SUB (Position* block_position, juce::
     if (count <= 0)
         return;
     const int n = (int) juce::jmin<juce::int64> (count, sub_block);
-    if (sub_block_observer != nullptr)
-        sub_block_observer (sub_block_observer_context, start, count);
 
     sub_position = *block_position;
     if (start > 0 && start < total)
@@ -380,6 +379,8 @@ void KALBAudioProcessor::KALB_processBlock_SUB (Position* block_position, juce::
         sub_position.ppqPosition = block_position->ppqPosition
                                    + (double) start * KALB_safe_tempo (sub_position.bpm) / (60.0 * host_sample_rate);
     }
+    if (sub_block_observer != nullptr)
+        sub_block_observer (sub_block_observer_context, start, count);
 
     float* left = buffer.getWritePointer (0, (int) start);
     float* right = buffer.getWritePointer (1, (int) start);

@@ -21,6 +21,7 @@ void KALBAudioProcessor::prepareToPlay (double rate, int block)
     {
         const std::lock_guard<std::recursive_mutex> lock (engine_lock);
         std::swap (scratch, prepared);
+        scratch_capacity = scratch.getNumSamples();
 
         host_sample_rate = rate > 0.0 && std::isfinite (rate) ? rate : 44100.0;
         sample_rate = juce::jmax (44100.0, host_sample_rate);
