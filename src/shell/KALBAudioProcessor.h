@@ -89,6 +89,8 @@ public:
     void ACTIVATOR_STORE_ALL_TEXTS();
     /// Writes the factory presets (all, or INIT only). Stand-in until factory presets exist.
     void Create_factory_presets_from_bundle (bool initOnly);
+    /// Stand-in record of the last factory-preset request: -1 none, 0 all, 1 INIT only.
+    int factory_presets_requested = -1;
 
     // Engine exclusion: the audio thread only tries this lock; every other entry takes it.
     std::recursive_mutex& get_engine_lock() { return engine_lock; }

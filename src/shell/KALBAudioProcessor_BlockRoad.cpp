@@ -98,6 +98,12 @@ void KALBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
 void KALBAudioProcessor::pass_through_dry (juce::AudioBuffer<float>& host)
 {
+    // The dry block gets the same input rule as the scratch copy: non-finite samples become 0.
+    for (int c = 0; c < host.getNumChannels(); ++c)
+    {
+        auto* samples = host.getWritePointer (c);
+        copy_sanitised (samples, samples, host.getNumSamples());
+    }
     if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() == 2 && host.getNumChannels() >= 2)
         host.copyFrom (1, 0, host, 0, 0, host.getNumSamples());
 }
@@ -346,8 +352,9 @@ void KALBAudioProcessor::KALB_processBlock (Position* block_position, juce::Audi
 
     const int n = buffer.getNumSamples();
     // The counter advances by the block from its unshifted position, so without a host position
-    // the internal 120 BPM clock runs on; the offset shift applies on top at every block.
-    if (! follow_transport)
+    // the internal 120 BPM clock runs on (also once the idle drive has set the follow flag); the
+    // offset shift applies on top at every block.
+    if (! follow_transport || play_head == nullptr)
         sample_counter = unshifted_time_in_samples + n;
 
     if (n <= sub_block)

@@ -140,14 +140,20 @@ TEST_P (StartUpFade, DryInputCrossesToProcessedQuarticallyOverHalfASecond)
     const int half = (int) (rate / 2);
     const auto out = run_constant (p, half / 64 + 4, 64, 1.0f);
 
+    // s is summed in single precision, so over 0.5 s it drifts by up to about 0.1 %; the output's
+    // slope in s is at most 3.
     const double step = 2.0 / rate;
-    for (int i : { 0, 1, half / 4, half / 2, (3 * half) / 4, half - 10 })
+    EXPECT_EQ (out[0], 1.0f);
+    for (int i : { 1, half / 4, half / 2, (3 * half) / 4, (9 * half) / 10 })
     {
         const double s = i * step;
-        EXPECT_NEAR (out[(size_t) i], (1.0 - s) + s * s * s * s, 2e-4) << "sample " << i;
+        EXPECT_NEAR (out[(size_t) i], (1.0 - s) + s * s * s * s, 5e-3) << "sample " << i;
     }
-    EXPECT_LT (out[(size_t) half - 10], 1.0f);
-    for (int i = half + 2; i < (int) out.size(); ++i)
+    // The quartic dips to 1 - 3/4 * 4^(-1/3) = 0.5275 at s = 0.63.
+    EXPECT_NEAR (*std::min_element (out.begin(), out.end()), 0.5275, 1e-3);
+    const auto full = (int) (std::find (out.begin() + 1, out.end(), 1.0f) - out.begin());
+    EXPECT_NEAR (full, half, half * 0.002) << "samples to the processed sound";
+    for (int i = full; i < (int) out.size(); ++i)
         ASSERT_EQ (out[(size_t) i], 1.0f) << "sample " << i;
     EXPECT_EQ (p.startup_level, 1.0f);
 

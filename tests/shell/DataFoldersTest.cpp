@@ -39,6 +39,30 @@ TEST (DataFolders, OneConstructionBuildsTheWholeTree)
     EXPECT_EQ (help.loadFileAsString(), help.getFullPathName());
 }
 
+TEST (FactoryPresets, FirstStartAsksForAllAndAMissingInitForInitOnly)
+{
+    ostrel_test::ScopedTestHome home;
+    {
+        KALBAudioProcessor first;
+        EXPECT_EQ (first.factory_presets_requested, 0) << "the Presets folder had to be created";
+    }
+    {
+        KALBAudioProcessor again;
+        EXPECT_EQ (again.factory_presets_requested, 1) << "folder there, INIT.txt missing";
+    }
+    ASSERT_TRUE (presets_folder().getChildFile ("INIT.txt").replaceWithText ("x"));
+    {
+        KALBAudioProcessor withInit;
+        EXPECT_EQ (withInit.factory_presets_requested, -1);
+    }
+    ASSERT_TRUE (presets_folder().getChildFile ("INIT.txt").deleteFile());
+    ASSERT_TRUE (presets_folder().getChildFile ("INIT.txt").createDirectory());
+    {
+        KALBAudioProcessor folderNamedInit;
+        EXPECT_EQ (folderNamedInit.factory_presets_requested, 1) << "a folder is not the file";
+    }
+}
+
 TEST (DataFolders, EveryPathEndsWithTheSeparatorAndExistsAfterTheCall)
 {
     ostrel_test::ScopedTestHome home;

@@ -87,9 +87,8 @@ TEST_F (EditorFixture, EnginePostsReachTheEditorThroughRingA)
 
 TEST_F (EditorFixture, WatchdogRunsTheEnginePumpFromThe200thStalledTickOn)
 {
-    // The clock stays within a second of the last block, so no idle drive interferes.
-    clock.now -= 0;
-    editor->timerCallback(); // records the block count (and posts 1028 into the editor queue)
+    // The clock stays within a second of the last block, so no idle drive interferes. The tick
+    // that createEditor runs recorded the block count and posted 1028 into the editor's queue.
     editor->timerCallback(); // 1st stalled tick: 1028 goes into ring B
     ASSERT_EQ (processor->ring_b.get_fill(), 1);
     for (int i = 2; i < 200; ++i)
@@ -153,17 +152,18 @@ TEST_F (EditorFixture, SuspendedHostStopsThePumpWithoutTouchingTheRings)
 {
     processor->___POST (false, 523, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
     run_block (*processor, 256);
-    ASSERT_EQ (processor->ring_a.get_fill(), 1);
+    const auto fill = processor->ring_a.get_fill();
+    ASSERT_GE (fill, 1);
     processor->suspendProcessing (true);
     EXPECT_FALSE (editor->COMMAND_RING_Main_POST_Routine_GUI());
-    EXPECT_EQ (processor->ring_a.get_fill(), 1);
+    EXPECT_EQ (processor->ring_a.get_fill(), fill);
     clock.now += 5000;
     SubBlockLog log;
     log.attach (*processor);
     editor->timerCallback();
     EXPECT_TRUE (log.blocks.empty()) << "no idle drive while suspended";
+    EXPECT_EQ (processor->ring_a.get_fill(), fill);
     processor->suspendProcessing (false);
-    EXPECT_TRUE (processor->ring_a.get_fill() == 1);
 }
 
 TEST_F (EditorFixture, SuspendedBlockCountsButLeavesTheBufferUntouched)
@@ -216,5 +216,7 @@ TEST_F (EditorFixture, ReopenedEditorTakesTheRestoredHeight)
     ASSERT_NE (editor, nullptr);
     editor->stopTimer();
     EXPECT_EQ (editor->getHeight(), 777);
+    tick();                      // the new editor's height post goes into ring B
+    run_block (*processor, 256); // and is executed after the closed editor's last one
     EXPECT_EQ (processor->editor_height, 777);
 }

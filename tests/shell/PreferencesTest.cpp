@@ -16,6 +16,12 @@ juce::File preference_file (int index)
 void write_bytes (const juce::File& file, const void* data, size_t size)
 {
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    if (size == 0) // replaceWithData would delete the file
+    {
+        file.deleteFile();
+        ASSERT_TRUE (file.create());
+        return;
+    }
     ASSERT_TRUE (file.replaceWithData (data, size));
 }
 
@@ -85,6 +91,7 @@ TEST (Preferences, OnlyTheExactTextOnReadsOn)
         { "empty", "", false },
         { "NUL and junk after", std::string ("ON\0junk", 7), false },
         { "binary junk", std::string ("\xff\xfe\x00O\x00N", 6), false },
+        { "byte-order mark before", "\xef\xbb\xbfON", false },
     };
     // Preference 3 defaults off and 0 defaults on: both must follow the file alone.
     for (int index : { 3, 0 })
@@ -126,6 +133,7 @@ TEST (Preferences, SetWritesExactOnOffWithoutLineEndAndPosts566)
     EXPECT_TRUE (p.get_VEXO_Preference (7));
 
     p.set_VEXO_Preference (7, false, nullptr);
+    bytes.reset();
     ASSERT_TRUE (preference_file (7).loadFileAsData (bytes));
     EXPECT_EQ (bytes.getSize(), 3u);
     EXPECT_EQ (bytes.toString(), "OFF");

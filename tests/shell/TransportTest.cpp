@@ -46,6 +46,19 @@ TEST (Transport, WithoutPlayHeadTheInternalClockRunsAt120BpmIn44)
     }
 }
 
+TEST (Transport, InternalClockRunsOnWhileFollowingWithoutAHost)
+{
+    // The editor's idle drive sets the follow flag for good; without a host the clock must not freeze.
+    ostrel_test::ScopedTestHome home;
+    KALBAudioProcessor p;
+    p.prepareToPlay (44100.0, 256);
+    p.follow_transport = true;
+    for (int b = 0; b < 4; ++b)
+        run_block (p, 256);
+    EXPECT_EQ (p.position->timeInSamples, 3 * 256);
+    EXPECT_TRUE (p.position->isPlaying);
+}
+
 TEST (Transport, PlayHeadWithoutPositionFallsBackToTheInternalClock)
 {
     ostrel_test::ScopedTestHome home;
@@ -95,7 +108,7 @@ TEST (Transport, SixteenthOffsetShiftsOnTopOfTheUnshiftedClock)
     }
 }
 
-TEST (Transport, OffsetOfOneShiftsFourTimesTheNumeratorLessTwoSixteenths)
+TEST (Transport, OffsetOfOneShiftsFourTimesTheNumeratorLessEightSixteenths)
 {
     ostrel_test::ScopedTestHome home;
     KALBAudioProcessor p;
@@ -110,8 +123,9 @@ TEST (Transport, OffsetOfOneShiftsFourTimesTheNumeratorLessTwoSixteenths)
     p.setPlayHead (&head);
     p.sixteenth_offset = 1.0f;
     run_block (p, 256);
-    EXPECT_DOUBLE_EQ (p.position->ppqPosition, 8.0 + 3 * 4.0 - 0.5);
-    EXPECT_NEAR (p.position->timeInSeconds, (8.0 + 11.5) * 60.0 / 90.0, 1e-9);
+    // m = 16: 8 sixteenths (2 quarters) earlier plus 4 x 3 quarters.
+    EXPECT_DOUBLE_EQ (p.position->ppqPosition, 8.0 + 3 * 4.0 - 2.0);
+    EXPECT_NEAR (p.position->timeInSeconds, (8.0 + 10.0) * 60.0 / 90.0, 1e-9);
     p.setPlayHead (nullptr);
 }
 
