@@ -131,14 +131,18 @@ void KALBAudioProcessor::allocate_scratch (int samples)
 
 void KALBAudioProcessor::ACTIVATOR_STORE_ALL_TEXTS()
 {
-    juce::String presets, unused;
-    _get_path_VEXO_CURRENT_PLUGIN_Presets (presets, unused);
+    // The Presets path is built from the product folder without creating it: the constructor
+    // decides from the Presets folder's existence later on whether to write all factory presets.
+    juce::String presets;
+    _get_path_VEXO_CURRENT_PLUGIN (presets);
+    presets << "Presets" << juce::File::getSeparatorString();
     midi_preset_table.rebuild (juce::File (presets));
 }
 
-void KALBAudioProcessor::Create_factory_presets_from_bundle (bool)
+void KALBAudioProcessor::Create_factory_presets_from_bundle (bool initOnly)
 {
     // Stand-in: the factory presets are written here once the preset files exist.
+    factory_presets_requested = initOnly ? 1 : 0;
 }
 
 void KALBAudioProcessor::Clear_All_POST()

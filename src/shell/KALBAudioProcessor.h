@@ -89,6 +89,8 @@ public:
     void ACTIVATOR_STORE_ALL_TEXTS();
     /// Writes the factory presets (all, or INIT only). Stand-in until factory presets exist.
     void Create_factory_presets_from_bundle (bool initOnly);
+    /// Stand-in record of the last factory-preset request: -1 none, 0 all, 1 INIT only.
+    int factory_presets_requested = -1;
 
     // Engine exclusion: the audio thread only tries this lock; every other entry takes it.
     std::recursive_mutex& get_engine_lock() { return engine_lock; }
@@ -167,6 +169,8 @@ public:
     /// Observer of the sub-block split (tests, diagnostics): called with each sub-block's start and length.
     void (*sub_block_observer) (void* context, juce::int64 start, juce::int64 count) = nullptr;
     void* sub_block_observer_context = nullptr;
+    /// The position of the sub-block running now (or the last one that ran).
+    const Position& get_sub_block_position() const { return sub_position; }
 
     // Command machinery
     KALB_COMMAND_RING ring_a; ///< engine to editor

@@ -80,7 +80,8 @@ void KALBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         return;
     }
 
-    // Blocks longer than announced run in chunks of the prepared scratch size.
+    // Blocks longer than announced run in chunks of the prepared scratch size (not the size the
+    // previous block left it at).
     const int total = buffer.getNumSamples();
     const int capacity = scratch_capacity;
     if (total <= capacity)
@@ -97,6 +98,12 @@ void KALBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
 void KALBAudioProcessor::pass_through_dry (juce::AudioBuffer<float>& host)
 {
+    // The dry block gets the same input rule as the scratch copy: non-finite samples become 0.
+    for (int c = 0; c < host.getNumChannels(); ++c)
+    {
+        auto* samples = host.getWritePointer (c);
+        copy_sanitised (samples, samples, host.getNumSamples());
+    }
     if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() == 2 && host.getNumChannels() >= 2)
         host.copyFrom (1, 0, host, 0, 0, host.getNumSamples());
 }
@@ -345,8 +352,9 @@ void KALBAudioProcessor::KALB_processBlock (Position* block_position, juce::Audi
 
     const int n = buffer.getNumSamples();
     // The counter advances by the block from its unshifted position, so without a host position
-    // the internal 120 BPM clock runs on; the offset shift applies on top at every block.
-    if (! follow_transport)
+    // the internal 120 BPM clock runs on (also once the idle drive has set the follow flag); the
+    // offset shift applies on top at every block.
+    if (! follow_transport || play_head == nullptr)
         sample_counter = unshifted_time_in_samples + n;
 
     if (n <= sub_block)
@@ -368,8 +376,6 @@ void KALBAudioProcessor::KALB_processBlock_SUB (Position* block_position, juce::
     if (count <= 0)
         return;
     const int n = (int) juce::jmin<juce::int64> (count, sub_block);
-    if (sub_block_observer != nullptr)
-        sub_block_observer (sub_block_observer_context, start, count);
 
     sub_position = *block_position;
     if (start > 0 && start < total)
@@ -380,6 +386,8 @@ void KALBAudioProcessor::KALB_processBlock_SUB (Position* block_position, juce::
         sub_position.ppqPosition = block_position->ppqPosition
                                    + (double) start * KALB_safe_tempo (sub_position.bpm) / (60.0 * host_sample_rate);
     }
+    if (sub_block_observer != nullptr)
+        sub_block_observer (sub_block_observer_context, start, count);
 
     float* left = buffer.getWritePointer (0, (int) start);
     float* right = buffer.getWritePointer (1, (int) start);

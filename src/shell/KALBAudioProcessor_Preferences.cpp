@@ -18,7 +18,8 @@ bool KALBAudioProcessor::get_VEXO_Preference (int index)
     }
     else if (file.existsAsFile())
     {
-        value = KALB_read_preference_file (file) == "ON";
+        // Exactly the two bytes "ON": a line end, a byte-order mark or anything after a NUL reads off.
+        value = file.getSize() == 2 && KALB_read_preference_file (file) == "ON";
     }
 
     switch (index)

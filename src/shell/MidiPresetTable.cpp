@@ -42,14 +42,21 @@ void KALB_read_midi_preset_token (const juce::String& fullPath, int32_t& note, i
         }
     }
 
-    // Leading decimal digits, read with an overflow guard; a token without digits reads as 0.
+    // A decimal integer (an optional minus sign, then leading digits), read with an overflow guard;
+    // a token without digits reads as 0. Values outside 0..127 leave both at -1.
+    auto p = token.getCharPointer();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
     int64_t value = 0;
-    for (auto p = token.getCharPointer(); p.isDigit(); ++p)
+    for (; p.isDigit(); ++p)
     {
         value = value * 10 + (*p - '0');
         if (value > 127)
             return;
     }
+    if (negative && value != 0)
+        return;
     program = (int32_t) value;
 }
 

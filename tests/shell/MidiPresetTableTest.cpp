@@ -1,0 +1,288 @@
+#include "ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace shell_test;
+
+namespace
+{
+juce::File make_preset (const juce::String& relative)
+{
+    auto file = presets_folder().getChildFile (relative);
+    EXPECT_TRUE (file.getParentDirectory().createDirectory());
+    EXPECT_TRUE (file.replaceWithText ("VEXO Ostrel 15_PRESET:"));
+    return file;
+}
+
+struct Entry
+{
+    juce::String name; // file name without folder
+    int note;
+    int program;
+};
+
+std::vector<Entry> entries_of (const KALB_MIDI_PRESET_TABLE& table)
+{
+    std::vector<Entry> result;
+    for (int i = 0; i < table.count; ++i)
+        result.push_back ({ juce::File (juce::CharPointer_UTF8 (table.path[i])).getFileName(), table.note[i],
+                            table.program[i] });
+    std::sort (result.begin(), result.end(), [] (const Entry& a, const Entry& b) { return a.name < b.name; });
+    return result;
+}
+
+const Entry* find (const std::vector<Entry>& entries, const juce::String& name)
+{
+    for (const auto& e : entries)
+        if (e.name == name)
+            return &e;
+    return nullptr;
+}
+} // namespace
+
+TEST (MidiPresetToken, NoteNamesElseLeadingDigitsElseZero)
+{
+    struct Case
+    {
+        const char* file;
+        int note;
+        int program;
+    };
+    const Case cases[] = {
+        { "=C3 Lead.txt", 60, -1 },   { "=c3 Pad.txt", 60, -1 },   { "=d-1.txt", 14, -1 },
+        { "=C-2.txt", 0, -1 },        { "=G8 top.txt", 127, -1 },  { "=G#2.txt", 56, -1 },
+        { "=a#0 x.txt", 34, -1 },     { "=17 Pad.txt", -1, 17 },   { "=0.txt", -1, 0 },
+        { "=127.txt", -1, 127 },      { "=128 x.txt", -1, -1 },    { "=999 x.txt", -1, -1 },
+        { "=-5.txt", -1, -1 },        { "=Bass.txt", -1, 0 },      { "=Bb2.txt", -1, 0 },
+        { "==C3.txt", -1, 0 },        { "=C.txt", -1, 0 },         { "=.txt", -1, 0 },
+        { "=12abc.txt", -1, 12 },     { "=C3.TXT.txt", 60, -1 },   { "=99999999999999999999.txt", -1, -1 },
+        { "=G9.txt", -1, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        int32_t note = 5, program = 5;
+        KALB_read_midi_preset_token ("/home/u/.config/VEXO Audio/VEXO Ostrel 15/Presets/" + juce::String (c.file),
+                                     note, program);
+        EXPECT_EQ (note, c.note) << c.file;
+        EXPECT_EQ (program, c.program) << c.file;
+    }
+}
+
+TEST (MidiPresetToken, FileInSubFolderHasEmptyTokenAndReadsProgramZero)
+{
+    int32_t note = 5, program = 5;
+    KALB_read_midi_preset_token ("/h/.config/VEXO Audio/VEXO Ostrel 15/Presets/Pack/=C3 Lead.txt", note, program);
+    EXPECT_EQ (note, -1);
+    EXPECT_EQ (program, 0);
+}
+
+TEST (MidiPresetTable, EmptyFolderGivesEmptyTable)
+{
+    ostrel_test::ScopedTestHome home;
+    KALBAudioProcessor p;
+    EXPECT_EQ (p.midi_preset_table.count, 0);
+    for (int i = 0; i < KALB_MIDI_PRESET_TABLE::max_entries; ++i)
+    {
+        EXPECT_EQ (p.midi_preset_table.note[i], -1);
+        EXPECT_EQ (p.midi_preset_table.program[i], -1);
+        EXPECT_EQ (p.midi_preset_table.path[i][0], 0);
+    }
+}
+
+TEST (MidiPresetTable, ScanKeepsOnlyEqualsFilesEndingInTxt)
+{
+    ostrel_test::ScopedTestHome home;
+    make_preset ("=C3 Lead.txt");
+    make_preset ("=c3 Pad.txt");
+    make_preset ("=17 Pad.txt");
+    make_preset ("Plain.txt");
+    make_preset ("x=C3.txt");
+    make_preset ("=C4.TXT");   // case-sensitive names: not a ".txt" file
+    make_preset ("=C5.xml");
+    make_preset (".=C6.txt");  // hidden
+    make_preset ("Pack/=D3.txt");
+    ASSERT_TRUE (presets_folder().getChildFile ("=E3.txt").createDirectory()); // a folder, not a file
+
+    KALBAudioProcessor p;
+    const auto entries = entries_of (p.midi_preset_table);
+    ASSERT_EQ (entries.size(), 4u);
+    ASSERT_NE (find (entries, "=C3 Lead.txt"), nullptr);
+    EXPECT_EQ (find (entries, "=C3 Lead.txt")->note, 60);
+    EXPECT_EQ (find (entries, "=c3 Pad.txt")->note, 60);
+    EXPECT_EQ (find (entries, "=17 Pad.txt")->program, 17);
+    ASSERT_NE (find (entries, "=D3.txt"), nullptr);
+    EXPECT_EQ (find (entries, "=D3.txt")->note, -1);
+    EXPECT_EQ (find (entries, "=D3.txt")->program, 0);
+
+    // The full path is kept.
+    for (int i = 0; i < p.midi_preset_table.count; ++i)
+        EXPECT_TRUE (juce::File (juce::CharPointer_UTF8 (p.midi_preset_table.path[i])).existsAsFile());
+}
+
+TEST (MidiPresetTable, RebuildSeesFilesAddedSinceConstruction)
+{
+    ostrel_test::ScopedTestHome home;
+    KALBAudioProcessor p;
+    EXPECT_EQ (p.midi_preset_table.count, 0);
+    make_preset ("=G#2.txt");
+    p.ACTIVATOR_STORE_ALL_TEXTS();
+    ASSERT_EQ (p.midi_preset_table.count, 1);
+    EXPECT_EQ (p.midi_preset_table.note[0], 56);
+    presets_folder().getChildFile ("=G#2.txt").deleteFile();
+    p.ACTIVATOR_STORE_ALL_TEXTS();
+    EXPECT_EQ (p.midi_preset_table.count, 0);
+    EXPECT_EQ (p.midi_preset_table.note[0], -1);
+}
+
+TEST (MidiPresetTable, MoreThanSixtyFourFilesFillSixtyFourEntries)
+{
+    ostrel_test::ScopedTestHome home;
+    for (int i = 0; i < 70; ++i)
+        make_preset ("=" + juce::String (i) + " p.txt");
+    KALBAudioProcessor p;
+    ASSERT_EQ (p.midi_preset_table.count, 64);
+    std::set<int> programs;
+    for (int i = 0; i < 64; ++i)
+        programs.insert (p.midi_preset_table.program[i]);
+    EXPECT_EQ (programs.size(), 64u); // 64 distinct files
+}
+
+TEST (MidiPresetTable, PathsThatDoNotFitAreLeftOut)
+{
+    ostrel_test::ScopedTestHome home;
+    // A name of 240 bytes fits; a path of more than 600 bytes through sub-folders does not.
+    const juce::String longName = "=C3 " + juce::String::repeatedString ("n", 232) + ".txt";
+    make_preset (longName);
+    juce::String deep;
+    for (int i = 0; i < 4; ++i)
+        deep << juce::String::repeatedString (juce::String (i), 150) << "/";
+    make_preset (deep + "=D3.txt");
+
+    KALBAudioProcessor p;
+    ASSERT_EQ (p.midi_preset_table.count, 1);
+    EXPECT_EQ (p.midi_preset_table.note[0], 60);
+    EXPECT_EQ (juce::File (juce::CharPointer_UTF8 (p.midi_preset_table.path[0])).getFileName(), longName);
+}
+
+TEST (MidiPresetTable, SymbolicLinkCycleEndsTheScan)
+{
+    ostrel_test::ScopedTestHome home;
+    make_preset ("=C3 Lead.txt");
+    make_preset ("Sub/=17 x.txt");
+    const auto presets = presets_folder().getFullPathName();
+    ASSERT_EQ (::symlink (presets.toRawUTF8(), (presets + "/loop").toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("..", (presets + "/Sub/up").toRawUTF8()), 0);
+
+    KALBAudioProcessor p;
+    const auto entries = entries_of (p.midi_preset_table);
+    // Each real file once: links back up the tree are not followed into a second copy.
+    EXPECT_EQ (p.midi_preset_table.count, 2);
+    EXPECT_NE (find (entries, "=C3 Lead.txt"), nullptr);
+}
+
+namespace
+{
+struct MidiSwitchCase
+{
+    const char* label;
+    juce::MidiMessage message;
+    bool preferenceOn;
+    const char* expectedPreset; // the root's preset name afterwards
+};
+} // namespace
+
+TEST (MidiPresetSwitch, Channel2NotesAndProgramsLoadMatchingEntries)
+{
+    ostrel_test::ScopedTestHome home;
+    make_preset ("=C3 Lead.txt");
+    make_preset ("=17 Pad.txt");
+    const MidiSwitchCase cases[] = {
+        { "note-on 60, channel 2", juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100), true, "=C3 Lead" },
+        { "velocity 0 switches too", juce::MidiMessage::noteOn (2, 60, (juce::uint8) 0), true, "=C3 Lead" },
+        { "program 17, channel 2", juce::MidiMessage::programChange (2, 17), true, "=17 Pad" },
+        { "note 17 is not program 17", juce::MidiMessage::noteOn (2, 17, (juce::uint8) 100), true, "INIT" },
+        { "program 60 is not note 60", juce::MidiMessage::programChange (2, 60), true, "INIT" },
+        { "channel 1", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), true, "INIT" },
+        { "channel 3", juce::MidiMessage::programChange (3, 17), true, "INIT" },
+        { "preference off", juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100), false, "INIT" },
+        { "note-off", juce::MidiMessage::noteOff (2, 60, (juce::uint8) 64), true, "INIT" },
+    };
+    for (const auto& c : cases)
+    {
+        KALBAudioProcessor p;
+        p.prepareToPlay (44100.0, 256);
+        p.set_VEXO_Preference (4, c.preferenceOn, nullptr);
+        p.editor_open = true;
+        juce::MidiBuffer midi;
+        midi.addEvent (c.message, 0);
+        run_block (p, 256, 0.0f, &midi);
+        EXPECT_EQ (p.root_chain->preset_name, c.expectedPreset) << c.label;
+
+        run_block (p, 0);
+        RecordBatch batch;
+        batch.take (p);
+        const auto names = batch.with_code (511);
+        if (juce::String (c.expectedPreset) == "INIT")
+            EXPECT_TRUE (names.empty()) << c.label;
+        else
+        {
+            ASSERT_EQ (names.size(), 1u) << c.label;
+            EXPECT_STREQ (names[0]->text, c.expectedPreset) << c.label;
+        }
+    }
+}
+
+TEST (MidiPresetSwitch, AllMatchingEntriesLoadInTableOrderAndTheLastStays)
+{
+    ostrel_test::ScopedTestHome home;
+    make_preset ("=C3 Lead.txt");
+    make_preset ("=c3 Pad.txt");
+    KALBAudioProcessor p;
+    p.set_VEXO_Preference (4, true, nullptr);
+    p.editor_open = true;
+    ASSERT_EQ (p.midi_preset_table.count, 2);
+    const auto lastName = juce::File (juce::CharPointer_UTF8 (p.midi_preset_table.path[1])).getFileNameWithoutExtension();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 1), 0);
+    run_block (p, 64, 0.0f, &midi);
+    EXPECT_EQ (p.root_chain->preset_name, lastName);
+    run_block (p, 0);
+    RecordBatch batch;
+    batch.take (p);
+    EXPECT_EQ (batch.with_code (511).size(), 2u);
+}
+
+TEST (MidiNoteValue, TwoAndThreeByteMessagesSetTheNoteValueUnlessTakenBySwitching)
+{
+    ostrel_test::ScopedTestHome home;
+    struct Case
+    {
+        const char* label;
+        juce::MidiMessage message;
+        bool preferenceOn;
+        float expected;
+    };
+    const Case cases[] = {
+        { "note-on 127", juce::MidiMessage::noteOn (1, 127, (juce::uint8) 90), false, 1.0f },
+        { "note-on 0", juce::MidiMessage::noteOn (1, 0, (juce::uint8) 90), false, 0.0f },
+        { "note-on 64", juce::MidiMessage::noteOn (5, 64, (juce::uint8) 90), false, 64.0f / 127.0f },
+        { "velocity 0 still sets it", juce::MidiMessage::noteOn (1, 30, (juce::uint8) 0), false, 30.0f / 127.0f },
+        { "control change", juce::MidiMessage::controllerEvent (3, 7, 100), false, 7.0f / 127.0f },
+        { "channel 2 with switching off", juce::MidiMessage::controllerEvent (2, 11, 1), false, 11.0f / 127.0f },
+        { "channel 2 with switching on", juce::MidiMessage::controllerEvent (2, 11, 1), true, 0.5f },
+        { "program change", juce::MidiMessage::programChange (4, 33), false, 33.0f / 127.0f },
+        { "one-byte message", juce::MidiMessage (0xF8), false, 0.5f },
+    };
+    for (const auto& c : cases)
+    {
+        KALBAudioProcessor p;
+        p.set_VEXO_Preference (4, c.preferenceOn, nullptr);
+        juce::MidiBuffer midi;
+        midi.addEvent (c.message, 0);
+        run_block (p, 64, 0.0f, &midi);
+        EXPECT_EQ (p.note_value, c.expected) << c.label;
+        EXPECT_EQ (midi.getNumEvents(), 1) << "the host's MIDI stays in the buffer: " << c.label;
+    }
+}
