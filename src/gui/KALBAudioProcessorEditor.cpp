@@ -3,7 +3,6 @@
 #include "modulation/fast_Bezier.h"
 #include "shell/KALBAudioProcessor.h"
 
-#include <algorithm>
 #include <cstring>
 
 KALBAudioProcessorEditor::KALBAudioProcessorEditor (KALBAudioProcessor& processor)
@@ -93,13 +92,13 @@ void KALBAudioProcessorEditor::COMMAND_send_and_get_All_POST()
 
     // Without a main window nothing executes the engine's posts yet; their codes are noted.
     for (auto* record : incoming)
-        if (record != nullptr && record->pending)
-            received_codes.push_back (record->code);
+        if (record != nullptr && record->pending && record->code >= 502 && record->code <= 566)
+            ++received_counts[record->code - 502];
 }
 
 int KALBAudioProcessorEditor::get_received_count (int code) const
 {
-    return (int) std::count (received_codes.begin(), received_codes.end(), code);
+    return code >= 502 && code <= 566 ? received_counts[code - 502] : 0;
 }
 
 void KALBAudioProcessorEditor::take_curve_table (fast_Bezier* table)

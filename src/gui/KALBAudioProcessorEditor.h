@@ -53,7 +53,7 @@ private:
     std::unique_ptr<fast_Bezier> curve_table;
     char device_name[128] = {};
     bool preferences[24] = {};
-    std::vector<int> received_codes;
+    int received_counts[566 - 502 + 1] = {}; ///< engine posts seen, by code 502..566
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KALBAudioProcessorEditor)
 };
