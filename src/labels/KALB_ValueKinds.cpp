@@ -217,7 +217,7 @@ void append_long_form (juce::String& text, int kind, float x)
             append_utf8 (text, "\xC2\xB0"); // the degree sign, untranslated
             break;
         case 115: append_count (text, step_index (x, 48)); break;
-        case 116: append_value (text, 390.0f * x * x + 10.0f, 1, " Hz"); break; // 10 .. 400 Hz
+        case 116: append_value (text, 390.0f * (x * x) + 10.0f, 1, " Hz"); break; // 10 .. 400 Hz; the square first
         case 117: append_count (text, step_index (x, 53) + 2); break;
         case 118: append_value (text, 48.0f * x - 24.0f, 1, " dB"); break;
         case 119: append_value (text, -36.0f * x, 1, " dB"); break;
@@ -228,7 +228,7 @@ void append_long_form (juce::String& text, int kind, float x)
         {
             // 0..32 s on a fourth-power curve, in single precision.
             const float square = x * x;
-            UNIT_getString_Time_Second_or_MS (text, 32.0f * square * square);
+            UNIT_getString_Time_Second_or_MS (text, 32.0f * (square * square));
             break;
         }
         case 124: lists::moogVariants.append_entry (text, x); break;

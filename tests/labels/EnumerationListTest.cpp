@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -148,5 +149,44 @@ TEST (EnumerationLists, BarEntriesNameTheBarSyncMultiples)
 
     for (int d = 4; d <= 16; ++d)
         EXPECT_EQ (label_test::longLabel (1, (float)(d + 8) / 24.0f), std::to_string (d) + "th") << d;
+}
+} // namespace
+
+namespace
+{
+TEST (EnumerationLists, ListsTheEngineReadsByIndexHoldEveryEntryInOrder)
+{
+    // The sync modes, the port operations and the scales are read by index elsewhere (the
+    // evaluator's sync mode and operation, the Flux scale index), so every entry must sit in place.
+    struct PinnedList
+    {
+        int code;
+        std::vector<const char*> texts;
+    };
+
+    // clang-format off
+    const PinnedList pinned[] = {
+        { 5, { "---", "Sec", "Bar", "MIDISHOT", "Note", "Futur1", "Futur2", "Futur3", "Futur4", "Futur5" } },
+        { 6, { "Thru", "+", "+05", "-", "-05", "Mult", "MultBi", "MultTop", "Min", "Max", "Input", "InLvl",
+               "SubIn", "SubLvl", "CrossFade", "CrFdSqr", "DryWet", "Noise", "Mult100", "Mult10", "Derive",
+               "RETIME", "Invert", "PLAYSTOP", "Div16", "DELAY 2s", "LFOSWITCH", "CHAOS", "MultBi2",
+               "RANGE-OFS", "- INV", "PRE RNG", "LFOSWITCH2", "QUANT.TRIG", "LFO BI", "LFO BI %", "VELOCITY",
+               "+/- 1", "NOTE NO", "CF MULT", "Futur23", "Futur24", "Futur25", "Futur26", "Futur27",
+               "Futur28", "Futur29", "Futur30" } },
+        { 50, { "OFF", "Octave", "I-V", "I-IV", "I-IV-V", "Tetra.", "Tetra.m", "Trit.", "Pent.1", "Pent.2",
+                "Pent.3", "Pent.4", "Pent.5", "Miyako", "Iwato", "Hiraj", "Insen", "Whole", "Blues", "Enigma",
+                "Persian", "Ionian", "Dorian", "Phryg", "Lydian", "Mixol", "Aeol", "Locr", "Harm m", "Melo m",
+                "Phryg 6", "Lydi A", "Lydi D", "Mixo b6", "Locr 2", "Alt m", "Harm M", "Chromat" } },
+    };
+    // clang-format on
+
+    for (const auto& list : pinned)
+    {
+        const int steps = (int)list.texts.size() - 1;
+
+        for (int k = 0; k <= steps; ++k)
+            EXPECT_EQ (label_test::longLabel (list.code, (float)k / (float)steps), list.texts[(size_t)k])
+                << "kind " << list.code << " entry " << k;
+    }
 }
 } // namespace

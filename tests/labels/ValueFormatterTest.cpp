@@ -110,7 +110,9 @@ TEST (ValueFormatters, GiveTheirDocumentedTexts)
 
         { "osc2 wave", UNIT_getString_KALB_UNIT_KALB_SEED_VC_OSC2_TYPE, 0.0f, "SIN 1" },
         { "osc2 wave", UNIT_getString_KALB_UNIT_KALB_SEED_VC_OSC2_TYPE, 0.2f, "SAW 1" },
+        { "osc2 wave", UNIT_getString_KALB_UNIT_KALB_SEED_VC_OSC2_TYPE, 0.4f, "SQU 1" },
         { "osc2 wave", UNIT_getString_KALB_UNIT_KALB_SEED_VC_OSC2_TYPE, 0.6f, "TRI 1" },
+        { "osc2 wave", UNIT_getString_KALB_UNIT_KALB_SEED_VC_OSC2_TYPE, 0.8f, "PLS 1" },
         { "osc2 wave", UNIT_getString_KALB_UNIT_KALB_SEED_VC_OSC2_TYPE, 1.0f, "OTH 1" },
 
         { "seed fx", UNIT_getString_KALB_UNIT_KALB_SEED_FX_TYPE, 0.5f, "WAH MODEL" }, // entry 26 of 53

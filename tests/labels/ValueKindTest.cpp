@@ -131,6 +131,11 @@ const KindCase kindCases[] = {
     { 114, 0.0f, "0.0\xC2\xB0" }, { 114, 0.5f, "180.0\xC2\xB0" }, { 114, 1.0f, "360.0\xC2\xB0" },
     { 115, 0.0f, "0" }, { 115, 0.5f, "24" }, { 115, 1.0f, "48" },
     { 116, 0.0f, "10.0 Hz" }, { 116, 0.5f, "107.5 Hz" }, { 116, 1.0f, "400.0 Hz" },
+    // 390 x x^2 + 10 in single precision, the square taken first: at 0x1.9ed186p-6 the square is
+    // 0x1.50152cp-11, times 390 gives 0x1.00002p-2, plus 10 exactly 10.25, which prints as 10.2 (a tie
+    // goes to the even digit); at 0x1.f381d2p-5 the sum is 11.4500008, so 11.5. Multiplying 390 by x
+    // and then by x again rounds differently here and gives 10.3 and 11.4.
+    { 116, 0x1.9ed186p-6f, "10.2 Hz" }, { 116, 0x1.f381d2p-5f, "11.5 Hz" },
     { 117, 0.0f, "2" }, { 117, choiceValue (10, 53), "12" }, { 117, 1.0f, "55" },
     { 118, 0.0f, "-24.0 dB" }, { 118, 0.5f, "0.0 dB" }, { 118, 1.0f, "24.0 dB" },
     { 119, 0.0f, "-0.0 dB" }, { 119, 0.5f, "-18.0 dB" }, { 119, 1.0f, "-36.0 dB" },
@@ -253,6 +258,9 @@ TEST (ValueKinds, OutOfRangeValuesStayAtTheEndsOrExtrapolate)
         { 7, 1.2f, "120.0 %" },
         { 7, -0.5f, "-50.0 %" }, // formulas extrapolate
         { 64, 2.0f, "4000 ms" },
+        { 14, -0.5f, "-inf." },   // a negative gain has no level: minus infinity, never "nan dB"
+        { 14, -0.0f, "-inf." },
+        { 69, -0.5f, "-12.0 dB" }, // the squared kind: (-0.5)^2 is a real level
     };
 
     for (const auto& c : cases)
