@@ -1,5 +1,6 @@
 #include "dsp/delay/DelayLine.h"
 #include "dsp/delay/DelayLineReader.h"
+#include "dsp/delay/DelayLineReaderPitch.h"
 #include "dsp/halfband/HalfbandDesigner.h"
 #include "dsp/halfband/Oversampler4x.h"
 #include "dsp/halfband/QuadraturePhaseSse.h"
@@ -228,6 +229,29 @@ void BM_DelayLineReadHermite(benchmark::State &state)
     });
 }
 
+// Pitch mode: two sweeping grains cross-faded all the time (the worst case).
+void BM_DelayLineReaderPitch(benchmark::State &state)
+{
+    dly::DelayLine line;
+    rspl::InterpolatorHermite43 herm;
+    line.set_interpolator(herm);
+    line.set_sample_freq(44100, 0);
+    line.set_max_delay_time(0.2);
+    dly::DelayLineReaderPitch<float> rd;
+    float tmp[BLK];
+    rd.set_delay_line(line);
+    rd.set_tmp_buf(tmp, BLK);
+    rd.set_pitch_mode(true);
+    rd.set_pitch(1.5f);
+    rd.set_crossfade_pitchshift(2048, nullptr);
+    rd.set_delay_time(0.05f, 0);
+    std::vector<float> in = noise(BLK), out(BLK);
+    run(state, [&] {
+        line.push_block(in.data(), BLK);
+        rd.read_data(out.data(), BLK);
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_Biquad);
@@ -245,3 +269,4 @@ BENCHMARK(BM_LimiterRms);
 BENCHMARK(BM_DistAttract);
 BENCHMARK(BM_DistRandWalk);
 BENCHMARK(BM_DelayLineReadHermite);
+BENCHMARK(BM_DelayLineReaderPitch);
