@@ -6,6 +6,7 @@
 #include "dsp/halfband/QuadraturePhaseSse.h"
 #include "dsp/iir/Biquad.h"
 #include "dsp/iir/Biquad4Simd.h"
+#include "dsp/iir/BiquadPackSimd.h"
 #include "dsp/iir/FilterComb.h"
 #include "dsp/shaper/DistAttract.h"
 #include "dsp/shaper/LimiterRms.h"
@@ -252,6 +253,34 @@ void BM_DelayLineReaderPitch(benchmark::State &state)
     });
 }
 
+// One channel of 8 stages; argument 1: every block retargets a section (a 64-sample ramp).
+void BM_BiquadPackSimd(benchmark::State &state)
+{
+    iir::BiquadPackSimd pack;
+    pack.reserve(8, 1);
+    pack.set_ramp_len(64);
+    const float b[2][3] = {{0.2f, 0.4f, 0.2f}, {0.3f, 0.3f, 0.1f}};
+    const float a[3] = {1, -0.5f, 0.3f};
+    const bool ramp = state.range(0) != 0;
+    pack.set_ramp_len(0);
+    for (int s = 0; s < 8; ++s)
+    {
+        pack.set_biquad(s, 0, b[0], a);
+    }
+    pack.set_ramp_len(64);
+    std::vector<float> buf = noise(BLK);
+    float *p = buf.data();
+    int k = 0;
+    run(state, [&] {
+        if (ramp)
+        {
+            k ^= 1;
+            pack.set_biquad(3, 0, b[k], a);
+        }
+        pack.process_block(&p, &p, BLK);
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_Biquad);
@@ -270,3 +299,4 @@ BENCHMARK(BM_DistAttract);
 BENCHMARK(BM_DistRandWalk);
 BENCHMARK(BM_DelayLineReadHermite);
 BENCHMARK(BM_DelayLineReaderPitch);
+BENCHMARK(BM_BiquadPackSimd)->Arg(0)->Arg(1);
