@@ -66,21 +66,24 @@ void RealFft::do_fft(float *f, const float *x) const
     // Passes alternate between the work buffer and f so that the last one ends in f.
     float *dst = (b & 1) ? _buffer.data() : f;
     float *other = (b & 1) ? f : _buffer.data();
-    rfft::passes::forward_first(dst, x, n, _br.data(), 4);
+    if (b >= 13)
+    {
+        rfft::passes::bit_reverse_copy(dst, x, b);
+        rfft::passes::forward_first_inplace(dst, n);
+    }
+    else
+    {
+        rfft::passes::forward_first(dst, x, n, _br.data(), 4);
+    }
     for (int k = 2; k < b; ++k)
     {
         const long d = long(1) << (k - 1);
         rfft::passes::Twiddle tw;
         static const float pass2_tab[3] = {1.0f, 0.70710677f, 0.0f};
-        if (k == 2)
-        {
-            tw.tab = pass2_tab; // c_1 = s_1 = sqrt(2) / 2
-        }
-        else
-        {
-            tw.tab = _cos.data() + (d - 4);
-        }
-        tw.q = 1;
+        // c_i = tab[i], s_i = tab[d - i].
+        tw.cos_arr = (k == 2) ? pass2_tab : _cos.data() + (d - 4); // pass 2: c_1 = s_1 = sqrt(2) / 2
+        tw.sin_arr = tw.cos_arr;
+        tw.sin_rev = true;
         rfft::passes::forward_pass(other, dst, n, d, tw);
         std::swap(dst, other);
     }
