@@ -69,7 +69,7 @@ inline void inverse_bfly(float *tg, const float *sg, long d, long i, float c, fl
 // Passes with a short distance (d = 2, 4) run four groups at once: lane k holds group k,
 // so every lane performs the scalar butterflies with the same twiddles.
 template <long D, bool INV>
-void short_pass_x4(float *t, const float *s, long len, const float *cs, const float *sn_rev)
+void short_pass_x4(float *t, const float *s, long len, const Twiddle &tw)
 {
     constexpr long G = 4 * D;
     __m128 v[G];
@@ -78,8 +78,8 @@ void short_pass_x4(float *t, const float *s, long len, const float *cs, const fl
     __m128 sn[D];
     for (long i = 1; i < D; ++i)
     {
-        c[i] = _mm_set1_ps(cs[i]);
-        sn[i] = _mm_set1_ps(sn_rev[D - i]);
+        c[i] = _mm_set1_ps(tw.cos_arr[i]);
+        sn[i] = _mm_set1_ps(sin_at(tw, D, i));
     }
     const __m128 two = _mm_set1_ps(2.0f);
     for (long g = 0; g < len; g += 4 * G)
@@ -154,19 +154,18 @@ void short_pass_x4(float *t, const float *s, long len, const float *cs, const fl
 template <bool INV>
 bool short_pass(float *t, const float *s, long len, long d, const Twiddle &tw)
 {
-    // The twiddle arrays of the short passes are the reversed-sine tables.
-    if (!tw.sin_rev || len % (16 * d) != 0)
+    if (len % (16 * d) != 0)
     {
         return false;
     }
     if (d == 2)
     {
-        short_pass_x4<2, INV>(t, s, len, tw.cos_arr, tw.sin_arr);
+        short_pass_x4<2, INV>(t, s, len, tw);
         return true;
     }
     if (d == 4)
     {
-        short_pass_x4<4, INV>(t, s, len, tw.cos_arr, tw.sin_arr);
+        short_pass_x4<4, INV>(t, s, len, tw);
         return true;
     }
     return false;

@@ -21,7 +21,8 @@ struct PassCtx
     long len = 0;
     int nbr_bits = 0;
     const int64_t *br_table = nullptr;
-    // Level of distance d: cos(j pi / (2 d)) for j < d, from index d - 2.
+    // Level of distance d from index 2 (d - 2): d cosines cos(j pi / (2 d)), then the sines
+    // sin(j pi / (2 d)) = cos((d - j) pi / (2 d)), j < d.
     const float *lvl_table = nullptr;
     // Distances above 1024: d cosines then d sines from index 2 (d - 2048), the pairs
     // oscillator log2(d) - 11 (stepping by pi / (2d)) gives from angle 0.
@@ -32,9 +33,9 @@ struct PassCtx
         passes::Twiddle tw;
         if (d <= 1024)
         {
-            tw.cos_arr = lvl_table + (d - 2);
-            tw.sin_arr = tw.cos_arr;
-            tw.sin_rev = true;
+            tw.cos_arr = lvl_table + 2 * (d - 2);
+            tw.sin_arr = tw.cos_arr + d;
+            tw.sin_rev = false;
         }
         else
         {
@@ -169,12 +170,17 @@ RealFftTransform<L>::RealFftTransform()
         float *c = _osc_table.data() + 2 * (d - 2048);
         passes::fill_osc_twiddles(_osc[size_t(j)], d, c, c + d);
     }
-    // Contiguous copies of the table entries each pass reads: level d holds tab[j T / d].
+    // Contiguous copies of the table entries each pass reads: c_j = tab[j T / d], s_j = tab[(d - j) T / d].
     for (long d = 2; d <= std::min(N / 4, long(1024)); d *= 2)
     {
         for (long j = 0; j < d; ++j)
         {
             _lvl.push_back(_cos[size_t(j * (T / d))]);
+        }
+        _lvl.push_back(0.0f);
+        for (long j = 1; j < d; ++j)
+        {
+            _lvl.push_back(_cos[size_t((d - j) * (T / d))]);
         }
     }
 }
