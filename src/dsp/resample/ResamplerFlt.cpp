@@ -29,7 +29,8 @@ int64_t ResamplerFlt::step_of(int64_t pitch, int level)
     const int64_t ip = (pitch >= 0) ? pitch / OCTAVE : -((-pitch + OCTAVE - 1) / OCTAVE);
     const int64_t fr = pitch - ip * OCTAVE;
     const int64_t base = int64_t(std::floor(std::exp2(double(fr) / OCTAVE) * 2147483648.0));
-    const int64_t shift = ip - level + ((pitch < 0) ? 1 : 0);
+    // Shifts are kept within the 64-bit word for pitches far outside any use.
+    const int64_t shift = std::clamp<int64_t>(ip - level + ((pitch < 0) ? 1 : 0), -63, 30);
     return (shift >= 0) ? (base << shift) : (base >> -shift);
 }
 

@@ -375,6 +375,15 @@ TEST(ResamplerFlt, UnboundOrOutOfRangeInputStaysSafe)
     {
         ASSERT_TRUE(std::isfinite(v));
     }
+    // Pitches far outside any use keep their shifts within the word (no undefined shifts).
+    for (int64_t pitch : {int64_t(-200) * 65536, int64_t(60) * 65536})
+    {
+        p.rs.set_pitch(pitch);
+        for (float v : p.play(256))
+        {
+            ASSERT_TRUE(std::isfinite(v)) << pitch;
+        }
+    }
 }
 
 TEST(ResamplerFlt, SilentSampleAfterPlayingGivesNoSubnormals)
