@@ -94,13 +94,30 @@ void MipMapFlt::build_level(int i)
     const int nbr_taps = int(_filter.size());
     // Margins included: sample j is the filter centred on sample 2j of the level above,
     // with indexes wrapping around that level's length.
+    const long reach = std::max(nbr_taps - 1, 0);
+    // The margins of the level above repeat its loop exactly when it is level 0 (copies) or
+    // exactly half of its own source (then its filtered margins equal the wrapped samples).
+    const bool margins_wrap = (i == 1) || (_lev_len[size_t(i - 2)] == 2 * src_len);
     for (long j = -_pre; j < len + _post; ++j)
     {
         const long c = 2 * j;
-        double acc = (nbr_taps > 0) ? _filter[0] * src[wrap(c, src_len)] : 0.0;
-        for (int l = 1; l < nbr_taps; ++l)
+        double acc = 0;
+        if (margins_wrap && c - reach >= -_pre && c + reach < src_len + _post)
         {
-            acc += _filter[size_t(l)] * (double(src[wrap(c - l, src_len)]) + src[wrap(c + l, src_len)]);
+            // Inside the level above with its margins, which already hold the wrapped samples.
+            acc = (nbr_taps > 0) ? _filter[0] * src[c] : 0.0;
+            for (int l = 1; l < nbr_taps; ++l)
+            {
+                acc += _filter[size_t(l)] * (double(src[c - l]) + src[c + l]);
+            }
+        }
+        else
+        {
+            acc = (nbr_taps > 0) ? _filter[0] * src[wrap(c, src_len)] : 0.0;
+            for (int l = 1; l < nbr_taps; ++l)
+            {
+                acc += _filter[size_t(l)] * (double(src[wrap(c - l, src_len)]) + src[wrap(c + l, src_len)]);
+            }
         }
         dst[j] = float(acc);
     }
