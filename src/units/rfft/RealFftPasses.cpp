@@ -171,6 +171,30 @@ bool short_pass(float *t, const float *s, long len, long d, const Twiddle &tw)
     return false;
 }
 
+// Lanes i = 0 .. 3 of a forward group: lanes 1 .. 3 are the butterflies, lane 0 takes the
+// special values of i = 0 (sums and differences of 0 and 2d, copies of d and 3d).
+inline void forward_head_x4(float *tg, const float *sg, long d, const Twiddle &tw)
+{
+    const __m128 c = _mm_loadu_ps(tw.cos_arr);
+    const __m128 sn = _mm_loadu_ps(tw.sin_arr);
+    const __m128 re = _mm_loadu_ps(sg + 2 * d);
+    const __m128 im = _mm_loadu_ps(sg + 3 * d);
+    const __m128 u = _mm_sub_ps(_mm_mul_ps(re, c), _mm_mul_ps(im, sn));
+    const __m128 w = _mm_add_ps(_mm_mul_ps(re, sn), _mm_mul_ps(im, c));
+    const __m128 si = _mm_loadu_ps(sg);
+    const __m128 sdi = _mm_loadu_ps(sg + d);
+    _mm_storeu_ps(tg, _mm_move_ss(_mm_add_ps(si, u), _mm_add_ss(si, re)));
+    // Lane 0 of this store lands on 2d and is overwritten by the next one.
+    _mm_storeu_ps(tg + 2 * d, _mm_add_ps(w, sdi));
+    _mm_storeu_ps(tg + 2 * d - 3, rev(_mm_move_ss(_mm_sub_ps(si, u), _mm_sub_ss(si, re))));
+    // 4d - i for i = 1 .. 3 only (lane 0 would leave the group).
+    const __m128 r = rev(_mm_sub_ps(w, sdi));
+    _mm_storel_pi(reinterpret_cast<__m64 *>(tg + 4 * d - 3), r);
+    _mm_store_ss(tg + 4 * d - 1, _mm_shuffle_ps(r, r, _MM_SHUFFLE(2, 2, 2, 2)));
+    tg[d] = sg[d];
+    tg[3 * d] = sg[3 * d];
+}
+
 } // namespace
 
 void fill_osc_twiddles(OscSinCos<float> &osc, long d, float *c, float *s)
@@ -324,17 +348,26 @@ void forward_pass(float *t, const float *s, long len, long d, Twiddle tw)
     }
     const long g_len = 4 * d;
     const long head = (d < 4) ? d : 4; // i = 1 .. 3 alone, then groups of four (d is a power of 2)
+    // With ascending tables (c_0 = 1, s_0 = 0) the head runs in one four-lane step too.
+    const bool vec_head = (d >= 8 && !tw.sin_rev);
     for (long g = 0; g < len; g += g_len)
     {
         const float *sg = s + g;
         float *tg = t + g;
-        tg[0] = sg[0] + sg[2 * d];
-        tg[2 * d] = sg[0] - sg[2 * d];
-        tg[d] = sg[d];
-        tg[3 * d] = sg[3 * d];
-        for (long i = 1; i < head; ++i)
+        if (vec_head)
         {
-            forward_bfly(tg, sg, d, i, tw.cos_arr[i], sin_at(tw, d, i));
+            forward_head_x4(tg, sg, d, tw);
+        }
+        else
+        {
+            tg[0] = sg[0] + sg[2 * d];
+            tg[2 * d] = sg[0] - sg[2 * d];
+            tg[d] = sg[d];
+            tg[3 * d] = sg[3 * d];
+            for (long i = 1; i < head; ++i)
+            {
+                forward_bfly(tg, sg, d, i, tw.cos_arr[i], sin_at(tw, d, i));
+            }
         }
         for (long i = 4; i < d; i += 4)
         {
