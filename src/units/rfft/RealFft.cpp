@@ -22,15 +22,22 @@ RealFft::RealFft(long length)
     }
     if (_nbr_bits >= 4)
     {
-        // Level k (3 .. B-1) holds cos(j pi / 2^k), j < 2^(k-1), from index 2^(k-1) - 4.
-        _cos.resize(size_t((long(1) << (_nbr_bits - 1)) - 4));
+        // Level k (3 .. B-1), d = 2^(k-1), from index 2 (d - 4): d cosines cos(j pi / 2^k),
+        // then the sines s_j = cos((d - j) pi / 2^k), j < d (s_0 = 0).
+        _cos.resize(size_t(2 * ((long(1) << (_nbr_bits - 1)) - 4)));
         const double pi = 3.14159265358979323846;
         for (int k = 3; k < _nbr_bits; ++k)
         {
             const long run = long(1) << (k - 1);
+            float *c = _cos.data() + 2 * (run - 4);
             for (long j = 0; j < run; ++j)
             {
-                _cos[size_t(run - 4 + j)] = float(std::cos(double(j) * pi / double(long(1) << k)));
+                c[j] = float(std::cos(double(j) * pi / double(long(1) << k)));
+            }
+            c[run] = 0;
+            for (long j = 1; j < run; ++j)
+            {
+                c[run + j] = c[run - j];
             }
         }
     }
@@ -79,11 +86,12 @@ void RealFft::do_fft(float *f, const float *x) const
     {
         const long d = long(1) << (k - 1);
         rfft::passes::Twiddle tw;
-        static const float pass2_tab[3] = {1.0f, 0.70710677f, 0.0f};
-        // c_i = tab[i], s_i = tab[d - i].
-        tw.cos_arr = (k == 2) ? pass2_tab : _cos.data() + (d - 4); // pass 2: c_1 = s_1 = sqrt(2) / 2
-        tw.sin_arr = tw.cos_arr;
-        tw.sin_rev = true;
+        // Pass 2: c_1 = s_1 = sqrt(2) / 2.
+        static const float pass2_cos[2] = {1.0f, 0.70710677f};
+        static const float pass2_sin[2] = {0.0f, 0.70710677f};
+        tw.cos_arr = (k == 2) ? pass2_cos : _cos.data() + 2 * (d - 4);
+        tw.sin_arr = (k == 2) ? pass2_sin : tw.cos_arr + d;
+        tw.sin_rev = false;
         rfft::passes::forward_pass(other, dst, n, d, tw);
         std::swap(dst, other);
     }
