@@ -2,6 +2,8 @@
 // difference to the next phase so that any fractional position blends the two nearest phases.
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +38,9 @@ public:
                 const int k = t * NBR_PHASES + q;
                 const double cur = imp_ptr[k];
                 const double nxt = (k + 1 < IMP_LEN) ? imp_ptr[k + 1] : 0.0; // the edge is 0
-                _table[std::size_t(q)][std::size_t(t)] = {float(cur), float(nxt - cur)};
+                // Stored in the order of the samples they weigh (tap t weighs x[HALF - t]).
+                _coef[std::size_t(q)][std::size_t(NBR_TAPS - 1 - t)] = float(cur);
+                _dif[std::size_t(q)][std::size_t(NBR_TAPS - 1 - t)] = float(nxt - cur);
             }
         }
     }
@@ -44,27 +48,29 @@ public:
     float interpolate(const float *data_ptr, uint32_t frac) const
     {
         const int q = int(frac >> 26);
-        const float b = float(frac & 0x3FFFFFFu) * (1.0f / 67108864.0f);
-        const auto &ph = _table[std::size_t(q)];
-        const float *x = data_ptr + HALF;
-        float acc = 0;
-        for (int t = 0; t < NBR_TAPS; ++t)
+        const __m128 b = _mm_set1_ps(float(frac & 0x3FFFFFFu) * (1.0f / 67108864.0f));
+        const float *c = _coef[std::size_t(q)].data();
+        const float *d = _dif[std::size_t(q)].data();
+        const float *x = data_ptr - (HALF - 1);
+        __m128 acc = _mm_setzero_ps();
+        for (int k = 0; k < NBR_TAPS; k += 4)
         {
-            acc += x[-t] * (ph[std::size_t(t)].coef + b * ph[std::size_t(t)].dif);
+            const __m128 w = _mm_add_ps(_mm_load_ps(c + k), _mm_mul_ps(b, _mm_load_ps(d + k)));
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(x + k), w));
         }
-        return acc;
+        acc = _mm_add_ps(acc, _mm_movehl_ps(acc, acc));
+        acc = _mm_add_ss(acc, _mm_shuffle_ps(acc, acc, _MM_SHUFFLE(1, 1, 1, 1)));
+        return _mm_cvtss_f32(acc);
     }
     // Coefficient of tap t in phase q, and its difference to phase q + 1.
-    float get_coef(int q, int t) const { return _table[std::size_t(q)][std::size_t(t)].coef; }
-    float get_dif(int q, int t) const { return _table[std::size_t(q)][std::size_t(t)].dif; }
+    float get_coef(int q, int t) const { return _coef[std::size_t(q)][std::size_t(NBR_TAPS - 1 - t)]; }
+    float get_dif(int q, int t) const { return _dif[std::size_t(q)][std::size_t(NBR_TAPS - 1 - t)]; }
 
 private:
-    struct Tap
-    {
-        float coef;
-        float dif;
-    };
-    std::array<std::array<Tap, NBR_TAPS>, NBR_PHASES> _table{};
+    static_assert(NBR_TAPS % 4 == 0, "taps run four at a time");
+
+    alignas(16) std::array<std::array<float, NBR_TAPS>, NBR_PHASES> _coef{};
+    alignas(16) std::array<std::array<float, NBR_TAPS>, NBR_PHASES> _dif{};
 };
 
 } // namespace rskit
