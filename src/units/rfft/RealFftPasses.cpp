@@ -195,6 +195,28 @@ inline void forward_head_x4(float *tg, const float *sg, long d, const Twiddle &t
     tg[3 * d] = sg[3 * d];
 }
 
+// Lanes i = 0 .. 3 of an inverse group: lanes 1 .. 3 are the butterflies, lane 0 takes the
+// special values of i = 0.
+inline void inverse_head_x4(float *tg, const float *sg, long d, const Twiddle &tw)
+{
+    const __m128 c = _mm_loadu_ps(tw.cos_arr);
+    const __m128 sn = _mm_loadu_ps(tw.sin_arr);
+    const __m128 a = _mm_loadu_ps(sg);
+    const __m128 b = rev(_mm_loadu_ps(sg + 2 * d - 3)); // lane 0: sg[2d]
+    const __m128 e = _mm_loadu_ps(sg + 2 * d);
+    // 4d - i for i = 1 .. 3 (4d itself lies outside the group).
+    const __m128 h = _mm_setr_ps(0.0f, sg[4 * d - 1], sg[4 * d - 2], sg[4 * d - 3]);
+    const __m128 two = _mm_set_ss(2.0f);
+    _mm_storeu_ps(tg, _mm_add_ps(a, b));
+    _mm_storeu_ps(tg + d, _mm_move_ss(_mm_sub_ps(e, h), _mm_mul_ss(two, _mm_load_ss(sg + d))));
+    const __m128 vr = _mm_sub_ps(a, b);
+    const __m128 vi = _mm_add_ps(e, h);
+    _mm_storeu_ps(tg + 2 * d, _mm_move_ss(_mm_add_ps(_mm_mul_ps(vr, c), _mm_mul_ps(vi, sn)), vr));
+    _mm_storeu_ps(tg + 3 * d,
+                  _mm_move_ss(_mm_sub_ps(_mm_mul_ps(vi, c), _mm_mul_ps(vr, sn)),
+                              _mm_mul_ss(two, _mm_load_ss(sg + 3 * d))));
+}
+
 } // namespace
 
 void fill_osc_twiddles(OscSinCos<float> &osc, long d, float *c, float *s)
@@ -395,17 +417,25 @@ void inverse_pass(float *t, const float *s, long len, long d, Twiddle tw)
     }
     const long g_len = 4 * d;
     const long head = (d < 4) ? d : 4;
+    const bool vec_head = (d >= 8 && !tw.sin_rev);
     for (long g = 0; g < len; g += g_len)
     {
         const float *sg = s + g;
         float *tg = t + g;
-        tg[0] = sg[0] + sg[2 * d];
-        tg[2 * d] = sg[0] - sg[2 * d];
-        tg[d] = 2 * sg[d];
-        tg[3 * d] = 2 * sg[3 * d];
-        for (long i = 1; i < head; ++i)
+        if (vec_head)
         {
-            inverse_bfly(tg, sg, d, i, tw.cos_arr[i], sin_at(tw, d, i));
+            inverse_head_x4(tg, sg, d, tw);
+        }
+        else
+        {
+            tg[0] = sg[0] + sg[2 * d];
+            tg[2 * d] = sg[0] - sg[2 * d];
+            tg[d] = 2 * sg[d];
+            tg[3 * d] = 2 * sg[3 * d];
+            for (long i = 1; i < head; ++i)
+            {
+                inverse_bfly(tg, sg, d, i, tw.cos_arr[i], sin_at(tw, d, i));
+            }
         }
         for (long i = 4; i < d; i += 4)
         {
