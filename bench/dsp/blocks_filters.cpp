@@ -1,10 +1,12 @@
 #include "dsp/delay/DelayLine.h"
 #include "dsp/delay/DelayLineReader.h"
+#include "dsp/delay/DelayLineReaderPitch.h"
 #include "dsp/halfband/HalfbandDesigner.h"
 #include "dsp/halfband/Oversampler4x.h"
 #include "dsp/halfband/QuadraturePhaseSse.h"
 #include "dsp/iir/Biquad.h"
 #include "dsp/iir/Biquad4Simd.h"
+#include "dsp/iir/BiquadPackSimd.h"
 #include "dsp/iir/FilterComb.h"
 #include "dsp/shaper/DistAttract.h"
 #include "dsp/shaper/LimiterRms.h"
@@ -228,6 +230,57 @@ void BM_DelayLineReadHermite(benchmark::State &state)
     });
 }
 
+// Pitch mode: two sweeping grains cross-faded all the time (the worst case).
+void BM_DelayLineReaderPitch(benchmark::State &state)
+{
+    dly::DelayLine line;
+    rspl::InterpolatorHermite43 herm;
+    line.set_interpolator(herm);
+    line.set_sample_freq(44100, 0);
+    line.set_max_delay_time(0.2);
+    dly::DelayLineReaderPitch<float> rd;
+    float tmp[BLK];
+    rd.set_delay_line(line);
+    rd.set_tmp_buf(tmp, BLK);
+    rd.set_pitch_mode(true);
+    rd.set_pitch(1.5f);
+    rd.set_crossfade_pitchshift(2048, nullptr);
+    rd.set_delay_time(0.05f, 0);
+    std::vector<float> in = noise(BLK), out(BLK);
+    run(state, [&] {
+        line.push_block(in.data(), BLK);
+        rd.read_data(out.data(), BLK);
+    });
+}
+
+// One channel of 8 stages; argument 1: every block retargets a section (a 64-sample ramp).
+void BM_BiquadPackSimd(benchmark::State &state)
+{
+    iir::BiquadPackSimd pack;
+    pack.reserve(8, 1);
+    pack.set_ramp_len(64);
+    const float b[2][3] = {{0.2f, 0.4f, 0.2f}, {0.3f, 0.3f, 0.1f}};
+    const float a[3] = {1, -0.5f, 0.3f};
+    const bool ramp = state.range(0) != 0;
+    pack.set_ramp_len(0);
+    for (int s = 0; s < 8; ++s)
+    {
+        pack.set_biquad(s, 0, b[0], a);
+    }
+    pack.set_ramp_len(64);
+    std::vector<float> buf = noise(BLK);
+    float *p = buf.data();
+    int k = 0;
+    run(state, [&] {
+        if (ramp)
+        {
+            k ^= 1;
+            pack.set_biquad(3, 0, b[k], a);
+        }
+        pack.process_block(&p, &p, BLK);
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_Biquad);
@@ -245,3 +298,5 @@ BENCHMARK(BM_LimiterRms);
 BENCHMARK(BM_DistAttract);
 BENCHMARK(BM_DistRandWalk);
 BENCHMARK(BM_DelayLineReadHermite);
+BENCHMARK(BM_DelayLineReaderPitch);
+BENCHMARK(BM_BiquadPackSimd)->Arg(0)->Arg(1);

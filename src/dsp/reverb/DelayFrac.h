@@ -53,6 +53,8 @@ public:
         return w[0] * _ring[size_t((l - 2) & _mask)] + w[1] * _ring[size_t((l - 1) & _mask)]
              + w[2] * _ring[size_t(l & _mask)] + w[3] * _ring[size_t((l + 1) & _mask)];
     }
+    // Ring sample at write position + rel (rel < 0 reads the past), exactly, without interpolation.
+    T read_ring(int rel) const { return _ring[size_t((_pos_w + rel) & _mask)]; }
     // Writes n samples at the write position and advances it.
     void write_block(const T *src, int n)
     {
@@ -125,6 +127,8 @@ public:
     }
     // Zeroes the ring.
     void clear_buffers() { _delay.clear_buffers(); }
+    // The delay line holding the internal signal u (for output taps).
+    const DelayFrac<T, PHASE_BITS> &use_line() const { return _delay; }
 
 private:
     static constexpr int CHUNK = 128;

@@ -1,52 +1,46 @@
-// Band-pass / band-stop state-variable filter of the plate reverberator's outputs and tank.
+// Two-pole state-variable filter of the plate reverberator (tank damping and output band).
 #pragma once
 
-namespace vad::dsp::spat::dattorro
+namespace vad::dsp::spat
 {
 
-// Band edges and the computed filter coefficients and output mixes.
-struct FilterSpec
-{
-    // Low edge in Hz.
-    float f_lo = 20;
-    // High edge in Hz; below f_lo the filter stops the band instead of passing it.
-    float f_hi = 20000;
-    // Coefficients.
-    float g0 = 0, g1 = 0, g2 = 0;
-    // Output mixes of input, band and low states.
-    float m0 = 1, m1 = 0, m2 = 0;
-};
-
-// Computes the coefficients of spec for the sample rate fs.
-void compute_filter_coef(FilterSpec &spec, double fs);
-
-// State-variable filter running the coefficients of a FilterSpec (identity by default).
+// Runs d = x - s1; bp = g1 s2 + g0 d; lp = g0 s2 + g2 d; y = m0 x + m1 (s2 + bp) + m2 (s1 + lp).
+// The default coefficients pass the input unchanged.
 class BandFilter
 {
 public:
-    // Takes the coefficients of spec.
-    void set_coefs(const FilterSpec &spec) { _spec = spec; }
+    // Takes the three coefficients and the three output mixes.
+    void set_coefs(float g0, float g1, float g2, float m0, float m1, float m2)
+    {
+        _g0 = g0; _g1 = g1; _g2 = g2;
+        _m0 = m0; _m1 = m1; _m2 = m2;
+    }
     // Processes in place or from src to dst.
     void process_block(float *dst, const float *src, int nbr_spl)
     {
+        float s1 = _s1;
+        float s2 = _s2;
         for (int i = 0; i < nbr_spl; ++i)
         {
             const float x = src[i];
-            const float d = x - _s1;
-            const float bp = _spec.g1 * _s2 + _spec.g0 * d;
-            const float lp = _spec.g0 * _s2 + _spec.g2 * d;
-            dst[i] = _spec.m0 * x + _spec.m1 * (_s2 + bp) + _spec.m2 * (_s1 + lp);
-            _s2 += 2 * bp;
-            _s1 += 2 * lp;
+            const float d = x - s1;
+            const float bp = _g1 * s2 + _g0 * d;
+            const float lp = _g0 * s2 + _g2 * d;
+            dst[i] = _m0 * x + _m1 * (s2 + bp) + _m2 * (s1 + lp);
+            s2 += 2 * bp;
+            s1 += 2 * lp;
         }
+        _s1 = s1;
+        _s2 = s2;
     }
     // Zeroes the two states.
     void clear_buffers() { _s1 = 0; _s2 = 0; }
 
 private:
-    FilterSpec _spec;
+    float _g0 = 0, _g1 = 0, _g2 = 0;
+    float _m0 = 1, _m1 = 0, _m2 = 0;
     float _s1 = 0;
     float _s2 = 0;
 };
 
-} // namespace vad::dsp::spat::dattorro
+} // namespace vad::dsp::spat

@@ -22,15 +22,22 @@ RealFft::RealFft(long length)
     }
     if (_nbr_bits >= 4)
     {
-        // Level k (3 .. B-1) holds cos(j pi / 2^k), j < 2^(k-1), from index 2^(k-1) - 4.
-        _cos.resize(size_t((long(1) << (_nbr_bits - 1)) - 4));
+        // Level k (3 .. B-1), d = 2^(k-1), from index 2 (d - 4): d cosines cos(j pi / 2^k),
+        // then the sines s_j = cos((d - j) pi / 2^k), j < d (s_0 = 0).
+        _cos.resize(size_t(2 * ((long(1) << (_nbr_bits - 1)) - 4)));
         const double pi = 3.14159265358979323846;
         for (int k = 3; k < _nbr_bits; ++k)
         {
             const long run = long(1) << (k - 1);
+            float *c = _cos.data() + 2 * (run - 4);
             for (long j = 0; j < run; ++j)
             {
-                _cos[size_t(run - 4 + j)] = float(std::cos(double(j) * pi / double(long(1) << k)));
+                c[j] = float(std::cos(double(j) * pi / double(long(1) << k)));
+            }
+            c[run] = 0;
+            for (long j = 1; j < run; ++j)
+            {
+                c[run + j] = c[run - j];
             }
         }
     }
@@ -66,21 +73,25 @@ void RealFft::do_fft(float *f, const float *x) const
     // Passes alternate between the work buffer and f so that the last one ends in f.
     float *dst = (b & 1) ? _buffer.data() : f;
     float *other = (b & 1) ? f : _buffer.data();
-    rfft::passes::forward_first(dst, x, n, _br.data(), 4);
+    if (b >= 13)
+    {
+        rfft::passes::bit_reverse_copy(dst, x, b);
+        rfft::passes::forward_first_inplace(dst, n);
+    }
+    else
+    {
+        rfft::passes::forward_first(dst, x, n, _br.data(), 4);
+    }
     for (int k = 2; k < b; ++k)
     {
         const long d = long(1) << (k - 1);
         rfft::passes::Twiddle tw;
-        static const float pass2_tab[3] = {1.0f, 0.70710677f, 0.0f};
-        if (k == 2)
-        {
-            tw.tab = pass2_tab; // c_1 = s_1 = sqrt(2) / 2
-        }
-        else
-        {
-            tw.tab = _cos.data() + (d - 4);
-        }
-        tw.q = 1;
+        // Pass 2: c_1 = s_1 = sqrt(2) / 2.
+        static const float pass2_cos[2] = {1.0f, 0.70710677f};
+        static const float pass2_sin[2] = {0.0f, 0.70710677f};
+        tw.cos_arr = (k == 2) ? pass2_cos : _cos.data() + 2 * (d - 4);
+        tw.sin_arr = (k == 2) ? pass2_sin : tw.cos_arr + d;
+        tw.sin_rev = false;
         rfft::passes::forward_pass(other, dst, n, d, tw);
         std::swap(dst, other);
     }

@@ -2,6 +2,7 @@
 #include "dsp/reverb/DelayFrac.h"
 #include "dsp/reverb/EarlyRef.h"
 #include "dsp/reverb/ReverbBandFilter.h"
+#include "dsp/reverb/ReverbDattorro.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +40,15 @@ std::vector<float> impulse(int n)
 }
 
 // Peak of a sine of frequency f after the filter has settled.
-float band_gain(const dattorro::FilterSpec &spec, double fs, double f)
+void take_coefs(BandFilter &flt, const ReverbDattorro::FilterSpec &spec)
 {
-    dattorro::BandFilter flt;
-    flt.set_coefs(spec);
+    flt.set_coefs(spec.g0, spec.g1, spec.g2, spec.m0, spec.m1, spec.m2);
+}
+
+float band_gain(const ReverbDattorro::FilterSpec &spec, double fs, double f)
+{
+    BandFilter flt;
+    take_coefs(flt, spec);
     const int n = int(fs); // 1 s
     float peak = 0;
     for (int i = 0; i < n; ++i)
@@ -167,10 +173,12 @@ TEST(ReverbBandFilter, GainsAtTheWorkedFrequencies)
     };
     for (const Case &c : cases)
     {
-        dattorro::FilterSpec spec;
+        ReverbDattorro rv;
+        rv.set_sample_freq(c.fs);
+        ReverbDattorro::FilterSpec spec;
         spec.f_lo = c.f_lo;
         spec.f_hi = c.f_hi;
-        dattorro::compute_filter_coef(spec, c.fs);
+        rv.compute_filter_coef(spec);
         EXPECT_NEAR(band_gain(spec, c.fs, c.f), c.gain, c.tol) << c.f_lo << " " << c.f_hi << " " << c.fs;
     }
 }
@@ -186,12 +194,14 @@ TEST(ReverbBlocks, SilenceAfterABurstGivesNoSubnormalsWithFlushToZero)
     ap.set_max_len(1000);
     ap.set_delay(379 * 64 + 17);
     ap.set_coef(0.7f);
-    dattorro::FilterSpec spec;
+    ReverbDattorro rv;
+    rv.set_sample_freq(fs);
+    ReverbDattorro::FilterSpec spec;
     spec.f_lo = 300;
     spec.f_hi = 6000;
-    dattorro::compute_filter_coef(spec, fs);
-    dattorro::BandFilter flt;
-    flt.set_coefs(spec);
+    rv.compute_filter_coef(spec);
+    BandFilter flt;
+    take_coefs(flt, spec);
 
     std::vector<float> buf(64);
     int subnormals = 0;

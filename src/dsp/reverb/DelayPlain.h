@@ -1,0 +1,73 @@
+// Integer delay on a power-of-two ring, processed in place in pieces that do not wrap.
+#pragma once
+
+#include "dsp/delay/DelayLineReader.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vad::dsp::spat
+{
+
+class DelayPlain
+{
+public:
+    // Sizes the ring for delays up to max_len samples read together with a block of up to 64
+    // samples (smallest power of two above max_len + 63); zeroed, write position 0.
+    void set_max_len(int max_len)
+    {
+        int len = 64;
+        while (len <= max_len + 63)
+        {
+            len <<= 1;
+        }
+        _ring.assign(size_t(len), 0.0f);
+        _len = len;
+        _mask = len - 1;
+        _pos_w = 0;
+        _dly = std::min(_dly, _len - 64);
+    }
+    // Delay in samples, limited to what the ring holds beside a 64-sample block.
+    void set_delay(int dly) { _dly = std::clamp(dly, 0, _len - 64); }
+    // Delay in samples.
+    int get_delay() const { return _dly; }
+    // Ring length in samples.
+    int get_ring_len() const { return _len; }
+    // Writes the block into the ring and replaces it by the samples lying the delay behind.
+    void process_block(float *buf, int nbr_spl)
+    {
+        const int curs[2] = {_pos_w, (_pos_w - _dly) & _mask};
+        dly::RingBufVectorizer rbv;
+        rbv.start(_len, nbr_spl, curs, 2);
+        int pos = 0;
+        while (rbv.is_rem_elt())
+        {
+            const int n = rbv.get_seg_len();
+            // The piece is written before it is read back, so delays below the piece length
+            // read the piece's own (correctly delayed) samples.
+            std::copy(buf + pos, buf + pos + n, _ring.data() + rbv.get_curs_pos(0));
+            const float *rd = _ring.data() + rbv.get_curs_pos(1);
+            std::copy(rd, rd + n, buf + pos);
+            pos += n;
+            rbv.next();
+        }
+        _pos_w = (_pos_w + nbr_spl) & _mask;
+    }
+    // Ring sample at write position + rel (rel < 0 reads the past).
+    float read_ring(int rel) const { return _ring[size_t((_pos_w + rel) & _mask)]; }
+    // Zeroes the ring and the write position.
+    void clear_buffers()
+    {
+        std::fill(_ring.begin(), _ring.end(), 0.0f);
+        _pos_w = 0;
+    }
+
+private:
+    std::vector<float> _ring = std::vector<float>(64, 0.0f);
+    int _len = 64;
+    int _mask = 63;
+    int _pos_w = 0;
+    int _dly = 0;
+};
+
+} // namespace vad::dsp::spat

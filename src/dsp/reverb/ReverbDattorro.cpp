@@ -1,0 +1,373 @@
+#include "dsp/reverb/ReverbDattorro.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vad::dsp::spat
+{
+
+namespace
+{
+
+// The published plate lengths at 29761 Hz, in seconds.
+// Per branch: first all-pass, first delay, second all-pass, second delay.
+constexpr double dly_tnk_arr[2][4] = {
+    {0.022579886, 0.149625346, 0.060481839, 0.124995798},
+    {0.030509727, 0.141695514, 0.089244314, 0.106280029},
+};
+// Per output channel: taps t0..t6.
+constexpr double tap_dly_arr[2][ReverbDattorro::NBR_TAPS] = {
+    {0.008937872, 0.099929437, 0.064278752, 0.067067638, 0.066866033, 0.006283391, 0.035818689},
+    {0.011861160, 0.121870905, 0.041262053, 0.089815527, 0.070931755, 0.011256342, 0.004065724},
+};
+// Output diffusers.
+constexpr double dly_diff_arr[ReverbDattorro::NBR_DIFF] = {0.004771345, 0.0035953093, 0.012734788, 0.009307483};
+constexpr float diff_coef_arr[ReverbDattorro::NBR_DIFF] = {0.7f, 0.7f, 0.5f, 0.5f};
+
+// Generator seeds.
+constexpr uint64_t seed_0 = 0x0123456789ABCDEFull;
+constexpr uint64_t seed_1 = 0xB50A4F93E82D71C6ull;
+
+// Branch B's second delay is shorter by the cross-feed ring's read distance.
+constexpr int xfeed_dist = 64;
+
+inline uint64_t rotl(uint64_t x, int k)
+{
+    return (x << k) | (x >> (64 - k));
+}
+
+int round_int(double x)
+{
+    return int(std::lround(x));
+}
+
+} // namespace
+
+ReverbDattorro::ReverbDattorro()
+{
+    set_sample_freq(44100);
+}
+
+uint64_t ReverbDattorro::gen_rnd()
+{
+    // xoroshiro128+
+    const uint64_t s0 = _rnd_s0;
+    uint64_t s1 = _rnd_s1;
+    const uint64_t out = s0 + s1;
+    s1 ^= s0;
+    _rnd_s0 = rotl(s0, 24) ^ s1 ^ (s1 << 16);
+    _rnd_s1 = rotl(s1, 37);
+    return out;
+}
+
+void ReverbDattorro::set_sample_freq(double fs)
+{
+    _fs = float(fs);
+    _inv_fs = float(1 / fs);
+    _len_30ms = float(0.03 * fs);
+    _min_mod_dly = float(0.001 * fs);
+    const int seg_len = std::max(round_int(fs), 1);
+    // Saw phases and random positions (quarters of a segment) of A1, A2, B1, B2.
+    const float saw_init[2][2] = {{-1.0f, -0.5f}, {0.0f, 0.5f}};
+    for (int c = 0; c < 2; ++c)
+    {
+        Channel &chn = _chn_arr[size_t(c)];
+        for (int k = 0; k < NBR_DIFF; ++k)
+        {
+            const double len = dly_diff_arr[k] * fs;
+            chn.diff_arr[size_t(k)].set_max_len(int(std::ceil(len)) + 64);
+            chn.diff_arr[size_t(k)].set_delay(round_int(len * 64));
+        }
+        for (int a = 0; a < 2; ++a)
+        {
+            ModDlyState &st = chn.mod_arr[size_t(a)];
+            const double nominal = dly_tnk_arr[c][2 * a] * fs;
+            st.dly_nominal = float(nominal);
+            st.dly_max = int(std::ceil(4 * nominal + 0.035 * fs));
+            st.saw_phase = saw_init[c][a];
+            st.rnd_len = seg_len;
+            st.rnd_pos = (seg_len * (2 * c + a)) / 4;
+            st.rnd_step = 0;
+            st.rnd_val = 0;
+            DelayAllPass<float, 6> &apf = (a == 0) ? chn.line.use_apf() : chn.apf2;
+            apf.set_max_len(st.dly_max + 64);
+        }
+        chn.dly1_nominal = float(dly_tnk_arr[c][1] * fs);
+        chn.dly2_nominal = float(dly_tnk_arr[c][3] * fs);
+        // Room sizes up to 4 fit.
+        chn.line.use_delay().set_max_len(int(std::ceil(4 * chn.dly1_nominal)));
+        chn.dly2.set_max_len(int(std::ceil(4 * chn.dly2_nominal)));
+        for (int k = 0; k < NBR_TAPS; ++k)
+        {
+            chn.tap_arr[size_t(k)] = round_int(tap_dly_arr[c][k] * fs);
+        }
+    }
+    apply_room_size();
+    set_diffusion_out(_diff_out);
+    set_diffusion_tank(_diff_tank);
+    _rnd_s0 = seed_0;
+    _rnd_s1 = seed_1;
+    flush_tank();
+}
+
+void ReverbDattorro::set_room_size(float size)
+{
+    _size = std::clamp(size, 0.0f, 4.0f);
+    apply_room_size();
+}
+
+void ReverbDattorro::apply_room_size()
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        Channel &chn = _chn_arr[size_t(c)];
+        chn.line.use_delay().set_delay(round_int(double(chn.dly1_nominal) * _size));
+        int dly2 = round_int(double(chn.dly2_nominal) * _size);
+        if (c == 1)
+        {
+            dly2 = std::max(dly2 - xfeed_dist, 0);
+        }
+        chn.dly2.set_delay(dly2);
+        for (int a = 0; a < 2; ++a)
+        {
+            ModDlyState &st = chn.mod_arr[size_t(a)];
+            st.dly_base = st.dly_nominal * _size;
+            const int q = round_int(double(st.dly_base) * 64);
+            ((a == 0) ? chn.line.use_apf() : chn.apf2).set_delay(q);
+            // Chunk sizing reads the latest delays; until the first chunk, the base.
+            chn.dly_buf_arr[size_t(a)].fill(std::clamp(q, int(_min_mod_dly * 64), st.dly_max * 64));
+        }
+    }
+    _last_chunk = MAX_CHUNK;
+}
+
+void ReverbDattorro::set_diffusion_out(float amount)
+{
+    _diff_out = amount;
+    for (Channel &chn : _chn_arr)
+    {
+        for (int k = 0; k < NBR_DIFF; ++k)
+        {
+            chn.diff_arr[size_t(k)].set_coef(diff_coef_arr[k] * amount);
+        }
+    }
+}
+
+void ReverbDattorro::set_diffusion_tank(float amount)
+{
+    _diff_tank = amount;
+    for (Channel &chn : _chn_arr)
+    {
+        chn.line.use_apf().set_coef(-0.75f * amount);
+        chn.apf2.set_coef(0.625f * amount);
+    }
+}
+
+void ReverbDattorro::set_mod_saw_step(float step)
+{
+    for (Channel &chn : _chn_arr)
+    {
+        for (ModDlyState &st : chn.mod_arr)
+        {
+            st.saw_step = step;
+        }
+    }
+}
+
+void ReverbDattorro::set_filter_out(const FilterSpec &spec)
+{
+    for (Channel &chn : _chn_arr)
+    {
+        chn.flt_out.set_coefs(spec.g0, spec.g1, spec.g2, spec.m0, spec.m1, spec.m2);
+    }
+}
+
+void ReverbDattorro::set_filter_tank(const FilterSpec &spec)
+{
+    for (Channel &chn : _chn_arr)
+    {
+        chn.line.use_filter().set_coefs(spec.g0, spec.g1, spec.g2, spec.m0, spec.m1, spec.m2);
+    }
+}
+
+void ReverbDattorro::compute_filter_coef(FilterSpec &spec) const
+{
+    const double pi = 3.14159265358979323846;
+    const double fs = _fs;
+    const double t_lo = std::tan(pi * spec.f_lo / fs);
+    const double t_hi = std::tan(pi * spec.f_hi / fs);
+    const double w = std::sqrt(t_lo * t_hi);
+    const double a = w / t_lo;
+    const double b = w / t_hi;
+    const bool band_pass = (spec.f_hi >= spec.f_lo);
+    const double c0 = band_pass ? 0 : a * b;
+    const double p = band_pass ? a : 2 * a;
+    const double q = band_pass ? 0 : 1;
+    const double h = 1 / std::sqrt(a * b);
+    const double k = (a + b) * h;
+    const double theta = std::atan(w) * h;
+
+    const float s1 = std::sin(float(theta));
+    const float s2 = std::sin(float(2 * theta));
+    const float r = float(k) * s2;
+    const float t = 1 / (2 + r);
+    const float u = 2 * s1 * s1;
+    spec.g0 = s2 * t;
+    spec.g1 = -(u + r) * t;
+    spec.g2 = u * t;
+    spec.m0 = float(c0);
+    spec.m1 = float(h * p - k * c0);
+    spec.m2 = float(q - c0);
+}
+
+void ReverbDattorro::process_modulation_block(int *dly_arr, ModDlyState &st, int nbr_spl)
+{
+    const float lo = _min_mod_dly;
+    const float hi = float(st.dly_max);
+    for (int i = 0; i < nbr_spl; ++i)
+    {
+        const float d = st.dly_base + _depth_saw * st.saw_phase + _depth_rnd * st.rnd_val;
+        // The limited delay is positive, so adding 0.5 and truncating rounds it.
+        dly_arr[i] = int(std::clamp(d, lo, hi) * 64 + 0.5f);
+        st.saw_phase += st.saw_step;
+        if (st.saw_phase >= 1)
+        {
+            st.saw_phase -= 2;
+        }
+        st.rnd_val += st.rnd_step;
+        ++st.rnd_pos;
+        if (st.rnd_pos >= st.rnd_len)
+        {
+            // A new segment glides to a random target in [-1, 1). The top 53 bits give an
+            // exact double in [0, 1) (the 64-bit output times 2^-64 could round up to 1).
+            const double r = double(gen_rnd() >> 11) * (1.0 / 9007199254740992.0);
+            st.rnd_pos = 0;
+            st.rnd_step = float((2 * r - 1 - st.rnd_val) / st.rnd_len);
+        }
+    }
+}
+
+void ReverbDattorro::flush_tank()
+{
+    for (Channel &chn : _chn_arr)
+    {
+        for (auto &d : chn.diff_arr)
+        {
+            d.clear_buffers();
+        }
+        chn.flt_out.clear_buffers();
+        chn.line.clear_buffers();
+        chn.apf2.clear_buffers();
+        chn.dly2.clear_buffers();
+    }
+    _xfeed.fill(0);
+    _xfeed_pos = 0;
+}
+
+void ReverbDattorro::apply_decay(float *buf, int nbr_spl) const
+{
+    if (_decay == 1)
+    {
+        return;
+    }
+    if (_decay == 0)
+    {
+        std::fill(buf, buf + nbr_spl, 0.0f);
+        return;
+    }
+    for (int i = 0; i < nbr_spl; ++i)
+    {
+        buf[i] *= _decay;
+    }
+}
+
+void ReverbDattorro::run_branch(Channel &chn, float *buf, int nbr_spl)
+{
+    const int *dly1 = chn.dly_buf_arr[0].data();
+    chn.line.process_block_var_dly(buf, buf, &dly1, nbr_spl);
+    apply_decay(buf, nbr_spl);
+    chn.apf2.process_block_var_dly(buf, buf, chn.dly_buf_arr[1].data(), nbr_spl);
+    chn.dly2.process_block(buf, nbr_spl);
+    apply_decay(buf, nbr_spl);
+}
+
+float ReverbDattorro::compute_output(int c, int i, int nbr_spl) const
+{
+    // Channel c reads the other branch (o) first and its own branch (s) with a minus sign.
+    const Channel &o = _chn_arr[size_t(1 - c)];
+    const Channel &s = _chn_arr[size_t(c)];
+    const auto &t = s.tap_arr;
+    const int base = i - nbr_spl;
+    return o.line.use_delay().read_ring(base - t[0]) + o.line.use_delay().read_ring(base - t[1])
+         + o.dly2.read_ring(base - t[3]) - o.apf2.use_line().read_ring(base - t[2])
+         - s.dly2.read_ring(base - t[4]) - s.apf2.use_line().read_ring(base - t[5])
+         - s.line.use_delay().read_ring(base - t[6]);
+}
+
+void ReverbDattorro::process_block(const float *feed0, const float *feed1, float *out0, float *out1,
+                                   int nbr_spl)
+{
+    float buf_a[MAX_CHUNK];
+    float buf_b[MAX_CHUNK];
+    float out_l[MAX_CHUNK];
+    float out_r[MAX_CHUNK];
+    int pos = 0;
+    while (pos < nbr_spl)
+    {
+        // A chunk's all-pass reads precede its writes: keep it shorter than every delay.
+        int min_dly = 67;
+        for (const Channel &chn : _chn_arr)
+        {
+            for (const auto &db : chn.dly_buf_arr)
+            {
+                min_dly = std::min(min_dly, db[size_t(_last_chunk - 1)] >> 6);
+            }
+        }
+        const int n = std::max(std::min({MAX_CHUNK, nbr_spl - pos, min_dly - 3}), 1);
+        for (Channel &chn : _chn_arr)
+        {
+            for (int a = 0; a < 2; ++a)
+            {
+                process_modulation_block(chn.dly_buf_arr[size_t(a)].data(), chn.mod_arr[size_t(a)], n);
+            }
+        }
+        _last_chunk = n;
+
+        for (int i = 0; i < n; ++i)
+        {
+            buf_a[i] = _xfeed[size_t((_xfeed_pos - xfeed_dist + i) & 127)] + feed1[pos + i] * _gain_in;
+        }
+        run_branch(_chn_arr[0], buf_a, n);
+        for (int i = 0; i < n; ++i)
+        {
+            buf_b[i] = buf_a[i] + feed0[pos + i] * _gain_in;
+        }
+        run_branch(_chn_arr[1], buf_b, n);
+        for (int i = 0; i < n; ++i)
+        {
+            _xfeed[size_t((_xfeed_pos + i) & 127)] = buf_b[i];
+        }
+        _xfeed_pos = (_xfeed_pos + n) & 127;
+
+        for (int i = 0; i < n; ++i)
+        {
+            out_l[i] = compute_output(0, i, n);
+            out_r[i] = compute_output(1, i, n);
+        }
+        float *out_arr[2] = {out_l, out_r};
+        for (int c = 0; c < 2; ++c)
+        {
+            Channel &chn = _chn_arr[size_t(c)];
+            for (auto &d : chn.diff_arr)
+            {
+                d.process_block(out_arr[c], out_arr[c], n);
+            }
+            chn.flt_out.process_block(out_arr[c], out_arr[c], n);
+        }
+        std::copy(out_l, out_l + n, out0 + pos);
+        std::copy(out_r, out_r + n, out1 + pos);
+        pos += n;
+    }
+}
+
+} // namespace vad::dsp::spat

@@ -1,0 +1,46 @@
+// Helpers shared by the building-block tests.
+#pragma once
+
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace blocks_test
+{
+
+// Sets flush-to-zero and denormals-are-zero for the scope, as the shell does.
+struct FtzGuard
+{
+    unsigned int saved = _mm_getcsr();
+    FtzGuard() { _mm_setcsr(saved | 0x8040); }
+    ~FtzGuard() { _mm_setcsr(saved); }
+};
+
+inline bool is_subnormal(float x)
+{
+    return std::fpclassify(x) == FP_SUBNORMAL;
+}
+
+// Deterministic white noise in [-1, 1).
+inline std::vector<float> make_noise(int n, uint32_t seed = 1)
+{
+    std::vector<float> v(static_cast<size_t>(n));
+    uint32_t s = seed;
+    for (float &x : v)
+    {
+        s = s * 1664525u + 1013904223u;
+        x = float(s >> 8) * (2.0f / 16777216.0f) - 1.0f;
+    }
+    return v;
+}
+
+// The sample rates a plug-in host may run at.
+inline const std::vector<double> &host_rates()
+{
+    static const std::vector<double> rates = {44100, 48000, 88200, 96000, 176400, 192000};
+    return rates;
+}
+
+} // namespace blocks_test
