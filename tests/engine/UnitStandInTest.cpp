@@ -1,0 +1,93 @@
+// The unit stand-ins pass their audio through unchanged while their on/off level follows the
+// switch by 0.005 per sample, raised from exactly 0 to 0.005 in the first block switched on.
+
+#include "effects/Didadu_FX_Delay.h"
+#include "effects/Didadu_FX_FlangerPhaser.h"
+#include "effects/Didadu_FX_ZOR2.h"
+#include "effects/MR_DelayReverbFreeze.h"
+#include "effects/MR_Distortions.h"
+#include "effects/MR_FilterDynamics.h"
+#include "effects/MR_FreezeMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+struct Block
+{
+    std::vector<float> left, right, values;
+    Block()
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            left.push_back (0.01f * (float) i - 0.3f);
+            right.push_back (-0.02f * (float) i + 0.5f);
+            values.push_back (0.5f);
+        }
+    }
+};
+} // namespace
+
+TEST (UnitStandIns, BlocksPassTheAudioAndMoveTheOnOffLevel)
+{
+    struct Step { bool on; int n; float level; };
+    // On from 0: 0.005 first, then 64 steps of 0.005; off steps back down.
+    const Step steps[] = { { true, 64, 0.325f }, { true, 0, 0.325f }, { false, 10, 0.275f }, { true, 64, 0.595f } };
+
+    Block in;
+    Block out;
+    MR_DistoPwm pwm (44100.0, 64);
+    Didadu_FX_Delay delay (44100.0, 8.0, 0.3);
+    MR_FreezeMachine machine (44100.0, 64);
+    for (const auto& s : steps)
+    {
+        float* v = out.values.data();
+        pwm.filter_DistoPwm (out.left.data(), out.right.data(), v, 0, v, 0, s.on, s.n);
+        delay.filter (out.left.data(), out.right.data(), s.on, s.n);
+        machine.filter_FreezeMachine (out.left.data(), out.right.data(), s.on, s.n);
+        EXPECT_NEAR (pwm.on_off_level, s.level, 1e-5f);
+        EXPECT_NEAR (delay.on_off_level, s.level, 1e-5f);
+        EXPECT_NEAR (machine.on_off_level, s.level, 1e-5f);
+        EXPECT_EQ (out.left, in.left);
+        EXPECT_EQ (out.right, in.right);
+    }
+}
+
+TEST (UnitStandIns, OnOffLevelStaysWithin0And1)
+{
+    Block b;
+    MR_Wah wah (48000.0, 64);
+    float* v = b.values.data();
+    for (int i = 0; i < 10; ++i)
+        wah.filter_Wah (b.left.data(), b.right.data(), v, 0, v, 0, v, 0, true, 64);
+    EXPECT_EQ (wah.on_off_level, 1.0f);
+    for (int i = 0; i < 10; ++i)
+        wah.filter_Wah (b.left.data(), b.right.data(), v, 0, v, 0, v, 0, false, 64);
+    EXPECT_EQ (wah.on_off_level, 0.0f);
+}
+
+TEST (UnitStandIns, WrappersKeepTheirUnitsParameterCountAndId)
+{
+    MR_HyperComb comb (44100.0, 64);
+    EXPECT_EQ (comb.unit->param_count, 46);
+    EXPECT_STREQ (comb.unit->unit_id, "hypercomb");
+    EXPECT_EQ (comb.extra_field, 0);
+    MR_DistoPwm2 pwm2 (44100.0, 64);
+    EXPECT_EQ (pwm2.unit->param_count, 18);
+    MR_SpectralFreeze freeze (44100.0, 64);
+    EXPECT_STREQ (freeze.unit->unit_id, "specfreeze");
+    EXPECT_EQ (freeze.unit->reset_count, 1);
+    EXPECT_EQ (freeze.unit->get_state(), vad::piapi::PluginInterface::State_ACTIVE);
+}
+
+TEST (UnitStandIns, PhaserTakes44100BelowTwoKilohertz)
+{
+    Didadu_FX_Phaser phaser (1000.0, 50.0f, 5000.0f);
+    EXPECT_EQ (phaser.sample_rate, 44100.0);
+    EXPECT_FLOAT_EQ (phaser.low, 50.0f / 22050.0f);
+    Didadu_FX_Flanger flanger (44100.0, 0.5f, 2.5f);
+    EXPECT_FLOAT_EQ (flanger.longest_samples, 110.25f);
+}
