@@ -53,11 +53,14 @@ public:
     /// One block in place (stand-in: the audio passes unchanged; the on/off level follows `on`).
     void filter (float* left, float* right, bool on, int n);
 
-    /// Offsets in seconds per hundred of the eight lines of each channel.
+    /// Offsets added to the size of the eight lines of each channel (length = ceil((size + o) x rate x 0.01)).
     static const float kLineOffsets[8];
 
     double sample_rate = 0.0;      ///< the unit's sample rate
-    float colour, size, spread_a, spread_b; ///< the settings
+    float colour;                  ///< tone setting
+    float size;                    ///< room size setting
+    float spread_a;                ///< first spread setting
+    float spread_b;                ///< second spread setting
     int delay_length[16] = {};     ///< lengths in samples, lines 0..7 left, 8..15 right
     std::vector<float> lines[16];  ///< the delay buffers
     int clear_count = 0;           ///< number of buffer clears so far

@@ -21,11 +21,11 @@ struct FLUX_for_ring
 
     double sample_rate = 0.0;   ///< the capturer's rate
     double period = 0.0;        ///< 1 / rate
-    long capture_position = 0;  ///< capture positions, flags and counters
-    long play_position = 0;
-    bool capturing = false;
-    bool playing = false;
-    long counter = 0;
+    long capture_position = 0;  ///< where the next captured sample goes
+    long play_position = 0;     ///< where the repetition reads
+    bool capturing = false;     ///< a slice is being captured
+    bool playing = false;       ///< a slice is being repeated
+    long counter = 0;           ///< samples counted in the current slice
 };
 
 /// Slice capturer of Ostrel 2, with the same rate change as the ring modulator's.
@@ -41,9 +41,9 @@ struct FLUX_for_flux
 
     double sample_rate = 0.0;   ///< the capturer's rate
     double period = 0.0;        ///< 1 / rate
-    long capture_position = 0;  ///< capture state
-    long play_position = 0;
-    bool capturing = false;
+    long capture_position = 0;  ///< where the next captured sample goes
+    long play_position = 0;     ///< where the repetition reads
+    bool capturing = false;     ///< a slice is being captured
     float gain = 1.0f;          ///< output gain
 };
 

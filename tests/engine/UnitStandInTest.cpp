@@ -91,3 +91,26 @@ TEST (UnitStandIns, PhaserTakes44100BelowTwoKilohertz)
     Didadu_FX_Flanger flanger (44100.0, 0.5f, 2.5f);
     EXPECT_FLOAT_EQ (flanger.longest_samples, 110.25f);
 }
+
+// A delay line that cannot be had leaves the unit without lines, passing its input through; the
+// next rate change allocates again. (AddressSanitizer aborts on such a request instead of failing
+// it, so this runs in the plain build only.)
+TEST (UnitStandIns, FailedLineAllocationLeavesTheDelayPassingAudio)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator aborts on impossible sizes";
+#else
+    Didadu_FX_Delay delay (44100.0, 8.0, 0.3);
+    EXPECT_FALSE (delay.allocate_lines ((int64_t) 1 << 60));
+    EXPECT_EQ (delay.line_left, nullptr);
+    EXPECT_EQ (delay.line_right, nullptr);
+    EXPECT_EQ (delay.line_length, 0);
+    delay.Clear_Buffers();
+    Block in;
+    Block out;
+    delay.filter (out.left.data(), out.right.data(), true, 64);
+    EXPECT_EQ (out.left, in.left);
+    EXPECT_TRUE (delay.allocate_lines (1000));
+    EXPECT_EQ (delay.line_length, 1000);
+#endif
+}
