@@ -68,7 +68,8 @@ void Didadu_FX_Delay::Clear_Buffers()
         v = -1.0f;
 }
 
-void Didadu_FX_Delay::filter (float*, float*, bool on, int n)
+void Didadu_FX_Delay::filter (float*, float*, const float*, int, const float*, int, const float*, int, const float*, int,
+                              const float*, bool on, int n)
 {
     unit_follow_on_switch (on_off_level, on, n);
 }

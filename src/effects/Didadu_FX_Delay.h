@@ -21,8 +21,12 @@ public:
     /// The buffer clear: zeroed lines, the three smoothing coefficients for the rate, state
     /// counter 0 and the five remembered parameter values -1 (recompute at the next block).
     void Clear_Buffers();
-    /// One block in place (stand-in: the audio passes unchanged; the on/off level follows `on`).
-    void filter (float* left, float* right, bool on, int n);
+    /// One block in place: "Time", "Feedback", "Dry/Wet" and "Send" values with their varies flags,
+    /// the "L/R" values (entry 0), the on switch and n samples (stand-in: the audio passes unchanged;
+    /// the on/off level follows `on`).
+    void filter (float* left, float* right, const float* time, int timeVaries, const float* feedback, int feedbackVaries,
+                 const float* dryWet, int dryWetVaries, const float* send, int sendVaries, const float* leftRight,
+                 bool on, int n);
 
     double sample_rate;               ///< the unit's sample rate
     int64_t running_counter = 0;      ///< running sample counter

@@ -20,7 +20,8 @@ void Didadu_FX_Distortion::resize_work_buffers()
     work_right.assign (size, 0.0f);
 }
 
-KALB_SHAPE_Store* Didadu_FX_Distortion::filter (float*, float*, bool on, int n)
+KALB_SHAPE_Store* Didadu_FX_Distortion::filter (float*, float*, const KALB_SHAPE_Store*, float, bool, double,
+                                                const float*, int, bool, float, const float*, int, bool on, int n)
 {
     unit_follow_on_switch (on_off_level, on, n);
     return nullptr;

@@ -23,9 +23,13 @@ public:
 
     /// Resizes both work buffers to 64 x the oversampling factor (called after initProcessing).
     void resize_work_buffers();
-    /// One block in place (stand-in: the audio passes unchanged, no transfer shape is applied, so
-    /// none is returned).
-    KALB_SHAPE_Store* filter (float* left, float* right, bool on, int n);
+    /// One block in place: the transfer shape (may be none), strength, oversampling switch, a double
+    /// constant, wet-level values and flag, bypass switch, a float constant, dry/wet values and flag,
+    /// the on switch and n samples. Returns a new shape as applied (the caller owns it) or none
+    /// (stand-in: the audio passes unchanged and no shape is applied, so none is returned).
+    KALB_SHAPE_Store* filter (float* left, float* right, const KALB_SHAPE_Store* shape, float strength, bool oversample,
+                              double scale, const float* wetLevel, int wetLevelVaries, bool bypass, float gain,
+                              const float* dryWet, int dryWetVaries, bool on, int n);
 
     double sample_rate;                                    ///< the unit's sample rate
     float factor_a = 0.0f;                                 ///< rate / 2822400

@@ -9,7 +9,8 @@ Didadu_FX_Filter::Didadu_FX_Filter (double sampleRate) : sample_rate (sampleRate
     moog.reset (new MR_MoogLpf (sampleRate, 64));
 }
 
-void Didadu_FX_Filter::filter (float*, float*, bool on, int n)
+void Didadu_FX_Filter::filter (float*, float*, const float*, int, float, int, const float*, int, bool, float, const float*,
+                               int, const float*, int, bool, const float*, int, const float*, int, bool on, int n)
 {
     unit_follow_on_switch (on_off_level, on, n);
 }

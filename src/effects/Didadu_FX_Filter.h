@@ -19,8 +19,14 @@ public:
     Didadu_FX_Filter (const Didadu_FX_Filter&) = delete;
     Didadu_FX_Filter& operator= (const Didadu_FX_Filter&) = delete;
 
-    /// One block in place (stand-in: the audio passes unchanged; the on/off level follows `on`).
-    void filter (float* left, float* right, bool on, int n);
+    /// One block in place: cutoff values and flag, resonance, filter type 0..14, transpose values and
+    /// flag, three-pole switch, an unused float, the all-pass distortion's gain, rate (values and
+    /// flags), before-filter switch and dry/wet (values and flag), the dry/wet values and flag, the on
+    /// switch and n samples (stand-in: the audio passes unchanged; the on/off level follows `on`).
+    void filter (float* left, float* right, const float* cutoff, int cutoffVaries, float resonance, int filterType,
+                 const float* transpose, int transposeVaries, bool threePole, float unused, const float* apfGain,
+                 int apfGainVaries, const float* apfRate, int apfRateVaries, bool apfBefore, const float* apfDryWet,
+                 int apfDryWetVaries, const float* dryWet, int dryWetVaries, bool on, int n);
 
     double sample_rate;                        ///< the unit's sample rate
     float fixed_filter_state[2][2] = {};       ///< the two state values of each fixed filter

@@ -16,7 +16,8 @@ void Didadu_FX_Flanger::compute_delays()
     range_samples = longest_samples - shortest_samples;
 }
 
-void Didadu_FX_Flanger::filter (float*, float*, float*, int, float*, int, float*, int, float*, int, float, bool on, int n)
+void Didadu_FX_Flanger::filter (float*, float*, const float*, int, const float*, int, const float*, int, const float*, int,
+                                float, bool on, int n)
 {
     unit_follow_on_switch (on_off_level, on, n);
 }
@@ -35,7 +36,8 @@ void Didadu_FX_Phaser::compute_sweep()
     high = highest_hz / half;
 }
 
-void Didadu_FX_Phaser::filter (float*, float*, float*, int, float*, int, float*, int, float*, int, float gain, bool on, int n)
+void Didadu_FX_Phaser::filter (float*, float*, const float*, int, const float*, int, const float*, int, const float*, int,
+                               float gain, bool on, int n)
 {
     output_gain = gain;
     unit_follow_on_switch (on_off_level, on, n);

@@ -13,9 +13,12 @@ public:
 
     /// Recomputes the delay bounds in samples for the stored rate.
     void compute_delays();
-    /// One block in place (stand-in: the audio passes unchanged; the on/off level follows `on`).
-    void filter (float* left, float* right, float* position, int positionVaries, float* feedback, int feedbackVaries,
-                 float* dryWet, int dryWetVaries, float* spread, int spreadVaries, float sign, bool on, int n);
+    /// One block in place: position, feedback, dry/wet and spread values with their flags, the sign
+    /// of the signal written into the lines, the on switch and n samples (stand-in: the audio passes
+    /// unchanged; the on/off level follows `on`).
+    void filter (float* left, float* right, const float* position, int positionVaries, const float* feedback,
+                 int feedbackVaries, const float* dryWet, int dryWetVaries, const float* spread, int spreadVaries,
+                 float sign, bool on, int n);
 
     /// Line size; positions 0..8191 are used.
     static constexpr int kLineSize = 8202;
@@ -42,9 +45,12 @@ public:
 
     /// Recomputes the sweep bounds for the stored rate (50 to 5000 Hz at any rate).
     void compute_sweep();
-    /// One block in place (stand-in: the audio passes unchanged; the on/off level follows `on`).
-    void filter (float* left, float* right, float* position, int positionVaries, float* feedback, int feedbackVaries,
-                 float* spread, int spreadVaries, float* dryWet, int dryWetVaries, float gain, bool on, int n);
+    /// One block in place: position, feedback, spread and dry/wet values with their flags, the gain of
+    /// the all-pass path, the on switch and n samples (stand-in: the audio passes unchanged; the
+    /// on/off level follows `on`).
+    void filter (float* left, float* right, const float* position, int positionVaries, const float* feedback,
+                 int feedbackVaries, const float* spread, int spreadVaries, const float* dryWet, int dryWetVaries,
+                 float gain, bool on, int n);
 
     double sample_rate;                ///< the unit's sample rate
     float period;                      ///< 1 / rate

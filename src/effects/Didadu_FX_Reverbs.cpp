@@ -36,7 +36,7 @@ void Didadu_FX_Freeverb::set_color (float colour)
     applied_color = colour;
 }
 
-void Didadu_FX_Freeverb::filter (float*, float*, bool on, int n)
+void Didadu_FX_Freeverb::filter (float*, float*, const float*, int, const float*, const float*, bool on, int n)
 {
     unit_follow_on_switch (on_off_level, on, n);
 }

@@ -27,8 +27,10 @@ public:
 
     /// Sets the tone for the current rate.
     void set_color (float colour);
-    /// One block in place (stand-in: the audio passes unchanged; the on/off level follows `on`).
-    void filter (float* left, float* right, bool on, int n);
+    /// One block in place: dry/wet values and flag, colour and size values (entry 0), the on switch
+    /// and n samples (stand-in: the audio passes unchanged; the on/off level follows `on`).
+    void filter (float* left, float* right, const float* dryWet, int dryWetVaries, const float* colour,
+                 const float* size, bool on, int n);
 
     double sample_rate;          ///< the unit's sample rate
     revmodel model_left;         ///< left reverb model

@@ -2,6 +2,9 @@
 // switch by 0.005 per sample, raised from exactly 0 to 0.005 in the first block switched on.
 
 #include "effects/Didadu_FX_Delay.h"
+#include "effects/Didadu_FX_Distortion.h"
+#include "effects/Didadu_FX_Filter.h"
+#include "effects/Didadu_FX_Reverbs.h"
 #include "effects/Didadu_FX_FlangerPhaser.h"
 #include "effects/Didadu_FX_ZOR2.h"
 #include "effects/MR_DelayReverbFreeze.h"
@@ -46,7 +49,7 @@ TEST (UnitStandIns, BlocksPassTheAudioAndMoveTheOnOffLevel)
     {
         float* v = out.values.data();
         pwm.filter_DistoPwm (out.left.data(), out.right.data(), v, 0, v, 0, s.on, s.n);
-        delay.filter (out.left.data(), out.right.data(), s.on, s.n);
+        delay.filter (out.left.data(), out.right.data(), v, 0, v, 0, v, 0, v, 0, v, s.on, s.n);
         machine.filter_FreezeMachine (out.left.data(), out.right.data(), s.on, s.n);
         EXPECT_NEAR (pwm.on_off_level, s.level, 1e-5f);
         EXPECT_NEAR (delay.on_off_level, s.level, 1e-5f);
@@ -108,9 +111,38 @@ TEST (UnitStandIns, FailedLineAllocationLeavesTheDelayPassingAudio)
     delay.Clear_Buffers();
     Block in;
     Block out;
-    delay.filter (out.left.data(), out.right.data(), true, 64);
+    const float* v = in.values.data();
+    delay.filter (out.left.data(), out.right.data(), v, 0, v, 0, v, 0, v, 0, v, true, 64);
     EXPECT_EQ (out.left, in.left);
     EXPECT_TRUE (delay.allocate_lines (1000));
     EXPECT_EQ (delay.line_length, 1000);
 #endif
+}
+
+// The own units of the delay, filter, distortion, flanger, phaser and reverb kinds take their real
+// argument lists and, as stand-ins, leave the block unchanged.
+TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
+{
+    Block in;
+    Block out;
+    const float* v = in.values.data();
+    float* l = out.left.data();
+    float* r = out.right.data();
+
+    Didadu_FX_Filter filter (48000.0);
+    filter.filter (l, r, v, 1, 0.4f, 7, v, 0, false, 0.0f, v, 0, v, 0, true, v, 0, v, 1, true, 64);
+    Didadu_FX_Distortion distortion (48000.0, nullptr);
+    EXPECT_EQ (distortion.filter (l, r, nullptr, 0.5f, false, 1.0, v, 0, false, 1.0f, v, 0, true, 64), nullptr);
+    Didadu_FX_Flanger flanger (48000.0, 0.5f, 2.5f);
+    flanger.filter (l, r, v, 1, v, 0, v, 0, v, 0, -1.0f, true, 64);
+    Didadu_FX_Phaser phaser (48000.0, 50.0f, 5000.0f);
+    phaser.filter (l, r, v, 1, v, 0, v, 0, v, 0, 1.0f, true, 64);
+    Didadu_FX_Freeverb reverb (48000.0, 50.0f, 5000.0f);
+    reverb.filter (l, r, v, 0, v, v, true, 64);
+
+    EXPECT_EQ (out.left, in.left);
+    EXPECT_EQ (out.right, in.right);
+    for (float level : { filter.on_off_level, distortion.on_off_level, flanger.on_off_level, phaser.on_off_level,
+                         reverb.on_off_level })
+        EXPECT_NEAR (level, 0.325f, 1e-5f);
 }
