@@ -68,7 +68,8 @@ void Didadu_FX_Reverb::Clear_Buffers()
         std::fill (line.begin(), line.end(), 0.0f);
 }
 
-void Didadu_FX_Reverb::filter (float*, float*, bool on, int n)
+void Didadu_FX_Reverb::filter (float*, float*, const float*, int, const float*, int, float, float, float, float, float,
+                               float, bool on, int n)
 {
     unit_follow_on_switch (on_off_level, on, n);
 }

@@ -52,8 +52,12 @@ public:
     void set_Samplerate (double sampleRate);
     /// Zeroes the delay buffers.
     void Clear_Buffers();
-    /// One block in place (stand-in: the audio passes unchanged; the on/off level follows `on`).
-    void filter (float* left, float* right, bool on, int n);
+    /// One block in place: send and dry/wet values with their flags, colour, size, the four spread
+    /// values "L Rnd 1", "L Rnd 2", "R_Rnd 1", "R_Rnd 2", the on switch and n samples (stand-in: the
+    /// audio passes unchanged; the on/off level follows `on`).
+    void filter (float* left, float* right, const float* send, int sendVaries, const float* dryWet, int dryWetVaries,
+                 float colour, float size, float leftSpread1, float leftSpread2, float rightSpread1, float rightSpread2,
+                 bool on, int n);
 
     /// Offsets added to the size of the eight lines of each channel (length = ceil((size + o) x rate x 0.01)).
     static const float kLineOffsets[8];

@@ -54,7 +54,9 @@ Didadu_FX_Flux::~Didadu_FX_Flux()
     delete flux;
 }
 
-void Didadu_FX_Flux::filter (float*, float*, bool on, int n)
+void Didadu_FX_Flux::filter (float*, float*, const int*, const float*, int, const float*, int, const float*, int,
+                             const float*, int, const float*, const float*, int, int, const float*, int, int,
+                             const float*, int, bool on, int n)
 {
     unit_follow_on_switch (on_off_level, on, n);
 }

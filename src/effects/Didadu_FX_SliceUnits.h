@@ -88,8 +88,14 @@ public:
     Didadu_FX_Flux (const Didadu_FX_Flux&) = delete;
     Didadu_FX_Flux& operator= (const Didadu_FX_Flux&) = delete;
 
-    /// One block in place (stand-in: the audio passes unchanged; the on/off level follows `on`).
-    void filter (float* left, float* right, bool on, int n);
+    /// One block in place: the trigger flags; note, pitch, noise and left/right values with their
+    /// flags; the flux values; volume values and flag; the trigger selection 0..13; fine pitch values
+    /// and flag; the scale 0..37; dry/wet values and flag; the on switch and n samples (stand-in: the
+    /// audio passes unchanged; the on/off level follows `on`).
+    void filter (float* left, float* right, const int* trigFlags, const float* note, int noteVaries, const float* pitch,
+                 int pitchVaries, const float* noise, int noiseVaries, const float* leftRight, int leftRightVaries,
+                 const float* flux, const float* volume, int volumeVaries, int trigger, const float* fine,
+                 int fineVaries, int scale, const float* dryWet, int dryWetVaries, bool on, int n);
 
     double sample_rate;              ///< the unit's sample rate
     float period = 0.0f;             ///< 1 / rate

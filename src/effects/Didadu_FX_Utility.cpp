@@ -9,7 +9,8 @@ Didadu_FX_BitRed::Didadu_FX_BitRed (double sampleRate)
 {
 }
 
-void Didadu_FX_BitRed::filter (float*, float*, bool on, int n)
+void Didadu_FX_BitRed::filter (float*, float*, float, float, int, const float*, int, float, bool, bool, bool, bool, bool,
+                               const float*, int, bool on, int n)
 {
     unit_follow_on_switch (on_off_level, on, n);
 }
@@ -19,7 +20,8 @@ Didadu_FX_oldFilter::Didadu_FX_oldFilter (double sampleRate)
 {
 }
 
-void Didadu_FX_oldFilter::filter (float*, float*, bool, int)
+void Didadu_FX_oldFilter::filter (float*, float*, juce::MidiBuffer&, int, int, int, bool, bool, bool, bool, bool, bool,
+                                  float, bool, int)
 {
 }
 
@@ -31,7 +33,10 @@ Didadu_FX_Noise_Bleach::Didadu_FX_Noise_Bleach (double sampleRate)
     gate->reset (sampleRate, block_length, latency);
 }
 
-void Didadu_FX_Noise_Bleach::filter (float*, float*, bool on, int n)
+void Didadu_FX_Noise_Bleach::filter (float*, float*, float*, float*, const int*, const float*, int, bool, const float*, int,
+                                     bool, const float*, int, bool, const float*, int, bool, const float*, int, bool,
+                                     const float*, int, bool, const float*, int, bool, const float*, int, bool, bool,
+                                     bool, bool, bool, float, const float*, int, bool on, int, int n, bool)
 {
     unit_follow_on_switch (on_off_level, on, n);
 }

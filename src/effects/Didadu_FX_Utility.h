@@ -6,6 +6,8 @@
 #include "dsp/piapi/PluginPoolHost.h"
 #include "effects/LibraryUnitStandIn.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <memory>
 
 class Didadu_FX_BitRed
@@ -13,8 +15,13 @@ class Didadu_FX_BitRed
 public:
     /// Takes 44100 Hz below 2000 Hz.
     explicit Didadu_FX_BitRed (double sampleRate);
-    /// One block in place (stand-in: the audio passes unchanged; the on/off level follows `on`).
-    void filter (float* left, float* right, bool on, int n);
+    /// One block in place: bit depth, sample rate, waveshaper type 0..16, level values and flag, DC
+    /// offset, the "ON Bit", "ON SR", "ON MATH", "ON DC" and "AUTODC" switches, dry/wet values and
+    /// flag, the on switch and n samples (stand-in: the audio passes unchanged; the on/off level
+    /// follows `on`).
+    void filter (float* left, float* right, float bits, float sampleRate, int shaper, const float* level,
+                 int levelVaries, float dcOffset, bool bitsOn, bool rateOn, bool mathOn, bool dcOn, bool autoDc,
+                 const float* dryWet, int dryWetVaries, bool on, int n);
 
     double sample_rate;          ///< the unit's sample rate
     float four_periods;          ///< (1 / rate) x 4
@@ -33,8 +40,11 @@ class Didadu_FX_oldFilter
 public:
     /// Keeps the larger of the rate and 11025 Hz and its reciprocal.
     explicit Didadu_FX_oldFilter (double sampleRate);
-    /// One block (stand-in: the audio passes unchanged and no MIDI is written).
-    void filter (float* left, float* right, bool on, int n);
+    /// One block: the host block's MIDI buffer and the sub-block's first sample in it, song and
+    /// marker 0..15, the "Rec", "Undo", "Clear", "Play", "Stop" and "Reset" switches, the level, the
+    /// on switch and n samples (stand-in: the audio passes unchanged and no MIDI is written).
+    void filter (float* left, float* right, juce::MidiBuffer& midi, int midiOffset, int song, int marker, bool rec,
+                 bool undo, bool clear, bool play, bool stop, bool reset, float level, bool on, int n);
 
     double sample_rate;        ///< at least 11025
     double inverse_rate;       ///< 1 / sample_rate
@@ -48,8 +58,16 @@ public:
     explicit Didadu_FX_Noise_Bleach (double sampleRate);
     Didadu_FX_Noise_Bleach (const Didadu_FX_Noise_Bleach&) = delete;
     Didadu_FX_Noise_Bleach& operator= (const Didadu_FX_Noise_Bleach&) = delete;
-    /// One block in place (stand-in: the audio passes unchanged; the on/off level follows `on`).
-    void filter (float* left, float* right, bool on, int n);
+    /// One block in place: the auxiliary buffer pair (either may be null), the trigger flags, per band
+    /// 0..7 its level values and flag and its solo switch, the "LR Link", "GATE", "CLEAN" and
+    /// "BLEACH" switches, the general level, dry/wet values and flag, the on switch, an unused int, n
+    /// samples and the compute-waveforms flag (stand-in: the audio passes unchanged; the on/off
+    /// level follows `on`).
+    void filter (float* left, float* right, float* auxLeft, float* auxRight, const int* trigFlags,
+                 const float*, int, bool, const float*, int, bool, const float*, int, bool, const float*, int, bool,
+                 const float*, int, bool, const float*, int, bool, const float*, int, bool, const float*, int, bool,
+                 bool lrLink, bool gate, bool clean, bool bleach, float general, const float* dryWet, int dryWetVaries,
+                 bool on, int unused, int n, bool computeWaveforms);
 
     double sample_rate;                       ///< the unit's sample rate
     float period;                             ///< 1 / rate

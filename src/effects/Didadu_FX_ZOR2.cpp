@@ -12,7 +12,9 @@ Didadu_FX_ZOR2::~Didadu_FX_ZOR2()
     unit_free (store);
 }
 
-void Didadu_FX_ZOR2::filter (float*, float*, bool on, int n)
+void Didadu_FX_ZOR2::filter (float*, float*, bool, bool, float, float, float, bool, bool, bool, bool, bool, bool, bool,
+                             bool, bool, bool, bool, bool, bool, bool, bool, bool, bool, bool, bool, bool,
+                             const float*, int, bool on, int n)
 {
     unit_follow_on_switch (on_off_level, on, n);
 }

@@ -15,8 +15,13 @@ public:
     Didadu_FX_ZOR2 (const Didadu_FX_ZOR2&) = delete;
     Didadu_FX_ZOR2& operator= (const Didadu_FX_ZOR2&) = delete;
 
-    /// One block in place (stand-in: the audio passes unchanged; the on/off level follows `on`).
-    void filter (float* left, float* right, bool on, int n);
+    /// One block in place: the "Record" and "Magic Sens" switches; record gate, record trigger and
+    /// decay; the switches of parameters 5 to 23 in order; the record-slots flag; dry/wet values and
+    /// flag; the on switch and n samples (stand-in: the audio passes unchanged; the on/off level
+    /// follows `on`).
+    void filter (float* left, float* right, bool record, bool magicSens, float recordGate, float recordTrig, float decay,
+                 bool, bool, bool, bool, bool, bool, bool, bool, bool, bool, bool, bool, bool, bool, bool, bool, bool,
+                 bool, bool, bool recordSlots, const float* dryWet, int dryWetVaries, bool on, int n);
 
     /// Stereo frames of the store: ten minutes at 44100 Hz.
     static constexpr int64_t kStoreFrames = 26460000;

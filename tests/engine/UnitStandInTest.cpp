@@ -5,6 +5,8 @@
 #include "effects/Didadu_FX_Distortion.h"
 #include "effects/Didadu_FX_Filter.h"
 #include "effects/Didadu_FX_Reverbs.h"
+#include "effects/Didadu_FX_SliceUnits.h"
+#include "effects/Didadu_FX_Utility.h"
 #include "effects/Didadu_FX_FlangerPhaser.h"
 #include "effects/Didadu_FX_ZOR2.h"
 #include "effects/MR_DelayReverbFreeze.h"
@@ -144,5 +146,39 @@ TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
     EXPECT_EQ (out.right, in.right);
     for (float level : { filter.on_off_level, distortion.on_off_level, flanger.on_off_level, phaser.on_off_level,
                          reverb.on_off_level })
+        EXPECT_NEAR (level, 0.325f, 1e-5f);
+}
+
+// The bit reducer, Live Control, DodaRizi, Flux, Noise Bleach and recorder blocks, with their
+// argument lists, leave the audio unchanged; Live Control writes no MIDI.
+TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
+{
+    Block in;
+    Block out;
+    const float* v = in.values.data();
+    float* l = out.left.data();
+    float* r = out.right.data();
+    int triggers[67] = {};
+    juce::MidiBuffer midi;
+
+    Didadu_FX_BitRed bit (44100.0);
+    bit.filter (l, r, 0.5f, 0.5f, 3, v, 0, 0.0f, true, true, true, false, false, v, 0, true, 64);
+    Didadu_FX_oldFilter live (44100.0);
+    live.filter (l, r, midi, 0, 1, 2, true, false, false, true, false, false, 0.5f, true, 64);
+    Didadu_FX_Reverb doda (44100.0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f);
+    doda.filter (l, r, v, 0, v, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, true, 64);
+    Didadu_FX_Flux flux (44100.0, nullptr);
+    flux.filter (l, r, triggers, v, 0, v, 0, v, 0, v, 0, v, v, 0, 3, v, 0, 5, v, 0, true, 64);
+    Didadu_FX_Noise_Bleach bleach (44100.0);
+    bleach.filter (l, r, nullptr, nullptr, triggers, v, 0, false, v, 0, false, v, 0, false, v, 0, false, v, 0, false,
+                   v, 0, false, v, 0, false, v, 0, false, true, false, false, false, 0.5f, v, 0, true, 0, 64, true);
+    Didadu_FX_ZOR2 zor (44100.0);
+    zor.filter (l, r, false, false, 0.1f, 0.2f, 0.5f, false, false, false, false, false, false, false, false, false,
+                false, false, false, false, false, false, false, false, false, false, false, v, 0, true, 64);
+
+    EXPECT_EQ (out.left, in.left);
+    EXPECT_EQ (out.right, in.right);
+    EXPECT_TRUE (midi.isEmpty());
+    for (float level : { bit.on_off_level, doda.on_off_level, flux.on_off_level, bleach.on_off_level, zor.on_off_level })
         EXPECT_NEAR (level, 0.325f, 1e-5f);
 }
