@@ -39,7 +39,11 @@ void Didadu_FX_RingMod::delete_OSC()
     osc = nullptr;
 }
 
-void Didadu_FX_RingMod::filter (float*, float*, bool on, int n)
+void Didadu_FX_RingMod::filter (float*, float*, const int*, const float*, int, const float*, int, bool,
+                                const float*, int, float, const float*, int, const float*, int,
+                                const float*, int, const float*, int, const float*, int, int, int, int, int,
+                                bool, bool, bool, bool, float, const float*, int, float, float, float, float,
+                                bool, const float*, int, bool on, int n, bool, bool)
 {
     unit_follow_on_switch (on_off_level, on, n);
 }
@@ -81,7 +85,10 @@ void Didadu_FX_Ostrel2::delete_OSC()
     osc = nullptr;
 }
 
-void Didadu_FX_Ostrel2::filter (float*, float*, bool on, int n)
+void Didadu_FX_Ostrel2::filter (float*, float*, const int*, int, float, int, const float*, int, bool,
+                                const float*, int, int, int, float, float, bool, const float*, int,
+                                const float*, int, const float*, int, const float*, int, const float*, int,
+                                bool on, int n)
 {
     unit_follow_on_switch (on_off_level, on, n);
 }

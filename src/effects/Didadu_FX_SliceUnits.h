@@ -58,8 +58,19 @@ public:
 
     /// Frees the modulation oscillator; called before the unit is deleted.
     void delete_OSC();
-    /// One block in place (stand-in: the audio passes unchanged; the on/off level follows `on`).
-    void filter (float* left, float* right, bool on, int n);
+    /// One block in place: the trigger flags; note and pitch values with flags; oscillator sync;
+    /// left/right values and flag; flux amount; volume, fine-post, pitch-post, wet-gain and
+    /// frequency-modulation values with flags; modulation mode 0..6, oscillator, scale and sync
+    /// divider choices; oscillator-note, legato, doubled-pitch-envelope and velocity-to-amplitude
+    /// switches; velocity-to-amplitude level, velocity values and flag; slide up and down; phase; a
+    /// constant 0 and false; dry/wet values and flag; the on switch; n samples; two false flags
+    /// (stand-in: the audio passes unchanged; the on/off level follows `on`).
+    void filter (float* left, float* right, const int* trigFlags, const float*, int, const float*, int,
+                 bool oscSync, const float*, int, float flux, const float*, int, const float*, int,
+                 const float*, int, const float*, int, const float*, int, int modulation, int osc, int scale,
+                 int syncDivider, bool oscNote, bool legato, bool pitchEnvX2, bool v2a, float v2aLevel,
+                 const float*, int, float slideUp, float slideDown, float phase, float zero, bool off,
+                 const float*, int, bool on, int n, bool, bool);
 
     double sample_rate;                 ///< the unit's sample rate
     float period = 0.0f;                ///< 1 / rate
@@ -115,8 +126,16 @@ public:
 
     /// Frees the modulation oscillator; called before the unit is deleted.
     void delete_OSC();
-    /// One block in place (stand-in: the audio passes unchanged; the on/off level follows `on`).
-    void filter (float* left, float* right, bool on, int n);
+    /// One block in place: the trigger flags; modulation source 0..6; root; oscillator type 0..38;
+    /// oscillator noise values and flag; oscillator sync; oscillator volume values and flag; trigger
+    /// and scale choices; flux amount; the "Futur" value and "AUTO" switch (ignored); pitch and
+    /// left/right values with flags; "P.Tune" and "P.Fine" values with flags (ignored); dry/wet values
+    /// and flag; the on switch and n samples (stand-in: the audio passes unchanged; the on/off level
+    /// follows `on`).
+    void filter (float* left, float* right, const int* trigFlags, int modulation, float root, int oscType,
+                 const float*, int, bool oscSync, const float*, int, int trigger, int scale, float flux,
+                 float futur, bool autoOn, const float*, int, const float*, int, const float*, int,
+                 const float*, int, const float*, int, bool on, int n);
 
     double sample_rate;                 ///< the unit's sample rate
     float period = 0.0f;                ///< 1 / rate

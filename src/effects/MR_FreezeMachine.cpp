@@ -33,7 +33,17 @@ void MR_FreezeMachine::set_Samplerate (double sampleRate)
     scan_slew_step = 500.0f / (float) sampleRate;
 }
 
-double MR_FreezeMachine::filter_FreezeMachine (float*, float*, bool on, int64_t n)
+double MR_FreezeMachine::filter_FreezeMachine (float*, float*, const float*, int64_t, float, bool,
+                                               const float*, int64_t, float, float, float, float, bool, float,
+                                               float, const float*, int64_t, const float*, int64_t,
+                                               const float*, int64_t, const float*, int64_t, float,
+                                               const float*, int64_t, float, const float*, int64_t,
+                                               const float*, int64_t, const float*, int64_t, int, float,
+                                               const float*, int64_t, int, bool, float, bool, bool, bool, float,
+                                               float, float, float, float, float, float, float, float, float,
+                                               float, float, const float*, int64_t, const float*, int64_t,
+                                               const float*, int64_t, const float*, int64_t, int,
+                                               const float*, int64_t, bool on, int64_t n)
 {
     unit_follow_on_switch (on_off_level, on, n);
     return 0.0;

@@ -24,8 +24,24 @@ public:
     /// Resets all five units for the rate and blocks of 64, stores the rate and recomputes the
     /// release and scan slew steps; the rate is not limited.
     void set_Samplerate (double sampleRate);
-    /// One block in place (stand-in: the audio passes unchanged; the on/off level follows `on`).
-    double filter_FreezeMachine (float* left, float* right, bool on, int64_t n);
+    /// One block in place, 68 arguments: left, right; "FREEZE" values and flag; "TUNE"; "RMS";
+    /// "V.ADSR" values and flag; slot 1's crystalise amount and radius, crossfade gain and crossfade;
+    /// "LOCK"; "DET.PITCH", "DET.FINE"; the four slot levels (values and flags); "TIME GAP"; "SCAN"
+    /// values and flag; "SCAN Q"; "O1 VOL", "O2 VOL", "O2 PCH" values and flags; "O2 TYPE"; "O2 MOD";
+    /// "BEND" values and flag; "SCALE"; "SC.POST"; "SC.ROOT"; "O2 ON"; "WT ON"; "SC.ON"; the twelve
+    /// crystalise and crossfade values of slots 2 to 4; "PCH.1" to "PCH.4" values and flags; the
+    /// MIDI note (-1 none); "Dry/Wet" values and flag; the on switch; n samples. Returns 0 (stand-in:
+    /// the audio passes unchanged; the on/off level follows `on`).
+    double filter_FreezeMachine (float* left, float* right, const float*, int64_t, float tune, bool rms,
+                                 const float*, int64_t, float, float, float, float, bool lock, float, float,
+                                 const float*, int64_t, const float*, int64_t, const float*, int64_t,
+                                 const float*, int64_t, float timeGap, const float*, int64_t, float scanQ,
+                                 const float*, int64_t, const float*, int64_t, const float*, int64_t, int o2Type,
+                                 float o2Mod, const float*, int64_t, int scale, bool scalePost, float scaleRoot,
+                                 bool o2On, bool wtOn, bool scaleOn, float, float, float, float, float, float,
+                                 float, float, float, float, float, float, const float*, int64_t,
+                                 const float*, int64_t, const float*, int64_t, const float*, int64_t, int note,
+                                 const float*, int64_t, bool on, int64_t n);
 
     /// Number of slave units, one per freeze slot.
     static constexpr int kSlaves = 4;

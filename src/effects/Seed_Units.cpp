@@ -16,7 +16,17 @@ Seed_VOICE::Seed_VOICE (double sampleRate, int, fast_Bezier* curves) : sample_ra
     }
 }
 
-void Seed_VOICE::filter (float*, float*, int note, int n)
+void Seed_VOICE::filter (float*, float*, const float*, int, const float*, int, const float*, int,
+                          const float*, int, const float*, int, const float*, int, const float*, int,
+                          const float*, int, const float*, int, const float*, int, const float*, int,
+                          const float*, int, const float*, int, const float*, int, const float*, int,
+                          const float*, int, const float*, int, const float*, int, const float*, int,
+                          const float*, int, const float*, int, const float*, int, const float*, int,
+                          const float*, int, float, float, float, float, float, bool, const float*, int,
+                          const float*, int, const float*, int, const float*, int, const float*, int,
+                          const float*, int, const float*, int, const float*, int, const float*, int,
+                          const float*, int, const float*, int, const float*, int, const float*, int, float,
+                          const float*, int, int note, int n)
 {
     unit_follow_on_switch (on_off_level, note >= 0, n);
 }

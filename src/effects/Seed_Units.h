@@ -35,8 +35,21 @@ public:
     Seed_VOICE (const Seed_VOICE&) = delete;
     Seed_VOICE& operator= (const Seed_VOICE&) = delete;
 
-    /// One block in place (stand-in: the audio passes unchanged; the on/off level follows the note).
-    void filter (float* left, float* right, int note, int n);
+    /// One block in place: values and flags of parameters 0, 1, 2, 4, 6, 8, 9, 12, 13, 16, 17, 20 and
+    /// 24 to 35; first values of 116 to 119 and of 23; the switch of 114; values and flags of 36, 37,
+    /// 44, 45, 48, 52 to 55 and 60 to 63; a fixed 0.5 and a one-value buffer of 0.5 with flag 0; the
+    /// MIDI note (-1 none); n samples (stand-in: the audio passes unchanged; the on/off level follows
+    /// the note).
+    void filter (float* left, float* right, const float*, int, const float*, int, const float*, int,
+                 const float*, int, const float*, int, const float*, int, const float*, int, const float*, int,
+                 const float*, int, const float*, int, const float*, int, const float*, int, const float*, int,
+                 const float*, int, const float*, int, const float*, int, const float*, int, const float*, int,
+                 const float*, int, const float*, int, const float*, int, const float*, int, const float*, int,
+                 const float*, int, float, float, float, float, float, bool, const float*, int,
+                 const float*, int, const float*, int, const float*, int, const float*, int, const float*, int,
+                 const float*, int, const float*, int, const float*, int, const float*, int, const float*, int,
+                 const float*, int, const float*, int, float half, const float* halfBuffer, int halfVaries,
+                 int note, int n);
 
     double sample_rate;              ///< the voice's sample rate
     double inverse_rate = 0.0;       ///< 1 / rate

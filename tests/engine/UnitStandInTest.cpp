@@ -9,6 +9,7 @@
 #include "effects/Didadu_FX_Utility.h"
 #include "effects/Didadu_FX_FlangerPhaser.h"
 #include "effects/Didadu_FX_ZOR2.h"
+#include "effects/Seed_Units.h"
 #include "effects/MR_DelayReverbFreeze.h"
 #include "effects/MR_Distortions.h"
 #include "effects/MR_FilterDynamics.h"
@@ -21,6 +22,14 @@
 
 namespace
 {
+// One freeze machine block with every value buffer at v (flag 0), no note.
+double run_freeze_machine (MR_FreezeMachine& m, float* l, float* r, const float* v, bool on, int64_t n)
+{
+    return m.filter_FreezeMachine (l, r, v, 0, 0.5f, false, v, 0, 0, 0, 0, 0, false, 0.5f, 0.5f, v, 0, v, 0, v, 0, v, 0,
+                                   0.0f, v, 0, 0.0f, v, 0, v, 0, v, 0, 0, 0.0f, v, 0, 0, false, 0.5f, true, true, false,
+                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, v, 0, v, 0, v, 0, v, 0, -1, v, 0, on, n);
+}
+
 struct Block
 {
     std::vector<float> left, right, values;
@@ -52,7 +61,7 @@ TEST (UnitStandIns, BlocksPassTheAudioAndMoveTheOnOffLevel)
         float* v = out.values.data();
         pwm.filter_DistoPwm (out.left.data(), out.right.data(), v, 0, v, 0, s.on, s.n);
         delay.filter (out.left.data(), out.right.data(), v, 0, v, 0, v, 0, v, 0, v, s.on, s.n);
-        machine.filter_FreezeMachine (out.left.data(), out.right.data(), s.on, s.n);
+        EXPECT_EQ (run_freeze_machine (machine, out.left.data(), out.right.data(), v, s.on, s.n), 0.0);
         EXPECT_NEAR (pwm.on_off_level, s.level, 1e-5f);
         EXPECT_NEAR (delay.on_off_level, s.level, 1e-5f);
         EXPECT_NEAR (machine.on_off_level, s.level, 1e-5f);
@@ -181,4 +190,33 @@ TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
     EXPECT_TRUE (midi.isEmpty());
     for (float level : { bit.on_off_level, doda.on_off_level, flux.on_off_level, bleach.on_off_level, zor.on_off_level })
         EXPECT_NEAR (level, 0.325f, 1e-5f);
+}
+
+// The ring modulator, Ostrel 2 and ZERI RI blocks, with their argument lists, leave the audio unchanged.
+TEST (UnitStandIns, ModulatorAndVoiceBlocksPassTheAudio)
+{
+    Block in;
+    Block out;
+    const float* v = in.values.data();
+    float* l = out.left.data();
+    float* r = out.right.data();
+    int triggers[67] = {};
+
+    Didadu_FX_RingMod ring (44100.0, 64, nullptr);
+    ring.filter (l, r, triggers, v, 0, v, 0, false, v, 0, 0.0f, v, 0, v, 0, v, 0, v, 0, v, 0, 1, 0, 0, 0, false, false,
+                 false, false, 0.0f, v, 0, 0.0f, 0.0f, 0.0f, 0.0f, false, v, 0, true, 64, false, false);
+    Didadu_FX_Ostrel2 ostrel (44100.0, 64, nullptr);
+    ostrel.filter (l, r, triggers, 0, 0.5f, 0, v, 0, false, v, 0, 0, 0, 0.0f, 0.0f, false, v, 0, v, 0, v, 0, v, 0, v, 0,
+                   true, 64);
+    Seed_VOICE voice (44100.0, 64, nullptr);
+    const float half = 0.5f;
+    voice.filter (l, r, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0,
+                  v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false, v, 0, v, 0, v, 0,
+                  v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, 0.5f, &half, 0, 60, 64);
+
+    EXPECT_EQ (out.left, in.left);
+    EXPECT_EQ (out.right, in.right);
+    EXPECT_NEAR (ring.on_off_level, 0.325f, 1e-5f);
+    EXPECT_NEAR (ostrel.on_off_level, 0.325f, 1e-5f);
+    EXPECT_NEAR (voice.on_off_level, 0.325f, 1e-5f);
 }
