@@ -1,6 +1,7 @@
 #include "effects/Didadu_FX_Volume_Pedal.h"
 
 #include "effects/UnitAllocation.h"
+#include "effects/WR_Export_Class.h"
 
 #include <cmath>
 
@@ -22,6 +23,8 @@ Didadu_FX_Volume_Pedal::Didadu_FX_Volume_Pedal (double sampleRate)
 
 Didadu_FX_Volume_Pedal::~Didadu_FX_Volume_Pedal()
 {
+    // The export thread's destructor waits for a running export to finish.
+    delete export_thread;
     unit_free (capture_left);
     unit_free (capture_right);
 }

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class WR_Export_Class;
+
 /// The volume unit's short delay of at most 0.1 s.
 struct Volume_Short_Delay
 {
@@ -44,4 +46,5 @@ public:
     float* capture_right = nullptr;      ///< capture buffers, none until a capture
     double capture_length_base = 2646000.0; ///< capture length at 44100 Hz (60 s)
     long capture_buffer_length = 0;      ///< length of the current capture buffers
+    WR_Export_Class* export_thread = nullptr; ///< owned; created at the first export, none before
 };
