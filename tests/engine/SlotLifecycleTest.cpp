@@ -271,3 +271,26 @@ TEST (SlotUnits, TypesWithoutAUnitCreateNothing)
         EXPECT_EQ (unit_pointer_count (fx), 0) << type;
     }
 }
+
+// A slot prepared while its unit member is empty creates the unit at the prepared rate; the
+// creation resets the "MIDI FX" working fields but keeps the last sent value and the output flag.
+TEST (SlotPreparation, CreatesAMissingUnitAndResetsTheMidiFxFields)
+{
+    auto element = fx_element (0);
+    Engine_FX fx (element.get(), 44100.0, 0, false, nullptr);
+    delete fx.unit_Delay;
+    fx.unit_Delay = nullptr;
+    fx.midi_fx_seen[3] = 0.5f;
+    fx.midi_fx_step = 4;
+    fx.midi_fx_last_value = 0.25f;
+    fx.midi_fx_enabled = true;
+
+    fx.prepareToPlay (96000.0, 64, 0, nullptr);
+    ASSERT_NE (fx.unit_Delay, nullptr);
+    EXPECT_EQ (fx.unit_Delay->sample_rate, 96000.0);
+    EXPECT_EQ (fx.unit_Delay->line_length, 768000);
+    EXPECT_EQ (fx.midi_fx_seen[3], -1.0f);
+    EXPECT_EQ (fx.midi_fx_step, -1);
+    EXPECT_EQ (fx.midi_fx_last_value, 0.25f);
+    EXPECT_TRUE (fx.midi_fx_enabled);
+}
