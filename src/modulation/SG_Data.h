@@ -125,6 +125,7 @@ struct SG_DATA
     bool beat_flags[4];
     int32_t beat_counters[4];
     int32_t tag_cache[4];                     // option tag answers, -2 not worked out
+    bool SG_IS_FX_ON_SWITCH;                  // a slot's on-switch: evaluated while its slot is off; no XML key
 };
 
 // Fills the record with the start values of a new node (all other bytes zero).

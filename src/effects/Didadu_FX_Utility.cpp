@@ -1,0 +1,42 @@
+#include "effects/Didadu_FX_Utility.h"
+
+#include "effects/UnitAllocation.h"
+
+#include <algorithm>
+
+Didadu_FX_BitRed::Didadu_FX_BitRed (double sampleRate)
+    : sample_rate (sampleRate < 2000.0 ? 44100.0 : sampleRate), four_periods ((float) (1.0 / sample_rate) * 4.0f)
+{
+}
+
+void Didadu_FX_BitRed::filter (float*, float*, float, float, int, const float*, int, float, bool, bool, bool, bool, bool,
+                               const float*, int, bool on, int n)
+{
+    unit_follow_on_switch (on_off_level, on, n);
+}
+
+Didadu_FX_oldFilter::Didadu_FX_oldFilter (double sampleRate)
+    : sample_rate (std::max (sampleRate, 11025.0)), inverse_rate (1.0 / sample_rate)
+{
+}
+
+void Didadu_FX_oldFilter::filter (float*, float*, juce::MidiBuffer&, int, int, int, bool, bool, bool, bool, bool, bool,
+                                  float, bool, int)
+{
+}
+
+Didadu_FX_Noise_Bleach::Didadu_FX_Noise_Bleach (double sampleRate)
+    : sample_rate (sampleRate), period ((float) (1.0 / sampleRate))
+{
+    gate.reset (new LibraryUnitStandIn (host, "noisebleach", 9));
+    int latency = 0;
+    gate->reset (sampleRate, block_length, latency);
+}
+
+void Didadu_FX_Noise_Bleach::filter (float*, float*, float*, float*, const int*, const float*, int, bool, const float*, int,
+                                     bool, const float*, int, bool, const float*, int, bool, const float*, int, bool,
+                                     const float*, int, bool, const float*, int, bool, const float*, int, bool, bool,
+                                     bool, bool, bool, float, const float*, int, bool on, int, int n, bool)
+{
+    unit_follow_on_switch (on_off_level, on, n);
+}

@@ -1,0 +1,222 @@
+// The unit stand-ins pass their audio through unchanged while their on/off level follows the
+// switch by 0.005 per sample, raised from exactly 0 to 0.005 in the first block switched on.
+
+#include "effects/Didadu_FX_Delay.h"
+#include "effects/Didadu_FX_Distortion.h"
+#include "effects/Didadu_FX_Filter.h"
+#include "effects/Didadu_FX_Reverbs.h"
+#include "effects/Didadu_FX_SliceUnits.h"
+#include "effects/Didadu_FX_Utility.h"
+#include "effects/Didadu_FX_FlangerPhaser.h"
+#include "effects/Didadu_FX_ZOR2.h"
+#include "effects/Seed_Units.h"
+#include "effects/MR_DelayReverbFreeze.h"
+#include "effects/MR_Distortions.h"
+#include "effects/MR_FilterDynamics.h"
+#include "effects/MR_FreezeMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+// One freeze machine block with every value buffer at v (flag 0), no note.
+double run_freeze_machine (MR_FreezeMachine& m, float* l, float* r, const float* v, bool on, int64_t n)
+{
+    return m.filter_FreezeMachine (l, r, v, 0, 0.5f, false, v, 0, 0, 0, 0, 0, false, 0.5f, 0.5f, v, 0, v, 0, v, 0, v, 0,
+                                   0.0f, v, 0, 0.0f, v, 0, v, 0, v, 0, 0, 0.0f, v, 0, 0, false, 0.5f, true, true, false,
+                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, v, 0, v, 0, v, 0, v, 0, -1, v, 0, on, n);
+}
+
+struct Block
+{
+    std::vector<float> left, right, values;
+    Block()
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            left.push_back (0.01f * (float) i - 0.3f);
+            right.push_back (-0.02f * (float) i + 0.5f);
+            values.push_back (0.5f);
+        }
+    }
+};
+} // namespace
+
+TEST (UnitStandIns, BlocksPassTheAudioAndMoveTheOnOffLevel)
+{
+    struct Step { bool on; int n; float level; };
+    // On from 0: 0.005 first, then 64 steps of 0.005; off steps back down.
+    const Step steps[] = { { true, 64, 0.325f }, { true, 0, 0.325f }, { false, 10, 0.275f }, { true, 64, 0.595f } };
+
+    Block in;
+    Block out;
+    MR_DistoPwm pwm (44100.0, 64);
+    Didadu_FX_Delay delay (44100.0, 8.0, 0.3);
+    MR_FreezeMachine machine (44100.0, 64);
+    for (const auto& s : steps)
+    {
+        float* v = out.values.data();
+        pwm.filter_DistoPwm (out.left.data(), out.right.data(), v, 0, v, 0, s.on, s.n);
+        delay.filter (out.left.data(), out.right.data(), v, 0, v, 0, v, 0, v, 0, v, s.on, s.n);
+        EXPECT_EQ (run_freeze_machine (machine, out.left.data(), out.right.data(), v, s.on, s.n), 0.0);
+        EXPECT_NEAR (pwm.on_off_level, s.level, 1e-5f);
+        EXPECT_NEAR (delay.on_off_level, s.level, 1e-5f);
+        EXPECT_NEAR (machine.on_off_level, s.level, 1e-5f);
+        EXPECT_EQ (out.left, in.left);
+        EXPECT_EQ (out.right, in.right);
+    }
+}
+
+TEST (UnitStandIns, OnOffLevelStaysWithin0And1)
+{
+    Block b;
+    MR_Wah wah (48000.0, 64);
+    float* v = b.values.data();
+    for (int i = 0; i < 10; ++i)
+        wah.filter_Wah (b.left.data(), b.right.data(), v, 0, v, 0, v, 0, true, 64);
+    EXPECT_EQ (wah.on_off_level, 1.0f);
+    for (int i = 0; i < 10; ++i)
+        wah.filter_Wah (b.left.data(), b.right.data(), v, 0, v, 0, v, 0, false, 64);
+    EXPECT_EQ (wah.on_off_level, 0.0f);
+}
+
+TEST (UnitStandIns, WrappersKeepTheirUnitsParameterCountAndId)
+{
+    MR_HyperComb comb (44100.0, 64);
+    EXPECT_EQ (comb.unit->param_count, 46);
+    EXPECT_STREQ (comb.unit->unit_id, "hypercomb");
+    EXPECT_EQ (comb.extra_field, 0);
+    MR_DistoPwm2 pwm2 (44100.0, 64);
+    EXPECT_EQ (pwm2.unit->param_count, 18);
+    MR_SpectralFreeze freeze (44100.0, 64);
+    EXPECT_STREQ (freeze.unit->unit_id, "specfreeze");
+    EXPECT_EQ (freeze.unit->reset_count, 1);
+    EXPECT_EQ (freeze.unit->get_state(), vad::piapi::PluginInterface::State_ACTIVE);
+}
+
+TEST (UnitStandIns, PhaserTakes44100BelowTwoKilohertz)
+{
+    Didadu_FX_Phaser phaser (1000.0, 50.0f, 5000.0f);
+    EXPECT_EQ (phaser.sample_rate, 44100.0);
+    EXPECT_FLOAT_EQ (phaser.low, 50.0f / 22050.0f);
+    Didadu_FX_Flanger flanger (44100.0, 0.5f, 2.5f);
+    EXPECT_FLOAT_EQ (flanger.longest_samples, 110.25f);
+}
+
+// A delay line that cannot be had leaves the unit without lines, passing its input through; the
+// next rate change allocates again. (AddressSanitizer aborts on such a request instead of failing
+// it, so this runs in the plain build only.)
+TEST (UnitStandIns, FailedLineAllocationLeavesTheDelayPassingAudio)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator aborts on impossible sizes";
+#else
+    Didadu_FX_Delay delay (44100.0, 8.0, 0.3);
+    EXPECT_FALSE (delay.allocate_lines ((int64_t) 1 << 60));
+    EXPECT_EQ (delay.line_left, nullptr);
+    EXPECT_EQ (delay.line_right, nullptr);
+    EXPECT_EQ (delay.line_length, 0);
+    delay.Clear_Buffers();
+    Block in;
+    Block out;
+    const float* v = in.values.data();
+    delay.filter (out.left.data(), out.right.data(), v, 0, v, 0, v, 0, v, 0, v, true, 64);
+    EXPECT_EQ (out.left, in.left);
+    EXPECT_TRUE (delay.allocate_lines (1000));
+    EXPECT_EQ (delay.line_length, 1000);
+#endif
+}
+
+// The own units of the delay, filter, distortion, flanger, phaser and reverb kinds take their real
+// argument lists and, as stand-ins, leave the block unchanged.
+TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
+{
+    Block in;
+    Block out;
+    const float* v = in.values.data();
+    float* l = out.left.data();
+    float* r = out.right.data();
+
+    Didadu_FX_Filter filter (48000.0);
+    filter.filter (l, r, v, 1, 0.4f, 7, v, 0, false, 0.0f, v, 0, v, 0, true, v, 0, v, 1, true, 64);
+    Didadu_FX_Distortion distortion (48000.0, nullptr);
+    EXPECT_EQ (distortion.filter (l, r, nullptr, 0.5f, false, 1.0, v, 0, false, 1.0f, v, 0, true, 64), nullptr);
+    Didadu_FX_Flanger flanger (48000.0, 0.5f, 2.5f);
+    flanger.filter (l, r, v, 1, v, 0, v, 0, v, 0, -1.0f, true, 64);
+    Didadu_FX_Phaser phaser (48000.0, 50.0f, 5000.0f);
+    phaser.filter (l, r, v, 1, v, 0, v, 0, v, 0, 1.0f, true, 64);
+    Didadu_FX_Freeverb reverb (48000.0, 50.0f, 5000.0f);
+    reverb.filter (l, r, v, 0, v, v, true, 64);
+
+    EXPECT_EQ (out.left, in.left);
+    EXPECT_EQ (out.right, in.right);
+    for (float level : { filter.on_off_level, distortion.on_off_level, flanger.on_off_level, phaser.on_off_level,
+                         reverb.on_off_level })
+        EXPECT_NEAR (level, 0.325f, 1e-5f);
+}
+
+// The bit reducer, Live Control, DodaRizi, Flux, Noise Bleach and recorder blocks, with their
+// argument lists, leave the audio unchanged; Live Control writes no MIDI.
+TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
+{
+    Block in;
+    Block out;
+    const float* v = in.values.data();
+    float* l = out.left.data();
+    float* r = out.right.data();
+    int triggers[67] = {};
+    juce::MidiBuffer midi;
+
+    Didadu_FX_BitRed bit (44100.0);
+    bit.filter (l, r, 0.5f, 0.5f, 3, v, 0, 0.0f, true, true, true, false, false, v, 0, true, 64);
+    Didadu_FX_oldFilter live (44100.0);
+    live.filter (l, r, midi, 0, 1, 2, true, false, false, true, false, false, 0.5f, true, 64);
+    Didadu_FX_Reverb doda (44100.0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f);
+    doda.filter (l, r, v, 0, v, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, true, 64);
+    Didadu_FX_Flux flux (44100.0, nullptr);
+    flux.filter (l, r, triggers, v, 0, v, 0, v, 0, v, 0, v, v, 0, 3, v, 0, 5, v, 0, true, 64);
+    Didadu_FX_Noise_Bleach bleach (44100.0);
+    bleach.filter (l, r, nullptr, nullptr, triggers, v, 0, false, v, 0, false, v, 0, false, v, 0, false, v, 0, false,
+                   v, 0, false, v, 0, false, v, 0, false, true, false, false, false, 0.5f, v, 0, true, 0, 64, true);
+    Didadu_FX_ZOR2 zor (44100.0);
+    zor.filter (l, r, false, false, 0.1f, 0.2f, 0.5f, false, false, false, false, false, false, false, false, false,
+                false, false, false, false, false, false, false, false, false, false, false, v, 0, true, 64);
+
+    EXPECT_EQ (out.left, in.left);
+    EXPECT_EQ (out.right, in.right);
+    EXPECT_TRUE (midi.isEmpty());
+    for (float level : { bit.on_off_level, doda.on_off_level, flux.on_off_level, bleach.on_off_level, zor.on_off_level })
+        EXPECT_NEAR (level, 0.325f, 1e-5f);
+}
+
+// The ring modulator, Ostrel 2 and ZERI RI blocks, with their argument lists, leave the audio unchanged.
+TEST (UnitStandIns, ModulatorAndVoiceBlocksPassTheAudio)
+{
+    Block in;
+    Block out;
+    const float* v = in.values.data();
+    float* l = out.left.data();
+    float* r = out.right.data();
+    int triggers[67] = {};
+
+    Didadu_FX_RingMod ring (44100.0, 64, nullptr);
+    ring.filter (l, r, triggers, v, 0, v, 0, false, v, 0, 0.0f, v, 0, v, 0, v, 0, v, 0, v, 0, 1, 0, 0, 0, false, false,
+                 false, false, 0.0f, v, 0, 0.0f, 0.0f, 0.0f, 0.0f, false, v, 0, true, 64, false, false);
+    Didadu_FX_Ostrel2 ostrel (44100.0, 64, nullptr);
+    ostrel.filter (l, r, triggers, 0, 0.5f, 0, v, 0, false, v, 0, 0, 0, 0.0f, 0.0f, false, v, 0, v, 0, v, 0, v, 0, v, 0,
+                   true, 64);
+    Seed_VOICE voice (44100.0, 64, nullptr);
+    const float half = 0.5f;
+    voice.filter (l, r, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0,
+                  v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false, v, 0, v, 0, v, 0,
+                  v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, 0.5f, &half, 0, 60, 64);
+
+    EXPECT_EQ (out.left, in.left);
+    EXPECT_EQ (out.right, in.right);
+    EXPECT_NEAR (ring.on_off_level, 0.325f, 1e-5f);
+    EXPECT_NEAR (ostrel.on_off_level, 0.325f, 1e-5f);
+    EXPECT_NEAR (voice.on_off_level, 0.325f, 1e-5f);
+}
