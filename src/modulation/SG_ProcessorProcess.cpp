@@ -181,8 +181,15 @@ double SG_Processor::SG_Process_node_Process (bool, juce::AudioPlayHead::Current
         d.SG_GUI_POS_FOLLOW_OUT = varies ? values[n - 1] : values[0];
         d.changed = true;
     }
-    if (varies == 1 && values[0] == values[n])
-        varies = 0;
+    // Constant only when every value equals value 0: equal ends alone would hide what lies between.
+    if (varies == 1)
+    {
+        bool same = true;
+        for (int i = 1; i <= n && same; ++i)
+            same = values[i] == values[0];
+        if (same)
+            varies = 0;
+    }
     return 0.0;
 }
 

@@ -153,6 +153,9 @@ bool SG_Processor::SG_Process_node_Pre_Process_Init (std::vector<SG_Processor*>&
         sample_rate = rate;
         if (envelope != nullptr)
             envelope->set_sample_freq (static_cast<float> (rate));
+        // Steps and the locked increment are per sample: work them out again for the new rate.
+        last_port[SG_PORT_UP] = last_port[SG_PORT_DOWN] = last_port[SG_PORT_INERTIA] = -1.0f;
+        d.resync_request = true;
     }
 
     // 4.
