@@ -195,3 +195,38 @@ TEST (SGProcessorLfo, RetriggerJumpsWithoutDeclick)
     EXPECT_GT (std::fabs (e->values[0] - before), 0.01f) << "passed on as a jump";
     EXPECT_TRUE (lfo->data->retrig_latch);
 }
+
+// A morph position that a wired input keeps moving rebuilds the morphed shape in place.
+TEST (SGProcessorLfo, MovingMorphReusesTheMorphedShapeStorage)
+{
+    Harness h;
+    SG* lfo = h.add (0, 0, 1);
+    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = sync_value (1);
+    lfo->data->SGC_P[SG_PORT_MORPH] = 1;
+    lfo->clear_SG_LFO_SHAPE();
+    lfo->SG_LFO_SHAPE.push_back (shape_test::make_shape ({ { 0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f } }));
+    lfo->SG_LFO_SHAPE.push_back (shape_test::make_shape ({ { 0.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.0f } }));
+    lfo->Update_Morph();
+    SG* morph = h.add (0, 1, 1);
+    morph->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = sync_value (1);
+    morph->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.6f;
+    SG_Processor* e = h.top (lfo);
+    h.build();
+    h.block (64);
+    const KALB_SHAPE_Store* shape = lfo->SG_LFO_SHAPE_MORPHED;
+    const KALB_SHAPE_SEGMENT_Store* segment = shape->segments[0];
+    float lastPosition = lfo->data->SGC_GUI_FOLLOW_OUT[SG_PORT_MORPH];
+    int moves = 0;
+    for (int b = 0; b < 50; ++b)
+    {
+        h.block (64);
+        moves += lfo->data->SGC_GUI_FOLLOW_OUT[SG_PORT_MORPH] != lastPosition ? 1 : 0;
+        lastPosition = lfo->data->SGC_GUI_FOLLOW_OUT[SG_PORT_MORPH];
+        EXPECT_EQ (lfo->SG_LFO_SHAPE_MORPHED, shape);
+        EXPECT_EQ (lfo->SG_LFO_SHAPE_MORPHED->segments[0], segment);
+    }
+    EXPECT_GT (moves, 40);
+    // The mix at the position the LFO saw: y1 moves from 0 towards 1 with the eased weight.
+    EXPECT_NEAR (shape->segments[0]->y1, SG::eased_morph_weight (lastPosition), 1e-5f);
+    EXPECT_EQ (e->varies, 1);
+}
