@@ -79,6 +79,11 @@ struct Rig
         block (true);
         for (int i = 0; i < 4; ++i)
             block (false);
+        // The periodic preparation of the steady state (no rebuild, no pulse) decides who is active.
+        visited.clear();
+        for (auto* e : list)
+            e->SG_Process_node_Pre_Process_Init (visited, nullptr, &nodes, 44100.0, false, true, 2.0, false, false, slots, false);
+        block (false);
     }
     void block (bool rebuilt)
     {

@@ -198,6 +198,7 @@ private:
     void process_envelope (const BlockArgs& a);
     void process_wave();
     void process_lfo (const BlockArgs& a);
+    void finish_lfo_block (const BlockArgs& a, float keepIn, float keepOut);
     void display_feed (const BlockArgs& a);
     void process_operation (const BlockArgs& a);
     void operation_delay (const BlockArgs& a);

@@ -4,6 +4,7 @@
 #include "modulation/SG_ProcessorInternal.h"
 
 #include "modulation/KALB_SHAPE_Store.h"
+#include "modulation/SG_ShapeLookup.h"
 #include "modulation/fast_Bezier.h"
 
 #include <cmath>
@@ -28,7 +29,9 @@ constexpr float kBelowOne = 0.99999994f; // largest float below 1
 
 inline float frac01 (double v)
 {
-    const float x = static_cast<float> (v - std::floor (v));
+    // Truncation is floor for the positive phases of the loop, and much cheaper.
+    const double whole = (v >= 0.0 && v < 9.0e15) ? static_cast<double> (static_cast<long long> (v)) : std::floor (v);
+    const float x = static_cast<float> (v - whole);
     return x < 1.0f ? x : kBelowOne;
 }
 
@@ -121,6 +124,31 @@ void SG_Processor::process_lfo (const BlockArgs& a)
     const int segCount = shape != nullptr ? static_cast<int> (shape->segments.size()) : 0;
     const double inc = d.phase_increment;
     float keepIn = in, keepOut = out;
+    SG_ShapeLookup lookup (shape, curve_table);
+
+    // The common case, a free-running shape without trigger codes or RETIME, in a tight loop.
+    if (! triggersOn && O == nullptr && shape != nullptr && (kind < 1 || kind > 9)
+        && ! (segCount == 1 && straight (*shape->segments[0])))
+    {
+        double base = d.phase + start + raOffset + 1.0;
+        const double step = inc * speed;
+        for (int i = 0; i <= n; ++i)
+        {
+            const float x = frac01 (base);
+            const float y = lookup.value_at (x);
+            values[i] = y;
+            if (i == n - 1)
+            {
+                keepIn = x;
+                keepOut = y;
+            }
+            base += step;
+        }
+        d.phase += step * n;
+        d.host_phase += inc * n;
+        finish_lfo_block (a, keepIn, keepOut);
+        return;
+    }
 
     for (int i = 0; i <= n; ++i)
     {
@@ -210,7 +238,7 @@ void SG_Processor::process_lfo (const BlockArgs& a)
         else if (segCount == 1 && straight (*shape->segments[0]))
             y = shape->segments[0]->y1 + x * (shape->segments[0]->y2 - shape->segments[0]->y1);
         else
-            y = shape != nullptr ? shape->get_value_at_X_Position (x, curve_table) : 0.5f;
+            y = shape != nullptr ? lookup.value_at (x) : 0.5f;
 
         // 9. Trigger codes; the look-ahead sample's bits are carried into the next block.
         if (triggersOn)
@@ -261,6 +289,12 @@ void SG_Processor::process_lfo (const BlockArgs& a)
     // 12. Take back the look-ahead sample's increments.
     d.phase -= inc * speed;
     d.host_phase -= inc;
+    finish_lfo_block (a, keepIn, keepOut);
+}
+
+void SG_Processor::finish_lfo_block (const BlockArgs& a, float keepIn, float keepOut)
+{
+    SG_DATA& d = *node->data;
     for (double* p : { &d.phase, &d.host_phase })
     {
         if (*p < 0.0)

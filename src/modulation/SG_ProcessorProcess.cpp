@@ -92,6 +92,17 @@ double SG_Processor::SG_Process_node_Process (bool, juce::AudioPlayHead::Current
         return 0.0;
     n = std::min (n, kBlock);
     SG_DATA& d = *node->data;
+    if (! active)
+    {
+        // 3.-4. An inactive evaluator keeps its last block; a slot parameter that follows no node
+        // still takes its knob value.
+        if (d.ID_LV == -1 && d.CONNECTED_TO_PARENT_SG == -1)
+        {
+            in = out = follow = values[0] = d.SG_GUI_POS_CURRENT_IN;
+            varies = 0;
+        }
+        return 0.0;
+    }
     BlockArgs a { position, nodes, left, right, triggers, n, editor, rebuilt, listsOn, barSeconds, tempoChanged,
                   gate, secondTick, readAhead, note, false, position != nullptr && position->isPlaying };
     a.previewed = editor != nullptr && editor->editor_on && listsOn && is_shown (editor);
