@@ -230,3 +230,29 @@ TEST (SGProcessorLfo, MovingMorphReusesTheMorphedShapeStorage)
     EXPECT_NEAR (shape->segments[0]->y1, SG::eased_morph_weight (lastPosition), 1e-5f);
     EXPECT_EQ (e->varies, 1);
 }
+
+// A master-connected LFO writes one display entry per feed period, alternating between the two
+// entries; strength min(2, 1.8 |change| + 1) while playing, then both decay as (0.97 s)^2.
+TEST (SGProcessorLfo, DisplayFeedForMasterKnobs)
+{
+    Harness h;
+    SG* lfo = h.add (0, 0, 1);
+    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = sync_value (2);
+    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = rate_value (7);
+    lfo->data->SG_IS_CONNECTED_TO_MASTER = true;
+    lfo->data->display_feed_period = 32;
+    SG_Processor* e = h.top (lfo);
+    h.build();
+    h.block (64); // two entries: the second one written last
+    const SG_DATA& d = *lfo->data;
+    EXPECT_TRUE (d.feed_request);
+    EXPECT_EQ (d.display_feed_count, 0);
+    EXPECT_EQ (d.display_feed_last, 0);
+    EXPECT_FLOAT_EQ (d.display_feed[0], e->in);
+    EXPECT_FLOAT_EQ (d.display_feed[1], e->follow);
+    const float s = std::min (2.0f, 1.8f * std::fabs (e->follow - e->follow) + 1.0f); // same value twice
+    EXPECT_NEAR (d.display_feed[2], (0.97f * s) * (0.97f * s), 1e-6f);
+    h.position.isPlaying = false;
+    h.block (64);
+    EXPECT_EQ (lfo->data->display_feed[2], 0.0f);
+}
