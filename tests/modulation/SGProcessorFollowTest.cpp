@@ -236,3 +236,33 @@ TEST (SGProcessorWave, CopiesAVaryingParent)
     for (int i = 0; i <= 64; ++i)
         EXPECT_EQ (e->values[i], e->parent->values[i]);
 }
+
+// A follower that a slide delays asks its ":READAHEAD:" LFO to run ahead by the slide time
+// (up to 0.05 s; longer slides ask for 0.1 - t, at least 0).
+TEST (SGProcessorFollow, ReadaheadRequestToTheLfo)
+{
+    struct Case
+    {
+        float up;
+        double seconds;
+    };
+    for (const Case c : { Case { 0.2f, 8.0 * 0.0016 }, Case { 0.3f, 0.1 - 8.0 * 0.0081 }, Case { 0.5f, 0.0 } })
+    {
+        Harness h;
+        h.readAhead = true;
+        SG* lfo = h.add (0, 3, 1);
+        lfo->data->SG_GUI_SHOWS_AS = 5;
+        std::strcpy (lfo->data->SG_FINAL_LABEL, "Rate:READAHEAD:");
+        lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = eval_test::sync_value (1);
+        SG* f = h.add (-1, 0, 0, 1);
+        f->data->CONNECTED_TO_PARENT_SG = 3;
+        f->data->CONNECTED_TO_PARENT_LV = 0;
+        f->data->SGC_GUI_CURRENT_IN[SG_PORT_UP] = c.up;
+        SG_Processor* e = h.top (f);
+        h.build();
+        h.block (64);
+        ASSERT_NE (e->parent, nullptr);
+        EXPECT_NEAR (e->parent->readahead, c.seconds, 1e-6) << c.up;
+        EXPECT_EQ (lfo->data->tag_cache[1], 1);
+    }
+}
