@@ -113,6 +113,12 @@ void SG_Processor::SG_Process_node_construct (std::vector<SG*>* nodes, int rack,
         return;
     build_state = 1;
     SG_DATA& d = *node->data;
+    // The evaluation list names evaluators of the previous graph: the preparation builds it anew.
+    delete evaluation_list;
+    delete evaluation_ports;
+    evaluation_list = nullptr;
+    evaluation_ports = nullptr;
+    evaluation_count = 0;
 
     // 1. The envelope of the ENV mode.
     if (d.SG_MODE == 3 && envelope == nullptr)

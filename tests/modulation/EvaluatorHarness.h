@@ -107,8 +107,11 @@ struct Harness
         list.push_back (e);
         return e;
     }
+    // Like the chain's rebuild: the previous evaluators of the chain list are deleted first.
     void build()
     {
+        for (auto* e : all)
+            delete e;
         all.clear();
         for (auto* e : list)
             e->SG_Process_node_construct (&nodes, shownRack, shownLevel, shownGenerator, &pool, &all, colours);
