@@ -16,7 +16,7 @@ public:
     SG_ShapeLookup (KALB_SHAPE_Store* shape, const fast_Bezier* table) : s (shape), t (table) {}
 
     // The shape's value at x; updates the shape's last found segment like the store's lookup.
-    float value_at (float x)
+    [[gnu::always_inline]] inline float value_at (float x)
     {
         const int n = static_cast<int> (s->segments.size());
         if (n == 0 || ! (x == x))
@@ -117,12 +117,12 @@ private:
         }
     }
 
-    float blended (int m) const
+    [[gnu::always_inline]] inline float blended (int m) const
     {
         return (1.0f - fx) * ((1.0f - fy) * c00[m] + fy * c01[m]) + fx * ((1.0f - fy) * c10[m] + fy * c11[m]);
     }
 
-    float lookup (float x) const
+    [[gnu::always_inline]] inline float lookup (float x) const
     {
         if (kind == 0)
             return y2;
