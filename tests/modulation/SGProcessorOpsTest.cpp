@@ -271,3 +271,43 @@ TEST (SGProcessorOps, ChaosIsNotRestartedByAMovingRate)
     EXPECT_EQ (e->values[0], 0.0f);
     EXPECT_EQ (e->varies, 0);
 }
+
+// QUANT.TRIG holds its parent's value at every trigger of the chosen mask: with choice 3 (mask
+// 16, quarters) of a one-bar trigger LFO, the held value changes at the 2nd, 3rd and 4th quarter.
+TEST (SGProcessorOps, QuantTrigHoldsOnQuarterTriggers)
+{
+    Harness h;
+    SG* trig = h.add (0, 0, 1);
+    trig->data->SG_GENERATES_KALB_TRIGS = true;
+    trig->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = eval_test::sync_value (2);
+    trig->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = eval_test::rate_value (7);
+    SG* moving = h.add (0, 5, 1); // a 1 ms saw: a new value every sample
+    moving->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = eval_test::sync_value (1);
+    moving->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.37f;
+    SG* n = h.add (0, 1, 0);
+    n->data->CONNECTED_TO_PARENT_SG = 5;
+    n->data->CONNECTED_TO_PARENT_LV = 0;
+    n->data->SGC_GUI_FOLLOW_OUT[SG_PORT_PROC] = n->data->SGC_GUI_CURRENT_IN[SG_PORT_PROC] = proc_value (33);
+    n->data->SGC_P[SG_PORT_OTHER] = 2;
+    SG* choice = h.add (0, 2, 0);
+    choice->data->SG_GUI_POS_CURRENT_IN = 3.0f / 13.0f;
+    h.top (trig);
+    SG_Processor* e = h.top (n);
+    h.build();
+    std::vector<int> changes;
+    int sample = 0;
+    float last = -1.0f;
+    h.run (88200 - 8, 64, [&] (int count) {
+        for (int i = 0; i < count; ++i, ++sample)
+        {
+            const float v = e->varies ? e->values[i] : e->values[0];
+            if (sample > 0 && v != last)
+                changes.push_back (sample);
+            last = v;
+        }
+    });
+    ASSERT_EQ (changes.size(), 3u);
+    EXPECT_NEAR (changes[0], 22050, 1);
+    EXPECT_NEAR (changes[1], 44100, 1);
+    EXPECT_NEAR (changes[2], 66150, 1);
+}
