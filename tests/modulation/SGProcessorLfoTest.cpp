@@ -256,3 +256,32 @@ TEST (SGProcessorLfo, DisplayFeedForMasterKnobs)
     h.block (64);
     EXPECT_EQ (lfo->data->display_feed[2], 0.0f);
 }
+
+// RETIME warps the phase through the "Other" LFO's shape: at the same rate (ratio 1) a falling
+// Other shape mirrors the phase, so the ramp plays backwards.
+TEST (SGProcessorLfo, RetimeWarpsThePhaseThroughTheOtherShape)
+{
+    Harness h;
+    auto makeLfo = [&] (int generator) {
+        SG* s = h.add (0, generator, 1);
+        s->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = sync_value (1);
+        s->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.4f;
+        return s;
+    };
+    SG* warped = makeLfo (0);
+    SG* plain = makeLfo (1);
+    SG* other = makeLfo (2);
+    other->clear_SG_LFO_SHAPE();
+    other->SG_LFO_SHAPE.push_back (shape_test::make_shape ({ { 0.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.0f } }));
+    other->Update_Morph();
+    warped->data->SGC_GUI_FOLLOW_OUT[SG_PORT_PROC] = eval_test::proc_value (21);
+    warped->data->SGC_P[SG_PORT_OTHER] = 2;
+    SG_Processor* w = h.top (warped);
+    SG_Processor* p = h.top (plain);
+    h.build();
+    for (int b = 0; b < 20; ++b)
+        h.block (64);
+    EXPECT_EQ (w->operation_index, 21);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_NEAR (w->values[i], 1.0f - p->values[i], 1e-5f) << i;
+}
