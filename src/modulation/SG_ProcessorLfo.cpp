@@ -130,11 +130,16 @@ void SG_Processor::process_lfo (const BlockArgs& a)
     if (! triggersOn && O == nullptr && shape != nullptr && (kind < 1 || kind > 9)
         && ! (segCount == 1 && straight (*shape->segments[0])))
     {
-        double base = d.phase + start + raOffset + 1.0;
+        const double base = d.phase + start + raOffset + 1.0;
         const double step = inc * speed;
+        // The fraction is carried from sample to sample (one wrap at most while a step is below 1).
+        double xd = base - std::floor (base);
+        const bool smallSteps = step >= 0.0 && step < 1.0;
         for (int i = 0; i <= n; ++i)
         {
-            const float x = frac01 (base);
+            float x = static_cast<float> (xd);
+            if (x >= 1.0f)
+                x = kBelowOne;
             const float y = lookup.value_at (x);
             values[i] = y;
             if (i == n - 1)
@@ -142,7 +147,14 @@ void SG_Processor::process_lfo (const BlockArgs& a)
                 keepIn = x;
                 keepOut = y;
             }
-            base += step;
+            if (smallSteps)
+            {
+                xd += step;
+                if (xd >= 1.0)
+                    xd -= 1.0;
+            }
+            else
+                xd = frac01 (base + (i + 1) * step);
         }
         d.phase += step * n;
         d.host_phase += inc * n;

@@ -285,3 +285,33 @@ TEST (SGProcessorLfo, RetimeWarpsThePhaseThroughTheOtherShape)
     for (int i = 0; i < 64; ++i)
         EXPECT_NEAR (w->values[i], 1.0f - p->values[i], 1e-5f) << i;
 }
+
+// A bent multi-segment shape: every value is the shape read at the running phase.
+TEST (SGProcessorLfo, BentShapeReadAtTheRunningPhase)
+{
+    Harness h;
+    SG* lfo = h.add (0, 0, 1);
+    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = sync_value (1);
+    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.05f; // about 1 ms per cycle: several wraps per block
+    lfo->clear_SG_LFO_SHAPE();
+    lfo->SG_LFO_SHAPE.push_back (shape_test::make_shape ({ { 0.0f, 0.1f, 0.2f, 0.8f, 0.3f, 0.9f },
+                                                           { 0.3f, 0.9f, 0.7f, 0.1f, 0.7f, 0.2f },
+                                                           { 0.7f, 0.2f, 0.4f, 0.6f, 1.0f, 0.6f } }));
+    lfo->Update_Morph();
+    SG_Processor* e = h.top (lfo);
+    h.build();
+    h.block (64);
+    KALB_SHAPE_Store reference (lfo->SG_LFO_SHAPE[0]);
+    for (int b = 0; b < 3; ++b)
+    {
+        const double phase = lfo->data->phase;
+        const double inc = lfo->data->phase_increment;
+        h.block (64);
+        for (int i = 0; i <= 64; ++i)
+        {
+            const double x = phase + i * inc + 1.0;
+            const float expected = reference.get_value_at_X_Position (static_cast<float> (x - std::floor (x)), eval_test::curves());
+            EXPECT_NEAR (e->values[i], expected, 1e-5f) << b << ":" << i;
+        }
+    }
+}
