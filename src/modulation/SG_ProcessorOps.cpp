@@ -314,7 +314,7 @@ void SG_Processor::operation_delay (const BlockArgs& a)
     }
     SG_Processor* os = port_previewed[SG_PORT_OTHER] ? port_constant[SG_PORT_OTHER] : wired[SG_PORT_OTHER];
     SG_Processor* ms = port_previewed[SG_PORT_MIXER] ? port_constant[SG_PORT_MIXER] : wired[SG_PORT_MIXER];
-    const float other = os != nullptr ? os->values[0] : 0.0f;
+    const float other = os != nullptr ? sg_eval::clamp01_nan (os->values[0]) : 0.0f;
     const bool xv = varies != 0;
     const float x0 = values[0];
     auto mixerAt = [ms] (int i) { return ms == nullptr ? 0.5f : (ms->varies ? ms->values[i] : ms->values[0]); };
@@ -399,7 +399,10 @@ void SG_Processor::operation_chaos (const BlockArgs& a)
         restart = true;
 
     // 2.
-    const double ppq = (a.position != nullptr && std::isfinite (a.position->ppqPosition)) ? a.position->ppqPosition : 0.0;
+    // Positions beyond 1e15 quarters are held there, so the rounded position fits its integer.
+    const double ppq = (a.position != nullptr && std::isfinite (a.position->ppqPosition))
+                           ? std::min (1.0e15, std::max (-1.0e15, a.position->ppqPosition))
+                           : 0.0;
     const double tempo = safe_tempo (a.position != nullptr ? a.position->bpm : 120.0);
     const int64_t rounded = static_cast<int64_t> (std::floor (ppq + 0.5));
     if (a.playing && ! previous_playing)
@@ -425,7 +428,8 @@ void SG_Processor::operation_chaos (const BlockArgs& a)
     // 3.
     if (restart)
     {
-        c.countdown = static_cast<int64_t> ((ppq - std::floor (ppq)) * (60.0 / tempo) * sample_rate);
+        const double samples = (ppq - std::floor (ppq)) * (60.0 / tempo) * sample_rate;
+        c.countdown = static_cast<int64_t> (std::min (1.0e15, std::max (0.0, samples)));
         c.seed = rounded + c.seed_offset;
         c.current = 0.0f;
         c.offset = 0.0f;
