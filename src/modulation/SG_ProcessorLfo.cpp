@@ -110,6 +110,8 @@ void SG_Processor::process_lfo (const BlockArgs& a)
         bool mc = d.morph_changed;
         otherShape = O->node->Update_SG_LFO_SHAPE_MORPHED (&mc, false);
         d.morph_changed = mc;
+        if (! std::isfinite (ratio) || ratio <= 0.0f)
+            O = nullptr; // increments too far apart to warp one through the other
     }
     else
         O = nullptr;
@@ -120,7 +122,7 @@ void SG_Processor::process_lfo (const BlockArgs& a)
     const bool triggersOn = d.SG_GENERATES_KALB_TRIGS;
     const int kind = node->is_in_out_fast_process();
     const double ticksPerCycle = (sync_mode == 2 || sync_mode == 3) ? 192.0 * mult_values[rate_index_of (effective_rate)] : 192.0;
-    const int gridX = std::max (1, d.SG_GRID_X);
+    const int gridX = std::min (1 << 20, std::max (1, d.SG_GRID_X)); // cells per cycle, kept castable
     const int segCount = shape != nullptr ? static_cast<int> (shape->segments.size()) : 0;
     const double inc = d.phase_increment;
     float keepIn = in, keepOut = out;
