@@ -222,3 +222,21 @@ TEST (SGProcessorPreparation, WiredSyncSourceSetsTheMode)
     h.block (64);
     EXPECT_EQ (lfo->data->SG_SYNC, 4);
 }
+
+// A rate change on a running evaluator re-locks the bar-synced phase to the new rate.
+TEST (SGProcessorHostLock, SampleRateChangeRelocksTheIncrement)
+{
+    Harness h;
+    SG* lfo = h.add (0, 0, 1);
+    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = sync_value (2);
+    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = rate_value (7);
+    h.top (lfo);
+    h.build();
+    for (int b = 0; b < 3; ++b)
+        h.block (64);
+    EXPECT_NEAR (lfo->data->phase_increment, 1.0 / (44100.0 * 2.0), 1e-15);
+    h.rate = 192000.0;
+    h.block (64);
+    EXPECT_NEAR (lfo->data->phase_increment, 1.0 / (192000.0 * 2.0), 1e-15);
+    EXPECT_NEAR (lfo->data->phase, h.position.ppqPosition / 4.0, 1e-6);
+}
