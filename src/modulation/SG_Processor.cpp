@@ -113,12 +113,19 @@ void SG_Processor::SG_Process_node_construct (std::vector<SG*>* nodes, int rack,
         return;
     build_state = 1;
     SG_DATA& d = *node->data;
-    // The evaluation list names evaluators of the previous graph: the preparation builds it anew.
-    delete evaluation_list;
-    delete evaluation_ports;
-    evaluation_list = nullptr;
-    evaluation_ports = nullptr;
+    // The evaluation list names evaluators of the previous graph: the preparation fills it anew,
+    // in storage made here so that the audio thread's preparation never allocates.
+    if (evaluation_list == nullptr)
+    {
+        evaluation_list = new std::vector<SG_Processor*>();
+        evaluation_ports = new std::vector<int>();
+        evaluation_list->reserve (kPorts);
+        evaluation_ports->reserve (kPorts);
+    }
+    evaluation_list->clear();
+    evaluation_ports->clear();
     evaluation_count = 0;
+    evaluation_built = false;
 
     // 1. The envelope of the ENV mode.
     if (d.SG_MODE == 3 && envelope == nullptr)

@@ -117,6 +117,7 @@ public:
     std::vector<SG_Processor*>* evaluation_list = nullptr; // wired sources to evaluate each block (owned)
     std::vector<int>* evaluation_ports = nullptr; // port of each evaluation list entry (owned)
     int32_t evaluation_count = 0;             // entries of the evaluation list
+    bool evaluation_built = false;            // the evaluation list holds the sources of this graph
     int32_t operation_index = -1;             // cached "Proc" operation 0..47, -1 not worked out
     int32_t sync_mode = -1;                   // sync mode from the "Sync" port 0..9, -1 not worked out
     SG_Processor* port_constant[kPorts] = {}; // per port, its port constant (not owned)

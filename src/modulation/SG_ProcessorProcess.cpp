@@ -216,7 +216,7 @@ double run_source (SG_Processor* e, const SG_Processor::BlockArgs& a)
 
 void SG_Processor::run_sources (const BlockArgs& a)
 {
-    if (evaluation_list == nullptr)
+    if (evaluation_list == nullptr || ! evaluation_built)
         return;
     SG_DATA& d = *node->data;
     const int count = std::min (evaluation_count, static_cast<int32_t> (evaluation_list->size()));

@@ -177,10 +177,7 @@ bool SG_Processor::SG_Process_node_Pre_Process_Init (std::vector<SG_Processor*>&
     // 7.
     if (rebuilt || pulse)
     {
-        delete evaluation_list;
-        delete evaluation_ports;
-        evaluation_list = nullptr;
-        evaluation_ports = nullptr;
+        evaluation_built = false;
         evaluation_count = 0;
     }
 
@@ -188,7 +185,7 @@ bool SG_Processor::SG_Process_node_Pre_Process_Init (std::vector<SG_Processor*>&
     bool listActive = false;
     if (buildLists)
     {
-        if (evaluation_list == nullptr)
+        if (! evaluation_built)
         {
             bool needOther = true;
             if (operation_index == -1 && d.ID_LV >= 0)
@@ -197,10 +194,15 @@ bool SG_Processor::SG_Process_node_Pre_Process_Init (std::vector<SG_Processor*>&
                 const float v = src != nullptr ? src->follow : d.SGC_GUI_FOLLOW_OUT[SG_PORT_PROC];
                 needOther = operation_of (v) != 0;
             }
-            evaluation_list = new std::vector<SG_Processor*>();
-            evaluation_ports = new std::vector<int>();
-            evaluation_list->reserve (kPorts);
-            evaluation_ports->reserve (kPorts);
+            if (evaluation_list == nullptr)
+            {
+                evaluation_list = new std::vector<SG_Processor*>();
+                evaluation_ports = new std::vector<int>();
+                evaluation_list->reserve (kPorts);
+                evaluation_ports->reserve (kPorts);
+            }
+            evaluation_list->clear();
+            evaluation_ports->clear();
             for (int p = 0; p < kPorts; ++p)
             {
                 if (wired[p] == nullptr || (p == SG_PORT_OTHER && ! needOther))
@@ -209,6 +211,7 @@ bool SG_Processor::SG_Process_node_Pre_Process_Init (std::vector<SG_Processor*>&
                 evaluation_ports->push_back (p);
             }
             evaluation_count = static_cast<int32_t> (evaluation_list->size());
+            evaluation_built = true;
         }
         for (SG_Processor* e : *evaluation_list)
             if (e->SG_Process_node_Pre_Process_Init (visited, nullptr, nodes, rate, rebuilt || pulse, true, bar, changed,

@@ -259,3 +259,26 @@ TEST (SGProcessorGraph, PortConstantIsNeverEvaluated)
     EXPECT_EQ (c.values[0], 0.42f);
     EXPECT_FALSE (c.processed);
 }
+
+// The warm-up pulse rebuilds the evaluation list in the storage made at graph build.
+TEST (SGProcessorGraph, PulseRefillsTheEvaluationListInPlace)
+{
+    Harness h;
+    SG* n = h.add (0, 0, 0);
+    h.add (0, 1, 0);
+    h.add (0, 2, 0);
+    n->data->SGC_P[SG_PORT_UP] = 1;
+    n->data->SGC_P[SG_PORT_MIXER] = 2;
+    SG_Processor* e = h.top (n);
+    h.build();
+    const auto* list = e->evaluation_list;
+    ASSERT_NE (list, nullptr);
+    h.block (64);
+    EXPECT_EQ (e->evaluation_count, 2);
+    EXPECT_EQ ((*e->evaluation_ports)[0], SG_PORT_UP);
+    EXPECT_EQ ((*e->evaluation_ports)[1], SG_PORT_MIXER);
+    h.pulse = true;
+    h.block (64);
+    EXPECT_EQ (e->evaluation_list, list);
+    EXPECT_EQ (e->evaluation_count, 2);
+}
