@@ -282,3 +282,32 @@ TEST (SGProcessorGraph, PulseRefillsTheEvaluationListInPlace)
     EXPECT_EQ (e->evaluation_list, list);
     EXPECT_EQ (e->evaluation_count, 2);
 }
+
+// While the editor previews a node, its wired sources report to the editor record and the node's
+// port arrays, and the slide ports read their port constants even when wired.
+TEST (SGProcessorGraph, PreviewedNodeFeedsTheEditorAndReadsItsConstants)
+{
+    Harness h;
+    SG* n = h.add (0, 7, 0);
+    SG* src = h.add (0, 8, 0);
+    n->data->SGC_P[SG_PORT_UP] = 8;
+    n->data->SGC_P[SG_PORT_REC] = 8;
+    src->data->SG_GUI_POS_CURRENT_IN = 1.0f; // a wired Up of 1 would give an 8 s slide
+    SG_Processor* e = h.top (n);
+    h.shownRack = 0;
+    h.shownLevel = 0;
+    h.shownGenerator = 7;
+    h.editor.editor_on = true;
+    h.build();
+    e->port_constant[SG_PORT_UP]->follow = 0.0f; // the editor's Up knob: no slide
+    e->port_constant[SG_PORT_IN]->values[0] = 0.6f; // the editor drives the unwired input
+    h.block (64);
+    EXPECT_EQ (e->up_step, 1.0f);
+    EXPECT_FLOAT_EQ (e->values[0], 0.6f);
+    EXPECT_TRUE (h.editor.port_changed[SG_PORT_REC]);
+    EXPECT_FLOAT_EQ (h.editor.port_values[SG_PORT_REC], 1.0f);
+    EXPECT_FLOAT_EQ (h.editor.port_values_2[SG_PORT_REC], 1.0f);
+    EXPECT_FLOAT_EQ (n->data->SGC_GUI_FOLLOW_OUT[SG_PORT_REC], 1.0f);
+    EXPECT_TRUE (h.editor.values_changed);
+    EXPECT_FLOAT_EQ (h.editor.follow, e->follow);
+}
