@@ -151,13 +151,16 @@ void SG_Processor::process_operation (const BlockArgs& a)
                 v[0] = cl ((1.0f - o[0]) * v[0]);
                 break;
             }
+            // The memory handed to the next block is x of sample n - 1: the look-ahead sample n is
+            // the next block's sample 0, and remembering it would flatten the slope at every join.
+            const float lastX = varies ? values[n - 1] : values[0];
             float memory = derivative_memory;
             general (false, [&memory] (float x, float p, float) {
                 const float dv = cl ((x - memory) * 1000.0f * 0.5f + 0.5f);
                 memory = x;
                 return cl ((1.0f - p) * x + dv * p);
             });
-            derivative_memory = memory;
+            derivative_memory = lastX;
             break;
         }
         case 22: general (false, [] (float x, float p, float) { return cl ((x - 0.5f) * (1.0f - 2.0f * p) + 0.5f); }); break;

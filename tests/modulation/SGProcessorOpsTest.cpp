@@ -311,3 +311,48 @@ TEST (SGProcessorOps, QuantTrigHoldsOnQuarterTriggers)
     EXPECT_NEAR (changes[1], 44100, 1);
     EXPECT_NEAR (changes[2], 66150, 1);
 }
+
+TEST (SGProcessorOps, VelocitySwitchesAtItsOffset)
+{
+    OpRig r (36, 0.1f, 0.0f, 0.5f);
+    r.blocks (1);
+    SG_DATA& d = *r.node->data;
+    d.beat_floats[0] = 0.2f; // current velocity
+    d.beat_floats[1] = 0.9f; // next velocity
+    d.beat_counters[0] = 10; // switch offset in samples
+    r.blocks (1);
+    EXPECT_EQ (r.e->varies, 1);
+    EXPECT_FLOAT_EQ (r.e->values[9], 0.2f);
+    EXPECT_FLOAT_EQ (r.e->values[10], 0.9f);
+    EXPECT_FLOAT_EQ (r.e->values[64], 0.9f);
+    EXPECT_EQ (d.beat_counters[0], -1);
+    EXPECT_FLOAT_EQ (d.beat_floats[0], 0.9f);
+}
+
+// Derive on a moving input: d = clamp((x - p) * 500 + 0.5) with p the previous sample's x, and
+// the result (1 - o) x + o d; the memory carries over from the previous block's look-ahead sample.
+TEST (SGProcessorOps, DeriveFollowsTheSlopeOfAMovingInput)
+{
+    Harness h;
+    SG* lfo = h.add (0, 0, 1);
+    SG* other = h.add (0, 1, 0);
+    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = eval_test::sync_value (1);
+    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 1.0f; // 8 s ramp: no wrap in the test
+    lfo->data->SGC_GUI_FOLLOW_OUT[SG_PORT_PROC] = proc_value (20);
+    lfo->data->SGC_P[SG_PORT_OTHER] = 1;
+    other->data->SG_GUI_POS_CURRENT_IN = 0.5f;
+    SG_Processor* e = h.top (lfo);
+    h.build();
+    for (int b = 0; b < 10; ++b)
+        h.block (64);
+    const double phase = lfo->data->phase;
+    const double inc = lfo->data->phase_increment;
+    h.block (64);
+    EXPECT_EQ (e->varies, 1);
+    for (int i = 0; i <= 64; ++i)
+    {
+        const double x = phase + i * inc;
+        const double slope = std::min (1.0, std::max (0.0, inc * 500.0 + 0.5));
+        EXPECT_NEAR (e->values[i], 0.5 * x + 0.5 * slope, 1e-5) << i;
+    }
+}
