@@ -18,6 +18,13 @@ public:
     // The shape's value at x; updates the shape's last found segment like the store's lookup.
     [[gnu::always_inline]] inline float value_at (float x)
     {
+        // Still inside the prepared segment (the common case): x is a number in [x1, x2).
+        if (index >= 0 && x1 <= x && x < x2 && index == s->last_segment)
+        {
+            if (kind == 3)
+                return curve_at (x);
+            return lookup (x);
+        }
         const int n = static_cast<int> (s->segments.size());
         if (n == 0 || ! (x == x))
             return 0.5f;
@@ -31,7 +38,6 @@ public:
             s->last_segment = n - 1;
             return s->segments[static_cast<size_t> (n - 1)]->y2;
         }
-        if (! (index >= 0 && x1 <= x && x < x2 && index == s->last_segment))
         {
             int from = s->last_segment % n;
             if (from < 0)
@@ -130,9 +136,18 @@ private:
             return 0.5f;
         if (kind == 1)
             return x;
-        const float u = std::min (1.0f, std::max (0.0f, (x - x1) / width));
         if (kind == 2)
+        {
+            const float u = std::min (1.0f, std::max (0.0f, (x - x1) / width));
             return (1.0f - u) * y1 + u * y2;
+        }
+        return curve_at (x);
+    }
+
+    // The curve-table value of a kind 3 segment at x inside it.
+    [[gnu::always_inline]] inline float curve_at (float x) const
+    {
+        const float u = std::min (1.0f, std::max (0.0f, (x - x1) / width));
         const float v = u * 1023.0f;
         if (! (v >= 0.0f && v <= 1023.0f))
             return 0.5f;
