@@ -240,3 +240,30 @@ TEST (SGProcessorHostLock, SampleRateChangeRelocksTheIncrement)
     EXPECT_NEAR (lfo->data->phase_increment, 1.0 / (192000.0 * 2.0), 1e-15);
     EXPECT_NEAR (lfo->data->phase, h.position.ppqPosition / 4.0, 1e-6);
 }
+
+// In bar sync a retrigger jumps the phase and latches; its release locks the phase back to the host.
+TEST (SGProcessorHostLock, RetriggerReleaseRelocksInBarSync)
+{
+    Harness h;
+    SG* lfo = h.add (0, 0, 1);
+    SG* trig = h.add (0, 1, 0);
+    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = sync_value (2);
+    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = rate_value (7);
+    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_RESYNC] = 0.5f; // the retrigger jumps to half a cycle
+    lfo->data->SGC_P[SG_PORT_RETRIG] = 1;
+    h.top (lfo);
+    h.build();
+    h.position.ppqPosition = 1.0;
+    for (int b = 0; b < 4; ++b)
+        h.block (64);
+    trig->data->SG_GUI_POS_CURRENT_IN = 1.0f;
+    h.block (64);
+    EXPECT_TRUE (lfo->data->retrig_latch);
+    EXPECT_GT (std::fabs (lfo->data->phase - lfo->data->host_phase), 0.1);
+    trig->data->SG_GUI_POS_CURRENT_IN = 0.0f;
+    h.block (64); // the source still rises towards 0 inside this block
+    h.block (64);
+    EXPECT_FALSE (lfo->data->retrig_latch);
+    const double ppqAtBlockStart = h.position.ppqPosition - 64 / 44100.0 * 2.0;
+    EXPECT_NEAR (lfo->data->phase, ppqAtBlockStart / 4.0 + 64 * lfo->data->phase_increment, 1e-6);
+}
