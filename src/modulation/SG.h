@@ -79,6 +79,10 @@ public:
     KALB_SHAPE_Store* get_Current_Morph_Mix();
     // A new mix of morph start entry lower with end entry upper - 1 at fraction x; the caller owns it.
     KALB_SHAPE_Store* get_Morph_Mix (int lower, int upper, float x, int mode);
+    // Writes the shape at the current morph position into target, reusing its segments.
+    void mix_Current_Morph_Into (KALB_SHAPE_Store* target);
+    // Writes the mix of morph start entry lower with end entry upper - 1 into target.
+    void mix_Morph_Into (KALB_SHAPE_Store* target, int lower, int upper, float x, int mode);
     // The cached morphed shape (owned by the node), rebuilt when needed; may set *changed.
     KALB_SHAPE_Store* Update_SG_LFO_SHAPE_MORPHED (bool* changed, bool force);
     // Delete every shape of the morph start list.

@@ -27,6 +27,22 @@ enum SG_PORT
     SG_PORT_OTHER, SG_PORT_PROC, SG_PORT_MIXER
 };
 
+// Walk state of the evaluator's "CHAOS" operation; it lives in the node so that it survives a
+// rebuild of the evaluators.
+struct SG_CHAOS_STATE
+{
+    int32_t seed_offset;      // seed offset 0..99 from the "Other" operand
+    double last_increment;    // phase increment seen at the last restart check
+    int64_t countdown;        // samples to the next beat restart of the random state, -1 none
+    int64_t seed;             // random state handed out at that beat
+    int64_t last_rounded_ppq; // floor(ppq + 0.5) of the previous block
+    float counter;            // samples into the running segment (advances by 2 per sample)
+    float length;             // length of the running segment
+    float amplitude;          // cosine amplitude of the running segment
+    float offset;             // level about which it swings
+    float current;            // current walk value, -1..1
+};
+
 // The settings and per-node run-time values of a shape generator: a plain record, copied byte for
 // byte between copies of a node. Field names follow the long XML keys where a field has one.
 struct SG_DATA
@@ -126,6 +142,7 @@ struct SG_DATA
     int32_t beat_counters[4];
     int32_t tag_cache[4];                     // option tag answers, -2 not worked out
     bool SG_IS_FX_ON_SWITCH;                  // a slot's on-switch: evaluated while its slot is off; no XML key
+    SG_CHAOS_STATE chaos;                     // "CHAOS" operation walk state (all zero at start)
 };
 
 // Fills the record with the start values of a new node (all other bytes zero).

@@ -23,6 +23,43 @@ KALB_SHAPE_Store* make_flat_stand_in (const KALB_SHAPE_Store* empty)
     return s;
 }
 
+// Gives dst exactly n segments, reusing the segment objects it has.
+void resize_segments (KALB_SHAPE_Store* dst, size_t n)
+{
+    while (dst->segments.size() > n)
+    {
+        delete dst->segments.back();
+        dst->segments.pop_back();
+    }
+    while (dst->segments.size() < n)
+        dst->segments.push_back (new KALB_SHAPE_SEGMENT_Store());
+}
+
+// Makes dst a copy of src (segments, linked, start, speed, changed) in dst's own storage.
+void assign_store (KALB_SHAPE_Store* dst, const KALB_SHAPE_Store* src)
+{
+    resize_segments (dst, src->segments.size());
+    for (size_t i = 0; i < src->segments.size(); ++i)
+        *dst->segments[i] = *src->segments[i];
+    dst->linked = src->linked;
+    dst->start = src->start;
+    dst->speed = src->speed;
+    dst->changed = src->changed;
+    dst->last_segment = 0;
+}
+
+// Makes dst the straight default ramp.
+void assign_default_ramp (KALB_SHAPE_Store* dst)
+{
+    resize_segments (dst, 1);
+    *dst->segments[0] = KALB_SHAPE_SEGMENT_Store (0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f);
+    dst->linked = false;
+    dst->start = 0.0f;
+    dst->speed = 1.0f;
+    dst->changed = 0.0f;
+    dst->last_segment = 0;
+}
+
 // Index of the shape nearest to morph position v on K + 1 evenly spaced shapes.
 int nearest_shape (float v, int K, float step)
 {
@@ -185,27 +222,36 @@ float SG::eased_morph_weight (float x)
 
 KALB_SHAPE_Store* SG::get_Morph_Mix (int lower, int upper, float x, int mode)
 {
+    auto* r = new KALB_SHAPE_Store();
+    mix_Morph_Into (r, lower, upper, x, mode);
+    return r;
+}
+
+void SG::mix_Morph_Into (KALB_SHAPE_Store* r, int lower, int upper, float x, int mode)
+{
     const int pairs = static_cast<int> (std::min (SG_LFO_MORPH_START.size(), SG_LFO_MORPH_END.size()));
     if (lower < 0 || lower >= pairs || upper - 1 < 0 || upper - 1 >= pairs)
     {
         // Lists not built for this pair: the nearer listed shape stands in.
         if (lower >= 0 && static_cast<size_t> (lower) < SG_LFO_SHAPE.size())
-            return new KALB_SHAPE_Store (SG_LFO_SHAPE[static_cast<size_t> (lower)]);
-        return KALB_SHAPE_Store::make_default_ramp();
+            assign_store (r, SG_LFO_SHAPE[static_cast<size_t> (lower)]);
+        else
+            assign_default_ramp (r);
+        return;
     }
     const float w = mode == 1 ? eased_morph_weight (x) : x;
     const KALB_SHAPE_Store* A = SG_LFO_MORPH_START[static_cast<size_t> (lower)];
     const KALB_SHAPE_Store* B = SG_LFO_MORPH_END[static_cast<size_t> (upper - 1)];
     auto mix = [w] (float a, float b) { return a * (1.0f - w) + b * w; };
 
-    auto* r = new KALB_SHAPE_Store();
     const size_t count = std::min (A->segments.size(), B->segments.size());
-    r->segments.reserve (count);
+    resize_segments (r, count);
     for (size_t i = 0; i < count; ++i)
     {
         const auto& a = *A->segments[i];
         const auto& b = *B->segments[i];
-        auto* s = new KALB_SHAPE_SEGMENT_Store (mix (a.x1, b.x1), mix (a.y1, b.y1), 0.5f, 0.5f, mix (a.x2, b.x2), mix (a.y2, b.y2));
+        KALB_SHAPE_SEGMENT_Store* s = r->segments[i];
+        *s = KALB_SHAPE_SEGMENT_Store (mix (a.x1, b.x1), mix (a.y1, b.y1), 0.5f, 0.5f, mix (a.x2, b.x2), mix (a.y2, b.y2));
         // The bend point is mixed where it sits, then expressed in the new box.
         const float bx = mix (a.x1 + a.xc * (a.x2 - a.x1), b.x1 + b.xc * (b.x2 - b.x1));
         const float by = mix (a.y1 + a.yc * (a.y2 - a.y1), b.y1 + b.yc * (b.y2 - b.y1));
@@ -220,20 +266,34 @@ KALB_SHAPE_Store* SG::get_Morph_Mix (int lower, int upper, float x, int mode)
             yc = by;
         s->xc = std::min (1.0f, std::max (0.0f, xc));
         s->yc = std::min (1.0f, std::max (0.0f, yc));
-        r->segments.push_back (s);
     }
+    r->linked = false;
+    r->changed = 0.0f;
+    r->last_segment = 0;
     r->start = mix (A->start, B->start);
     r->speed = mix (A->speed, B->speed);
-    return r;
 }
 
 KALB_SHAPE_Store* SG::get_Current_Morph_Mix()
 {
+    auto* r = new KALB_SHAPE_Store();
+    mix_Current_Morph_Into (r);
+    return r;
+}
+
+void SG::mix_Current_Morph_Into (KALB_SHAPE_Store* r)
+{
     const int N = static_cast<int> (SG_LFO_SHAPE.size());
     if (N == 0)
-        return KALB_SHAPE_Store::make_default_ramp();
+    {
+        assign_default_ramp (r);
+        return;
+    }
     if (N == 1)
-        return new KALB_SHAPE_Store (SG_LFO_SHAPE[0]);
+    {
+        assign_store (r, SG_LFO_SHAPE[0]);
+        return;
+    }
     const int K = N - 1;
     const float step = 1.0f / static_cast<float> (K);
     float p = data->SGC_GUI_FOLLOW_OUT[SG_PORT_MORPH];
@@ -243,7 +303,10 @@ KALB_SHAPE_Store* SG::get_Current_Morph_Mix()
     const int M = data->SG_SHAPE_MORPH_MODE;
     const float b = M == 0 ? l : p;
     if (b == l)
-        return new KALB_SHAPE_Store (SG_LFO_SHAPE[static_cast<size_t> (nearest_shape (b, K, step))]);
+    {
+        assign_store (r, SG_LFO_SHAPE[static_cast<size_t> (nearest_shape (b, K, step))]);
+        return;
+    }
     int lower, upper;
     if (b > l)
     {
@@ -255,7 +318,7 @@ KALB_SHAPE_Store* SG::get_Current_Morph_Mix()
         upper = nearest_shape (b, K, step);
         lower = upper - 1;
     }
-    return get_Morph_Mix (lower, upper, (b - static_cast<float> (lower) * step) / step, M);
+    mix_Morph_Into (r, lower, upper, (b - static_cast<float> (lower) * step) / step, M);
 }
 
 KALB_SHAPE_Store* SG::Update_SG_LFO_SHAPE_MORPHED (bool* changed, bool force)
@@ -264,8 +327,11 @@ KALB_SHAPE_Store* SG::Update_SG_LFO_SHAPE_MORPHED (bool* changed, bool force)
     const int count = static_cast<int> (SG_LFO_SHAPE.size());
     if (morph_dirty || ! (p == last_morph_position) || count != last_shape_count || SG_LFO_SHAPE_MORPHED == nullptr)
     {
-        delete SG_LFO_SHAPE_MORPHED;
-        SG_LFO_SHAPE_MORPHED = get_Current_Morph_Mix();
+        // Rebuilt into the storage it already has: a morph position that a wired input keeps
+        // moving allocates only when the segment count grows.
+        if (SG_LFO_SHAPE_MORPHED == nullptr)
+            SG_LFO_SHAPE_MORPHED = new KALB_SHAPE_Store();
+        mix_Current_Morph_Into (SG_LFO_SHAPE_MORPHED);
         SG_LFO_SHAPE_MORPHED->changed = 1.0f;
         if (changed != nullptr && count >= 1 && data->SG_IS_CONNECTED_TO_MASTER && data->SG_GUI_SHOWS_AS == 5)
             *changed = true;

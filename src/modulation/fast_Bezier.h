@@ -30,6 +30,9 @@ public:
     // The same normalised value for hit testing, or -1 outside the segment. Uses the cell cache only.
     float get_Y_01_from_X_01_for_testing_mouse (KALB_SHAPE_SEGMENT* segment, float x);
 
+    // The 1024 samples of curve (i, j), for callers that blend the curves themselves.
+    const float* get_curve (int i, int j) const { return table[i][j]; }
+
     // Sample k of curve (i, j); for tests and the editor's drawing.
     float get_table_sample (int i, int j, int k) const { return table[i][j][k]; }
 

@@ -53,7 +53,7 @@ KALBAudioProcessor::KALBAudioProcessor()
 
     sg_processor_pool = new std::vector<SG_Processor*>();
     for (int i = 0; i < pooled_evaluators; ++i)
-        sg_processor_pool->push_back (new SG_Processor (bezier_table));
+        sg_processor_pool->push_back (new SG_Processor (nullptr, bezier_table));
 
     root_chain = new Engine_FX_Chain (0, 0, -1, bezier_table, sg_processor_pool, nullptr);
     knob_feed_time = get_millisecond_counter();

@@ -32,8 +32,7 @@ juce::XmlElement* find_child_ignoring_case (juce::XmlElement* element, const juc
 // The one place where the slot creates an evaluator for a shape generator.
 SG_Processor* make_evaluator (SG* sg, fast_Bezier* curves)
 {
-    (void) sg; // the evaluator in use takes only the curve table; the shape generator joins at integration
-    return new SG_Processor (curves);
+    return new SG_Processor (sg, curves);
 }
 } // namespace
 

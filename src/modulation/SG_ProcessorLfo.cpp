@@ -1,0 +1,383 @@
+// LFO mode: the phase loop through the morphed shape, RETIME, readahead, trigger codes and the
+// display feed of master knobs.
+#include "modulation/SG.h"
+#include "modulation/SG_ProcessorInternal.h"
+
+#include "modulation/KALB_SHAPE_Store.h"
+#include "modulation/SG_ShapeLookup.h"
+#include "modulation/fast_Bezier.h"
+
+#include <cmath>
+
+using sg_eval::clamp01;
+
+const int32_t KALB_TRIG_RESULT[14] = { 0, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 1 };
+
+namespace
+{
+// Tick divisors of the 192-tick bar and their trigger bits.
+struct TickBit
+{
+    int divisor;
+    int bit;
+};
+constexpr TickBit kTickBits[] = { { 96, 4 },  { 64, 8 },   { 48, 16 },  { 32, 32 },   { 24, 64 },   { 16, 128 },
+                                  { 12, 256 }, { 8, 512 }, { 6, 1024 }, { 4, 2048 }, { 3, 4096 } };
+constexpr int kSegmentBit = 1;
+constexpr int kGridBit = 8192;
+constexpr float kBelowOne = 0.99999994f; // largest float below 1
+
+inline float frac01 (double v)
+{
+    // Truncation is floor for the positive phases of the loop, and much cheaper.
+    const double whole = (v >= 0.0 && v < 9.0e15) ? static_cast<double> (static_cast<long long> (v)) : std::floor (v);
+    const float x = static_cast<float> (v - whole);
+    return x < 1.0f ? x : kBelowOne;
+}
+
+inline bool straight (const KALB_SHAPE_SEGMENT_Store& s)
+{
+    return std::fabs (s.xc - s.yc) < 0.01f;
+}
+} // namespace
+
+void SG_Processor::process_lfo (const BlockArgs& a)
+{
+    SG_DATA& d = *node->data;
+    const int n = a.n;
+
+    // Trigger bits of the previous block's look-ahead sample.
+    if (a.triggers != nullptr && carried_trigger != 0)
+    {
+        a.triggers[0] |= carried_trigger;
+        a.triggers[kTriggerOr] |= carried_trigger;
+        carried_trigger = 0;
+    }
+
+    // 1.
+    if (wired[SG_PORT_MORPH] != nullptr)
+        d.SGC_GUI_FOLLOW_OUT[SG_PORT_MORPH] = wired[SG_PORT_MORPH]->follow;
+    bool morphChanged = d.morph_changed;
+    KALB_SHAPE_Store* shape = node->Update_SG_LFO_SHAPE_MORPHED (&morphChanged, false);
+    d.morph_changed = morphChanged;
+    const float start = shape != nullptr ? shape->start : 0.0f;
+    const float speed = shape != nullptr ? shape->speed : 1.0f;
+
+    // 2.-3.
+    if (speed != last_speed)
+    {
+        if (d.SG_SHAPE_MORPH_MODE == 0 || speed == 1.0f)
+            d.resync_request = true;
+        last_speed = speed;
+    }
+    if (a.secondTick)
+    {
+        second_counter += n;
+        const int rate = static_cast<int> (sample_rate);
+        if (second_counter > rate)
+        {
+            second_counter -= rate;
+            d.resync_request = true;
+        }
+    }
+
+    // 4. CHAOS makes the whole output in the operation stage.
+    d.display_feed_flags[0] = false;
+    if (operation_index == 27)
+        return;
+
+    // 5. RETIME: the phase warped through the "Other" source's shape.
+    SG_Processor* O = operation_index == 21 ? wired[SG_PORT_OTHER] : nullptr;
+    SG_Processor* M = wired[SG_PORT_MIXER];
+    float ratio = 1.0f, retimeOffset = 0.0f;
+    KALB_SHAPE_Store* otherShape = nullptr;
+    if (O != nullptr && O->node != nullptr && d.phase_increment > 0.0 && O->node->data->phase_increment > 0.0)
+    {
+        ratio = static_cast<float> (O->node->data->phase_increment / d.phase_increment);
+        if (ratio >= 1.0f)
+            ratio *= O->last_speed;
+        if (O->wired[SG_PORT_MORPH] != nullptr && O->wired[SG_PORT_MORPH]->out > 0.0f && M != nullptr)
+        {
+            retimeOffset = clamp01 (M->out);
+            if (M->node != nullptr && M->node->data->SG_GRID_SNAP == 1)
+            {
+                const float gx = static_cast<float> (std::max (1, M->node->data->SG_GRID_X));
+                retimeOffset = clamp01 (std::floor (retimeOffset * gx) / gx);
+                if (retimeOffset >= 1.0f)
+                    retimeOffset -= 1.0f;
+            }
+        }
+        bool mc = d.morph_changed;
+        otherShape = O->node->Update_SG_LFO_SHAPE_MORPHED (&mc, false);
+        d.morph_changed = mc;
+        if (! std::isfinite (ratio) || ratio <= 0.0f)
+            O = nullptr; // increments too far apart to warp one through the other
+    }
+    else
+        O = nullptr;
+
+    // 6. Readahead offset in cycles.
+    const double raOffset = (a.readAhead && readahead > 0.0f) ? readahead * d.phase_increment * sample_rate : 0.0;
+
+    const bool triggersOn = d.SG_GENERATES_KALB_TRIGS;
+    const int kind = node->is_in_out_fast_process();
+    const double ticksPerCycle = (sync_mode == 2 || sync_mode == 3) ? 192.0 * mult_values[rate_index_of (effective_rate)] : 192.0;
+    const int gridX = std::min (1 << 20, std::max (1, d.SG_GRID_X)); // cells per cycle, kept castable
+    const int segCount = shape != nullptr ? static_cast<int> (shape->segments.size()) : 0;
+    const double inc = d.phase_increment;
+    float keepIn = in, keepOut = out;
+    SG_ShapeLookup lookup (shape, curve_table);
+
+    // The common case, a free-running shape without trigger codes or RETIME, in a tight loop.
+    if (! triggersOn && O == nullptr && shape != nullptr && (kind < 1 || kind > 9)
+        && ! (segCount == 1 && straight (*shape->segments[0])))
+    {
+        const double base = d.phase + start + raOffset + 1.0;
+        const double step = inc * speed;
+        // The fraction is carried from sample to sample (one wrap at most while a step is below 1).
+        double xd = base - std::floor (base);
+        const bool smallSteps = step >= 0.0 && step < 1.0;
+        for (int i = 0; i <= n; ++i)
+        {
+            float x = static_cast<float> (xd);
+            if (x >= 1.0f)
+                x = kBelowOne;
+            const float y = lookup.value_at (x);
+            values[i] = y;
+            if (i == n - 1)
+            {
+                keepIn = x;
+                keepOut = y;
+            }
+            if (smallSteps)
+            {
+                xd += step;
+                if (xd >= 1.0)
+                    xd -= 1.0;
+            }
+            else
+                xd = frac01 (base + (i + 1) * step);
+        }
+        d.phase += step * n;
+        d.host_phase += inc * n;
+        finish_lfo_block (a, keepIn, keepOut);
+        return;
+    }
+
+    for (int i = 0; i <= n; ++i)
+    {
+        // 7.
+        float x = frac01 (d.phase + start + raOffset + 1.0);
+        if (O != nullptr)
+        {
+            if (otherShape != nullptr && ! otherShape->segments.empty())
+            {
+                if (ratio >= 1.0f)
+                {
+                    const float w = x * ratio;
+                    const float fw = w - std::floor (w);
+                    x = clamp01 ((otherShape->get_value_at_X_Position (fw, curve_table) + std::floor (w)) / ratio);
+                }
+                else
+                {
+                    float v = (O->varies ? O->values[i] : O->values[0]) / ratio;
+                    if (speed > 1.0f)
+                        v *= speed;
+                    x = clamp01 (v - std::floor (v));
+                }
+            }
+            if (retimeOffset != 0.0f)
+            {
+                x += retimeOffset;
+                if (x >= 1.0f)
+                    x -= 1.0f;
+                if (x >= 1.0f)
+                    x -= 1.0f;
+                x = clamp01 (x);
+            }
+        }
+
+        // 8. Shape value.
+        float y;
+        int seg = 0;
+        if (triggersOn)
+        {
+            if (segCount == 0)
+                y = 0.5f;
+            else if (segCount == 1 && straight (*shape->segments[0]))
+                y = shape->segments[0]->y1 + x * (shape->segments[0]->y2 - shape->segments[0]->y1);
+            else
+            {
+                const float xc = clamp01 (x);
+                if (xc <= 0.0f)
+                    y = shape->segments[0]->y1;
+                else if (xc >= 1.0f)
+                {
+                    seg = segCount - 1;
+                    y = shape->segments[static_cast<size_t> (seg)]->y2;
+                }
+                else
+                {
+                    int from = shape->last_segment;
+                    if (from < 0 || from >= segCount)
+                        from = 0;
+                    int found = -1;
+                    for (int step = 0, k = from; step < segCount; ++step)
+                    {
+                        const auto* s = shape->segments[static_cast<size_t> (k)];
+                        if (s->x1 <= xc && xc < s->x2)
+                        {
+                            found = k;
+                            break;
+                        }
+                        if (++k == segCount)
+                            k = 0;
+                    }
+                    const auto* s = shape->segments[static_cast<size_t> (found >= 0 ? found : 0)];
+                    if (found >= 0)
+                    {
+                        shape->last_segment = found;
+                        seg = found;
+                    }
+                    if (found >= 0 || (s->x1 <= xc && xc <= s->x2))
+                        y = curve_table->get_Y_01_from_X_01_DATA (xc, s->x1, s->x2, s->y1, s->y2, s->xc, s->yc,
+                                                                  s->x2 - s->x1, s->y2 - s->y1);
+                    else
+                        y = 0.5f;
+                }
+            }
+        }
+        else if (kind >= 1 && kind <= 9)
+            y = shape_function (x, nullptr, kind);
+        else if (segCount == 1 && straight (*shape->segments[0]))
+            y = shape->segments[0]->y1 + x * (shape->segments[0]->y2 - shape->segments[0]->y1);
+        else
+            y = shape != nullptr ? lookup.value_at (x) : 0.5f;
+
+        // 9. Trigger codes; the look-ahead sample's bits are carried into the next block.
+        if (triggersOn)
+        {
+            int bits = 0;
+            const int tick = static_cast<int> (std::fmod (std::floor (x * ticksPerCycle), 192.0));
+            if (tick != last_tick)
+            {
+                for (const auto& t : kTickBits)
+                    if (tick % t.divisor == 0)
+                        bits |= t.bit;
+                last_tick = tick;
+            }
+            if (x < last_phase && (segCount == 1 || (shape->linked && segCount >= 2)))
+                last_segment = segCount == 1 ? -1 : seg;
+            last_phase = x;
+            if (seg != last_segment)
+            {
+                bits |= kSegmentBit;
+                last_segment = seg;
+            }
+            const int cell = static_cast<int> (std::floor (x * static_cast<float> (gridX))) % gridX;
+            if (cell != last_grid_step)
+            {
+                bits |= kGridBit;
+                last_grid_step = cell;
+            }
+            if (i == n)
+                carried_trigger |= bits;
+            else if (a.triggers != nullptr && bits != 0)
+            {
+                a.triggers[i] |= bits;
+                a.triggers[kTriggerOr] |= bits;
+            }
+        }
+
+        // 10.-11.
+        values[i] = y;
+        if (i == n - 1)
+        {
+            keepIn = x;
+            keepOut = y;
+        }
+        d.phase += inc * speed;
+        d.host_phase += inc;
+    }
+
+    // 12. Take back the look-ahead sample's increments.
+    d.phase -= inc * speed;
+    d.host_phase -= inc;
+    finish_lfo_block (a, keepIn, keepOut);
+}
+
+void SG_Processor::finish_lfo_block (const BlockArgs& a, float keepIn, float keepOut)
+{
+    SG_DATA& d = *node->data;
+    for (double* p : { &d.phase, &d.host_phase })
+    {
+        if (*p < 0.0)
+            *p += 1.0;
+        if (*p > 1000.0)
+            *p -= 1000.0;
+    }
+
+    // 13. A stopped host holds the phase at 0, except in MIDI-shot mode.
+    if (d.SG_SYNC != 3 && ! a.playing)
+        d.phase = d.host_phase = 0.0;
+
+    // 14.
+    varies = 1;
+    in = keepIn;
+    out = keepOut;
+    follow = out;
+    write_node_values (a);
+
+    // 16.
+    if (d.SG_IS_CONNECTED_TO_MASTER)
+        display_feed (a);
+}
+
+void SG_Processor::display_feed (const BlockArgs& a)
+{
+    SG_DATA& d = *node->data;
+    const int period = std::max (1, d.display_feed_period);
+    d.display_feed_count += a.n;
+    while (d.display_feed_count >= period)
+    {
+        d.display_feed_count -= period;
+        float value = follow;
+        if (d.CONNECTED_TO_CHILD_GUI_FOLLOW_SG != -1 && a.nodes != nullptr)
+        {
+            // The followed child is looked up once; its index is cached in the node.
+            const int count = static_cast<int> (a.nodes->size());
+            auto matches = [&] (int k) {
+                const SG* s = (*a.nodes)[static_cast<size_t> (k)];
+                return s != nullptr && s->data->ID_RK == 0 && s->data->ID_LV == d.CONNECTED_TO_CHILD_GUI_FOLLOW_LV
+                    && s->data->ID_FX == 0 && s->data->ID_SG == d.CONNECTED_TO_CHILD_GUI_FOLLOW_SG;
+            };
+            if (d.feed_c < 0 || d.feed_c >= count || ! matches (d.feed_c))
+            {
+                d.feed_c = -1;
+                for (int k = 0; k < count; ++k)
+                    if (matches (k))
+                    {
+                        d.feed_c = k;
+                        break;
+                    }
+            }
+            if (d.feed_c >= 0)
+                value = (*a.nodes)[static_cast<size_t> (d.feed_c)]->data->SG_GUI_POS_FOLLOW_OUT;
+        }
+        const int last = d.display_feed_last == 1 ? 1 : 0;
+        const int next = 1 - last;
+        const float previous = d.display_feed[last * 3 + 1];
+        d.display_feed[next * 3 + 0] = in;
+        d.display_feed[next * 3 + 1] = value;
+        d.display_feed[next * 3 + 2] = a.playing ? std::min (2.0f, 1.8f * std::fabs (value - previous) + 1.0f) : 0.0f;
+        d.display_feed_last = next;
+        for (int e = 0; e < 2; ++e)
+        {
+            float& s = d.display_feed[e * 3 + 2];
+            s = (0.97f * s) * (0.97f * s);
+            if (s < 0.01f)
+                s = 0.0f;
+        }
+        d.feed_request = true;
+    }
+}
