@@ -1,0 +1,195 @@
+// What each unit receives from its slot: for given evaluator values, the recorded call at the
+// slot-to-unit boundary names the operation and every argument in the order of the unit's list.
+
+#include "SlotProcessTestSupport.h"
+
+#include "effects/AllUnits.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace slot_test;
+
+namespace
+{
+using Kind = Slot_Unit_Argument::Kind;
+
+/// One expected argument.
+struct Expect
+{
+    enum What
+    {
+        Left,     ///< the left buffer
+        Right,    ///< the right buffer
+        Values,   ///< parameter k's value buffer
+        Flag,     ///< parameter k's varies flag (int)
+        Number,   ///< a number of the given kind
+        Count,    ///< the sample count
+        NoShape   ///< a null shape pointer
+    };
+    What what;
+    int k = 0;             ///< parameter index for Values and Flag
+    Kind kind = Kind::Int; ///< kind for Number
+    double x = 0.0;        ///< value for Number
+};
+
+Expect L() { return { Expect::Left }; }
+Expect R() { return { Expect::Right }; }
+Expect V (int k) { return { Expect::Values, k }; }
+Expect F (int k) { return { Expect::Flag, k }; }
+Expect Int (double x) { return { Expect::Number, 0, Kind::Int, x }; }
+Expect Flt (double x) { return { Expect::Number, 0, Kind::Float, x }; }
+Expect Dbl (double x) { return { Expect::Number, 0, Kind::Double, x }; }
+Expect Bool (bool b) { return { Expect::Number, 0, Kind::Bool, b ? 1.0 : 0.0 }; }
+Expect N() { return { Expect::Count }; }
+Expect NoShape() { return { Expect::NoShape }; }
+
+struct Setting
+{
+    int k;
+    float x;
+};
+
+struct Case
+{
+    const char* name;
+    int type;
+    std::vector<Setting> settings; ///< constant values over the defaults
+    const char* operation;
+    std::vector<Expect> args;
+};
+
+// Every parameter gets a distinct constant 0.2 + 0.01 k unless a case sets it; odd parameters vary
+// (a ramp), so flags can be told apart. Switch parameters are set explicitly on or off.
+void set_defaults (PreparedSlot& slot)
+{
+    for (int k = 0; k < (int) slot.evaluators.list.size(); ++k)
+    {
+        const float x = 0.2f + 0.01f * (float) k;
+        if (k % 2 == 1)
+            slot.ramp (k, x, x + 0.1f);
+        else
+            slot.set (k, x);
+    }
+}
+
+void check_call (const Case& c, PreparedSlot& slot, float* l, float* r, int n)
+{
+    ASSERT_EQ (slot.recorder.calls.size(), 1u);
+    const Slot_Unit_Call& call = slot.recorder.calls[0];
+    EXPECT_EQ (call.unit_type, c.type);
+    EXPECT_EQ (std::string (call.operation), std::string (c.operation));
+    ASSERT_EQ (call.count, (int) c.args.size());
+    for (int i = 0; i < call.count; ++i)
+    {
+        SCOPED_TRACE (testing::Message() << "argument " << i);
+        const Slot_Unit_Argument& a = call.args[i];
+        const Expect& e = c.args[(size_t) i];
+        switch (e.what)
+        {
+            case Expect::Left:
+                EXPECT_EQ (a.kind, Kind::Buffer);
+                EXPECT_EQ (a.pointer, l);
+                break;
+            case Expect::Right:
+                EXPECT_EQ (a.kind, Kind::Buffer);
+                EXPECT_EQ (a.pointer, r);
+                break;
+            case Expect::Values:
+                EXPECT_EQ (a.kind, Kind::Values);
+                EXPECT_EQ (a.pointer, slot.evaluators.list[(size_t) e.k]->values);
+                break;
+            case Expect::Flag:
+                EXPECT_EQ (a.kind, Kind::Int);
+                EXPECT_EQ (a.number, (double) slot.evaluators.list[(size_t) e.k]->varies);
+                break;
+            case Expect::Number:
+                EXPECT_EQ (a.kind, e.kind);
+                EXPECT_EQ (a.number, e.kind == Kind::Float ? (double) (float) e.x : e.x);
+                break;
+            case Expect::Count:
+                EXPECT_EQ (a.kind, Kind::Int);
+                EXPECT_EQ (a.number, (double) n);
+                break;
+            case Expect::NoShape:
+                EXPECT_EQ (a.kind, Kind::Pointer);
+                EXPECT_EQ (a.pointer, nullptr);
+                break;
+        }
+    }
+}
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all = {
+        { "delay", 0, { { 5, 0.75f } }, "Didadu_FX_Delay::filter",
+          { L(), R(), V (0), F (0), V (1), F (1), V (2), F (2), V (3), F (3), V (4), Bool (true), N() } },
+        { "delay off at one half", 0, { { 5, 0.5f } }, "Didadu_FX_Delay::filter",
+          { L(), R(), V (0), F (0), V (1), F (1), V (2), F (2), V (3), F (3), V (4), Bool (false), N() } },
+        // "Reso" first value 0.21; "Type" 0.5 of 15 -> 7; "DFL" (5) not passed, a 0.0 in its place.
+        { "filter", 1, { { 1, 0.21f }, { 2, 0.5f }, { 4, 0.9f }, { 8, 0.1f }, { 11, 1.0f } },
+          "Didadu_FX_Filter::filter",
+          { L(), R(), V (0), F (0), Flt (0.21), Int (7), V (3), F (3), Bool (true), Flt (0.0), V (6), F (6), V (7),
+            F (7), Bool (false), V (9), F (9), V (10), F (10), Bool (true), N() } },
+        { "filter type 0.46 and 1.0", 1, { { 2, 0.46f }, { 4, 0.5f }, { 8, 0.6f }, { 11, 0.0f } },
+          "Didadu_FX_Filter::filter",
+          { L(), R(), V (0), F (0), Flt (0.2f + 0.01f), Int (6), V (3), F (3), Bool (false), Flt (0.0), V (6),
+            F (6), V (7), F (7), Bool (true), V (9), F (9), V (10), F (10), Bool (false), N() } },
+        { "filter type at the top", 1, { { 2, 1.0f }, { 4, 0.0f }, { 8, 0.0f }, { 11, 0.0f } },
+          "Didadu_FX_Filter::filter",
+          { L(), R(), V (0), F (0), Flt (0.2f + 0.01f), Int (14), V (3), F (3), Bool (false), Flt (0.0), V (6),
+            F (6), V (7), F (7), Bool (false), V (9), F (9), V (10), F (10), Bool (false), N() } },
+        // No follow link on parameter 3: no transfer shape; strength is the first value of 9.
+        { "distortion", 2, { { 9, 0.33f }, { 10, 0.7f }, { 12, 0.5f }, { 14, 0.8f } },
+          "Didadu_FX_Distortion::filter",
+          { L(), R(), NoShape(), Flt (0.33), Bool (true), Dbl (1.0), V (11), F (11), Bool (false), Flt (1.0), V (13),
+            F (13), Bool (true), N() } },
+        // Dry/Wet (4) comes before L/R (3); "Invert" at 0.5 inverts.
+        { "flanger inverted at one half", 3, { { 2, 0.5f }, { 5, 0.9f } }, "Didadu_FX_Flanger::filter",
+          { L(), R(), V (0), F (0), V (1), F (1), V (4), F (4), V (3), F (3), Flt (-1.0), Bool (true), N() } },
+        { "flanger not inverted below one half", 3, { { 2, 0.49f }, { 5, 0.2f } }, "Didadu_FX_Flanger::filter",
+          { L(), R(), V (0), F (0), V (1), F (1), V (4), F (4), V (3), F (3), Flt (1.0), Bool (false), N() } },
+        { "phaser", 4, { { 4, 0.9f } }, "Didadu_FX_Phaser::filter",
+          { L(), R(), V (0), F (0), V (1), F (1), V (2), F (2), V (3), F (3), Flt (1.0), Bool (true), N() } },
+        // Dry/Wet (2) with its flag, then Color (1) and Size (0) values without flags.
+        { "reverb", 5, { { 3, 0.6f } }, "Didadu_FX_Freeverb::filter",
+          { L(), R(), V (2), F (2), V (1), V (0), Bool (true), N() } },
+    };
+    return all;
+}
+} // namespace
+
+TEST (SlotArguments, EachOwnUnitReceivesItsListedArguments)
+{
+    for (const Case& c : cases())
+    {
+        SCOPED_TRACE (c.name);
+        PreparedSlot slot (c.type);
+        set_defaults (slot);
+        for (const auto& s : c.settings)
+            slot.set (s.k, s.x);
+        float l[64] = {}, r[64] = {};
+        for (int n : { 64, 17 })
+        {
+            slot.recorder.calls.clear();
+            slot.process (l, r, n);
+            check_call (c, slot, l, r, n);
+        }
+    }
+}
+
+TEST (SlotArguments, ConstantSendKeepsFlagZeroWhileTimeVaries)
+{
+    PreparedSlot slot (0);
+    slot.ramp (0, 0.1f, 0.9f);
+    slot.set (3, 0.4f);
+    float l[64] = {}, r[64] = {};
+    slot.process (l, r, 64);
+    ASSERT_EQ (slot.recorder.calls.size(), 1u);
+    const auto& call = slot.recorder.calls[0];
+    EXPECT_EQ (call.args[3].number, 1.0); // "Time" flag
+    EXPECT_EQ (call.args[8].pointer, slot.evaluators.list[3]->values); // the whole "Send" buffer
+    EXPECT_EQ (call.args[9].number, 0.0); // its flag
+}
