@@ -242,8 +242,10 @@ void Didadu_FX_Volume_Pedal::filter (float* left, float* right, const int*,
     active = true;
 
     const bool dryFromChain = mainDryWet && dryLeft != nullptr && dryRight != nullptr;
+    // The shortcuts also wait for a polarity sweep back to +1 to finish: skipping it would click
+    // and leave the gain inverted for the next processed block.
     if (! wetRec && ! polarityInvert && ! hasDelay && on && on_off_level >= 1.0f && gainVaries == 0
-        && panVaries == 0 && dryWetVaries == 0)
+        && panVaries == 0 && dryWetVaries == 0 && polarity_gain == 1.0f)
     {
         const float g = gain[0], d = dryWet[0], p = pan[0];
         bool done = true;

@@ -27,7 +27,10 @@ struct Expect
         Flag,     ///< parameter k's varies flag (int)
         Number,   ///< a number of the given kind
         Count,    ///< the sample count
-        NoShape   ///< a null shape pointer
+        NoShape,  ///< a null shape pointer
+        Triggers, ///< the trigger flags of the call
+        Position, ///< the transport position of the call
+        NoBuffer  ///< a null float buffer (absent dry copies)
     };
     What what;
     int k = 0;             ///< parameter index for Values and Flag
@@ -45,6 +48,9 @@ Expect Dbl (double x) { return { Expect::Number, 0, Kind::Double, x }; }
 Expect Bool (bool b) { return { Expect::Number, 0, Kind::Bool, b ? 1.0 : 0.0 }; }
 Expect N() { return { Expect::Count }; }
 Expect NoShape() { return { Expect::NoShape }; }
+Expect Triggers() { return { Expect::Triggers }; }
+Expect Position() { return { Expect::Position }; }
+Expect NoBuffer() { return { Expect::NoBuffer }; }
 
 struct Setting
 {
@@ -117,6 +123,18 @@ void check_call (const Case& c, PreparedSlot& slot, float* l, float* r, int n)
                 EXPECT_EQ (a.kind, Kind::Pointer);
                 EXPECT_EQ (a.pointer, nullptr);
                 break;
+            case Expect::Triggers:
+                EXPECT_EQ (a.kind, Kind::Pointer);
+                EXPECT_EQ (a.pointer, slot.triggers);
+                break;
+            case Expect::Position:
+                EXPECT_EQ (a.kind, Kind::Pointer);
+                EXPECT_EQ (a.pointer, &slot.position);
+                break;
+            case Expect::NoBuffer:
+                EXPECT_EQ (a.kind, Kind::Buffer);
+                EXPECT_EQ (a.pointer, nullptr);
+                break;
         }
     }
 }
@@ -156,6 +174,22 @@ const std::vector<Case>& cases()
         // Dry/Wet (2) with its flag, then Color (1) and Size (0) values without flags.
         { "reverb", 5, { { 3, 0.6f } }, "Didadu_FX_Freeverb::filter",
           { L(), R(), V (2), F (2), V (1), V (0), Bool (true), N() } },
+        // "P.LAW" 0.84 of 4 -> 3; "V.F DB" 1.0 of 36 -> 35; "KICK" (16), "SYNC" (5) and "16offset"
+        // (8) are not passed to the unit.
+        { "volume", 6,
+          { { 2, 0.2f }, { 4, 1.0f }, { 6, 0.9f }, { 7, 0.5f }, { 9, 0.51f }, { 10, 0.37f }, { 11, 0.7f },
+            { 12, 0.84f }, { 14, 1.0f }, { 15, 0.0f }, { 17, 0.6f } },
+          "Didadu_FX_Volume_Pedal::filter",
+          { L(), R(), Triggers(), Position(), V (0), F (0), V (1), F (1), V (3), F (3), Bool (true), Bool (false),
+            Bool (false), NoBuffer(), NoBuffer(), Bool (true), Flt (0.37), Bool (true), Int (3), V (13), F (13),
+            Int (35), Bool (false), Bool (true), Bool (true), N() } },
+        { "volume switches the other way", 6,
+          { { 2, 0.9f }, { 4, 0.5f }, { 6, 0.1f }, { 7, 0.8f }, { 9, 0.5f }, { 10, 0.0f }, { 11, 0.2f },
+            { 12, 0.16f }, { 14, 0.0f }, { 15, 0.9f }, { 17, 0.0f } },
+          "Didadu_FX_Volume_Pedal::filter",
+          { L(), R(), Triggers(), Position(), V (0), F (0), V (1), F (1), V (3), F (3), Bool (false), Bool (true),
+            Bool (true), NoBuffer(), NoBuffer(), Bool (false), Flt (0.0), Bool (false), Int (0), V (13), F (13),
+            Int (0), Bool (true), Bool (false), Bool (false), N() } },
     };
     return all;
 }
@@ -192,4 +226,42 @@ TEST (SlotArguments, ConstantSendKeepsFlagZeroWhileTimeVaries)
     EXPECT_EQ (call.args[3].number, 1.0); // "Time" flag
     EXPECT_EQ (call.args[8].pointer, slot.evaluators.list[3]->values); // the whole "Send" buffer
     EXPECT_EQ (call.args[9].number, 0.0); // its flag
+}
+
+TEST (SlotVolume, TransportOutputsAreWrittenOnlyWithMainDryWet)
+{
+    struct Case { bool mainDryWet; bool on; int n; bool written; };
+    const Case cases[] = { { false, true, 64, false }, { true, true, 64, true }, { true, false, 64, true },
+                           { true, true, 0, true }, { false, false, 0, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "main " << c.mainDryWet << " on " << c.on << " n " << c.n);
+        PreparedSlot slot (6);
+        for (int k = 0; k < 18; ++k)
+            slot.set (k, 0.0f);
+        slot.set (0, 1.0f);
+        slot.set (1, 0.5f);
+        slot.set (3, 1.0f);
+        slot.set (2, c.mainDryWet ? 1.0f : 0.0f);
+        slot.set (4, c.on ? 1.0f : 0.0f);
+        slot.set (5, 0.8f);  // "SYNC" on
+        slot.set (8, 0.3f);  // "16offset"
+        slot.follow_transport = false;
+        slot.transport_offset = 0.77f;
+        float l[64] = {}, r[64] = {};
+        slot.process (l, r, c.n);
+        EXPECT_EQ (slot.follow_transport, c.written);
+        EXPECT_EQ (slot.transport_offset, c.written ? 0.3f : 0.77f);
+        EXPECT_EQ (slot.fx->unit_Volume->main_dry_wet, c.mainDryWet);
+    }
+}
+
+TEST (SlotVolume, ChainDryCopiesReachTheUnit)
+{
+    PreparedSlot slot (6);
+    float l[64] = {}, r[64] = {}, dl[64] = {}, dr[64] = {};
+    slot.process (l, r, 64, dl, dr);
+    ASSERT_EQ (slot.recorder.calls.size(), 1u);
+    EXPECT_EQ (slot.recorder.calls[0].args[13].pointer, dl);
+    EXPECT_EQ (slot.recorder.calls[0].args[14].pointer, dr);
 }
