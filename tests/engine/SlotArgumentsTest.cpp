@@ -30,7 +30,8 @@ struct Expect
         NoShape,  ///< a null shape pointer
         Triggers, ///< the trigger flags of the call
         Position, ///< the transport position of the call
-        NoBuffer  ///< a null float buffer (absent dry copies)
+        NoBuffer, ///< a null float buffer (absent dry copies)
+        Midi      ///< the host block's MIDI buffer
     };
     What what;
     int k = 0;             ///< parameter index for Values and Flag
@@ -51,6 +52,9 @@ Expect NoShape() { return { Expect::NoShape }; }
 Expect Triggers() { return { Expect::Triggers }; }
 Expect Position() { return { Expect::Position }; }
 Expect NoBuffer() { return { Expect::NoBuffer }; }
+Expect Midi() { return { Expect::Midi }; }
+/// The default first value of parameter k (see set_defaults).
+double D (int k) { return (double) (0.2f + 0.01f * (float) k); }
 
 struct Setting
 {
@@ -131,6 +135,10 @@ void check_call (const Case& c, PreparedSlot& slot, float* l, float* r, int n)
                 EXPECT_EQ (a.kind, Kind::Pointer);
                 EXPECT_EQ (a.pointer, &slot.position);
                 break;
+            case Expect::Midi:
+                EXPECT_EQ (a.kind, Kind::Pointer);
+                EXPECT_EQ (a.pointer, &slot.midi);
+                break;
             case Expect::NoBuffer:
                 EXPECT_EQ (a.kind, Kind::Buffer);
                 EXPECT_EQ (a.pointer, nullptr);
@@ -174,6 +182,32 @@ const std::vector<Case>& cases()
         // Dry/Wet (2) with its flag, then Color (1) and Size (0) values without flags.
         { "reverb", 5, { { 3, 0.6f } }, "Didadu_FX_Freeverb::filter",
           { L(), R(), V (2), F (2), V (1), V (0), Bool (true), N() } },
+        // "Modulation" 0.25 of 7 -> mode 2 (no split); "OSC" 0.5 of 39 -> 19; "Scale" 0.51 of 38 -> 19;
+        // "OSYNC DIV" 0.6 of 8 -> 4. Parameters 24 and 26..54 are not passed.
+        { "ring modulator", 7,
+          { { 3, 0.7f }, { 5, 0.25f }, { 2, 0.5f }, { 8, 0.51f }, { 16, 0.6f }, { 14, 0.9f }, { 17, 0.1f },
+            { 18, 0.8f }, { 19, 0.5f }, { 7, 0.9f } },
+          "Didadu_FX_RingMod::filter",
+          { L(), R(), Triggers(), V (0), F (0), V (1), F (1), Bool (true), V (4), F (4), Flt (D (9)), V (10), F (10),
+            V (11), F (11), V (12), F (12), V (13), F (13), V (15), F (15), Int (2), Int (19), Int (19), Int (4),
+            Bool (true), Bool (false), Bool (true), Bool (false), Flt (D (20)), V (21), F (21), Flt (D (22)),
+            Flt (D (23)), Flt (D (25)), Flt (0.0), Bool (false), V (6), F (6), Bool (true), N(), Bool (false),
+            Bool (false) } },
+        // "WS" 1.0 of 17 -> 16.
+        { "bit reducer", 8, { { 2, 1.0f }, { 5, 0.9f }, { 6, 0.5f }, { 7, 0.6f }, { 8, 0.0f }, { 9, 1.0f }, { 11, 0.7f } },
+          "Didadu_FX_BitRed::filter",
+          { L(), R(), Flt (D (0)), Flt (D (1)), Int (16), V (3), F (3), Flt (D (4)), Bool (true), Bool (false),
+            Bool (true), Bool (false), Bool (true), V (10), F (10), Bool (true), N() } },
+        // "Song" 0.5 of 16 -> 8, "Marker" 0.49 -> 7; "Looper" (7) and "Dry/Wet" (10) are not passed.
+        { "live control", 9,
+          { { 0, 0.9f }, { 1, 0.5f }, { 2, 0.49f }, { 3, 0.9f }, { 4, 0.1f }, { 5, 0.9f }, { 8, 0.1f }, { 9, 0.9f },
+            { 11, 0.9f } },
+          "Didadu_FX_oldFilter::filter",
+          { L(), R(), Midi(), Int (0), Int (8), Int (7), Bool (true), Bool (false), Bool (true), Bool (false),
+            Bool (true), Bool (true), Flt (D (6)), Bool (true), N() } },
+        { "dodarizi", 10, { { 8, 0.9f } }, "Didadu_FX_Reverb::filter",
+          { L(), R(), V (1), F (1), V (7), F (7), Flt (D (2)), Flt (D (0)), Flt (D (3)), Flt (D (4)), Flt (D (5)),
+            Flt (D (6)), Bool (true), N() } },
         // "P.LAW" 0.84 of 4 -> 3; "V.F DB" 1.0 of 36 -> 35; "KICK" (16), "SYNC" (5) and "16offset"
         // (8) are not passed to the unit.
         { "volume", 6,
@@ -264,4 +298,64 @@ TEST (SlotVolume, ChainDryCopiesReachTheUnit)
     ASSERT_EQ (slot.recorder.calls.size(), 1u);
     EXPECT_EQ (slot.recorder.calls[0].args[13].pointer, dl);
     EXPECT_EQ (slot.recorder.calls[0].args[14].pointer, dr);
+}
+
+TEST (SlotRingMod, SplitsIntoEightSamplePiecesOnlyInModesOneAndFive)
+{
+    struct Case { float mode; float osync; float fm; int n; std::vector<int> counts; };
+    const float m0 = 0.0f, m1 = 1.0f / 6.0f, m2 = 2.0f / 6.0f, m3 = 0.5f, m4 = 4.0f / 6.0f, m5 = 5.0f / 6.0f;
+    const float m6 = 1.0f;
+    const Case cases[] = {
+        { m1, 0.0f, 0.5f, 64, { 64 } },
+        { m5, 0.0f, 0.5001f, 64, { 8, 8, 8, 8, 8, 8, 8, 8 } },
+        { m1, 1.0f, 0.5f, 20, { 8, 8, 4 } },
+        { m5, 1.0f, 0.5f, 16, { 8, 8 } },
+        { m1, 1.0f, 0.5f, 5, { 5 } },
+        { 0.09f, 1.0f, 0.5f, 12, { 8, 4 } }, // 0.09 x 6 = 0.54 -> mode 1
+        { 0.08f, 1.0f, 0.7f, 12, { 12 } },   // 0.08 x 6 = 0.48 -> mode 0
+        { m0, 1.0f, 0.7f, 64, { 64 } }, { m2, 1.0f, 0.7f, 64, { 64 } }, { m3, 1.0f, 0.7f, 64, { 64 } },
+        { m4, 1.0f, 0.7f, 64, { 64 } }, { m6, 1.0f, 0.7f, 64, { 64 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "mode value " << c.mode << " osync " << c.osync << " fm " << c.fm
+                                         << " n " << c.n);
+        PreparedSlot slot (7);
+        for (int k = 0; k < 55; ++k)
+            slot.set (k, 0.3f);
+        slot.set (5, c.mode);
+        slot.set (3, c.osync);
+        slot.set (15, c.fm);
+        slot.ramp (0, 0.0f, 1.0f); // "Note" varies: each piece reads its own entries
+        float l[64] = {}, r[64] = {};
+        slot.process (l, r, c.n);
+        ASSERT_EQ (slot.recorder.calls.size(), c.counts.size());
+        int start = 0;
+        for (size_t p = 0; p < c.counts.size(); ++p)
+        {
+            const auto& call = slot.recorder.calls[p];
+            EXPECT_EQ (call.args[call.count - 3].number, (double) c.counts[p]);
+            EXPECT_EQ (call.args[0].pointer, l + start);
+            EXPECT_EQ (call.args[1].pointer, r + start);
+            EXPECT_EQ (call.args[2].pointer, slot.triggers + start);
+            EXPECT_EQ (call.args[3].pointer, slot.evaluators.list[0]->values + start);
+            EXPECT_EQ (call.args[5].pointer, slot.evaluators.list[1]->values); // constant: always entry 0
+            start += c.counts[p];
+        }
+        EXPECT_EQ (start, c.n);
+    }
+}
+
+TEST (SlotLiveControl, VaryingLevelIsTakenAtTheLastSample)
+{
+    PreparedSlot slot (9);
+    float l[64] = {}, r[64] = {};
+    slot.ramp (6, 0.0f, 0.63f); // entry i holds 0.01 i
+    slot.process (l, r, 17);
+    ASSERT_EQ (slot.recorder.calls.size(), 1u);
+    EXPECT_EQ (slot.recorder.calls[0].args[12].number, (double) slot.evaluators.list[6]->values[16]);
+    slot.recorder.calls.clear();
+    slot.set (6, 0.42f);
+    slot.process (l, r, 17);
+    EXPECT_EQ (slot.recorder.calls[0].args[12].number, (double) 0.42f);
 }

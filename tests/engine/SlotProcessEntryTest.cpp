@@ -63,7 +63,7 @@ TEST (SlotProcessEntry, UnpreparedSlotOrMissingLeftDoesNothing)
 
 TEST (SlotProcessEntry, OneSampleBlockIsValidForTheBuiltBranches)
 {
-    for (int type : { 0, 1, 2, 3, 4, 5 })
+    for (int type : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 })
     {
         SCOPED_TRACE (type);
         PreparedSlot slot (type);
@@ -71,7 +71,8 @@ TEST (SlotProcessEntry, OneSampleBlockIsValidForTheBuiltBranches)
         EXPECT_EQ (slot.process (&l, &r, 1), 0.0);
         ASSERT_EQ (slot.recorder.calls.size(), 1u);
         const auto& call = slot.recorder.calls[0];
-        EXPECT_EQ (call.args[call.count - 1].number, 1.0);
+        // The sample count is the last argument (the ring modulator has two flags after it).
+        EXPECT_EQ (call.args[call.count - (type == 7 ? 3 : 1)].number, 1.0);
     }
 }
 
@@ -94,6 +95,8 @@ TEST (SlotReadForms, ChoiceIndexRoundsHalfUpWithinRange)
         { 0.25f, 4, 1 },   { 0.17f, 4, 1 }, { 0.16f, 4, 0 }, { 0.84f, 4, 3 }, { 0.8f, 4, 2 },
         { 2.0f, 4, 3 },    { -0.5f, 4, 0 },   { 0.7f, 1, 0 },    { 0.7f, 0, 0 },   { 0.7f, -3, 0 },
         { 1.0f, 36, 35 },  { 0.51f, 36, 18 },  { 0.5f, 2, 1 },    { 0.49f, 2, 0 },
+        { 0.03f, 17, 0 },  { 0.04f, 17, 1 },  { 0.08f, 7, 0 },   { 0.09f, 7, 1 },  { 0.5f, 16, 8 },
+        { 0.49f, 16, 7 },
         { std::nanf (""), 15, 0 },
     };
     for (const auto& c : cases)

@@ -11,6 +11,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <utility>
 #include <vector>
 
 class fast_Bezier;
@@ -200,14 +201,14 @@ public:
 private:
     /// Hands the call to the hook (when set), then runs it on the unit.
     template <class Unit, class Method, class... Args>
-    auto run_unit (const char* operation, Unit* unit, Method method, Args... args)
+    auto run_unit (const char* operation, Unit* unit, Method method, Args&&... args)
     {
         if (unit_call_hook != nullptr)
             report_unit_call (operation, args...);
-        return (unit->*method) (args...);
+        return (unit->*method) (std::forward<Args> (args)...);
     }
     template <class... Args>
-    void report_unit_call (const char* operation, Args... args) const
+    void report_unit_call (const char* operation, const Args&... args) const
     {
         Slot_Unit_Call call;
         call.unit_type = unit_type;
@@ -224,6 +225,8 @@ private:
 
     void process_delay_family (float* left, float* right, int n);
     void process_distortion (float* left, float* right, int n);
+    void process_ring_mod (float* left, float* right, int* trig_flags, int n);
+    void process_utility (float* left, float* right, juce::MidiBuffer& midi, int midi_offset, int n);
     void process_volume (float* left, float* right, float* dry_left, float* dry_right, int* trig_flags,
                          juce::AudioPlayHead::CurrentPositionInfo* position, bool* follow_transport,
                          float* transport_offset, int n);

@@ -29,7 +29,8 @@ bool Engine_FX::on_switch (int k) const
 double Engine_FX::process_Stereo (float* left, float* right, float*, float*, float* dry_left, float* dry_right,
                                   int* trig_flags, juce::AudioPlayHead::CurrentPositionInfo* position,
                                   bool* follow_transport, float* transport_offset, bool,
-                                  std::vector<WTS_Structure*>*, juce::MidiBuffer&, int, int, float*, int num_samples,
+                                  std::vector<WTS_Structure*>*, juce::MidiBuffer& midi, int midi_offset, int, float*,
+                                  int num_samples,
                                   bool, bool)
 {
     // A NaN rate is not a reason to stop (the comparison is false); an unprepared slot is.
@@ -51,6 +52,14 @@ double Engine_FX::process_Stereo (float* left, float* right, float*, float*, flo
         case 6:
             process_volume (left, right, dry_left, dry_right, trig_flags, position, follow_transport,
                             transport_offset, num_samples);
+            break;
+        case 7:
+            process_ring_mod (left, right, trig_flags, num_samples);
+            break;
+        case 8:
+        case 9:
+        case 10:
+            process_utility (left, right, midi, midi_offset, num_samples);
             break;
         default:
             // Types without a branch yet (and 14, 17, 20, 21..59, which never have one) pass the

@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+namespace juce
+{
+class MidiBuffer;
+}
+
 /// One argument of a unit call.
 struct Slot_Unit_Argument
 {
@@ -52,6 +57,7 @@ struct Slot_Unit_Call
     void add (double v) { add (Slot_Unit_Argument::Kind::Double, nullptr, v); }         ///< double
     void add (bool v) { add (Slot_Unit_Argument::Kind::Bool, nullptr, v ? 1.0 : 0.0); } ///< bool
     void add (const void* p) { add (Slot_Unit_Argument::Kind::Pointer, p, 0.0); }       ///< other pointer
+    void add (const juce::MidiBuffer& m) { add (Slot_Unit_Argument::Kind::Pointer, &m, 0.0); } ///< MIDI by reference
 };
 
 /// Receives each call record; `context` is the value set with the hook.
