@@ -12,7 +12,36 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
+#include <string>
+
+namespace
+{
+/// True for "FREEZE #" + one to six digits + " - BAR " + bar + ".wav".
+bool is_capture_name (const std::string& name, int bar)
+{
+    const std::string head = "FREEZE #";
+    const std::string tail = " - BAR " + std::to_string (bar) + ".wav";
+    if (name.size() <= head.size() + tail.size() || name.compare (0, head.size(), head) != 0
+        || name.compare (name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string digits = name.substr (head.size(), name.size() - head.size() - tail.size());
+    if (digits.empty() || digits.size() > 6 || (digits.size() > 1 && digits[0] == '0'))
+        return false;
+    for (char c : digits)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (VolumeExport, CaptureNamePatternIsRecognised)
+{
+    EXPECT_TRUE (is_capture_name (WR_Export_Class::capture_file_name (123456, 3).toStdString(), 3));
+    EXPECT_TRUE (is_capture_name (WR_Export_Class::capture_file_name (7, 1).toStdString(), 1));
+    EXPECT_FALSE (is_capture_name ("FREEZE # - BAR 1.wav", 1));
+    EXPECT_FALSE (is_capture_name ("FREEZE #1234567 - BAR 1.wav", 1));
+    EXPECT_FALSE (is_capture_name ("FREEZE #12 - BAR 2.wav", 1));
+}
 
 TEST (VolumeExport, ReleasedCaptureIsWrittenAsAWavFileNamedByClockAndBar)
 {
@@ -51,8 +80,7 @@ TEST (VolumeExport, ReleasedCaptureIsWrittenAsAWavFileNamedByClockAndBar)
     const juce::File file = unit.export_thread->last_file;
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (file.getParentDirectory(), WR_Export_Class::export_folder());
-    EXPECT_TRUE (std::regex_match (file.getFileName().toStdString(), std::regex ("FREEZE #[0-9]{1,6} - BAR 3\\.wav")))
-        << file.getFileName();
+    EXPECT_TRUE (is_capture_name (file.getFileName().toStdString(), 3)) << file.getFileName();
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
