@@ -208,6 +208,18 @@ const std::vector<Case>& cases()
         { "dodarizi", 10, { { 8, 0.9f } }, "Didadu_FX_Reverb::filter",
           { L(), R(), V (1), F (1), V (7), F (7), Flt (D (2)), Flt (D (0)), Flt (D (3)), Flt (D (4)), Flt (D (5)),
             Flt (D (6)), Bool (true), N() } },
+        // "Trigs" 1.0 of 14 -> 13, "Scale" 0 -> 0; "Flux" values without a flag.
+        { "flux", 11, { { 5, 1.0f }, { 6, 0.0f }, { 10, 0.9f } }, "Didadu_FX_Flux::filter",
+          { L(), R(), Triggers(), V (0), F (0), V (1), F (1), V (3), F (3), V (4), F (4), V (7), V (8), F (8),
+            Int (13), V (2), F (2), Int (0), V (9), F (9), Bool (true), N() } },
+        // Band k: level 2k with its flag, solo 2k + 1; parameters 21..31 are not passed; the integer
+        // before n is always 0; the last argument is the slot's compute-waveforms flag.
+        { "noise bleach", 12, { { 1, 0.9f }, { 17, 0.8f } }, "Didadu_FX_Noise_Bleach::filter",
+          { L(), R(), NoBuffer(), NoBuffer(), Triggers(), V (0), F (0), Bool (true), V (2), F (2), Bool (false), V (4), F (4), Bool (false), V (6), F (6), Bool (false), V (8), F (8), Bool (false), V (10), F (10), Bool (false), V (12), F (12), Bool (false), V (14), F (14), Bool (false), Bool (false), Bool (true), Bool (false), Bool (false), Flt (D (20)), V (32), F (32), Bool (true), Int (0), N(), Bool (true) } },
+        // Switches 5..23 in order; "Record Slots" is true only for a first value other than 0.
+        { "recorder", 13, { { 0, 0.9f }, { 1, 0.1f }, { 5, 0.9f }, { 23, 0.9f }, { 24, 0.0f }, { 27, 0.9f } },
+          "Didadu_FX_ZOR2::filter",
+          { L(), R(), Bool (true), Bool (false), Flt (D (2)), Flt (D (3)), Flt (D (4)), Bool (true), Bool (false), Bool (false), Bool (false), Bool (false), Bool (false), Bool (false), Bool (false), Bool (false), Bool (false), Bool (false), Bool (false), Bool (false), Bool (false), Bool (false), Bool (false), Bool (false), Bool (false), Bool (true), Bool (false), V (26), F (26), Bool (true), N() } },
         // "P.LAW" 0.84 of 4 -> 3; "V.F DB" 1.0 of 36 -> 35; "KICK" (16), "SYNC" (5) and "16offset"
         // (8) are not passed to the unit.
         { "volume", 6,

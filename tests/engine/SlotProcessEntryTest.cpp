@@ -63,7 +63,7 @@ TEST (SlotProcessEntry, UnpreparedSlotOrMissingLeftDoesNothing)
 
 TEST (SlotProcessEntry, OneSampleBlockIsValidForTheBuiltBranches)
 {
-    for (int type : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 })
+    for (int type : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 })
     {
         SCOPED_TRACE (type);
         PreparedSlot slot (type);
@@ -71,8 +71,9 @@ TEST (SlotProcessEntry, OneSampleBlockIsValidForTheBuiltBranches)
         EXPECT_EQ (slot.process (&l, &r, 1), 0.0);
         ASSERT_EQ (slot.recorder.calls.size(), 1u);
         const auto& call = slot.recorder.calls[0];
-        // The sample count is the last argument (the ring modulator has two flags after it).
-        EXPECT_EQ (call.args[call.count - (type == 7 ? 3 : 1)].number, 1.0);
+        // The sample count is the last argument (the ring modulator has two flags after it, the
+        // noise gate one).
+        EXPECT_EQ (call.args[call.count - (type == 7 ? 3 : type == 12 ? 2 : 1)].number, 1.0);
     }
 }
 

@@ -227,6 +227,7 @@ private:
     void process_distortion (float* left, float* right, int n);
     void process_ring_mod (float* left, float* right, int* trig_flags, int n);
     void process_utility (float* left, float* right, juce::MidiBuffer& midi, int midi_offset, int n);
+    void process_slice_units (float* left, float* right, float* aux_left, float* aux_right, int* trig_flags, int n);
     void process_volume (float* left, float* right, float* dry_left, float* dry_right, int* trig_flags,
                          juce::AudioPlayHead::CurrentPositionInfo* position, bool* follow_transport,
                          float* transport_offset, int n);

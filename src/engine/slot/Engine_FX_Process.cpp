@@ -26,7 +26,7 @@ bool Engine_FX::on_switch (int k) const
     return slot_read::is_on (first (k));
 }
 
-double Engine_FX::process_Stereo (float* left, float* right, float*, float*, float* dry_left, float* dry_right,
+double Engine_FX::process_Stereo (float* left, float* right, float* aux_left, float* aux_right, float* dry_left, float* dry_right,
                                   int* trig_flags, juce::AudioPlayHead::CurrentPositionInfo* position,
                                   bool* follow_transport, float* transport_offset, bool,
                                   std::vector<WTS_Structure*>*, juce::MidiBuffer& midi, int midi_offset, int, float*,
@@ -60,6 +60,11 @@ double Engine_FX::process_Stereo (float* left, float* right, float*, float*, flo
         case 9:
         case 10:
             process_utility (left, right, midi, midi_offset, num_samples);
+            break;
+        case 11:
+        case 12:
+        case 13:
+            process_slice_units (left, right, aux_left, aux_right, trig_flags, num_samples);
             break;
         default:
             // Types without a branch yet (and 14, 17, 20, 21..59, which never have one) pass the
