@@ -1,9 +1,12 @@
 #pragma once
 
-// The "Flanger/Chorus" (type 3) and "Phaser" (type 4) units. Stand-ins: their state exists as the
-// slot's rate change writes it; their blocks pass the audio unchanged.
+// The "Flanger/Chorus" (type 3) and "Phaser" (type 4) units: a stereo flanger of two short
+// modulated delay lines with feedback, and a stereo phaser of two chains of six first-order
+// all-pass stages with feedback. Both sweep by the per-sample "Position" values they are given,
+// glide their wet share by 0.0001 per sample and fade on and off over 200 samples.
 
 #include <vector>
+
 
 class Didadu_FX_Flanger
 {
@@ -22,6 +25,8 @@ public:
 
     /// Line size; positions 0..8191 are used.
     static constexpr int kLineSize = 8202;
+    /// Positions of the ring, a power of two so that positions wrap by a mask.
+    static constexpr int kRing = 8192;
 
     double sample_rate;                ///< the unit's sample rate
     float shortest_ms, longest_ms;     ///< delay bounds in milliseconds
@@ -35,6 +40,14 @@ public:
     float wet = 0.0f;                  ///< gliding dry/wet value
     float on_off_level = 0.0f;         ///< 0..1 fade of the on switch
     bool active = true;                ///< set while the unit processes
+
+private:
+    void process (float* left, float* right, const float* position, int positionVaries, const float* feedback,
+                  int feedbackVaries, const float* dryWet, int dryWetVaries, const float* spread, int spreadVaries,
+                  float sign, int n);
+    float read_line (const std::vector<float>& line, int writePosition, float delay) const;
+
+    float dry_copy[2][64] = {};        ///< input of the block while a fade runs
 };
 
 class Didadu_FX_Phaser
@@ -46,8 +59,7 @@ public:
     /// Recomputes the sweep bounds for the stored rate (50 to 5000 Hz at any rate).
     void compute_sweep();
     /// One block in place: position, feedback, spread and dry/wet values with their flags, the gain of
-    /// the all-pass path, the on switch and n samples (stand-in: the audio passes unchanged; the
-    /// on/off level follows `on`).
+    /// the all-pass path, the on switch and n samples.
     void filter (float* left, float* right, const float* position, int positionVaries, const float* feedback,
                  int feedbackVaries, const float* spread, int spreadVaries, const float* dryWet, int dryWetVaries,
                  float gain, bool on, int n);
@@ -63,4 +75,12 @@ public:
     float wet = 0.0f;                  ///< gliding dry/wet value
     float on_off_level = 0.0f;         ///< 0..1 fade of the on switch
     bool active = true;                ///< set while the unit processes
+
+private:
+    void process (float* left, float* right, const float* position, int positionVaries, const float* feedbackIn,
+                  int feedbackVaries, const float* spread, int spreadVaries, const float* dryWet, int dryWetVaries,
+                  int n);
+    float run_chain (int side, float coefficient, float input);
+
+    float dry_copy[2][64] = {};        ///< input of the block while a fade runs
 };

@@ -1,9 +1,12 @@
 #pragma once
 
-// The "Volume" unit (type 6) with its short delay and audio capture. Stand-in: the short delay and
-// the empty capture exist as the rate change and later captures need them; the block passes the
-// audio unchanged.
+// The "Volume" unit (type 6): level or fine level with one of four pan laws, a short delay of up
+// to 0.1 s, a polarity sweep, a dry/wet mix whose dry signal can be the chain's own dry input, an
+// on/off fade, and a bar-aligned capture of up to 60 s that a background thread writes as WAV.
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
 #include <vector>
 
 class WR_Export_Class;
@@ -14,6 +17,11 @@ struct Volume_Short_Delay
     /// Sizes both lines for the rate: (int)(rate x longest) + 5 zeroed samples, write position 0,
     /// current and target length ceil(rate x time) + 3.
     void set_Samplerate (double sampleRate);
+    /// Sets the time asked for (clamped to 0..longest) and the length to glide to.
+    void set_time (float seconds);
+    /// One sample of both channels in place: glides the length 0.1 sample per sample towards the
+    /// target and reads between the samples `current` and `current` + 1 back.
+    void process (float& left, float& right);
 
     std::vector<float> line_left;  ///< left line
     std::vector<float> line_right; ///< right line
@@ -30,21 +38,58 @@ class Didadu_FX_Volume_Pedal
 public:
     /// Keeps the rate and 1/rate, sizes the short delay, and starts with no capture.
     explicit Didadu_FX_Volume_Pedal (double sampleRate);
+    /// Stops and joins a running export before anything it uses goes; frees held capture buffers.
     ~Didadu_FX_Volume_Pedal();
     Didadu_FX_Volume_Pedal (const Didadu_FX_Volume_Pedal&) = delete;
     Didadu_FX_Volume_Pedal& operator= (const Didadu_FX_Volume_Pedal&) = delete;
 
-    /// One block in place (stand-in: the audio passes unchanged; the on/off level follows `on`).
-    void filter (float* left, float* right, bool on, int n);
+    /// One block of at most 64 samples in place: trigger codes (not used), transport position,
+    /// "Level", "Pan" and "Dry/Wet" values with flags, "WET REC", "Export" and "Main D/W" switches,
+    /// the chain's dry copies (either may be null), "PH INV", the "PH SHF" first value, "R.AHEAD",
+    /// the pan law 0..3, "VOL.FINE" values and flag, the fine range 0..35 dB, "V.F ON", "HAS DLY",
+    /// "On" and n.
+    void filter (float* left, float* right, const int* triggers,
+                 const juce::AudioPlayHead::CurrentPositionInfo* position, const float* level, int levelVaries,
+                 const float* pan, int panVaries, const float* dryWet, int dryWetVaries, bool wetRec, bool exportOn,
+                 bool mainDryWet, float* dryLeft, float* dryRight, bool polarityInvert, float shift, bool readAhead,
+                 int panLaw, const float* fine, int fineVaries, int fineRange, bool fineOn, bool hasDelay, bool on,
+                 int n);
+
+    /// Left and right gains of pan law 0..3 at pan x.
+    static void pan_gains (int law, float x, float& left, float& right);
+
+    static constexpr int kBlock = 64;    ///< largest block
 
     double sample_rate;                  ///< the unit's sample rate
     double period;                       ///< 1 / rate
     Volume_Short_Delay short_delay;      ///< the short delay
     float on_off_level = 0.0f;           ///< 0..1 fade of the on switch
     bool active = true;                  ///< set while the unit processes
+    bool polarity_inverted = false;      ///< copy of "PH INV"
+    float polarity_gain = 1.0f;          ///< glides to -1 when inverted, to +1 when not
+    float shift_value = -1.0f;           ///< copy of "PH SHF"
+    bool main_dry_wet = false;           ///< copy of "Main D/W"; read by the chain's read-ahead query
+    bool read_ahead = false;             ///< copy of "R.AHEAD"; read by the chain's read-ahead query
+    bool recording = false;              ///< a capture is running
+    bool export_pending = false;         ///< a finished capture waits to be written
     float* capture_left = nullptr;       ///< capture buffers, none until a capture
     float* capture_right = nullptr;      ///< capture buffers, none until a capture
     double capture_length_base = 2646000.0; ///< capture length at 44100 Hz (60 s)
-    long capture_buffer_length = 0;      ///< length of the current capture buffers
+    int64_t capture_buffer_length = 0;   ///< length of the current capture buffers (without the slack)
+    int64_t recorded_length = 0;         ///< samples captured so far, counted from the bar start
+    double bar = 0.0;                    ///< 0-based bar in which the capture started
     WR_Export_Class* export_thread = nullptr; ///< owned; created at the first export, none before
+
+    static constexpr int kCaptureSlack = 256; ///< spare samples after the capture buffers
+
+private:
+    void start_capture (const juce::AudioPlayHead::CurrentPositionInfo* position);
+    void write_capture (const float* left, const float* right, const float* dryWet, int dryWetVaries, int n);
+    void start_export();
+    void free_capture();
+
+    float dry_left[kBlock] = {};         ///< the dry signal of the block
+    float dry_right[kBlock] = {};        ///< the dry signal of the block
+    float fade_copy[2][kBlock] = {};     ///< the input kept for the on/off fade
+    float fine_gain[kBlock] = {};        ///< the fine-level gains of the block
 };

@@ -1,48 +1,85 @@
 #include "effects/WR_Export_Class.h"
 
 #include "effects/UnitAllocation.h"
+#include "shell/Preferences.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
 
-WR_Export_Class::WR_Export_Class() : juce::Thread ("WR_Export_Class")
+WR_Export_Class::WR_Export_Class() : juce::Thread (juce::translate ("WR_Export_to_Destop"))
 {
 }
 
 WR_Export_Class::~WR_Export_Class()
 {
     // The thread reads this object's fields: let it finish before they go.
-    waitForThreadToExit (-1);
+    stopThread (-1);
     unit_free (left);
     unit_free (right);
 }
 
+juce::File WR_Export_Class::export_folder()
+{
+    const juce::String folder = _get_VEXO_Preference_text (11);
+    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder) && juce::File (folder).isDirectory())
+        return juce::File (folder);
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+juce::String WR_Export_Class::capture_file_name (int64_t clock, int bar)
+{
+    return juce::translate ("FREEZE #") + juce::String ((juce::int64) clock) + juce::translate (" - BAR ")
+           + juce::String (bar) + juce::translate (".wav");
+}
+
 void WR_Export_Class::run()
 {
-    if (left != nullptr && length > 0 && path.isNotEmpty() && juce::File::isAbsolutePath (path))
+    // Everything is taken at entry; the owner touches none of it while the thread runs.
+    const juce::String target = path;
+    const int64_t clock = capture_clock;
+    const int bar = capture_bar;
+    const int rate = sample_rate;
+    float* const l = left;
+    float* const r = right;
+    const int count = length;
+    last_file = juce::File();
+
+    juce::File file;
+    if (target.isNotEmpty())
     {
-        const juce::File file (path);
-        // An output stream on an existing file appends to it; a second export of the same name must
-        // replace the file, not corrupt it.
-        file.deleteFile();
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        if (juce::File::isAbsolutePath (target))
+            file = juce::File (target);
+    }
+    else if (clock >= 0)
+    {
+        file = export_folder().getChildFile (capture_file_name (clock, bar));
+    }
+
+    if (l != nullptr && count > 0 && file != juce::File())
+    {
+        // An output stream on an existing file appends to it: take a free name instead.
+        if (file.exists())
+            file = file.getNonexistentSibling (true);
+        auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
         if (stream->openedOk())
         {
             juce::WavAudioFormat wav;
-            const int channels = right != nullptr ? 2 : 1;
+            const int channels = r != nullptr ? 2 : 1;
             std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (stream.get(), (double) sample_rate, (unsigned int) channels, 32, {}, 0));
+                wav.createWriterFor (stream.get(), (double) rate, (unsigned int) channels, 32, {}, 0));
             if (writer != nullptr)
             {
                 stream.release(); // the writer owns the stream now
-                const float* channelData[2] = { left, right };
-                writer->writeFromFloatArrays (channelData, channels, length);
+                const float* channelData[2] = { l, r };
+                writer->writeFromFloatArrays (channelData, channels, count);
+                writer.reset();
+                last_file = file;
             }
         }
     }
-    unit_free (left);
-    unit_free (right);
+    unit_free (l);
+    unit_free (r);
     left = nullptr;
     right = nullptr;
 }

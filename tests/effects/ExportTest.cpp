@@ -75,12 +75,15 @@ TEST (ExportThread, WritesStereoAndMonoFilesAndFreesTheBuffers)
     dir.deleteRecursively();
 }
 
-// A second export under the same name replaces the first file instead of appending to it.
-TEST (ExportThread, ASecondExportOfTheSameNameReplacesTheFile)
+// A second export under an existing name never appends to (or overwrites) the first file: it takes
+// a free name beside it, and both files read back whole.
+TEST (ExportThread, ASecondExportOfTheSameNameTakesAFreeName)
 {
     const juce::File dir = juce::File::createTempFile ("export");
     ASSERT_TRUE (dir.createDirectory());
     const juce::File file = dir.getChildFile ("FREEZE #1 - BAR 1.wav");
+    juce::File written[2];
+    int i = 0;
     for (int length : { 2000, 500 })
     {
         WR_Export_Class exporter;
@@ -88,11 +91,36 @@ TEST (ExportThread, ASecondExportOfTheSameNameReplacesTheFile)
         exporter.left = ramp (length, 0.0001f);
         exporter.length = length;
         exporter.startThread();
-        // The destructor waits for the thread before the object goes.
+        exporter.waitForThreadToExit (-1);
+        written[i++] = exporter.last_file;
     }
-    const ReadBack r = read_wav (file);
+    EXPECT_EQ (written[0], file);
+    EXPECT_NE (written[1], file);
+    EXPECT_EQ (written[1].getParentDirectory(), dir);
+    EXPECT_EQ (read_wav (file).length, 2000);
+    const ReadBack r = read_wav (written[1]);
     EXPECT_EQ (r.length, 500);
     EXPECT_FLOAT_EQ (r.samples.getSample (0, 499), 0.0499f);
+    dir.deleteRecursively();
+}
+
+// Destroying the exporter while it writes joins the thread first: the file is complete.
+TEST (ExportThread, DestroyingDuringAnExportWaitsForACompleteFile)
+{
+    const juce::File dir = juce::File::createTempFile ("export");
+    ASSERT_TRUE (dir.createDirectory());
+    const juce::File file = dir.getChildFile ("long.wav");
+    {
+        WR_Export_Class exporter;
+        exporter.path = file.getFullPathName();
+        exporter.left = ramp (2000000, 1e-7f);
+        exporter.right = ramp (2000000, -1e-7f);
+        exporter.length = 2000000;
+        exporter.startThread();
+    }
+    const ReadBack r = read_wav (file);
+    EXPECT_EQ (r.channels, 2);
+    EXPECT_EQ (r.length, 2000000);
     dir.deleteRecursively();
 }
 

@@ -130,8 +130,9 @@ TEST (UnitStandIns, FailedLineAllocationLeavesTheDelayPassingAudio)
 #endif
 }
 
-// The own units of the delay, filter, distortion, flanger, phaser and reverb kinds take their real
-// argument lists and, as stand-ins, leave the block unchanged.
+// The own units of the delay, filter, distortion and reverb kinds take their real argument lists
+// and, as stand-ins, leave the block unchanged (the flanger and phaser sound for real and have
+// their own behaviour tests).
 TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
 {
     Block in;
@@ -144,17 +145,12 @@ TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
     filter.filter (l, r, v, 1, 0.4f, 7, v, 0, false, 0.0f, v, 0, v, 0, true, v, 0, v, 1, true, 64);
     Didadu_FX_Distortion distortion (48000.0, nullptr);
     EXPECT_EQ (distortion.filter (l, r, nullptr, 0.5f, false, 1.0, v, 0, false, 1.0f, v, 0, true, 64), nullptr);
-    Didadu_FX_Flanger flanger (48000.0, 0.5f, 2.5f);
-    flanger.filter (l, r, v, 1, v, 0, v, 0, v, 0, -1.0f, true, 64);
-    Didadu_FX_Phaser phaser (48000.0, 50.0f, 5000.0f);
-    phaser.filter (l, r, v, 1, v, 0, v, 0, v, 0, 1.0f, true, 64);
     Didadu_FX_Freeverb reverb (48000.0, 50.0f, 5000.0f);
     reverb.filter (l, r, v, 0, v, v, true, 64);
 
     EXPECT_EQ (out.left, in.left);
     EXPECT_EQ (out.right, in.right);
-    for (float level : { filter.on_off_level, distortion.on_off_level, flanger.on_off_level, phaser.on_off_level,
-                         reverb.on_off_level })
+    for (float level : { filter.on_off_level, distortion.on_off_level, reverb.on_off_level })
         EXPECT_NEAR (level, 0.325f, 1e-5f);
 }
 

@@ -5,15 +5,19 @@
 // of the slot's own type is ever set.
 
 #include "engine/slot/FX_ParamTables.h"
+#include "engine/slot/Slot_Unit_Call.h"
 #include "shell/COMMAND_POST.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <utility>
 #include <vector>
 
 class fast_Bezier;
 class SG;
 class SG_Processor;
+struct WTS_Structure;
 
 class Didadu_FX_Delay;
 class Didadu_FX_Filter;
@@ -91,6 +95,27 @@ public:
     void SG_Process_Construct_LEVEL_FX (std::vector<SG_Processor*>* evaluators, fast_Bezier* curves);
     /// Silences the unit's audio state (types 0, 5, 10 and 88); changes no setting.
     void Clear_Buffers();
+
+    /// Runs one sub-block of at most 64 samples through the unit, in place on left and right. Does
+    /// nothing when left is null, the slot was never prepared or the type is outside 0..91. Only
+    /// type 12 reads the aux pair, type 6 the dry copies, position and the two outputs; types 7, 11
+    /// and 15 the trigger flags. Returns 0.0.
+    double process_Stereo (float* left, float* right, float* aux_left, float* aux_right, float* dry_left,
+                           float* dry_right, int* trig_flags, juce::AudioPlayHead::CurrentPositionInfo* position,
+                           bool* follow_transport, float* transport_offset, bool is_playing,
+                           std::vector<WTS_Structure*>* wts_list, juce::MidiBuffer& midi, int midi_offset,
+                           int unused_zero, float* unused_pointer, int num_samples, bool unused_flag,
+                           bool unused_is_distortion);
+    /// Whether the slot is audible: the unit's on/off level above 1e-6, the on switch for types 19
+    /// (parameter 3) and 20 (parameter 0), always for 9, 14, 21..59 and unknown types.
+    bool get_is_active() const;
+
+    /// Sets a hook that receives every call of the slot to its unit before it runs (null: none).
+    void set_unit_call_hook (Slot_Unit_Call_Hook hook, void* context)
+    {
+        unit_call_hook = hook;
+        unit_call_context = context;
+    }
 
     /// True when the type's unit member is set (types without a unit member: false).
     bool has_unit() const;
@@ -174,6 +199,42 @@ public:
     double shared_value = 0.0;     ///< value the chain may hand down (always 0.0)
 
 private:
+    /// Hands the call to the hook (when set), then runs it on the unit.
+    template <class Unit, class Method, class... Args>
+    auto run_unit (const char* operation, Unit* unit, Method method, Args&&... args)
+    {
+        if (unit_call_hook != nullptr)
+            report_unit_call (operation, args...);
+        return (unit->*method) (std::forward<Args> (args)...);
+    }
+    template <class... Args>
+    void report_unit_call (const char* operation, const Args&... args) const
+    {
+        Slot_Unit_Call call;
+        call.unit_type = unit_type;
+        call.operation = operation;
+        (call.add (args), ...);
+        unit_call_hook (unit_call_context, call);
+    }
+
+    /// Parameter k's evaluator values, flag and first value.
+    const float* values (int k) const;
+    int varies (int k) const;
+    float first (int k) const;
+    bool on_switch (int k) const;
+
+    void process_delay_family (float* left, float* right, int n);
+    void process_distortion (float* left, float* right, int n);
+    void process_ring_mod (float* left, float* right, int* trig_flags, int n);
+    void process_utility (float* left, float* right, juce::MidiBuffer& midi, int midi_offset, int n);
+    void process_slice_units (float* left, float* right, float* aux_left, float* aux_right, int* trig_flags, int n);
+    void process_volume (float* left, float* right, float* dry_left, float* dry_right, int* trig_flags,
+                         juce::AudioPlayHead::CurrentPositionInfo* position, bool* follow_transport,
+                         float* transport_offset, int n);
+
+    Slot_Unit_Call_Hook unit_call_hook = nullptr; ///< receives every unit call, or null
+    void* unit_call_context = nullptr;            ///< handed to the hook
+
     void create_unit (double sampleRate, fast_Bezier* curves);
     void create_own_unit (double sampleRate, fast_Bezier* curves);
     void create_library_unit (double sampleRate);
