@@ -37,6 +37,16 @@ void free_payload (COMMAND_POST& record)
     }
     record.payload = nullptr;
 }
+
+/// Frees the payloads the record's code owns (not its text).
+void free_owned_payloads (COMMAND_POST& record)
+{
+    if (record.payload != nullptr)
+        free_payload (record);
+    if (record.code == 514 && record.payload2 != nullptr)
+        delete static_cast<KALB_KNOB_ANIMATION*> (record.payload2);
+    record.payload2 = nullptr;
+}
 } // namespace
 
 void COMMAND_POST_free (COMMAND_POST** slot)
@@ -45,10 +55,7 @@ void COMMAND_POST_free (COMMAND_POST** slot)
         return;
 
     COMMAND_POST* record = *slot;
-    if (record->payload != nullptr)
-        free_payload (*record);
-    if (record->code == 514 && record->payload2 != nullptr)
-        delete static_cast<KALB_KNOB_ANIMATION*> (record->payload2);
+    free_owned_payloads (*record);
     delete[] record->text;
     delete record;
     *slot = nullptr;
@@ -135,8 +142,7 @@ void POST_COMMAND::___POST_4VALUE (bool sender, int code, bool merge, int id0, i
             discarded.code = code;
             discarded.payload = payload;
             discarded.payload2 = payload2;
-            auto* holder = new COMMAND_POST (discarded);
-            COMMAND_POST_free (&holder);
+            free_owned_payloads (discarded);
             return;
         }
     }
