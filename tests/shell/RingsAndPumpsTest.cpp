@@ -159,8 +159,8 @@ TEST (EnginePump, GathersProcessorThenRootThenChildrenInOrder)
     auto* childA = new Engine_FX_Chain (0, 1, 0, nullptr, nullptr, nullptr);
     auto* grandChild = new Engine_FX_Chain (0, 2, 0, nullptr, nullptr, nullptr);
     auto* childB = new Engine_FX_Chain (0, 1, 1, nullptr, nullptr, nullptr);
-    childA->children.push_back (grandChild);
-    p.root_chain->children = { childA, nullptr, childB };
+    childA->CHILD_LIST->push_back (grandChild);
+    *p.root_chain->CHILD_LIST = { childA, nullptr, childB };
 
     auto post = [] (POST_COMMAND& poster, int tag)
     { poster.___POST (false, 515, false, 0, 0, 0, 0, 0, 0, 0, tag, 0, 0, nullptr, nullptr); };
@@ -185,7 +185,7 @@ TEST (EnginePump, WithoutEditorEveryPostOfTheBlockIsFreedInTheSameBlock)
     KALBAudioProcessor p;
     p.prepareToPlay (44100.0, 256);
     auto* child = new Engine_FX_Chain (0, 1, 0, nullptr, nullptr, nullptr);
-    p.root_chain->children.push_back (child);
+    p.root_chain->CHILD_LIST->push_back (child);
     child->___POST (false, 515, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
     p.___POST (false, 504, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, new KALB_SHAPE_Store(), nullptr);
     run_block (p, 256);

@@ -1,37 +1,89 @@
 #include "engine/chain/Engine_FX_Chain.h"
 
+#include "engine/slot/Engine_FX.h"
+#include "modulation/SG.h"
+#include "modulation/SG_Processor.h"
+
+#include <cstring>
+
 Engine_FX_Chain::Engine_FX_Chain (int rackId, int levelId, int effectIndex, fast_Bezier* curves,
                                   std::vector<SG_Processor*>* evaluatorPool,
                                   std::vector<KALB_HOST_PARAM*>* hostParameters)
-    : rack (rackId), level (levelId), effect_index (effectIndex), curve_table (curves),
-      evaluator_pool (evaluatorPool), host_parameters (hostParameters)
+    : host_parameters (hostParameters), evaluator_pool (evaluatorPool), curve_table (curves),
+      rack (rackId), level (levelId), effect_index (effectIndex)
 {
+    SG_LIST = new std::vector<SG*>();
+    MASTER_SG_LIST = new std::vector<SG*>();
+    CHILD_LIST = new std::vector<Engine_FX_Chain*>();
+    SG_PROC_CHAIN_LIST = new std::vector<SG_Processor*>();
+    editor_update = new SG_EDITOR_SGC_FOR_GUI_UPDATE();
+
+    for (auto& record : option_cache)
+    {
+        std::memset (record, 0, sizeof (record));
+        record[0] = -1;
+    }
+    reset_lookup_cache();
+    for (int k = 0; k < kLevels; ++k)
+    {
+        level_size[k] = 13.0f;
+        level_shown[k] = true;
+        level_colour[k] = 21;
+        level_name[k][0] = 0;
+    }
+
     const auto name = "DEV" + juce::String (juce::Random::getSystemRandom().nextInt (999999));
     name.copyToUTF8 (device_name, sizeof (device_name));
 }
 
 Engine_FX_Chain::~Engine_FX_Chain()
 {
-    for (auto* child : children)
+    delete FX;
+    FX = nullptr;
+    for (auto* child : *CHILD_LIST)
         delete child;
+    delete CHILD_LIST;
+    for (auto* node : *SG_LIST)
+        delete node;
+    delete SG_LIST;
+    for (auto* node : *MASTER_SG_LIST)
+        delete node;
+    delete MASTER_SG_LIST;
+    SG_Process_Delete();
+    delete SG_PROC_CHAIN_LIST;
+    delete editor_update;
+    for (auto* node : fixed_SG)
+        delete node;
+}
+
+void Engine_FX_Chain::reset_lookup_cache()
+{
+    for (auto& half : sg_lookup)
+        for (auto& row : half)
+            for (auto& entry : row)
+                entry = -2;
 }
 
 void Engine_FX_Chain::prepareToPlay (double sampleRate, int blockLength)
 {
     sample_rate = sampleRate;
+    seconds_per_sample = 1.0 / sampleRate;
     host_block_length = blockLength;
-    for (auto* child : children)
+    prepare_request = true;
+    for (auto* child : *CHILD_LIST)
         if (child != nullptr)
             child->prepareToPlay (sampleRate, blockLength);
 }
 
-void Engine_FX_Chain::HOST_PARAM_update_from_host (bool, bool, bool) {}
+void Engine_FX_Chain::set_PREFERENCES_Compute_Waveforms (bool on)
+{
+    compute_waveforms = on;
+    for (auto* child : *CHILD_LIST)
+        if (child != nullptr)
+            child->set_PREFERENCES_Compute_Waveforms (on);
+}
 
 void Engine_FX_Chain::update_Sync (juce::AudioPlayHead::CurrentPositionInfo*, bool, bool, double) {}
-
-void Engine_FX_Chain::Update_Knobs_in_SG_CHAIN (juce::AudioPlayHead::CurrentPositionInfo*) {}
-
-void Engine_FX_Chain::SG_EDITOR_SGC_Global_Update_to_GUI (int, int, int, bool) {}
 
 void Engine_FX_Chain::process_Stereo (bool, juce::AudioPlayHead::CurrentPositionInfo*, float*, float*, float*, float*,
                                       float*, float*, int*, bool*, float*, juce::MidiBuffer&, int, int,
@@ -39,59 +91,42 @@ void Engine_FX_Chain::process_Stereo (bool, juce::AudioPlayHead::CurrentPosition
 {
 }
 
-void Engine_FX_Chain::resend_MASTER_VEXO_LOCK_WH_INFO (bool send, bool)
+void Engine_FX_Chain::SG_Process_execute_node (juce::AudioPlayHead::CurrentPositionInfo*, float*, float*, int*, int,
+                                               bool, bool, float, bool)
 {
-    if (! send)
-        return;
-    const int shownMode = (master_show_mode == 1 || master_show_mode == 2) ? master_show_mode : 0;
-    ___POST (false, 505, false, 0, 0, 0, 0, panel_proportion, 0.0f, 0.0f, shownMode, proportion_lock ? 1 : 0, 0,
-             nullptr, nullptr);
 }
+
+void Engine_FX_Chain::SG_Process_Collect_FX_SG_Proc (std::vector<SG_Processor*>*) {}
+
+void Engine_FX_Chain::SG_clean_delete_SG_Proc_CHAIN_list()
+{
+    for (auto* evaluator : *SG_PROC_CHAIN_LIST)
+        delete evaluator;
+    SG_PROC_CHAIN_LIST->clear();
+}
+
+void Engine_FX_Chain::SG_Process_Delete()
+{
+    SG_clean_delete_SG_Proc_CHAIN_list();
+    if (SG_PROC_LIST != nullptr)
+        for (auto* evaluator : *SG_PROC_LIST)
+            delete evaluator;
+    delete SG_PROC_LIST;
+    SG_PROC_LIST = nullptr;
+}
+
+void Engine_FX_Chain::Clear_Buffer_After_Load_Preset() {}
+
+void Engine_FX_Chain::Wake_Up_GUI() {}
+
+bool Engine_FX_Chain::get_READAHEAD() { return false; }
+
+void Engine_FX_Chain::get_realtime_active_effect_list (std::vector<bool>&) {}
 
 void Engine_FX_Chain::COMMAND_get_ENGINE_POST_To_GUI (std::vector<COMMAND_POST*>* out)
 {
     fill_all_posts (out);
-    for (auto* child : children)
+    for (auto* child : *CHILD_LIST)
         if (child != nullptr)
             child->COMMAND_get_ENGINE_POST_To_GUI (out);
-}
-
-std::unique_ptr<juce::XmlElement> Engine_FX_Chain::Load_VEXO_Preset (const char*, std::unique_ptr<juce::XmlElement> xml)
-{
-    if (xml != nullptr)
-        if (auto* data = xml->getFirstChildElement())
-            Load_XML_KALB_PRESET (data, true);
-    return nullptr;
-}
-
-void Engine_FX_Chain::fill_XML_KALB_PRESET (juce::XmlElement* preset, int editorHeight, bool withPresetState)
-{
-    auto* data = preset->createNewChildElement ("Preset_Data");
-    data->setAttribute ("SHO", "1");
-    if (editorHeight > 0)
-        data->setAttribute ("GUIH", editorHeight);
-    if (withPresetState)
-    {
-        data->setAttribute ("LP", (preset_modified ? "*" : "") + preset_name);
-        data->setAttribute ("FV", preset_favourite ? "1" : "0");
-    }
-}
-
-void Engine_FX_Chain::Load_XML_KALB_PRESET (juce::XmlElement* presetData, bool)
-{
-    if (presetData == nullptr)
-        return;
-
-    const int height = presetData->getIntAttribute ("GUIH", 0);
-    const auto lastPreset = presetData->getStringAttribute ("LP");
-    preset_favourite = presetData->getBoolAttribute ("FV", false);
-
-    if (height > 0 && lastPreset.length() > 2)
-    {
-        preset_modified = lastPreset.startsWith ("*");
-        preset_name = preset_modified ? lastPreset.fromFirstOccurrenceOf ("*", false, false) : lastPreset;
-        host_state_name_set = true;
-        host_state_height = height;
-        host_state_name = preset_name;
-    }
 }
