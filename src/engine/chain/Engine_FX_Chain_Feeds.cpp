@@ -3,28 +3,7 @@
 #include "engine/slot/Engine_FX.h"
 #include "modulation/SG.h"
 
-// Stand-ins until the label and shape-editor feeds are built; get_SG scans the lists.
-SG* Engine_FX_Chain::get_SG (int rackId, int levelId, int effect, int generator)
-{
-    if (levelId < 0)
-    {
-        if (effect < 0 || effect >= (int) CHILD_LIST->size())
-            return nullptr;
-        auto* child = (*CHILD_LIST)[(size_t) effect];
-        if (child == nullptr || child->FX == nullptr || child->FX->sg_list == nullptr)
-            return nullptr;
-        auto* list = child->FX->sg_list;
-        if (generator < 0 || generator >= (int) list->size())
-            return nullptr;
-        return (*list)[(size_t) generator];
-    }
-    for (auto* node : *SG_LIST)
-        if (node != nullptr && node->data->ID_RK == rackId && node->data->ID_LV == levelId
-            && node->data->ID_FX == effect && node->data->ID_SG == generator)
-            return node;
-    return nullptr;
-}
-
+// Stand-ins until the label and shape-editor feeds are built.
 void Engine_FX_Chain::Send_Label_Value_for_this_sg (SG*, bool, bool) {}
 
 void Engine_FX_Chain::FX_SG_MASTER_KNOB_send_Label_Value_to_GUI (int, int, int, int, bool, char* text, bool, bool)
