@@ -140,6 +140,8 @@ public:
 
     /// Builds the host parameter list once from the master list.
     void HOST_PARAM_create_vector();
+    /// Points every master knob with a host index at its host parameter record (end of the master list rebuild).
+    void HOST_PARAM_link_to_master_list();
     /// The record and parameter object for one master list node; null without a host index.
     KALB_HOST_PARAM* HOST_PARAM_get_HOST_PARAM_from_MASTER_SG (SG* knob, int position);
     /// Routes the host's current values into the tree, once per block.
