@@ -139,12 +139,6 @@ void KALBAudioProcessor::ACTIVATOR_STORE_ALL_TEXTS()
     midi_preset_table.rebuild (juce::File (presets));
 }
 
-void KALBAudioProcessor::Create_factory_presets_from_bundle (bool initOnly)
-{
-    // Stand-in: the factory presets are written here once the preset files exist.
-    factory_presets_requested = initOnly ? 1 : 0;
-}
-
 void KALBAudioProcessor::Clear_All_POST()
 {
     for (auto* records : { outgoing, incoming, overflow })

@@ -15,7 +15,7 @@ void fill_noise (juce::AudioBuffer<float>& buffer, juce::Random& random)
 }
 } // namespace
 
-TEST (SteadyState, ProcessBlockAllocatesNothingWithTheEditorClosed)
+TEST (SteadyState, TemplateChainAllocatesNothingWithTheEditorClosed)
 {
     ostrel_test::ScopedTestHome home;
     juce::ScopedJuceInitialiser_GUI juce;
@@ -48,6 +48,10 @@ TEST (SteadyState, ProcessBlockAllocatesNothingWithTheEditorClosed)
         processor.processBlock (buffer, midi);
         allocations += ostrel_test::stop_counting_allocations();
         now += 5;
+        // The chain takes its active slot list by the wall clock every 370 ms: pause now and then
+        // (outside the count) so that path runs inside the counted blocks too.
+        if (b % 25 == 24)
+            juce::Thread::sleep (20);
     }
     EXPECT_EQ (allocations, 0);
 }
