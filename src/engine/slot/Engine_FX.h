@@ -11,6 +11,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -228,6 +229,23 @@ private:
     void process_ring_mod (float* left, float* right, int* trig_flags, int n);
     void process_utility (float* left, float* right, juce::MidiBuffer& midi, int midi_offset, int n);
     void process_slice_units (float* left, float* right, float* aux_left, float* aux_right, int* trig_flags, int n);
+    void process_ostrel2 (float* left, float* right, int* trig_flags, int n);
+    void process_vevodave (float* left, float* right, std::vector<WTS_Structure*>* wts_list,
+                           const juce::MidiBuffer& midi, int n);
+    void process_zeri_ri (float* left, float* right, std::vector<WTS_Structure*>* wts_list,
+                          const juce::MidiBuffer& midi, int n);
+    void process_library_unit (float* left, float* right, const juce::MidiBuffer& midi, int n);
+    void process_spectral_freeze (float* left, float* right, int n);
+    /// Parameter k's values from entry `start` as a wrapper takes them, and its flag widened to 64 bits.
+    Slot_Wrapper_Values wrapper_values (int k, int start = 0) const;
+    int64_t wide_varies (int k) const;
+    /// The standard call of a library type with N parameters: values and flag of 0..N - 2 (the last
+    /// of them "Dry/Wet"), the switch of N - 1 ("On"), the length as a 64-bit integer.
+    template <int N, class Wrapper, class Method>
+    void run_standard_call (const char* operation, Wrapper* wrapper, Method method, float* left, float* right, int n);
+    template <class Wrapper, class Method, size_t... J>
+    void run_pairs_call (const char* operation, Wrapper* wrapper, Method method, float* left, float* right,
+                         bool on, int n, std::index_sequence<J...>);
     void process_volume (float* left, float* right, float* dry_left, float* dry_right, int* trig_flags,
                          juce::AudioPlayHead::CurrentPositionInfo* position, bool* follow_transport,
                          float* transport_offset, int n);
