@@ -100,7 +100,8 @@ public:
     /// Runs one sub-block of at most 64 samples through the unit, in place on left and right. Does
     /// nothing when left is null, the slot was never prepared or the type is outside 0..91. Only
     /// type 12 reads the aux pair, type 6 the dry copies, position and the two outputs; types 7, 11
-    /// and 15 the trigger flags. Returns 0.0.
+    /// and 15 the trigger flags; types 16, 18 and 91 a note from the MIDI, 16 and 18 the wave-structure
+    /// list. Returns 0.0.
     double process_Stereo (float* left, float* right, float* aux_left, float* aux_right, float* dry_left,
                            float* dry_right, int* trig_flags, juce::AudioPlayHead::CurrentPositionInfo* position,
                            bool* follow_transport, float* transport_offset, bool is_playing,
