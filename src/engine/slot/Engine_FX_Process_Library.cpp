@@ -54,36 +54,40 @@ void Engine_FX::process_library_unit (float* left, float* right, const juce::Mid
     auto f = [this] (int k) { return wide_varies (k); };
     const int64_t length = n;
 
+// The 28 wrappers of the standard call are all named MR_<Unit>::filter_<Unit> in wrap_<Unit>.
+#define OSTREL_STANDARD_CALL(N, Unit) \
+    run_standard_call<N> ("MR_" #Unit "::filter_" #Unit, wrap_##Unit, &MR_##Unit::filter_##Unit, left, right, n)
+
     switch (unit_type)
     {
-        case 60: run_standard_call<16> ("MR_ColorMe::filter_ColorMe", wrap_ColorMe, &MR_ColorMe::filter_ColorMe, left, right, n); break;
-        case 62: run_standard_call<12> ("MR_Delay::filter_Delay", wrap_Delay, &MR_Delay::filter_Delay, left, right, n); break;
-        case 63: run_standard_call<7> ("MR_DiodeClipper::filter_DiodeClipper", wrap_DiodeClipper, &MR_DiodeClipper::filter_DiodeClipper, left, right, n); break;
-        case 64: run_standard_call<16> ("MR_Dist3::filter_Dist3", wrap_Dist3, &MR_Dist3::filter_Dist3, left, right, n); break;
-        case 65: run_standard_call<5> ("MR_DistApf::filter_DistApf", wrap_DistApf, &MR_DistApf::filter_DistApf, left, right, n); break;
-        case 66: run_standard_call<20> ("MR_Disto2x::filter_Disto2x", wrap_Disto2x, &MR_Disto2x::filter_Disto2x, left, right, n); break;
-        case 67: run_standard_call<3> ("MR_DistoPwm::filter_DistoPwm", wrap_DistoPwm, &MR_DistoPwm::filter_DistoPwm, left, right, n); break;
-        case 68: run_standard_call<5> ("MR_DistoPwm2::filter_DistoPwm2", wrap_DistoPwm2, &MR_DistoPwm2::filter_DistoPwm2, left, right, n); break;
-        case 69: run_standard_call<5> ("MR_DistoSimple::filter_DistoSimple", wrap_DistoSimple, &MR_DistoSimple::filter_DistoSimple, left, right, n); break;
-        case 70: run_standard_call<5> ("MR_DistTone::filter_DistTone", wrap_DistTone, &MR_DistTone::filter_DistTone, left, right, n); break;
-        case 71: run_standard_call<13> ("MR_Flancho::filter_Flancho", wrap_Flancho, &MR_Flancho::filter_Flancho, left, right, n); break;
-        case 72: run_standard_call<10> ("MR_Freeverb::filter_Freeverb", wrap_Freeverb, &MR_Freeverb::filter_Freeverb, left, right, n); break;
-        case 73: run_standard_call<3> ("MR_FrequencyShifter::filter_FrequencyShifter", wrap_FrequencyShifter, &MR_FrequencyShifter::filter_FrequencyShifter, left, right, n); break;
-        case 74: run_standard_call<22> ("MR_HarmTrem::filter_HarmTrem", wrap_HarmTrem, &MR_HarmTrem::filter_HarmTrem, left, right, n); break;
-        case 75: run_standard_call<28> ("MR_HyperComb::filter_HyperComb", wrap_HyperComb, &MR_HyperComb::filter_HyperComb, left, right, n); break;
-        case 77: run_standard_call<11> ("MR_NoiseBleach::filter_NoiseBleach", wrap_NoiseBleach, &MR_NoiseBleach::filter_NoiseBleach, left, right, n); break;
-        case 78: run_standard_call<27> ("MR_NoiseChlorine::filter_NoiseChlorine", wrap_NoiseChlorine, &MR_NoiseChlorine::filter_NoiseChlorine, left, right, n); break;
-        case 79: run_standard_call<17> ("MR_Phaser::filter_Phaser", wrap_Phaser, &MR_Phaser::filter_Phaser, left, right, n); break;
-        case 80: run_standard_call<20> ("MR_Phaser2::filter_Phaser2", wrap_Phaser2, &MR_Phaser2::filter_Phaser2, left, right, n); break;
-        case 81: run_standard_call<4> ("MR_PitchShift1::filter_PitchShift1", wrap_PitchShift1, &MR_PitchShift1::filter_PitchShift1, left, right, n); break;
-        case 82: run_standard_call<21> ("MR_ZavodEzud::filter_ZavodEzud", wrap_ZavodEzud, &MR_ZavodEzud::filter_ZavodEzud, left, right, n); break;
-        case 83: run_standard_call<9> ("MR_SpeakerEmu::filter_SpeakerEmu", wrap_SpeakerEmu, &MR_SpeakerEmu::filter_SpeakerEmu, left, right, n); break;
-        case 84: run_standard_call<7> ("MR_Squeezer::filter_Squeezer", wrap_Squeezer, &MR_Squeezer::filter_Squeezer, left, right, n); break;
-        case 85: run_standard_call<7> ("MR_Tremolo::filter_Tremolo", wrap_Tremolo, &MR_Tremolo::filter_Tremolo, left, right, n); break;
-        case 86: run_standard_call<4> ("MR_Wah::filter_Wah", wrap_Wah, &MR_Wah::filter_Wah, left, right, n); break;
-        case 87: run_standard_call<4> ("MR_Wah2::filter_Wah2", wrap_Wah2, &MR_Wah2::filter_Wah2, left, right, n); break;
-        case 88: run_standard_call<22> ("MR_Rorevizov::filter_Rorevizov", wrap_Rorevizov, &MR_Rorevizov::filter_Rorevizov, left, right, n); break;
-        case 90: run_standard_call<15> ("MR_VelvetFreeze::filter_VelvetFreeze", wrap_VelvetFreeze, &MR_VelvetFreeze::filter_VelvetFreeze, left, right, n); break;
+        case 60: OSTREL_STANDARD_CALL (16, ColorMe); break;
+        case 62: OSTREL_STANDARD_CALL (12, Delay); break;
+        case 63: OSTREL_STANDARD_CALL (7, DiodeClipper); break;
+        case 64: OSTREL_STANDARD_CALL (16, Dist3); break;
+        case 65: OSTREL_STANDARD_CALL (5, DistApf); break;
+        case 66: OSTREL_STANDARD_CALL (20, Disto2x); break;
+        case 67: OSTREL_STANDARD_CALL (3, DistoPwm); break;
+        case 68: OSTREL_STANDARD_CALL (5, DistoPwm2); break;
+        case 69: OSTREL_STANDARD_CALL (5, DistoSimple); break;
+        case 70: OSTREL_STANDARD_CALL (5, DistTone); break;
+        case 71: OSTREL_STANDARD_CALL (13, Flancho); break;
+        case 72: OSTREL_STANDARD_CALL (10, Freeverb); break;
+        case 73: OSTREL_STANDARD_CALL (3, FrequencyShifter); break;
+        case 74: OSTREL_STANDARD_CALL (22, HarmTrem); break;
+        case 75: OSTREL_STANDARD_CALL (28, HyperComb); break;
+        case 77: OSTREL_STANDARD_CALL (11, NoiseBleach); break;
+        case 78: OSTREL_STANDARD_CALL (27, NoiseChlorine); break;
+        case 79: OSTREL_STANDARD_CALL (17, Phaser); break;
+        case 80: OSTREL_STANDARD_CALL (20, Phaser2); break;
+        case 81: OSTREL_STANDARD_CALL (4, PitchShift1); break;
+        case 82: OSTREL_STANDARD_CALL (21, ZavodEzud); break;
+        case 83: OSTREL_STANDARD_CALL (9, SpeakerEmu); break;
+        case 84: OSTREL_STANDARD_CALL (7, Squeezer); break;
+        case 85: OSTREL_STANDARD_CALL (7, Tremolo); break;
+        case 86: OSTREL_STANDARD_CALL (4, Wah); break;
+        case 87: OSTREL_STANDARD_CALL (4, Wah2); break;
+        case 88: OSTREL_STANDARD_CALL (22, Rorevizov); break;
+        case 90: OSTREL_STANDARD_CALL (15, VelvetFreeze); break;
 
         case 61:
             // "limiter On" runs the gain stage alone; the compressor then gets no parameters.
@@ -130,6 +134,7 @@ void Engine_FX::process_library_unit (float* left, float* right, const juce::Mid
         default:
             break;
     }
+#undef OSTREL_STANDARD_CALL
 }
 
 void Engine_FX::process_spectral_freeze (float* left, float* right, int n)
