@@ -39,16 +39,15 @@ void Engine_FX::process_vevodave (float* left, float* right, std::vector<WTS_Str
     // the crystalise and comb settings 0, "SCALE" 0, "SC.ROOT" 0.5, "O2 ON" and "WT ON" on.
     const float* noBuffer = nullptr;
     const float zero = 0.0f;
-    auto v = [this] (int k) { return values (k); };
+    auto f = [this] (int k) { return wide_varies (k); };
     run_unit ("MR_FreezeMachine::filter_FreezeMachine", unit_Vevodave, &MR_FreezeMachine::filter_FreezeMachine,
-              left, right, v (0), wide_varies (0), 0.5f, false, noBuffer, (int64_t) 0, zero, zero, zero, zero,
-              on_switch (2), first (3), first (4), v (7), wide_varies (7), v (8), wide_varies (8), v (9),
-              wide_varies (9), v (10), wide_varies (10), first (1), v (15), wide_varies (15), first (16), v (6),
-              wide_varies (6), v (17), wide_varies (17), v (48), wide_varies (48), choice_index (first (26), 39),
-              first (46), v (49), wide_varies (49), 0, false, 0.5f, true, true, false, zero, zero, zero, zero, zero,
-              zero, zero, zero, zero, zero, zero, zero, v (11), wide_varies (11), v (12), wide_varies (12), v (13),
-              wide_varies (13), v (14), wide_varies (14), note, v (50), wide_varies (50), on_switch (51),
-              (int64_t) n);
+              left, right, values (0), f (0), 0.5f, false, noBuffer, (int64_t) 0, zero, zero, zero, zero,
+              on_switch (2), first (3), first (4), values (7), f (7), values (8), f (8), values (9), f (9),
+              values (10), f (10), first (1), values (15), f (15), first (16), values (6), f (6), values (17), f (17),
+              values (48), f (48), choice_index (first (26), 39), first (46), values (49), f (49), 0, false, 0.5f,
+              true, true, false, zero, zero, zero, zero, zero, zero, zero, zero, zero, zero, zero, zero, values (11),
+              f (11), values (12), f (12), values (13), f (13), values (14), f (14), note, values (50), f (50),
+              on_switch (51), (int64_t) n);
 }
 
 void Engine_FX::process_zeri_ri (float* left, float* right, std::vector<WTS_Structure*>* wts_list,
