@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+struct WTS_Structure;
+
 class MR_FreezeMachine
 {
 public:
@@ -56,4 +58,5 @@ public:
     float scan_slew_step = 0.0f;                   ///< 500 / rate per sample
     std::vector<float> vectors[7];                 ///< master in L/R, slave in L/R, unit out L/R, aux
     std::vector<float> dry_left, dry_right;        ///< dry copies of a block
+    std::vector<WTS_Structure*>* wave_structures = nullptr; ///< written by the slot before each block (may be null)
 };

@@ -11,6 +11,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -99,7 +100,8 @@ public:
     /// Runs one sub-block of at most 64 samples through the unit, in place on left and right. Does
     /// nothing when left is null, the slot was never prepared or the type is outside 0..91. Only
     /// type 12 reads the aux pair, type 6 the dry copies, position and the two outputs; types 7, 11
-    /// and 15 the trigger flags. Returns 0.0.
+    /// and 15 the trigger flags; types 16, 18 and 91 a note from the MIDI, 16 and 18 the wave-structure
+    /// list. Returns 0.0.
     double process_Stereo (float* left, float* right, float* aux_left, float* aux_right, float* dry_left,
                            float* dry_right, int* trig_flags, juce::AudioPlayHead::CurrentPositionInfo* position,
                            bool* follow_transport, float* transport_offset, bool is_playing,
@@ -228,6 +230,23 @@ private:
     void process_ring_mod (float* left, float* right, int* trig_flags, int n);
     void process_utility (float* left, float* right, juce::MidiBuffer& midi, int midi_offset, int n);
     void process_slice_units (float* left, float* right, float* aux_left, float* aux_right, int* trig_flags, int n);
+    void process_ostrel2 (float* left, float* right, int* trig_flags, int n);
+    void process_vevodave (float* left, float* right, std::vector<WTS_Structure*>* wts_list,
+                           const juce::MidiBuffer& midi, int n);
+    void process_zeri_ri (float* left, float* right, std::vector<WTS_Structure*>* wts_list,
+                          const juce::MidiBuffer& midi, int n);
+    void process_library_unit (float* left, float* right, const juce::MidiBuffer& midi, int n);
+    void process_spectral_freeze (float* left, float* right, int n);
+    /// Parameter k's values from entry `start` as a wrapper takes them, and its flag widened to 64 bits.
+    Slot_Wrapper_Values wrapper_values (int k, int start = 0) const;
+    int64_t wide_varies (int k) const;
+    /// The standard call of a library type with N parameters: values and flag of 0..N - 2 (the last
+    /// of them "Dry/Wet"), the switch of N - 1 ("On"), the length as a 64-bit integer.
+    template <int N, class Wrapper, class Method>
+    void run_standard_call (const char* operation, Wrapper* wrapper, Method method, float* left, float* right, int n);
+    template <class Wrapper, class Method, size_t... J>
+    void run_pairs_call (const char* operation, Wrapper* wrapper, Method method, float* left, float* right,
+                         bool on, int n, std::index_sequence<J...>);
     void process_volume (float* left, float* right, float* dry_left, float* dry_right, int* trig_flags,
                          juce::AudioPlayHead::CurrentPositionInfo* position, bool* follow_transport,
                          float* transport_offset, int n);

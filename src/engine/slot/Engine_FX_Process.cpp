@@ -29,7 +29,8 @@ bool Engine_FX::on_switch (int k) const
 double Engine_FX::process_Stereo (float* left, float* right, float* aux_left, float* aux_right, float* dry_left, float* dry_right,
                                   int* trig_flags, juce::AudioPlayHead::CurrentPositionInfo* position,
                                   bool* follow_transport, float* transport_offset, bool,
-                                  std::vector<WTS_Structure*>*, juce::MidiBuffer& midi, int midi_offset, int, float*,
+                                  std::vector<WTS_Structure*>* wts_list, juce::MidiBuffer& midi, int midi_offset, int,
+                                  float*,
                                   int num_samples,
                                   bool, bool)
 {
@@ -66,9 +67,24 @@ double Engine_FX::process_Stereo (float* left, float* right, float* aux_left, fl
         case 13:
             process_slice_units (left, right, aux_left, aux_right, trig_flags, num_samples);
             break;
+        case 15:
+            process_ostrel2 (left, right, trig_flags, num_samples);
+            break;
+        case 16:
+            process_vevodave (left, right, wts_list, midi, num_samples);
+            break;
+        case 18:
+            process_zeri_ri (left, right, wts_list, midi, num_samples);
+            break;
+        case 19:
+            // "MIDI FX" writes MIDI only while its output flag is set, and nothing sets it: the
+            // slot leaves the audio and the MIDI as they are.
+            break;
         default:
-            // Types without a branch yet (and 14, 17, 20, 21..59, which never have one) pass the
-            // audio unchanged.
+            if (unit_type >= 60)
+                process_library_unit (left, right, midi, num_samples);
+            // 14 ("Permutator"), 17 ("ZIRO ZA"), 20 ("VISUALS") and 21..59 have no branch: the
+            // audio passes unchanged.
             break;
     }
     return 0.0;

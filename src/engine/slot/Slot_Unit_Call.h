@@ -32,10 +32,19 @@ struct Slot_Unit_Argument
     double number = 0.0;            ///< the value, for the numeric kinds and Bool (0 or 1)
 };
 
+/// An evaluator's values handed to a wrapper operation, which declares them as float* but only
+/// reads them. It converts to the pointer the operation takes and is recorded as Values.
+struct Slot_Wrapper_Values
+{
+    const float* values = nullptr; ///< the evaluator's value buffer (from the piece's first entry)
+
+    operator float*() const { return const_cast<float*> (values); }
+};
+
 /// One call from the slot to its unit.
 struct Slot_Unit_Call
 {
-    static constexpr int kMaxArguments = 72; ///< the longest operation takes 68
+    static constexpr int kMaxArguments = 96; ///< the longest operation (the ZERI RI voice) takes 87
 
     int unit_type = -1;              ///< unit type of the slot
     const char* operation = "";      ///< "Class::operation"
@@ -57,6 +66,7 @@ struct Slot_Unit_Call
     void add (double v) { add (Slot_Unit_Argument::Kind::Double, nullptr, v); }         ///< double
     void add (bool v) { add (Slot_Unit_Argument::Kind::Bool, nullptr, v ? 1.0 : 0.0); } ///< bool
     void add (const void* p) { add (Slot_Unit_Argument::Kind::Pointer, p, 0.0); }       ///< other pointer
+    void add (Slot_Wrapper_Values v) { add (Slot_Unit_Argument::Kind::Values, v.values, 0.0); } ///< wrapper values
     void add (const juce::MidiBuffer& m) { add (Slot_Unit_Argument::Kind::Pointer, &m, 0.0); } ///< MIDI by reference
 };
 
