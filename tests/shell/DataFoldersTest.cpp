@@ -46,15 +46,23 @@ TEST (FactoryPresets, FirstStartAsksForAllAndAMissingInitForInitOnly)
         KALBAudioProcessor first;
         EXPECT_EQ (first.factory_presets_requested, 0) << "the Presets folder had to be created";
     }
-    {
-        KALBAudioProcessor again;
-        EXPECT_EQ (again.factory_presets_requested, 1) << "folder there, INIT.txt missing";
-    }
-    ASSERT_TRUE (presets_folder().getChildFile ("INIT.txt").replaceWithText ("x"));
+    const auto init = presets_folder().getChildFile ("INIT.txt");
+    const auto other = presets_folder().getChildFile ("Factory Pack 1/Attack Huff.txt");
+    EXPECT_TRUE (init.existsAsFile());
+    EXPECT_TRUE (other.existsAsFile());
     {
         KALBAudioProcessor withInit;
         EXPECT_EQ (withInit.factory_presets_requested, -1);
     }
+    // INIT deleted (and another factory preset too): a restart writes INIT alone.
+    ASSERT_TRUE (init.deleteFile());
+    ASSERT_TRUE (other.deleteFile());
+    {
+        KALBAudioProcessor again;
+        EXPECT_EQ (again.factory_presets_requested, 1) << "folder there, INIT.txt missing";
+    }
+    EXPECT_TRUE (init.existsAsFile());
+    EXPECT_FALSE (other.exists());
     ASSERT_TRUE (presets_folder().getChildFile ("INIT.txt").deleteFile());
     ASSERT_TRUE (presets_folder().getChildFile ("INIT.txt").createDirectory());
     {

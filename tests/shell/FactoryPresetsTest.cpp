@@ -1,6 +1,9 @@
 #include "TestHome.h"
 
+#include "resources/FactoryPresetBundle.h"
 #include "shell/FactoryPresets.h"
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -89,4 +92,32 @@ TEST_F (FactoryPresetsFixture, NamesThatWouldLeaveThePresetsFolderAreSkipped)
     EXPECT_EQ (write_factory_presets (presets, texts, 4, false), 0);
     EXPECT_FALSE (juce::File (juce::String (home.path()) + "/Outside.txt").exists());
     EXPECT_FALSE (juce::File ("/tmp/Absolute.txt").exists());
+}
+
+TEST_F (FactoryPresetsFixture, TheBundleWritesTwoHundredTenPresetsInFiveFolders)
+{
+    ASSERT_EQ (PRESET_BUNDLE_COUNT, 210);
+    EXPECT_EQ (factory_preset_name (PRESET_BUNDLE_STRINGS[0]), "INIT");
+    EXPECT_EQ (write_factory_presets (presets, PRESET_BUNDLE_STRINGS, PRESET_BUNDLE_COUNT, false), 210);
+
+    const std::pair<const char*, int> folders[] = { { "Factory Pack 1", 81 }, { "LOAM AUDIO Bass", 40 },
+                                                    { "LOAM AUDIO Drum", 40 }, { "LOAM AUDIO Fx", 8 },
+                                                    { "LOAM AUDIO Melody", 40 } };
+    EXPECT_TRUE (presets.getChildFile ("INIT.txt").existsAsFile());
+    EXPECT_EQ (presets.getNumberOfChildFiles (juce::File::findFiles, "*.txt"), 1);
+    for (const auto& [folder, count] : folders)
+        EXPECT_EQ (presets.getChildFile (folder).getNumberOfChildFiles (juce::File::findFiles, "*.txt"), count) << folder;
+    EXPECT_EQ (presets.getNumberOfChildFiles (juce::File::findDirectories), 5);
+
+    // Every text is one line of the preset format with its own name and the plain tag.
+    std::set<juce::String> seen;
+    for (int i = 0; i < PRESET_BUNDLE_COUNT; ++i)
+    {
+        const juce::String text (PRESET_BUNDLE_STRINGS[i]);
+        EXPECT_TRUE (text.startsWith ("VEXO Ostrel 15_PRESET:")) << i;
+        EXPECT_TRUE (text.endsWith ("(A00)")) << i;
+        EXPECT_FALSE (text.containsAnyOf ("\r\n")) << i;
+        EXPECT_TRUE (seen.insert (text.fromFirstOccurrenceOf ("_PRESET:", false, false).upToFirstOccurrenceOf (":END", false, false)).second)
+            << "two presets share one archive: " << factory_preset_name (text);
+    }
 }
