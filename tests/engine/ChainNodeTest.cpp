@@ -345,3 +345,24 @@ TEST (ChainNode, RebuildPutsThePoolBackBeforeFreeingPortConstants)
     root.chain->Rebuild_FX_and_send_to_GUI (false, false);
     EXPECT_NE (root.pool[4], root.own_pool[4]);
 }
+
+// After a rebuild a slot parameter that follows a structure node reads that node's value.
+TEST (ChainNode, RebuildWiresSlotParametersToTheNodesTheyFollow)
+{
+    Root root;
+    auto* knob = chain_test::node (0, 0);
+    knob->data->SG_GUI_POS_CURRENT_IN = 0.7f;
+    root.chain->SG_LIST->push_back (knob);
+    auto* slot = root.add_slot (1);
+    SG_DATA& param = Root::slot_param (slot, 0);
+    param.SG_MODE = 0;
+    chain_test::follow ((*slot->FX->sg_list)[0], 0, 0);
+    root.chain->Rebuild_FX_and_send_to_GUI (false, false);
+    root.chain->prepareToPlay (44100.0, 256);
+    ASSERT_EQ (slot->FX->sg_proc[0]->parent->node, knob);
+
+    for (int b = 0; b < 20; ++b)
+        root.process (true);
+    EXPECT_NEAR (slot->FX->sg_proc[0]->values[0], 0.7f, 1e-4f);
+    EXPECT_NEAR (slot->FX->sg_proc[0]->follow, 0.7f, 1e-4f);
+}
