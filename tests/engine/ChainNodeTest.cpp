@@ -366,3 +366,55 @@ TEST (ChainNode, RebuildWiresSlotParametersToTheNodesTheyFollow)
     EXPECT_NEAR (slot->FX->sg_proc[0]->values[0], 0.7f, 1e-4f);
     EXPECT_NEAR (slot->FX->sg_proc[0]->follow, 0.7f, 1e-4f);
 }
+
+// The active slot list period is measured on the unsigned millisecond counter, so a counter that
+// wrapped past 2^32 still counts the time that passed.
+TEST (ChainNode, ActiveSlotListPeriodSurvivesACounterWrap)
+{
+    struct Case
+    {
+        juce::uint32 taken_at, now;
+        bool taken;
+    };
+    const Case cases[] = {
+        { 0xFFFFFF00u, 0x00000072u, true },  // 0x172 = 370 ms later, across the wrap
+        { 0xFFFFFF00u, 0x00000071u, false }, // 369 ms
+        { 5000u, 5370u, true },
+        { 5000u, 5369u, false },
+    };
+    for (const auto& c : cases)
+    {
+        Root root;
+        root.add_slot (6);
+        root.chain->Rebuild_FX_and_send_to_GUI (false, false);
+        root.chain->prepareToPlay (44100.0, 256);
+        for (int b = 0; b < 60; ++b) // past the warm-up pulses
+            root.evaluate();
+        root.chain->active_list_time = c.taken_at;
+        root.clock = c.now;
+        root.evaluate();
+        EXPECT_EQ (root.chain->active_list_time == c.now, c.taken) << c.taken_at << " " << c.now;
+    }
+}
+
+TEST (ChainNode, RecursiveServicesReachEverySlotOfTheTree)
+{
+    Root root;
+    auto* a = root.add_slot (0);
+    auto* b = root.add_slot (0, a);
+    auto* c = root.add_slot (0);
+    std::vector<Engine_FX_Chain*> nodes { a, b, c };
+    std::vector<int> clears;
+    for (auto* n : nodes)
+        clears.push_back (n->FX->unit_Delay->clear_count);
+
+    root.chain->Clear_Buffer_After_Load_Preset();
+    root.chain->set_PREFERENCES_Compute_Waveforms (false);
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        EXPECT_EQ (nodes[i]->FX->unit_Delay->clear_count, clears[i] + 1) << i;
+        EXPECT_FALSE (nodes[i]->compute_waveforms) << i;
+        EXPECT_FALSE (nodes[i]->FX->compute_waveforms) << i;
+    }
+    EXPECT_FALSE (root.chain->compute_waveforms);
+}

@@ -428,3 +428,24 @@ TEST (ChainTree, EditorNoticeCarriesTheShowModeAndTheLock)
         EXPECT_EQ (r->payload, nullptr);
     }
 }
+
+TEST (ChainTree, ResendMarksEveryListNodeAndTheShapesOfDrawnKnobs)
+{
+    Root root;
+    auto* plain = node (0, 0);
+    auto* drawn = node (0, 1);
+    drawn->data->SG_GUI_SHOWS_AS = 5;
+    *root.chain->SG_LIST = { plain, drawn };
+    for (auto* n : *root.chain->SG_LIST)
+        n->data->last_sent_in = n->data->last_sent_out = n->data->last_sent_follow = 0.4f;
+    root.chain->SG_mark_all_for_resend();
+    for (auto* n : *root.chain->SG_LIST)
+    {
+        EXPECT_EQ (n->data->last_sent_in, -1.0f);
+        EXPECT_EQ (n->data->last_sent_out, -1.0f);
+        EXPECT_EQ (n->data->last_sent_follow, -1.0f);
+        EXPECT_TRUE (n->data->changed);
+    }
+    EXPECT_FALSE (plain->data->morph_changed);
+    EXPECT_TRUE (drawn->data->morph_changed);
+}
