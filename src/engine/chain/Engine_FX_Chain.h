@@ -256,6 +256,18 @@ public:
 
     // -- tree upkeep
 
+    /// Position in SG_LIST of the node with these four ids (lookup cache half 0), or -1.
+    int find_SG_position (int rack, int level, int effect, int generator);
+    /// Position in MASTER_SG_LIST of the first set, non-excluded copy with these ids (half 1), or -1.
+    int find_MASTER_SG_position (int rack, int level, int effect, int generator);
+    /// Millisecond clock of the active slot list; empty: juce::Time::getMillisecondCounter.
+    std::function<juce::uint32()> millisecond_clock;
+    /// The evaluator pool's own entries as the node found them; put back before every evaluator
+    /// construction so that no entry outlives the port constants a rebuild frees.
+    std::vector<SG_Processor*> pool_plain_entries;
+    /// Nodes the connection repair took out of SG_LIST, deleted once no evaluator refers to them.
+    std::vector<SG*> dropped_SG;
+
     // -- knob feed
 
     // -- template
@@ -269,5 +281,8 @@ public:
     // -- presets
 
 private:
+    void reset_evaluator_pool (const std::vector<SG_Processor*>* freed);
+    int count_slots() const;
+    void reserve_evaluation_lists();
     void reset_lookup_cache();
 };
