@@ -287,21 +287,9 @@ void wire_new_child (Engine_FX_Chain* root, SG* parent, int port)
 
     // Same row as the parent; the width makes the box as wide as the level's boxes are tall.
     const float levelSize = (p.ID_LV >= 0 && p.ID_LV < Engine_FX_Chain::kLevels) ? root->level_size[p.ID_LV] : 10.9f;
-    const float w = p.SG_GUI_H / levelSize;
     c.SG_GUI_Y = p.SG_GUI_Y;
     c.SG_GUI_H = p.SG_GUI_H;
-    c.SG_GUI_W = w;
-    if (spec.slot <= 2)
-    {
-        float x = p.SG_GUI_X;
-        for (int step = 0; step <= spec.slot; ++step)
-            x = std::clamp (x - w, 0.0f, 1.0f);
-        c.SG_GUI_X = x;
-    }
-    else
-    {
-        c.SG_GUI_X = p.SG_GUI_X + p.SG_GUI_W + (float) (spec.slot - 3) * w;
-    }
+    wired_child_place (p.SG_GUI_X, p.SG_GUI_W, p.SG_GUI_H, levelSize, port, c.SG_GUI_X, c.SG_GUI_W);
 
     root->SG_LIST->push_back (child);
     parent->data->SGC_P[port] = generator;
@@ -378,15 +366,27 @@ void unwire_child (Engine_FX_Chain* root, SG* node, int port)
             map_parent_link (*s->data, level, map);
     map_parent_links_in_slots (root, level, map);
 
-    // The removed nodes leave the list now (and are freed), so the repair never sees them.
-    auto end = std::stable_partition (list.begin(), list.end(), [] (SG* s) { return s != nullptr && s->data->ID_SG >= 0; });
-    for (auto it = end; it != list.end(); ++it)
-        delete *it;
-    list.erase (end, list.end());
-
+    // The rebuild's repair drops the marked nodes from the list (and frees them once the
+    // evaluators that point at them are gone).
     root->Rebuild_FX_and_send_to_GUI (true, false);
 }
 } // namespace
+
+void wired_child_place (float parentX, float parentW, float parentH, float levelSize, int port, float& x, float& w)
+{
+    const int slot = kChildren[std::clamp (port, 0, kPorts - 1)].slot;
+    w = parentH / levelSize;
+    if (slot <= 2)
+    {
+        x = parentX;
+        for (int step = 0; step <= slot; ++step)
+            x = std::clamp (x - w, 0.0f, 1.0f);
+    }
+    else
+    {
+        x = parentX + parentW + (float) (slot - 3) * w;
+    }
+}
 
 int free_generator_index (Engine_FX_Chain* root, int level)
 {

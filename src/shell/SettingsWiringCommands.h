@@ -20,6 +20,10 @@ struct ShapeSettingsHooks
 bool execute_setting_or_wiring_command (Engine_FX_Chain* root, SG* node, COMMAND_POST* record,
                                         POST_COMMAND* poster, const ShapeSettingsHooks& hooks);
 
+/// Where a child wired to `port` (0..17) of a parent box sits in the structure view: its width is
+/// the parent's height over the level size, its x beside the parent by the port's placement slot.
+void wired_child_place (float parentX, float parentW, float parentH, float levelSize, int port, float& x, float& w);
+
 /// The smallest generator index from 0 up that no node of `level` in `root`'s list uses, or -1
 /// when that index would be 16 or more (the lookup cache keeps 16 indices per level).
 int free_generator_index (Engine_FX_Chain* root, int level);

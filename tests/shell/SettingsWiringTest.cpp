@@ -1,4 +1,6 @@
 #include "engine/chain/Engine_FX_Chain.h"
+#include "engine/slot/Engine_FX.h"
+#include "modulation/fast_Bezier.h"
 #include "labels/KALB_Labels.h"
 #include "modulation/SG.h"
 #include "modulation/SG_Processor.h"
@@ -12,28 +14,38 @@
 
 namespace
 {
-// A root with hand-placed structure nodes, an evaluator pool of port constants and a queue that
-// collects the answers.
-struct WiringFixture : ::testing::Test
+fast_Bezier* shared_curves()
+{
+    static fast_Bezier table;
+    return &table;
+}
+
+// A root with hand-placed structure nodes, a child chain with a filter slot whose parameters can
+// follow them (so the tree repair keeps them), an evaluator pool of port constants and a queue
+// that collects the answers.
+struct WiringWorld
 {
     std::vector<SG_Processor*> pool;
     std::unique_ptr<Engine_FX_Chain> root;
-    POST_COMMAND poster;
-    ShapeSettingsHooks hooks;
-    int morph_refreshes = 0;
-    int shown_shape = -1;
+    Engine_FX_Chain* slot_chain = nullptr;
+    int anchors = 0;
 
-    WiringFixture()
+    WiringWorld()
     {
         for (int p = 0; p < SG_PORT_COUNT; ++p)
-            pool.push_back (new SG_Processor (nullptr, nullptr));
-        root = std::make_unique<Engine_FX_Chain> (0, 0, -1, nullptr, &pool, nullptr);
-        hooks.context = this;
-        hooks.morph_refresh = [] (void* c, SG*) { ++static_cast<WiringFixture*> (c)->morph_refreshes; };
-        hooks.set_editor_shape = [] (void* c, SG*, int shape) { static_cast<WiringFixture*> (c)->shown_shape = shape; };
+            pool.push_back (new SG_Processor (nullptr, shared_curves()));
+        root = std::make_unique<Engine_FX_Chain> (0, 0, -1, shared_curves(), &pool, nullptr);
+        slot_chain = new Engine_FX_Chain (0, -1, 0, shared_curves(), &pool, nullptr);
+        juce::XmlElement element ("FX");
+        element.setAttribute ("ID_RK", 0);
+        element.setAttribute ("ID_LV", -1);
+        element.setAttribute ("ID_FX", 0);
+        element.setAttribute ("ID_SG", 1);
+        slot_chain->FX = new Engine_FX (&element, 44100.0, 0, false, shared_curves());
+        root->CHILD_LIST->push_back (slot_chain);
     }
 
-    ~WiringFixture() override
+    ~WiringWorld()
     {
         root.reset();
         for (auto* p : pool)
@@ -52,6 +64,52 @@ struct WiringFixture : ::testing::Test
         return node;
     }
 
+    // Lets the next free slot parameter follow `node`, as the template's mapping does.
+    void anchor (SG* node)
+    {
+        auto& list = *slot_chain->FX->sg_list;
+        ASSERT_LT ((size_t) anchors, list.size());
+        SG_DATA& d = *list[(size_t) anchors++]->data;
+        d.CONNECTED_TO_PARENT_LV = node->data->ID_LV;
+        d.CONNECTED_TO_PARENT_SG = node->data->ID_SG;
+    }
+
+    SG* find (int level, int generator)
+    {
+        for (SG* s : *root->SG_LIST)
+            if (s->data->ID_LV == level && s->data->ID_SG == generator)
+                return s;
+        return nullptr;
+    }
+};
+
+struct WiringFixture : ::testing::Test
+{
+    std::unique_ptr<WiringWorld> world = std::make_unique<WiringWorld>();
+    Engine_FX_Chain* root = world->root.get();
+    std::vector<SG_Processor*>& pool = world->pool;
+    POST_COMMAND poster;
+    ShapeSettingsHooks hooks;
+    int morph_refreshes = 0;
+    int shown_shape = -1;
+
+    WiringFixture()
+    {
+        hooks.context = this;
+        hooks.morph_refresh = [] (void* c, SG*) { ++static_cast<WiringFixture*> (c)->morph_refreshes; };
+        hooks.set_editor_shape = [] (void* c, SG*, int shape) { static_cast<WiringFixture*> (c)->shown_shape = shape; };
+    }
+
+    ~WiringFixture() override
+    {
+        auto left = answers();
+        free_all (left);
+    }
+
+    SG* add_node (int level, int generator, const char* name = "Node") { return world->add_node (level, generator, name); }
+    void anchor (SG* node) { world->anchor (node); }
+    SG* find (int level, int generator) { return world->find (level, generator); }
+
     void show_in_editor (SG* node)
     {
         root->shape_editor_open = true;
@@ -67,7 +125,7 @@ struct WiringFixture : ::testing::Test
         record.i0 = i0;
         record.i1 = i1;
         record.f0 = f0;
-        return execute_setting_or_wiring_command (root.get(), node, &record, &poster, hooks);
+        return execute_setting_or_wiring_command (root, node, &record, &poster, hooks);
     }
 
     // Takes the answers posted so far.
@@ -75,6 +133,7 @@ struct WiringFixture : ::testing::Test
     {
         std::vector<COMMAND_POST*> out;
         poster.fill_all_posts (&out);
+        root->COMMAND_get_ENGINE_POST_To_GUI (&out);
         return out;
     }
 
@@ -83,14 +142,6 @@ struct WiringFixture : ::testing::Test
         for (auto*& r : records)
             COMMAND_POST_free (&r);
         records.clear();
-    }
-
-    SG* find (int level, int generator)
-    {
-        for (SG* s : *root->SG_LIST)
-            if (s->data->ID_LV == level && s->data->ID_SG == generator)
-                return s;
-        return nullptr;
     }
 };
 
@@ -271,15 +322,17 @@ TEST_F (WiringFixture, MorphDragStartsOnceAndReachesTheFollowedNode)
 
 TEST_F (WiringFixture, WireTakesTheFirstFreeIndexAndThePortsDefaults)
 {
-    SG* parent = add_node (3, 0, "Cutoff");
-    add_node (3, 1);
-    add_node (3, 3);
+    // Level 0: the rebuild closes gaps below a level, so a lone level 3 would become level 0.
+    SG* parent = add_node (0, 0, "Cutoff");
+    anchor (parent);
+    anchor (add_node (0, 1));
+    anchor (add_node (0, 3));
     parent->data->SGC_GUI_CURRENT_IN[12] = 0.33f;
     parent->data->SG_SYNC = 4;
 
     run (parent, 1064, 12, 1);
     EXPECT_EQ (parent->data->SGC_P[12], 2);
-    SG* child = find (3, 2);
+    SG* child = find (0, 2);
     ASSERT_NE (child, nullptr);
     EXPECT_STREQ (child->data->SG_NAME, "S:Cutoff");
     EXPECT_EQ (child->data->SG_UNIT, 14);
@@ -301,11 +354,11 @@ TEST_F (WiringFixture, WireIsRefusedWhenTheLevelHasNoIndexBelowSixteen)
     run (parent, 1064, 1, 1);
     EXPECT_EQ (root->SG_LIST->size(), before);
     EXPECT_EQ (parent->data->SGC_P[1], -1);
-    EXPECT_EQ (free_generator_index (root.get(), 2), -1);
-    EXPECT_EQ (free_generator_index (root.get(), 7), 0);
+    EXPECT_EQ (free_generator_index (root, 2), -1);
+    EXPECT_EQ (free_generator_index (root, 7), 0);
 }
 
-TEST_F (WiringFixture, ChildPlacementBesideTheParent)
+TEST (WiringPlacement, ChildSitsBesideTheParentByItsPortsSlot)
 {
     struct Case
     {
@@ -321,47 +374,36 @@ TEST_F (WiringFixture, ChildPlacementBesideTheParent)
     };
     for (const auto& c : cases)
     {
-        root->SG_LIST->clear();
-        SG* parent = add_node (0, 0);
-        parent->data->SG_GUI_X = c.parentX;
-        parent->data->SG_GUI_W = c.parentW;
-        parent->data->SG_GUI_H = c.parentH;
-        run (parent, 1064, c.port, 1);
-        SG* child = find (0, 1);
-        ASSERT_NE (child, nullptr);
-        EXPECT_NEAR (child->data->SG_GUI_X, c.expectX, 1e-6) << "port " << c.port;
-        EXPECT_NEAR (child->data->SG_GUI_W, c.parentH / 13.0f, 1e-6);
-        for (SG* s : *root->SG_LIST)
-            delete s;
-        root->SG_LIST->clear();
-        auto posted = answers();
-        free_all (posted);
+        float x = -1.0f, w = -1.0f;
+        wired_child_place (c.parentX, c.parentW, c.parentH, 13.0f, c.port, x, w);
+        EXPECT_NEAR (x, c.expectX, 1e-6) << "port " << c.port;
+        EXPECT_NEAR (w, c.parentH / 13.0f, 1e-6) << "port " << c.port;
     }
 }
 
 TEST_F (WiringFixture, UnwireRenumbersTheLevelAndItsLinks)
 {
-    SG* a = add_node (1, 0);
-    SG* b = add_node (1, 1);
-    SG* c = add_node (1, 2);
-    SG* d = add_node (1, 3);
-    SG* follower = add_node (2, 0);
+    SG* a = add_node (0, 0);
+    SG* b = add_node (0, 1);
+    SG* c = add_node (0, 2);
+    SG* d = add_node (0, 3);
+    SG* follower = add_node (1, 0);
+    anchor (a);
+    anchor (follower);
     a->data->SGC_P[3] = 1; // b feeds a's inertia
     a->data->SGC_P[5] = 3;
     c->data->SGC_P[0] = 3;
-    follower->data->CONNECTED_TO_PARENT_LV = 1;
+    follower->data->CONNECTED_TO_PARENT_LV = 0;
     follower->data->CONNECTED_TO_PARENT_SG = 2;
     (void) b;
 
     run (a, 1064, 3, 0);
     EXPECT_EQ (a->data->SGC_P[3], -1);
-    EXPECT_EQ (root->SG_LIST->size(), 4u);
-    EXPECT_EQ (find (1, 3), nullptr);
+    EXPECT_EQ (root->SG_LIST->size(), 4u) << "the removed node leaves the list";
+    EXPECT_EQ (find (0, 3), nullptr);
     EXPECT_EQ (c->data->ID_SG, 1);
     EXPECT_EQ (d->data->ID_SG, 2);
     EXPECT_EQ (a->data->SGC_P[5], 2);
     EXPECT_EQ (c->data->SGC_P[0], 2);
     EXPECT_EQ (follower->data->CONNECTED_TO_PARENT_SG, 1);
-    auto posted = answers();
-    free_all (posted);
 }
