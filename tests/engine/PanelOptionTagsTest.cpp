@@ -4,6 +4,7 @@
 #include "engine/chain/FFX_Element.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <climits>
 #include <cstring>
@@ -251,4 +252,56 @@ TEST (PanelElement, NewElementHasTheStartValues)
     EXPECT_EQ (element.curve, nullptr);
     for (int k = 0; k < FFX_Element::kOptions; ++k)
         EXPECT_EQ (element.options[k], kUnset) << "option " << k;
+}
+
+namespace
+{
+/// Installs a translation for the length of a test.
+class PanelOptionTagsTranslated : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+            "language: Test\n"
+            "\":ISDYNA:\" = \":DYNAMIK:\"\n"
+            "\"NOTE:\" = \"TON:\"\n"
+            "\":S(\" = \":Z(\"\n"
+            "\":WTSAL\" = \":WELLE\"\n",
+            false));
+    }
+    void TearDown() override { juce::LocalisedStrings::setCurrentMappings (nullptr); }
+};
+} // namespace
+
+TEST_F (PanelOptionTagsTranslated, TagsAreSearchedInTheirTranslatedForm)
+{
+    struct Case
+    {
+        const char* label;
+        int option;
+        int expected;
+    };
+    const Case cases[] = {
+        { "K:DYNAMIK:", 17, 1 },
+        { "K:ISDYNA:", 17, 0 },
+        { "Key TON:x", 19, 1 },
+        { "Key NOTE:x", 19, 0 },
+        { "K:Z(4):Z(6)", 37, 2 },
+        { "K:Z(4):Z(6)", 38, 6 },
+        { "K:S(4)", 37, 0 },
+        { "W:WELLE5:", 11, 5 },
+        { "W:WTSAL5:", 11, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        FFX_Element element;
+        set_label (element, c.label);
+        element.set_all_FFX_PROPS_FINAL_LABEL();
+        EXPECT_EQ (element.options[c.option], c.expected) << "option " << c.option;
+    }
+    FFX_Element element;
+    set_label (element, "K:Z(4):Z(6)");
+    EXPECT_EQ (element.get_SHOW_FFX_PRESET (1), 6);
 }
