@@ -16,10 +16,15 @@
 
 namespace
 {
-/// The label as text; never reads past the field, even without a terminator.
+/// The label as text; never reads past the field, even without a terminator or with a character
+/// cut at its end (the terminated copy stops the decoder there).
 juce::String label_text (const char* label)
 {
-    return juce::String::fromUTF8 (label, (int) strnlen (label, FFX_Element::kTextSize));
+    char terminated[FFX_Element::kTextSize + 1];
+    const size_t length = strnlen (label, FFX_Element::kTextSize);
+    std::memcpy (terminated, label, length);
+    terminated[length] = '\0';
+    return juce::String (juce::CharPointer_UTF8 (terminated));
 }
 
 /// A tag after the translation lookup.
@@ -56,16 +61,27 @@ juce::String rest_of (const juce::String& label)
     return colon < 0 ? juce::String() : label.substring (colon + 1);
 }
 
-bool is_present (const juce::String& label, const juce::String& tag, FFX_TAG_WHERE where)
+/// The label and the three parts of it that the tags are searched in.
+struct LabelParts
+{
+    explicit LabelParts (const juce::String& text)
+        : whole (text), first (first_field (text)), firstWithColon (first_field_with_colon (text)),
+          rest (rest_of (text))
+    {
+    }
+    juce::String whole, first, firstWithColon, rest;
+};
+
+bool is_present (const LabelParts& label, const juce::String& tag, FFX_TAG_WHERE where)
 {
     switch (where)
     {
-        case FFX_TAG_WHERE::Anywhere: return label.containsIgnoreCase (tag);
-        case FFX_TAG_WHERE::AnywhereExact: return label.contains (tag);
-        case FFX_TAG_WHERE::StartsExact: return label.startsWith (tag);
-        case FFX_TAG_WHERE::FirstField: return first_field (label).containsIgnoreCase (tag);
-        case FFX_TAG_WHERE::FirstFieldWithColon: return first_field_with_colon (label).containsIgnoreCase (tag);
-        case FFX_TAG_WHERE::Rest: return rest_of (label).containsIgnoreCase (tag);
+        case FFX_TAG_WHERE::Anywhere: return label.whole.containsIgnoreCase (tag);
+        case FFX_TAG_WHERE::AnywhereExact: return label.whole.contains (tag);
+        case FFX_TAG_WHERE::StartsExact: return label.whole.startsWith (tag);
+        case FFX_TAG_WHERE::FirstField: return label.first.containsIgnoreCase (tag);
+        case FFX_TAG_WHERE::FirstFieldWithColon: return label.firstWithColon.containsIgnoreCase (tag);
+        case FFX_TAG_WHERE::Rest: return label.rest.containsIgnoreCase (tag);
     }
     return false;
 }
@@ -107,9 +123,8 @@ int32_t hide_number (const juce::String& label, const juce::String& tag, int j)
 }
 
 /// n - 1 for tag followed by n and ":" in the rest; -1 when n < 1 or the word is absent.
-int32_t visual_index (const juce::String& label, const juce::String& tag)
+int32_t visual_index (const juce::String& rest, const juce::String& tag)
 {
-    const juce::String rest = rest_of (label);
     const int at = rest.indexOfIgnoreCase (tag);
     if (at < 0)
         return -1;
@@ -146,6 +161,7 @@ FFX_Element::~FFX_Element()
 void FFX_Element::set_all_FFX_PROPS_FINAL_LABEL()
 {
     const juce::String text = label_text (label);
+    const LabelParts parts (text);
 
     for (int k = 0; k < kOptions; ++k)
     {
@@ -166,17 +182,17 @@ void FFX_Element::set_all_FFX_PROPS_FINAL_LABEL()
                 break;
             case FFX_TAG_RULE::YesNo:
             {
-                bool present = is_present (text, tag, row.where);
+                bool present = is_present (parts, tag, row.where);
                 if (! present && row.alternative != nullptr)
-                    present = is_present (text, translated (row.alternative), row.where);
+                    present = is_present (parts, translated (row.alternative), row.where);
                 option = present ? 1 : 0;
                 break;
             }
             case FFX_TAG_RULE::NoWhenPresent:
-                option = is_present (text, tag, row.where) ? 0 : 1;
+                option = is_present (parts, tag, row.where) ? 0 : 1;
                 break;
             case FFX_TAG_RULE::OneOrUnset:
-                option = is_present (text, tag, row.where) ? 1 : kOptionUnset;
+                option = is_present (parts, tag, row.where) ? 1 : kOptionUnset;
                 break;
             case FFX_TAG_RULE::WavetableDigit:
             {
@@ -184,7 +200,7 @@ void FFX_Element::set_all_FFX_PROPS_FINAL_LABEL()
                 const juce::String colon = translated (":");
                 for (int d = 0; d <= 7; ++d)
                 {
-                    if (is_present (text, tag + juce::String (d) + colon, row.where))
+                    if (is_present (parts, tag + juce::String (d) + colon, row.where))
                     {
                         option = d;
                         break;
@@ -216,7 +232,7 @@ void FFX_Element::set_all_FFX_PROPS_FINAL_LABEL()
                 break;
             }
             case FFX_TAG_RULE::VisualIndex:
-                option = visual_index (text, tag);
+                option = visual_index (parts.rest, tag);
                 break;
         }
     }
