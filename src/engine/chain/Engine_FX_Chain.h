@@ -274,6 +274,10 @@ public:
 
     // -- panel elements
 
+    /// The node each option record was parsed for: rack, level, effect index, generator index and
+    /// the shows-as value of a fixed visual node (-1 for a knob); read only while the record is full.
+    int32_t option_cache_owner[kOptionRecords][5] = {};
+
     // -- label and editor feeds
 
     // -- host parameters

@@ -1,0 +1,439 @@
+// The front-panel feed of the root chain: the element list posted with code 512, the option
+// cache per master position and the freeing of an undelivered list.
+
+#include "engine/chain/Engine_FX_Chain.h"
+#include "engine/chain/FFX_Element.h"
+#include "labels/KALB_Labels.h"
+#include "modulation/SG.h"
+#include "shell/COMMAND_POST.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+/// A root chain whose master list the tests fill by hand.
+class PanelFeed : public testing::Test
+{
+protected:
+    Engine_FX_Chain root { 0, 0, -1, nullptr, nullptr, nullptr };
+
+    ~PanelFeed() override
+    {
+        for (auto*& record : drained)
+            COMMAND_POST_free (&record);
+    }
+
+    /// Appends a node to the master list (the chain owns it) and returns it.
+    SG* add_master (int showsAs, int mode, int level, int generator, const char* label)
+    {
+        auto* node = new SG();
+        node->data->ID_RK = 0;
+        node->data->ID_LV = level;
+        node->data->ID_FX = 0;
+        node->data->ID_SG = generator;
+        node->data->SG_GUI_SHOWS_AS = showsAs;
+        node->data->SG_MODE = mode;
+        set_label (node, label);
+        root.MASTER_SG_LIST->push_back (node);
+        return node;
+    }
+
+    static void set_label (SG* node, const char* label)
+    {
+        std::memset (node->data->SG_FINAL_LABEL, 0, sizeof (node->data->SG_FINAL_LABEL));
+        std::strncpy (node->data->SG_FINAL_LABEL, label, sizeof (node->data->SG_FINAL_LABEL) - 1);
+    }
+
+    /// Sends the panel elements and returns the 512 records posted by this send.
+    std::vector<COMMAND_POST*> send()
+    {
+        root.OPENGL_Send_FFX_Data (false, false);
+        std::vector<COMMAND_POST*> posts;
+        root.fill_all_posts (&posts);
+        std::vector<COMMAND_POST*> lists;
+        for (auto* record : posts)
+        {
+            drained.push_back (record);
+            if (record->code == 512)
+                lists.push_back (record);
+        }
+        return lists;
+    }
+
+    /// The element list of the single 512 record of a send.
+    FFX_Element_List& send_one()
+    {
+        auto lists = send();
+        EXPECT_EQ (lists.size(), 1u);
+        static FFX_Element_List none;
+        if (lists.size() != 1 || lists[0]->payload == nullptr)
+            return none;
+        return *static_cast<FFX_Element_List*> (lists[0]->payload);
+    }
+
+    std::vector<COMMAND_POST*> drained;
+};
+
+struct ElementCase
+{
+    int showsAs, mode;
+    int kind;         ///< expected element type
+    int fixedIndex;   ///< expected manual and preset index; -1: the node's own
+    int curve;        ///< 0 none, 1 copy of the first shape, 2 morph mix
+};
+
+// A master list in drawing order: BACK, SUPERFORM 1..5, PLAQUE 1 and 2, curve knobs, knobs,
+// switches, FRONT and the knobs drawn after it.
+const ElementCase kMasterList[] = {
+    { 7, 1, 1, 999, 0 },   { 12, 1, 2, 995, 0 }, { 13, 1, 3, 994, 0 }, { 14, 1, 4, 993, 0 },
+    { 16, 1, 5, 992, 0 },  { 17, 1, 6, 991, 0 }, { 9, 1, 7, 997, 0 },  { 10, 1, 8, 996, 0 },
+    { 4, 0, 9, -1, 1 },    { 4, 1, 9, -1, 2 },   { 4, 3, 9, -1, 0 },   { 5, 0, 9, -1, 1 },
+    { 5, 4, 9, -1, 1 },    { 5, 1, 10, -1, 2 },  { 5, 2, 11, -1, 0 },  { 0, 1, 17, -1, 0 },
+    { 1, 0, 17, -1, 0 },   { 6, 1, 17, -1, 0 },  { 2, 1, 23, -1, 0 },  { 3, 1, 23, -1, 0 },
+    { 8, 1, 29, 998, 0 },  { 11, 1, 35, -1, 0 }, { 15, 1, 35, -1, 0 },
+};
+
+bool same_shape (const KALB_SHAPE_Store& a, const KALB_SHAPE_Store& b)
+{
+    if (a.segments.size() != b.segments.size() || a.start != b.start || a.speed != b.speed)
+        return false;
+    for (size_t i = 0; i < a.segments.size(); ++i)
+    {
+        const auto& s = *a.segments[i];
+        const auto& t = *b.segments[i];
+        if (s.x1 != t.x1 || s.y1 != t.y1 || s.xc != t.xc || s.yc != t.yc || s.x2 != t.x2 || s.y2 != t.y2)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TEST_F (PanelFeed, OneElementPerMasterNodeInListOrder)
+{
+    std::vector<SG*> nodes;
+    int generator = 0;
+    for (const auto& c : kMasterList)
+    {
+        SG* node = add_master (c.showsAs, c.mode, 3, generator++, "K:x");
+        node->data->SG_VPG[KALB_VPG_MANUAL] = 40 + generator;
+        node->data->SG_VPG[KALB_VPG_PRESET] = 70 + generator;
+        // A first shape that differs from the default ramp, and a second one to morph to.
+        node->SG_LFO_SHAPE[0]->segments[0]->y2 = 0.25f;
+        auto* second = new KALB_SHAPE_Store();
+        second->push_segment (new KALB_SHAPE_SEGMENT_Store (0.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.0f));
+        node->SG_LFO_SHAPE.push_back (second);
+        node->data->SG_SHAPE_MORPH_MODE = 2;
+        node->data->SGC_GUI_FOLLOW_OUT[SG_PORT_MORPH] = 0.5f;
+        nodes.push_back (node);
+    }
+
+    FFX_Element_List& list = send_one();
+    ASSERT_EQ (list.size(), nodes.size());
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const ElementCase& c = kMasterList[i];
+        SCOPED_TRACE (testing::Message() << "position " << i << ": shows as " << c.showsAs << ", mode " << c.mode);
+        const FFX_Element* element = list[i];
+        ASSERT_NE (element, nullptr);
+        EXPECT_EQ (element->sg_index, (int) i);
+        EXPECT_EQ (element->kind, c.kind);
+        EXPECT_EQ (element->manual_index, c.fixedIndex >= 0 ? c.fixedIndex : 41 + (int) i);
+        EXPECT_EQ (element->preset_index, c.fixedIndex >= 0 ? c.fixedIndex : 71 + (int) i);
+
+        switch (c.curve)
+        {
+            case 0:
+                EXPECT_EQ (element->curve, nullptr);
+                break;
+            case 1:
+                ASSERT_NE (element->curve, nullptr);
+                EXPECT_NE (element->curve, nodes[i]->SG_LFO_SHAPE[0]);
+                EXPECT_TRUE (same_shape (*element->curve, *nodes[i]->SG_LFO_SHAPE[0]));
+                break;
+            case 2:
+            {
+                // Halfway on a linear morph from (0, 0)-(1, 0.25) to (0, 1)-(1, 0).
+                ASSERT_NE (element->curve, nullptr);
+                ASSERT_EQ (element->curve->segments.size(), 1u);
+                const auto& s = *element->curve->segments[0];
+                EXPECT_FLOAT_EQ (s.y1, 0.5f);
+                EXPECT_FLOAT_EQ (s.y2, 0.125f);
+                EXPECT_FLOAT_EQ (s.x2, 1.0f);
+                break;
+            }
+        }
+    }
+}
+
+TEST_F (PanelFeed, RecordCarriesProportionEditedElementAndMarker)
+{
+    root.panel_proportion = 2.7253f;
+    root.edited_element = 20;
+    add_master (7, 1, 0, 0, "BACK");
+
+    auto lists = send();
+    ASSERT_EQ (lists.size(), 1u);
+    const COMMAND_POST& record = *lists[0];
+    EXPECT_FALSE (record.sender);
+    EXPECT_TRUE (record.pending);
+    EXPECT_EQ (record.id0, 0);
+    EXPECT_EQ (record.id1, 0);
+    EXPECT_EQ (record.id2, 0);
+    EXPECT_EQ (record.id3, 0);
+    EXPECT_FLOAT_EQ (record.f0, 2.7253f);
+    EXPECT_EQ (record.f1, 0.0f);
+    EXPECT_EQ (record.f2, 0.0f);
+    EXPECT_EQ (record.i0, 20);
+    EXPECT_EQ (record.i1, 0);
+    EXPECT_EQ (record.i2, 1);
+    EXPECT_EQ (record.text, nullptr);
+    ASSERT_NE (record.payload, nullptr);
+    const auto& list = *static_cast<FFX_Element_List*> (record.payload);
+    ASSERT_EQ (list.size(), 1u);
+    EXPECT_FLOAT_EQ (list[0]->proportion, 2.7253f);
+}
+
+TEST_F (PanelFeed, ElementFieldsAreCopiedFromTheNode)
+{
+    SG* node = add_master (0, 1, 5, 3, "+Drive:ISDYNA::Adds grit");
+    SG_DATA& d = *node->data;
+    d.feed_a[0] = 4;
+    d.SG_GUI_X = 0.25f;
+    d.SG_GUI_Y = 0.5f;
+    d.SG_GUI_W = 0.125f;
+    d.SG_GUI_H = 0.375f;
+    d.SG_GRID_X = 8;
+    d.SG_GRID_Y = 12;
+    node->SG_LFO_SHAPE.push_back (new KALB_SHAPE_Store (node->SG_LFO_SHAPE[0]));
+    node->SG_LFO_SHAPE.push_back (new KALB_SHAPE_Store (node->SG_LFO_SHAPE[0]));
+    d.SG_MASTER_FINAL_LABEL_X = 0.1f;
+    d.SG_MASTER_FINAL_LABEL_Y = 0.2f;
+    d.SG_MASTER_FINAL_LABEL_HSIZE = 0.3f;
+    d.SG_MASTER_FINAL_LABEL_FONT = 2.0f;
+    d.SG_MASTER_FINAL_UNIT_X = 0.6f;
+    d.SG_MASTER_FINAL_UNIT_Y = 0.7f;
+    d.SG_MASTER_FINAL_UNIT_HSIZE = 0.8f;
+    d.SG_MASTER_FINAL_UNIT_FONT = 3.0f;
+    d.redraw[0] = false;
+    d.SG_COLOR_[0] = (int32_t) 0x80FF4020u; // alpha 128, red 255, green 64, blue 32
+    d.SG_COLOR_[12] = 0x01020304;
+    for (int k = 0; k < SG_FFX_PARAM_COUNT; ++k)
+        d.FFX_PARAM[k] = 0.5f + (float) k;
+    d.FFX_GROUP[2] = true;
+    d.SG_GUI_POS_CURRENT_IN = 0.75f;
+    d.SG_GUI_POS_CURRENT_OUT = 0.625f;
+    d.SG_GUI_POS_FOLLOW_OUT = 0.5f;
+    d.SG_GUI_POS_DEFAULT = 0.25f;
+    d.SG_UNIT = 7;
+    d.SG_VPG[KALB_VPG_LOCK] = 3;
+    d.SG_VPG[KALB_VPG_MANUAL] = 11;
+    d.SG_VPG[KALB_VPG_PRESET] = 12;
+    for (int k = 0; k < 6; ++k)
+        d.display_feed[k] = 0.1f * (float) (k + 1);
+    d.display_feed_last = 1;
+    d.display_feed_flags[0] = true;
+    d.display_feed_flags[1] = false;
+    root.panel_proportion = 3.5f;
+
+    FFX_Element_List& list = send_one();
+    ASSERT_EQ (list.size(), 1u);
+    const FFX_Element& e = *list[0];
+    EXPECT_EQ (e.sg_level, 5);
+    EXPECT_EQ (e.sg_index, 3);
+    EXPECT_EQ (e.host_param_index, 4);
+    EXPECT_EQ (e.kind, 17);
+    EXPECT_FLOAT_EQ (e.x, 0.25f);
+    EXPECT_FLOAT_EQ (e.y, 0.5f);
+    EXPECT_FLOAT_EQ (e.w, 0.125f);
+    EXPECT_FLOAT_EQ (e.h, 0.375f);
+    EXPECT_EQ (e.grid_x, 8);
+    EXPECT_EQ (e.grid_y, 12);
+    EXPECT_EQ (e.shape_count, 3);
+    EXPECT_FLOAT_EQ (e.label_x, 0.1f);
+    EXPECT_FLOAT_EQ (e.label_y, 0.2f);
+    EXPECT_FLOAT_EQ (e.label_size, 0.3f);
+    EXPECT_FLOAT_EQ (e.label_font, 2.0f);
+    EXPECT_FLOAT_EQ (e.unit_x, 0.6f);
+    EXPECT_FLOAT_EQ (e.unit_y, 0.7f);
+    EXPECT_FLOAT_EQ (e.unit_size, 0.8f);
+    EXPECT_FLOAT_EQ (e.unit_font, 3.0f);
+    EXPECT_FLOAT_EQ (e.proportion, 3.5f);
+    EXPECT_FALSE (e.visible);
+    EXPECT_EQ (e.colours[0][0], 255.0f);
+    EXPECT_EQ (e.colours[0][1], 64.0f);
+    EXPECT_EQ (e.colours[0][2], 32.0f);
+    EXPECT_EQ (e.colours[0][3], 128.0f);
+    EXPECT_EQ (e.colours[12][0], 2.0f);
+    EXPECT_EQ (e.colours[12][1], 3.0f);
+    EXPECT_EQ (e.colours[12][2], 4.0f);
+    EXPECT_EQ (e.colours[12][3], 1.0f);
+    for (int c = 1; c < 12; ++c)
+        EXPECT_EQ (e.colours[c][3], 0.0f);
+    for (int k = 0; k < SG_FFX_PARAM_COUNT; ++k)
+        EXPECT_EQ (e.FFX_PARAM[k], 0.5f + (float) k);
+    EXPECT_FALSE (e.FFX_GROUP[0]);
+    EXPECT_TRUE (e.FFX_GROUP[2]);
+    EXPECT_FLOAT_EQ (e.value, 0.75f);
+    EXPECT_FLOAT_EQ (e.out_value, 0.625f);
+    EXPECT_FLOAT_EQ (e.live_value, 0.5f);
+    EXPECT_FLOAT_EQ (e.default_value, 0.25f);
+    EXPECT_EQ (e.label_code, 7);
+    EXPECT_EQ (e.lock_groups, 3);
+    EXPECT_EQ (e.manual_index, 11);
+    EXPECT_EQ (e.preset_index, 12);
+    EXPECT_STREQ (e.label, "+Drive:ISDYNA::Adds grit");
+    juce::String expectedText;
+    UNIT_get_LABEL (false, expectedText, 7, 0.75f);
+    EXPECT_FALSE (expectedText.isEmpty());
+    EXPECT_STREQ (e.value_text, expectedText.toRawUTF8());
+    EXPECT_STREQ (e.value_text_copy, expectedText.toRawUTF8());
+    EXPECT_EQ (e.glow, 0.0f);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_FLOAT_EQ (e.trail_feed[k], 0.1f * (float) (k + 1));
+    EXPECT_EQ (e.trail_slot, 1);
+    EXPECT_TRUE (e.trail_active);
+    EXPECT_FALSE (e.trail_strike);
+    EXPECT_EQ (e.panel_state, 0);
+    EXPECT_EQ (e.options[17], 1); // ":ISDYNA:"
+    EXPECT_EQ (e.options[0], 1);
+}
+
+TEST_F (PanelFeed, LabelWithoutTerminatorIsCutOnAWholeCharacter)
+{
+    SG* node = add_master (0, 1, 0, 0, "");
+    // 64 two-byte characters fill all 128 bytes: no room for the terminator.
+    for (int k = 0; k < SG_TEXT_SIZE; k += 2)
+    {
+        node->data->SG_FINAL_LABEL[k] = (char) 0xC3;
+        node->data->SG_FINAL_LABEL[k + 1] = (char) 0xA9;
+    }
+
+    FFX_Element_List& list = send_one();
+    ASSERT_EQ (list.size(), 1u);
+    EXPECT_EQ (std::strlen (list[0]->label), 126u);
+    EXPECT_EQ (std::memcmp (list[0]->label, node->data->SG_FINAL_LABEL, 126), 0);
+}
+
+TEST_F (PanelFeed, EmptyMasterListPostsNothing)
+{
+    EXPECT_TRUE (send().empty());
+    EXPECT_EQ (root.get_post_count(), 0);
+}
+
+TEST_F (PanelFeed, PositionWithoutNodeIsSkippedAndKeepsItsCacheRecordEmpty)
+{
+    add_master (7, 1, 0, 0, "BACK");
+    root.MASTER_SG_LIST->push_back (nullptr);
+    add_master (0, 1, 1, 0, "K:ISDYNA:");
+
+    FFX_Element_List& list = send_one();
+    ASSERT_EQ (list.size(), 2u);
+    EXPECT_EQ (list[0]->kind, 1);
+    EXPECT_EQ (list[1]->kind, 17);
+    EXPECT_EQ (list[1]->options[17], 1);
+    EXPECT_EQ (root.option_cache[1][0], -1);
+    EXPECT_NE (root.option_cache[2][0], -1);
+    EXPECT_EQ (root.option_cache[2][17], 1);
+}
+
+TEST_F (PanelFeed, CachedOptionsFollowTheNodeNotThePosition)
+{
+    for (int k = 0; k < 3; ++k)
+        add_master (7 + k, 1, 0, 0, "FIXED");
+    SG* first = add_master (0, 1, 2, 0, "K:ISDYNA:");
+
+    ASSERT_EQ (send_one().at (3)->options[17], 1);
+
+    // The same node with a changed label keeps the options parsed at the first send.
+    set_label (first, "K:ISCHO:");
+    {
+        FFX_Element_List& list = send_one();
+        EXPECT_EQ (list.at (3)->options[17], 1);
+        EXPECT_EQ (list.at (3)->options[18], 0);
+    }
+
+    // Another node at that position is parsed for itself.
+    auto* other = new SG();
+    other->data->ID_LV = 2;
+    other->data->ID_SG = 1;
+    set_label (other, "K:ISCHO:");
+    delete (*root.MASTER_SG_LIST)[3];
+    (*root.MASTER_SG_LIST)[3] = other;
+    {
+        FFX_Element_List& list = send_one();
+        EXPECT_EQ (list.at (3)->options[17], 0);
+        EXPECT_EQ (list.at (3)->options[18], 1);
+    }
+}
+
+TEST_F (PanelFeed, FixedNodeWithTheIdsOfACachedKnobIsParsedForItself)
+{
+    // Both carry the ids 0, 0, 0, 0; only the fixed node's shows-as value tells them apart.
+    SG* knob = add_master (0, 1, 0, 0, "K:ISDYNA:NOEDIT:");
+    ASSERT_EQ (send_one().at (0)->options[17], 1);
+
+    knob->data->SG_GUI_SHOWS_AS = 8; // now FRONT
+    set_label (knob, "FRONT");
+    FFX_Element_List& list = send_one();
+    EXPECT_EQ (list.at (0)->kind, 29);
+    EXPECT_EQ (list.at (0)->options[17], 0);
+    EXPECT_EQ (list.at (0)->options[10], 1);
+}
+
+TEST_F (PanelFeed, PositionsBeyondTheCacheAreParsedAtEverySend)
+{
+    constexpr int kPositions = Engine_FX_Chain::kOptionRecords + 44;
+    for (int k = 0; k < kPositions; ++k)
+        add_master (0, 1, 1, k, "K:x");
+    SG* late = (*root.MASTER_SG_LIST)[(size_t) kPositions - 1];
+    set_label (late, "K:ISDYNA:");
+
+    ASSERT_EQ (send_one().at ((size_t) kPositions - 1)->options[17], 1);
+
+    set_label (late, "K:ISCHO:");
+    FFX_Element_List& list = send_one();
+    ASSERT_EQ (list.size(), (size_t) kPositions);
+    EXPECT_EQ (list.back()->options[17], 0);
+    EXPECT_EQ (list.back()->options[18], 1);
+    // The last cached position still has its record.
+    EXPECT_NE (root.option_cache[Engine_FX_Chain::kOptionRecords - 1][0], -1);
+}
+
+TEST_F (PanelFeed, UndeliveredListIsFreedWithItsElementsAndCurves)
+{
+    // Curve elements own a shape each; a leak of either shows under LeakSanitizer.
+    add_master (4, 0, 0, 0, "C:x");
+    add_master (5, 1, 0, 1, "M:x");
+    add_master (0, 1, 0, 2, "K:x");
+
+    root.OPENGL_Send_FFX_Data (false, false);
+    std::vector<COMMAND_POST*> posts;
+    root.fill_all_posts (&posts);
+    ASSERT_EQ (posts.size(), 1u);
+    ASSERT_EQ (posts[0]->code, 512);
+    const auto* list = static_cast<FFX_Element_List*> (posts[0]->payload);
+    ASSERT_EQ (list->size(), 3u);
+    EXPECT_NE ((*list)[0]->curve, nullptr);
+    EXPECT_NE ((*list)[1]->curve, nullptr);
+
+    COMMAND_POST_free (&posts[0]);
+    EXPECT_EQ (posts[0], nullptr);
+}
+
+TEST_F (PanelFeed, ListStillQueuedAtTheChainsEndIsFreed)
+{
+    auto chain = std::make_unique<Engine_FX_Chain> (0, 0, -1, nullptr, nullptr, nullptr);
+    auto* node = new SG();
+    node->data->SG_GUI_SHOWS_AS = 4;
+    node->data->SG_MODE = 0;
+    chain->MASTER_SG_LIST->push_back (node);
+    chain->OPENGL_Send_FFX_Data (false, false);
+    EXPECT_EQ (chain->get_post_count(), 1);
+    // The queue's destructor frees the record, the list, the element and its curve (LeakSanitizer
+    // reports what it misses).
+    chain.reset();
+}
