@@ -168,7 +168,8 @@ TEST_F (EditorFeed, SyncReleaseStoresTheTenStepModeAndAsksForABufferClear)
         EXPECT_EQ (shown->data->SG_SYNC, c.sync) << c.value;
         EXPECT_EQ (chain.root->buffer_clear_request, c.sync != 3) << c.value;
     }
-    // The same mode again changes nothing.
+    // The mode the node already has changes nothing.
+    shown->data->SG_SYNC = 3;
     chain.root->buffer_clear_request = false;
     Posts posts;
     release (shown, SG_PORT_SYNC, 0.34f, posts);
@@ -217,7 +218,9 @@ TEST_F (EditorFeed, MorphReleaseMovesTheFollowedNodeWithoutSlot)
         EXPECT_EQ (chain.root->prepare_request, c.expectPrepare) << c.name;
         ASSERT_EQ (posts.count (521), c.expect521) << c.name;
         if (c.expect521 == 1)
+        {
             EXPECT_EQ (std::string (posts.with_code (521)[0]->text), label_text (7, 0.5f).toStdString()) << c.name;
+        }
     }
 }
 
