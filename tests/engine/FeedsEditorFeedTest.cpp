@@ -46,6 +46,20 @@ struct EditorFeed : ::testing::Test
 
     SG_Processor& pool (int port) { return *chain.pool[(size_t) port]; }
 
+    // Builds an evaluator for the node as the chain builds it while the editor shows that node:
+    // the pool's entries become the node's port constants.
+    SG_Processor* build_evaluator (SG* node)
+    {
+        if (chain.root->SG_PROC_LIST == nullptr)
+            chain.root->SG_PROC_LIST = new std::vector<SG_Processor*>();
+        auto* evaluator = new SG_Processor (node, nullptr);
+        chain.root->SG_PROC_LIST->push_back (evaluator);
+        evaluator->SG_Process_node_construct (chain.root->SG_LIST, node->data->ID_RK, node->data->ID_LV,
+                                              node->data->ID_SG, &chain.pool, chain.root->SG_PROC_CHAIN_LIST,
+                                              chain.root->level_colour);
+        return evaluator;
+    }
+
     void release (SG* node, int port, float value, Posts& posts)
     {
         posts.clear();
@@ -76,6 +90,7 @@ TEST_F (EditorFeed, MorphReleaseSnapsToTheNearestShape)
         { 3, -0.5f, 0.0f, 0.0f }, { 5, 0.6f, 0.5f, 0.5f }, { 2, 0.49f, 0.0f, 0.0f },
         { 1, 0.6f, 0.0f, 0.6f }, // one shape: 0 is posted, the evaluator keeps the raw value
     };
+    build_evaluator (shown);
     for (const auto& c : cases)
     {
         set_shape_count (shown, c.shapes);
@@ -103,10 +118,35 @@ TEST_F (EditorFeed, MorphReleaseSnapsToTheNearestShape)
 TEST_F (EditorFeed, MorphReleaseWithoutADragPostsNothingAndKeepsTheRawValue)
 {
     set_shape_count (shown, 3);
+    build_evaluator (shown);
     Posts posts;
     release (shown, SG_PORT_MORPH, 0.3f, posts);
     EXPECT_TRUE (posts.records.empty());
     EXPECT_EQ (pool (SG_PORT_MORPH).in, 0.3f);
+}
+
+TEST_F (EditorFeed, KnobOfANodeOpenedSinceTheLastBuildLeavesTheOldConstantsAlone)
+{
+    // The evaluators were built while the editor showed `earlier`; then the editor opened `shown`
+    // without a rebuild, so the pool still holds the constants of `earlier`.
+    SG* earlier = chain.add_source (1, 1);
+    earlier->data->SGC_GUI_CURRENT_IN[SG_PORT_IN] = 0.2f;
+    build_evaluator (earlier);
+    const float before = pool (SG_PORT_IN).follow;
+    Posts posts;
+    release (shown, SG_PORT_IN, 0.9f, posts);
+    EXPECT_EQ (pool (SG_PORT_IN).follow, before);
+    EXPECT_EQ (before, 0.2f);
+
+    // The rest of the release still applies to the shown node.
+    release (shown, SG_PORT_SYNC, 1.0f, posts);
+    EXPECT_EQ (shown->data->SG_SYNC, 9);
+
+    // Once built for the shown node, its knobs reach its constants.
+    build_evaluator (shown);
+    release (shown, SG_PORT_IN, 0.9f, posts);
+    EXPECT_EQ (pool (SG_PORT_IN).follow, 0.9f);
+    EXPECT_TRUE (pool (SG_PORT_IN).port_previewed[SG_PORT_IN]);
 }
 
 TEST_F (EditorFeed, ReleaseIsIgnoredForAnotherNodeAClosedEditorOrAMissingEvaluator)
@@ -381,11 +421,7 @@ TEST_F (EditorFeed, PreviewSwitchStoresAndRestoresThePortValues)
         shown->data->SGC_GUI_FOLLOW_OUT[p] = 0.5f + 0.01f * (float) p;
     }
     (void) source;
-    chain.root->SG_PROC_LIST = new std::vector<SG_Processor*>();
-    auto* evaluator = new SG_Processor (shown, nullptr);
-    chain.root->SG_PROC_LIST->push_back (evaluator);
-    evaluator->SG_Process_node_construct (chain.root->SG_LIST, 0, 1, 0, &chain.pool, chain.root->SG_PROC_CHAIN_LIST,
-                                          chain.root->level_colour);
+    SG_Processor* evaluator = build_evaluator (shown);
     // The constants start with the values the node had at the build; the node moves on.
     for (int p = 0; p < SG_PORT_COUNT; ++p)
         shown->data->SGC_GUI_CURRENT_IN[p] += 0.2f;

@@ -128,6 +128,18 @@ void set_port_constant_value (SG_Processor& constant, float value)
     constant.previous_in = constant.previous_out = constant.previous_follow = value;
 }
 
+// True when `entry` is the port constant of `port` of the node's own evaluator. The pool names the
+// constants of the node shown when the evaluators were last built; a node opened in the editor
+// since then has none there, and its knob values must not land in another node's constants.
+bool is_own_port_constant (const std::vector<SG_Processor*>* list, const SG* node, const SG_Processor* entry, int port)
+{
+    if (list != nullptr)
+        for (const SG_Processor* e : *list)
+            if (e != nullptr && e->node == node && e->port_constant[port] == entry)
+                return true;
+    return false;
+}
+
 // The chain node that holds `targetLevel`, reached from `start` by descending while the node's
 // level is above it, each step into the child at `childIndex`; null when the tree ends first.
 Engine_FX_Chain* descend_to_level (Engine_FX_Chain* start, int targetLevel, int childIndex)
@@ -258,7 +270,7 @@ void Engine_FX_Chain::FX_SG_MASTER_KNOB_send_Label_Value_to_GUI (int rackId, int
     }
 
     const int position = find_master_position (rackId, levelId, effect, generator);
-    if (position >= 0 && position < (int) MASTER_SG_LIST->size())
+    if (position >= 0 && MASTER_SG_LIST != nullptr && position < (int) MASTER_SG_LIST->size())
         if (const SG* m = (*MASTER_SG_LIST)[(size_t) position])
         {
             const SG_DATA& md = *m->data;
@@ -283,8 +295,13 @@ void Engine_FX_Chain::SG_EDITOR_SGC_Set_Value_from_GUI_UP (SG* node, int port, f
     if (constant == nullptr)
         return;
 
-    constant->port_previewed[port] = true;
-    set_port_constant_value (*constant, value);
+    const bool own = is_own_port_constant (SG_PROC_LIST, node, constant, port)
+                  || is_own_port_constant (SG_PROC_CHAIN_LIST, node, constant, port);
+    if (own)
+    {
+        constant->port_previewed[port] = true;
+        set_port_constant_value (*constant, value);
+    }
 
     if (port == SG_PORT_MORPH)
     {
@@ -297,7 +314,8 @@ void Engine_FX_Chain::SG_EDITOR_SGC_Set_Value_from_GUI_UP (SG* node, int port, f
             if (shapes >= 2)
             {
                 snapped = snap_to_shape (value, shapes);
-                set_port_constant_value (*constant, snapped);
+                if (own)
+                    set_port_constant_value (*constant, snapped);
             }
             ___POST (false, 551, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, snapped, 0.0f, 0.0f, 0, 0, 0, nullptr,
                      nullptr);
