@@ -388,3 +388,18 @@ TEST_F (KnobFeed, RedrawFlagPostsThePlaceOfTheKnob)
     run (posts);
     EXPECT_EQ (posts.count (515), 0);
 }
+
+TEST_F (KnobFeed, EmptyMasterPlaceFreesTheHandedOverShape)
+{
+    chain.root->MASTER_SG_LIST->push_back (nullptr);
+    chain.root->sg_lookup[1][2][1] = 2; // a stale position naming the empty place
+    knob->pending_shape = KALB_SHAPE_Store::make_default_ramp();
+    knob->data->FFX_PARAM[63] = 1.0f;
+    knob->data->morph_changed = true;
+    knob->data->changed = true;
+    Posts posts;
+    run (posts);
+    EXPECT_TRUE (posts.records.empty());
+    EXPECT_EQ (knob->pending_shape, nullptr); // taken over and freed, not leaked
+    EXPECT_FALSE (knob->data->changed || knob->data->morph_changed);
+}
