@@ -389,17 +389,19 @@ TEST_F (KnobFeed, RedrawFlagPostsThePlaceOfTheKnob)
     EXPECT_EQ (posts.count (515), 0);
 }
 
-TEST_F (KnobFeed, EmptyMasterPlaceFreesTheHandedOverShape)
+TEST_F (KnobFeed, StaleCachedMasterPositionStillReachesTheCopy)
 {
     chain.root->MASTER_SG_LIST->push_back (nullptr);
-    chain.root->sg_lookup[1][2][1] = 2; // a stale position naming the empty place
-    knob->pending_shape = KALB_SHAPE_Store::make_default_ramp();
+    chain.root->sg_lookup[1][2][1] = 2; // names the empty place
+    auto* pending = KALB_SHAPE_Store::make_default_ramp();
+    knob->pending_shape = pending;
     knob->data->FFX_PARAM[63] = 1.0f;
     knob->data->morph_changed = true;
-    knob->data->changed = true;
     Posts posts;
     run (posts);
-    EXPECT_TRUE (posts.records.empty());
-    EXPECT_EQ (knob->pending_shape, nullptr); // taken over and freed, not leaked
-    EXPECT_FALSE (knob->data->changed || knob->data->morph_changed);
+    auto knobs = posts.with_code (514);
+    ASSERT_EQ (knobs.size(), 1u);
+    EXPECT_EQ (knobs[0]->i0, 1);
+    EXPECT_EQ (knobs[0]->payload, pending);
+    EXPECT_EQ (copy->data->SG_GUI_POS_CURRENT_IN, 0.4f);
 }

@@ -186,7 +186,7 @@ TEST_F (LabelFeed, MasterLabelPostFreesItsTextOnEveryPath)
         { "posted without text", 3, 2, true, -2, true, false },
         { "no such knob", 4, 4, false, -2, false, false },
         { "no such knob, no text", 4, 5, true, -2, false, false },
-        { "cached position beyond the list", 5, 1, false, 9, false, false },
+        { "stale cached position, no such knob", 5, 1, false, 9, false, false },
         { "uncached ids", 600, 20, false, -2, true, true },
     };
     for (const auto& c : cases)
@@ -210,14 +210,27 @@ TEST_F (LabelFeed, MasterLabelPostFreesItsTextOnEveryPath)
     EXPECT_EQ (chain.root->sg_lookup[1][4][4], -1); // "none" is remembered too
 }
 
-TEST_F (LabelFeed, MasterLabelSkipsAnEmptyPlaceInTheMasterList)
+TEST_F (LabelFeed, StaleCachedMasterPositionIsLookedUpAgain)
 {
     chain.root->MASTER_SG_LIST->push_back (nullptr);
-    chain.root->sg_lookup[1][6][0] = 2; // a stale position that names the empty place
-    chain.root->FX_SG_MASTER_KNOB_send_Label_Value_to_GUI (0, 6, 0, 0, false, new_text ("x"), false, false);
-    Posts posts;
-    posts.take (*chain.root);
-    EXPECT_EQ (posts.count (521), 0);
+    struct Case
+    {
+        const char* name;
+        int cached;
+    };
+    const Case cases[] = { { "names the excluded fixed element", 0 }, { "names an empty place", 2 },
+                           { "beyond the list", 9 } };
+    for (const auto& c : cases)
+    {
+        chain.root->sg_lookup[1][3][2] = c.cached;
+        chain.root->FX_SG_MASTER_KNOB_send_Label_Value_to_GUI (0, 3, 0, 2, false, new_text ("x"), false, false);
+        Posts posts;
+        posts.take (*chain.root);
+        auto labels = posts.with_code (521);
+        ASSERT_EQ (labels.size(), 1u) << c.name;
+        EXPECT_EQ (labels[0]->i0, 1) << c.name;
+        EXPECT_EQ (chain.root->sg_lookup[1][3][2], 1) << c.name;
+    }
 }
 
 TEST_F (LabelFeed, LongTextIsCutTo127BytesOnAWholeCharacter)

@@ -267,8 +267,8 @@ public:
 
     // -- label and editor feeds
 
-    /// Position in MASTER_SG_LIST of the first set, not excluded node with these ids, or -1;
-    /// answered from the lookup cache's second half for levels 0..511 and generators 0..15.
+    /// Position in MASTER_SG_LIST of the first set, not excluded node with these ids, or -1; kept in
+    /// the lookup cache's second half for levels 0..511 and generators 0..15 (stale entries rescanned).
     int find_master_position (int rack, int level, int effect, int generator);
 
     // -- host parameters

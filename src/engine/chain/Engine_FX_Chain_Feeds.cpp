@@ -190,27 +190,33 @@ void drive_node (Engine_FX_Chain& holder, SG* target, bool inSlot, float value)
 
 int Engine_FX_Chain::find_master_position (int rackId, int levelId, int effect, int generator)
 {
-    const bool cached = levelId >= 0 && levelId < kLevels && generator >= 0 && generator < kCachedGenerators;
-    if (cached && sg_lookup[1][levelId][generator] != -2)
-        return sg_lookup[1][levelId][generator];
+    if (MASTER_SG_LIST == nullptr)
+        return -1;
+    const auto& list = *MASTER_SG_LIST;
+    auto matches = [&] (int k)
+    {
+        const SG* m = list[(size_t) k];
+        if (m == nullptr || m->data->excluded)
+            return false;
+        const SG_DATA& d = *m->data;
+        return d.ID_RK == rackId && d.ID_LV == levelId && d.ID_FX == effect && d.ID_SG == generator;
+    };
+    auto scan = [&]
+    {
+        for (int k = 0; k < (int) list.size(); ++k)
+            if (matches (k))
+                return k;
+        return -1;
+    };
 
-    int position = -1;
-    if (MASTER_SG_LIST != nullptr)
-        for (size_t k = 0; k < MASTER_SG_LIST->size(); ++k)
-        {
-            const SG* m = (*MASTER_SG_LIST)[k];
-            if (m == nullptr || m->data->excluded)
-                continue;
-            const SG_DATA& d = *m->data;
-            if (d.ID_RK == rackId && d.ID_LV == levelId && d.ID_FX == effect && d.ID_SG == generator)
-            {
-                position = (int) k;
-                break;
-            }
-        }
-    if (cached)
-        sg_lookup[1][levelId][generator] = position;
-    return position;
+    // Only levels 0..511 with generators 0..15 have a cache entry; a cached position that no
+    // longer names a matching knob (the list changed without a repair) is looked up again.
+    if (levelId < 0 || levelId >= kLevels || generator < 0 || generator >= kCachedGenerators)
+        return scan();
+    int32_t& entry = sg_lookup[1][levelId][generator];
+    if (entry == -2 || entry >= (int) list.size() || (entry >= 0 && ! matches (entry)))
+        entry = scan();
+    return entry;
 }
 
 void Engine_FX_Chain::Send_Label_Value_for_this_sg (SG* node, bool flag, bool)
