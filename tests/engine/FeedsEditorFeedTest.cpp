@@ -507,3 +507,19 @@ TEST (FluxScale, NoScaleWithoutTheKnob)
     copy->data->excluded = false;
     EXPECT_EQ (chain.root->get_OSTREL_Scale(), 6837);
 }
+
+TEST_F (EditorFeed, UndeliveredPayloadsGoWithTheChain)
+{
+    // Shape copies, snapshots and animation records left in the queue are freed with the chain
+    // (the sanitizer build reports any that are not).
+    set_shape_count (shown, 2);
+    shown->data->SGC_GUI_CURRENT_IN[SG_PORT_MORPH] = 0.3f;
+    chain.root->SG_EDITOR_SGC_Global_Update_to_GUI (0, 1, 0, true);
+    SG* knob = chain.add_source (2, 0);
+    chain.add_master (knob);
+    knob->data->morph_changed = true;
+    knob->data->display_feed[0] = 0.5f;
+    knob->data->feed_request = true;
+    chain.root->Update_Knobs_in_SG_CHAIN (nullptr);
+    EXPECT_EQ (chain.root->get_post_count(), 4); // 551, 548, 562 and 514
+}
