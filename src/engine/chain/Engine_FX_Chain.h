@@ -270,6 +270,9 @@ public:
 
     // -- knob feed
 
+    /// Source node's follow node for the panel (shows-as 0, 1 or 5 with a follow child), or null.
+    SG* find_knob_follow_node (SG* node);
+
     // -- template
 
     // -- panel elements
@@ -279,6 +282,10 @@ public:
     int32_t option_cache_owner[kOptionRecords][5] = {};
 
     // -- label and editor feeds
+
+    /// Position in MASTER_SG_LIST of the first set, not excluded node with these ids, or -1; kept in
+    /// the lookup cache's second half for levels 0..511 and generators 0..15 (stale entries rescanned).
+    int find_master_position (int rack, int level, int effect, int generator);
 
     // -- host parameters
 

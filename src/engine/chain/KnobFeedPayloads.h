@@ -1,11 +1,31 @@
 #pragma once
 
-/// The animation record of a master knob (payload2 of code 514). Stand-in until the knob feed is built.
+// Payload records that the chain's knob and shape-editor feeds hand to the editor inside command
+// records. The receiver owns them and frees them with the record (COMMAND_POST_free): plain
+// records, so a delete of the record type frees everything.
+
+#include "modulation/SG_Processor.h"
+
+#include <cstdint>
+
+/// The animation state of a master knob (payload2 of code 514): the source node's display feed
+/// as the front panel draws it. Made zero-filled, then filled by the knob feed.
 struct KALB_KNOB_ANIMATION
 {
+    float positions[2] = {};  ///< input positions of display feed entries 0 and 1
+    float values[2] = {};     ///< values of entries 0 and 1
+    float strengths[2] = {};  ///< strengths of entries 0 and 1 (0 while the host is stopped)
+    int32_t next_index = 0;   ///< the entry (0 or 1) the evaluator writes next
+    bool feed_flag = false;   ///< the display feed's first flag
+    bool playing = false;     ///< the transport's playing flag (false without a position)
+    int32_t spare = 0;        ///< always 0
 };
 
-/// The shape editor's property snapshot (payload of code 562). Stand-in until the editor feed is built.
+/// The shape editor's view of the shown node (payload of code 562): a copy of the chain's editor
+/// update record, then three shape values and whether the node holds a pending shape.
 struct SG_EDITOR_PROPERTY_SNAPSHOT
 {
+    SG_EDITOR_SGC_FOR_GUI_UPDATE record;  ///< every field of the chain's editor update record
+    float shape_values[3] = {};           ///< 0, 0, 0 with a pending shape, else 0, 0, 1
+    bool has_shape = false;               ///< the node holds a pending shape
 };
