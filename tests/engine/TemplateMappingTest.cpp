@@ -299,3 +299,26 @@ TEST (TemplateMapping, LfoDepthKnobMovesTheLowPassCutoffWithTheFluxSequencer)
     }
     EXPECT_GT (highest - lowest, 0.2f);
 }
+
+TEST (TemplateMapping, SequencerMorphGatesTheDryWetAndFullSignalHoldsItAtMaximum)
+{
+    RootChain c;
+    ASSERT_TRUE (c.load_builtin());
+    set_knob (*c.master (26, 2), 1.0f); // morph the dry/wet sequencer to its quarter gate
+    Evaluation e (c);
+    e.run (8);
+    const auto lowestOver = [&e] (int blocks) {
+        float lowest = 2.0f;
+        for (int b = 0; b < blocks; ++b)
+        {
+            e.run (1);
+            lowest = std::min (lowest, e.value (6, 3));
+        }
+        return lowest;
+    };
+    // The gate's low steps sit at 0.2; a bar (2 s at 120 BPM) is about 1400 sub-blocks.
+    EXPECT_LT (lowestOver (3000), 0.5f);
+    set_knob (*c.master (24, 0), 1.0f); // Full Signal
+    e.run (8);
+    EXPECT_NEAR (lowestOver (3000), 1.0f, 2e-3f);
+}
