@@ -37,7 +37,8 @@ if(OSTREL_TESTS)
             "host_twice|host index 1 given twice"
             "outside_grid|outside the panel grid"
             "unknown_parameter|which the chain does not have"
-            "unclosed|closes <SLOTS>")
+            "unclosed|closes <SLOTS>"
+            "lock_without_preset|a lock group only acts on a node that presets store")
         string(REPLACE "|" ";" _parts "${_case}")
         list(GET _parts 0 _name)
         list(GET _parts 1 _message)

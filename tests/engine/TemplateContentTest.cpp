@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 
 using template_test::RootChain;
@@ -380,5 +381,28 @@ TEST (TemplateContent, FixedVisualGeneratorsReadTheirElements)
         EXPECT_EQ (d.SG_GUI_SHOWS_AS, showsAs[k]);
         EXPECT_GE (d.SG_MASTER_GUI_X, 0.0f);
         EXPECT_NE ((uint32_t) d.SG_COLOR_[0], 0u) << names[k];
+    }
+}
+
+TEST (TemplateContent, LockSetsKeepTheKeyTheMixAndTheTiming)
+{
+    RootChain c;
+    ASSERT_TRUE (c.load_builtin());
+    // Lock group per knob; a group acts in lock modes 0 (groups 0, 3, 4, 6), 1 (1, 3, 5, 6) and 2 (2, 4, 5, 6).
+    const std::map<std::pair<int, int>, int> groups = {
+        { { 16, 0 }, 0 }, { { 17, 0 }, 0 },                  // Lock 1: Flux Center Note, Scale Snap
+        { { 4, 0 }, 1 },  { { 22, 0 }, 1 }, { { 29, 0 }, 1 }, // Lock 2: Gain, D/W Max, WET ONLY
+        { { 28, 0 }, 2 },                                     // Lock 3: LFO Rate
+        { { 0, 0 }, 6 },                                      // all three: SYNC
+    };
+    for (const SG* s : *c.root->SG_LIST)
+    {
+        const SG_DATA& d = *s->data;
+        const auto it = groups.find ({ d.ID_LV, d.ID_SG });
+        EXPECT_EQ (d.SG_VPG[KALB_VPG_LOCK], it == groups.end() ? -1 : it->second) << d.SG_NAME;
+        if (d.SG_VPG[KALB_VPG_LOCK] != -1)
+        {
+            EXPECT_NE (d.SG_VPG[KALB_VPG_PRESET], -1) << d.SG_NAME << ": a lock only acts on what presets load";
+        }
     }
 }

@@ -494,6 +494,15 @@ void write_master (Element& structure, int index, int level, const Element& node
         put (*sg, "SG_VPG[KALB_VPG_VST]", integer (node, "host", -1));
     if (node.has ("preset"))
         put (*sg, "SG_VPG[KALB_VPG_PRESET]", integer (node, "preset", -1));
+    if (node.has ("lock"))
+    {
+        const int group = integer (node, "lock", -1);
+        if (group < 0 || group > 6)
+            fail ("lock group 0..6 expected", node.line);
+        if (! node.has ("preset"))
+            fail ("a lock group only acts on a node that presets store", node.line);
+        put (*sg, "SG_VPG[KALB_VPG_LOCK]", group);
+    }
     if (node.has ("parent"))
     {
         const auto parent = node_address (node.text ("parent"), node.line);
