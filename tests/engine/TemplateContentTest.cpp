@@ -116,6 +116,18 @@ TEST (TemplateContent, StoredFormIsPaddedBase64OfBinaryXml)
     const std::string xml (reinterpret_cast<const char*> (b) + 8, length);
     EXPECT_EQ (xml.rfind ("<?xml", 0), 0u);
     EXPECT_EQ (xml.find ('\n'), std::string::npos); // one line
+
+    // The document uses the short key form throughout.
+    auto document = Engine_FX_Chain::decode_structure_template (HEXFILETOLOAD_HASH, HEXFILETOLOAD_HASH_COUNT);
+    ASSERT_NE (document, nullptr);
+    EXPECT_TRUE (document->hasTagName ("KLFX"));
+    const juce::XmlElement* all = document->getFirstChildElement();
+    ASSERT_NE (all, nullptr);
+    EXPECT_EQ (all->getChildByName ("PGUI")->getStringAttribute ("SHO"), "1");
+    const juce::XmlElement* first = all->getChildByName ("SGC")->getChildByName ("SGCHAIN")->getChildByName ("Structure")->getChildByName ("SG0");
+    ASSERT_NE (first, nullptr);
+    EXPECT_TRUE (first->hasAttribute ("E"));
+    EXPECT_FALSE (first->hasAttribute ("SG_NAME"));
 }
 
 TEST (TemplateContent, BuildsSevenSlotsOfTheChainTypesInOrder)
