@@ -143,6 +143,7 @@ TEST (TemplateMapping, TableAndParentLinksOfTheSlotGeneratorsAgree)
         const SG_DATA& p = c.slot_param ((size_t) m.slot, m.parameter);
         EXPECT_EQ (p.CONNECTED_TO_PARENT_LV, m.master_level);
         EXPECT_EQ (p.CONNECTED_TO_PARENT_SG, m.master_generator);
+        EXPECT_EQ (p.SG_MODE, 0) << "a slot parameter follows its master in follow mode";
     }
     // No slot generator follows a master the table does not name.
     for (size_t i = 0; i < c.root->CHILD_LIST->size(); ++i)
