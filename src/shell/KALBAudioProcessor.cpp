@@ -3,6 +3,7 @@
 #include "engine/chain/Engine_FX_Chain.h"
 #include "modulation/SG_Processor.h"
 #include "modulation/fast_Bezier.h"
+#include "resources/template/StructureTemplate.h"
 #include "shell/DataFolders.h"
 
 namespace
@@ -64,7 +65,10 @@ KALBAudioProcessor::KALBAudioProcessor()
     juce::String unused, folder;
     _get_path_VEXO_CURRENT_PLUGIN_Updates (folder, unused);
 
-    // The built-in structure template is decoded here once the chain can build from it.
+    // The built-in structure template builds the slots and master knobs; whether or not it
+    // decodes, the tree is then rebuilt once (an editor cannot exist yet, so nothing is posted).
+    root_chain->load_structure_template (HEXFILETOLOAD_HASH, HEXFILETOLOAD_HASH_COUNT, sg_processor_pool);
+    root_chain->Rebuild_FX_and_send_to_GUI (getActiveEditor() != nullptr, false);
 
     _get_path_VEXO_SHAPES (folder);
     _get_path_VEXO_SHAPES_LFO (folder);

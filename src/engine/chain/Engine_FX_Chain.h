@@ -275,6 +275,12 @@ public:
 
     // -- template
 
+    /// Joins the Base64 pieces, decodes them and reads the binary XML; null when any step fails.
+    static std::unique_ptr<juce::XmlElement> decode_structure_template (const char* const* pieces, int count);
+    /// Decodes the pieces; for a "KLFX" document empties the root (child chains, own generators) and
+    /// builds it with load_XML_KALB_FX from the first child element. False when nothing was loaded.
+    bool load_structure_template (const char* const* pieces, int count, std::vector<SG_Processor*>* pool);
+
     // -- panel elements
 
     /// The node each option record was parsed for: rack, level, effect index, generator index and
