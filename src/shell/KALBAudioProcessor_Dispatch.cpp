@@ -45,8 +45,14 @@ bool KALBAudioProcessor::COMMAND_alt_key_down() const
 
 void KALBAudioProcessor::COMMAND_save_preset (const char* path, bool, const char* folder, bool)
 {
-    // Waits for the preset file: the merge routes this to root_chain->Save_VEXO_Preset.
-    last_saved_preset_path = path != nullptr ? juce::String::fromUTF8 (path) : juce::String();
+    if (path == nullptr)
+        return;
+    // The save rewrites the path buffer it is given, so it gets a copy of its own.
+    char buffer[kReplyTextSize] = {};
+    std::strncpy (buffer, path, sizeof (buffer) - 1);
+    // Waits for the preset file: the merge calls root_chain->Save_VEXO_Preset (buffer, firstFlag,
+    // folder, favourite) here.
+    last_saved_preset_path = juce::String::fromUTF8 (buffer);
     last_saved_preset_folder = folder != nullptr ? juce::String::fromUTF8 (folder) : juce::String();
 }
 

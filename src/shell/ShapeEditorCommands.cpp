@@ -45,9 +45,10 @@ int morph_source_of (Engine_FX_Chain* root, int k)
 {
     if (root == nullptr || k <= 0)
         return -1;
+    const juce::String tag = TRANS ("MORPHMENUSRC") + juce::String (k);
     const auto& masters = *root->MASTER_SG_LIST;
     for (size_t p = 0; p < masters.size(); ++p)
-        if (masters[p] != nullptr && morph_menu_digit (masters[p], "MORPHMENUSRC") == k)
+        if (masters[p] != nullptr && juce::String::fromUTF8 (masters[p]->data->SG_FINAL_LABEL).containsIgnoreCase (tag))
             return (int) p;
     return -1;
 }

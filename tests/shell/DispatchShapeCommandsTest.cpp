@@ -389,8 +389,8 @@ TEST_F (ShapeEditorCommands, SelectingAShapeMovesTheParentKnob)
 
 TEST_F (ShapeEditorCommands, OpeningSendsTheNodeAndFindsItsMorphSource)
 {
-    add_master (4, 0, "Rate");
-    add_master (4, 1, "Big:MORPHMENUSRC3:");
+    add_master (4, 0, "Rate:MORPHMENUSRC1:");
+    add_master (4, 1, "Big:MORPHMENUSRC2:MORPHMENUSRC3:");
     SG* node = add_node (kLevel, 0, 3);
     std::strcpy (node->data->SG_FINAL_LABEL, "Shape:morphmenudst3:");
     node->data->SG_PENCIL_MODE = 4;
@@ -522,4 +522,41 @@ TEST_F (ShapeEditorCommands, ClosingHandsTheSelectedShapeOrTheChaosValueToTheHos
             EXPECT_FLOAT_EQ (p.last_host_morph_value, c.expected);
         }
     }
+}
+
+TEST_F (ShapeEditorCommands, ReturningToThePreviewMarksEveryNodeForTheKnobFeed)
+{
+    SG* shown = add_node (kLevel, 0, 2);
+    SG* other = add_node (3, 1, 1);
+    dispatch (record_for (1004, nullptr));
+    EXPECT_TRUE (posts.empty()); // no target yet
+
+    dispatch (record_for (1002, shown));
+    shown->data->SG_PENCIL_MODE = 3;
+    other->data->changed = other->data->morph_changed = false;
+    dispatch (record_for (1004, nullptr));
+    EXPECT_EQ (shown->data->SG_PENCIL_MODE, 0);
+    EXPECT_TRUE (other->data->changed);
+    EXPECT_TRUE (other->data->morph_changed);
+    EXPECT_EQ (with_code (540).size(), 1u);
+}
+
+TEST_F (ShapeEditorCommands, SelectingTheShownNodesShapeMovesItsWholeMorphPort)
+{
+    SG* shown = add_node (kLevel, 0, 3);
+    SG* other = add_node (3, 1, 1);
+    dispatch (record_for (1002, shown));
+    other->data->redraw[0] = other->data->redraw[1] = false;
+    dispatch (record_for (1044, shown, 1));
+    EXPECT_FLOAT_EQ (shown->data->SGC_GUI_CURRENT_IN[SG_PORT_MORPH], 0.5f);
+    EXPECT_FLOAT_EQ (shown->data->SGC_GUI_CURRENT_OUT[SG_PORT_MORPH], 0.5f);
+    EXPECT_FLOAT_EQ (shown->data->SGC_GUI_FOLLOW_OUT[SG_PORT_MORPH], 0.5f);
+    EXPECT_TRUE (other->data->redraw[0]);
+    EXPECT_TRUE (other->data->redraw[1]);
+
+    // A node the editor does not show keeps its other port values.
+    SG* hidden = add_node (kLevel, 2, 3);
+    dispatch (record_for (1044, hidden, 1));
+    EXPECT_FLOAT_EQ (hidden->data->SGC_GUI_CURRENT_IN[SG_PORT_MORPH], 0.5f);
+    EXPECT_FLOAT_EQ (hidden->data->SGC_GUI_FOLLOW_OUT[SG_PORT_MORPH], 0.0f);
 }

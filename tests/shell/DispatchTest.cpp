@@ -355,3 +355,39 @@ TEST_F (DispatchKnobHistory, KeepsAtMost169RedoStepsAfter200Undos)
     EXPECT_EQ (p.knob_undo.get_undo_count(), 0);
     EXPECT_EQ (p.knob_undo.get_redo_count(), 169);
 }
+
+namespace
+{
+struct ChangeCounter : juce::AudioProcessorListener
+{
+    int state_changes = 0, other_changes = 0;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged && ! details.parameterInfoChanged && ! details.programChanged)
+            ++state_changes;
+        else
+            ++other_changes;
+    }
+};
+} // namespace
+
+TEST_F (DispatchPresetCommands, LoadAndShapeEditorCloseTellTheHostOfAStateChange)
+{
+    ChangeCounter counter;
+    p.addListener (&counter);
+    auto* load = shell_test::make_record (1010);
+    load->text = COMMAND_POST_copy_text ("/tmp/x.txt", 512);
+    dispatch (load);
+    EXPECT_EQ (counter.state_changes, 1);
+
+    dispatch (shell_test::make_record (1007)); // no shape editor shown: nothing
+    EXPECT_EQ (counter.state_changes, 1);
+    SG* node = add_node (27, 0, 2);
+    COMMAND_POST* open = record_for (1002, node);
+    dispatch (open);
+    dispatch (shell_test::make_record (1007));
+    EXPECT_EQ (counter.state_changes, 2);
+    EXPECT_EQ (counter.other_changes, 0);
+    p.removeListener (&counter);
+}
