@@ -1,5 +1,6 @@
 #include "DispatchTestSupport.h"
 
+#include "engine/slot/Engine_FX.h"
 #include "modulation/SG_Processor.h"
 #include "modulation/SG_ShapeList.h"
 
@@ -559,4 +560,29 @@ TEST_F (ShapeEditorCommands, SelectingTheShownNodesShapeMovesItsWholeMorphPort)
     dispatch (record_for (1044, hidden, 1));
     EXPECT_FLOAT_EQ (hidden->data->SGC_GUI_CURRENT_IN[SG_PORT_MORPH], 0.5f);
     EXPECT_FLOAT_EQ (hidden->data->SGC_GUI_FOLLOW_OUT[SG_PORT_MORPH], 0.0f);
+}
+
+TEST_F (ShapeEditorCommands, SelectingAShapeMovesTheSlotParameterItFollows)
+{
+    juce::XmlElement element ("FX");
+    element.setAttribute ("ID_RK", 0);
+    element.setAttribute ("ID_LV", -1);
+    element.setAttribute ("ID_FX", 0);
+    element.setAttribute ("ID_SG", 6); // a volume slot
+    auto* child = new Engine_FX_Chain (0, -1, 0, p.bezier_table, p.sg_processor_pool, nullptr);
+    child->FX = new Engine_FX (&element, 44100.0, 0, false, p.bezier_table);
+    p.root_chain->CHILD_LIST->push_back (child);
+    ASSERT_GT (child->FX->sg_list->size(), 2u);
+    SG* parameter = (*child->FX->sg_list)[2];
+
+    SG* knob = add_node (kLevel, 0, 3);
+    knob->data->CONNECTED_TO_PARENT_LV = -1;
+    knob->data->CONNECTED_TO_PARENT_SG = 2;
+    dispatch (record_for (1044, knob, 1));
+    EXPECT_FLOAT_EQ (parameter->data->SG_GUI_POS_CURRENT_IN, 0.5f);
+
+    knob->data->CONNECTED_TO_PARENT_SG = 99; // beyond the slot's generators: nothing moves
+    dispatch (record_for (1044, knob, 2));
+    EXPECT_FLOAT_EQ (parameter->data->SG_GUI_POS_CURRENT_IN, 0.5f);
+    EXPECT_FLOAT_EQ (morph_of (knob), 1.0f);
 }
