@@ -391,3 +391,18 @@ TEST_F (DispatchPresetCommands, LoadAndShapeEditorCloseTellTheHostOfAStateChange
     EXPECT_EQ (counter.other_changes, 0);
     p.removeListener (&counter);
 }
+
+TEST_F (DispatchRootState, OutOfRangeIndicesAreIgnored)
+{
+    add_master (3, 0);
+    struct Case
+    {
+        int code, i0;
+    } cases[] = { { 1048, -1 }, { 1048, 1 }, { 1048, 1 << 30 }, { 1005, -1 }, { 1005, 99 }, { 1020, 0 } };
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (dispatch (shell_test::make_record (c.code, c.i0))) << c.code;
+        EXPECT_TRUE (posts.empty()) << c.code << " " << c.i0;
+    }
+    EXPECT_EQ (p.root_chain->preset_name, juce::String ("INIT")); // 1020 without a text keeps the name
+}
