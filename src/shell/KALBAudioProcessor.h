@@ -82,6 +82,60 @@ public:
     /// Frees a record with the payload its code owns.
     static void COMMAND_POST_delete_AP (COMMAND_POST** slot) { COMMAND_POST_free (slot); }
 
+    // -- command dispatcher, shape editor commands and processor-side shape edits
+    /// Payload of command 1019: a shared copy of the editor's preset list (the record's receiver frees the holder).
+    struct PresetListHolder
+    {
+        std::shared_ptr<const juce::Array<PresetInfo>> list; ///< the copy; may be null
+    };
+    /// Executes one editor command of the presets, preferences, host, front panel and knob history.
+    void COMMAND_execute_engine_command (COMMAND_POST& record);
+    /// Executes one shape editor or shape list command.
+    void COMMAND_execute_shape_editor_command (COMMAND_POST& record);
+    /// The shape generator a record's ids name (root exists, level >= 0, index inside the root's list), or null.
+    class SG* COMMAND_find_SG (const COMMAND_POST& record);
+    /// The shape generator the shape editor shows (effect index 0), or null.
+    class SG* COMMAND_find_target_SG();
+    /// Rebuilds a node's morph lists, marks the morph dirty and refreshes the tree's drawn-shape units.
+    void COMMAND_refresh_morph (class SG* sg);
+    /// Sends a copy of the whole node to the shape editor (541 first after a shape edit, then 540).
+    void GUI_Update_ALL_Editor (class SG* sg);
+    /// Selects shape n (limited to the list) on the MORPH port and posts 551; moves a parent knob along.
+    void GUI_Update_editor_set_shape_from_int (class SG* sg, int n);
+    /// Puts the shapes into `order` (a permutation of the node's shapes; anything else is ignored).
+    void GUI_Update_reorder_shapes (class SG* sg, const int* order, int count);
+    /// Posts shape n as thumbnail (504) and as canvas shape (546); nothing for an index outside the list.
+    void GUI_Update_LFO_SHAPE (class SG* sg, int n);
+    /// Replaces the node's shape backup by copies of its shapes and posts 552 with i0 = 1.
+    void UNDO_STORE_ALL_SHAPE (class SG* sg);
+    /// Drops the node's shape backup; with `refresh` the morph is rebuilt too.
+    void UNDO_CLEAR (class SG* sg, bool refresh);
+    /// Master-knob history: push the present value of master k, push (k, v), set the current pair.
+    void KNOB_UNDO_push_value_of (int k);
+    void KNOB_UNDO_push (int k, float v);
+    void KNOB_UNDO_set_current (int k, float v);
+    /// Master-knob history: one step back or forward (posts 522), clear (posts 522), report the counts (522).
+    void KNOB_UNDO_step_back();
+    void KNOB_UNDO_step_forward();
+    void KNOB_UNDO_clear();
+    void KNOB_UNDO_report();
+    /// Whether the alt key is held while a command executes (1033 chops all shapes together).
+    bool COMMAND_alt_key_down() const;
+    /// Stand-in until the preset file exists: saves the root's preset to `path` (".txt").
+    void COMMAND_save_preset (const char* path, bool firstFlag, const char* folder, bool favourite);
+    /// Stand-in until the host parameter records exist: sets every float host parameter of master `position`.
+    void COMMAND_set_host_morph_value (int position, float value);
+
+    bool shape_edit_flag = false;                 ///< set by shape list edits, read and cleared by GUI_Update_ALL_Editor
+    float morph_source_value = -1.0f;             ///< host value that drives the shown node's morph, -1 none
+    int morph_source_index = -1;                  ///< master position of that driver, -1 none
+    std::pair<int32_t, float> knob_current { 0, 0.0f }; ///< the master-knob history's present state
+    /// Last calls of the two stand-ins above (tests read them until the real operations exist).
+    juce::String last_saved_preset_path, last_saved_preset_folder;
+    int last_host_morph_position = -1;
+    float last_host_morph_value = -1.0f;
+    // -- end of command dispatcher block
+
     // Preferences and MIDI table
     bool get_VEXO_Preference (int index);
     void set_VEXO_Preference (int index, bool value, char* path);

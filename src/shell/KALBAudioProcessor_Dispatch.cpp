@@ -1,0 +1,224 @@
+// The engine's commands of presets, preferences, host state, the front panel and the master-knob
+// history, and the lookup every shape generator command starts with.
+
+#include "shell/KALBAudioProcessor.h"
+
+#include "engine/chain/Engine_FX_Chain.h"
+#include "modulation/SG.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// Texts of the save replies are cut to the editor's 512-byte buffers.
+constexpr int kReplyTextSize = 512;
+
+juce::String text_of (const COMMAND_POST& record)
+{
+    return record.text != nullptr ? juce::String::fromUTF8 (record.text) : juce::String();
+}
+} // namespace
+
+SG* KALBAudioProcessor::COMMAND_find_SG (const COMMAND_POST& record)
+{
+    if (root_chain == nullptr || root_chain->SG_LIST == nullptr || record.id1 < 0 || record.id3 < 0
+        || record.id3 >= (int) root_chain->SG_LIST->size())
+        return nullptr;
+    return root_chain->get_SG (record.id0, record.id1, record.id2, record.id3);
+}
+
+SG* KALBAudioProcessor::COMMAND_find_target_SG()
+{
+    COMMAND_POST target;
+    target.id0 = shape_editor_rack;
+    target.id1 = shape_editor_level;
+    target.id2 = 0;
+    target.id3 = shape_editor_generator;
+    return COMMAND_find_SG (target);
+}
+
+bool KALBAudioProcessor::COMMAND_alt_key_down() const
+{
+    return juce::ModifierKeys::currentModifiers.isAltDown();
+}
+
+void KALBAudioProcessor::COMMAND_save_preset (const char* path, bool, const char* folder, bool)
+{
+    if (path == nullptr)
+        return;
+    // The save rewrites the path buffer it is given, so it gets a copy of its own.
+    char buffer[kReplyTextSize] = {};
+    std::strncpy (buffer, path, sizeof (buffer) - 1);
+    // Waits for the preset file: the merge calls root_chain->Save_VEXO_Preset (buffer, firstFlag,
+    // folder, favourite) here.
+    last_saved_preset_path = juce::String::fromUTF8 (buffer);
+    last_saved_preset_folder = folder != nullptr ? juce::String::fromUTF8 (folder) : juce::String();
+}
+
+void KALBAudioProcessor::COMMAND_set_host_morph_value (int position, float value)
+{
+    // Waits for the host parameter records: the merge sets, with setValueNotifyingHost, every
+    // float parameter whose record has this master position.
+    last_host_morph_position = position;
+    last_host_morph_value = value;
+}
+
+void KALBAudioProcessor::COMMAND_execute_engine_command (COMMAND_POST& record)
+{
+    switch (record.code)
+    {
+        case 1005:
+            set_VEXO_Preference (record.i0, record.i1 == 1, record.text);
+            break;
+
+        case 1010:
+        {
+            // The bar's own reading of the preset is not needed: the block road loads the file.
+            delete static_cast<juce::XmlElement*> (record.payload2);
+            record.payload2 = nullptr;
+            if (root_chain == nullptr || record.text == nullptr)
+                break;
+            arm_preset_change (text_of (record));
+            updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+            KNOB_UNDO_clear();
+            break;
+        }
+
+        case 1011:
+        {
+            if (root_chain == nullptr || record.text == nullptr)
+                break;
+            const juce::String path = text_of (record);
+            const juce::File target (path);
+            // A pack folder's preset carries its folder's name in the file's tail and in the reply.
+            juce::String folder;
+            if (record.f0 > 0.5f)
+                folder = target.getParentDirectory().getFileName() + "/";
+            else if (record.payload != nullptr)
+                folder = juce::String::fromUTF8 (static_cast<const char*> (record.payload));
+            char folderText[kReplyTextSize] = {};
+            folder.copyToUTF8 (folderText, sizeof (folderText));
+
+            COMMAND_save_preset (record.text, record.i0 == 1, folderText, record.i1 == 1);
+
+            if (record.i2 != 1)
+            {
+                // The reply names a pack preset with its folder, any other by its file name.
+                const juce::String name = (record.f0 > 0.5f ? juce::String::fromUTF8 (folderText) : juce::String())
+                                          + target.getFileNameWithoutExtension();
+                if (name.isNotEmpty())
+                    ___POST (false, 507, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                             COMMAND_POST_copy_text (name.toRawUTF8(), kReplyTextSize));
+                ACTIVATOR_STORE_ALL_TEXTS();
+                if (path.isNotEmpty())
+                    ___POST (false, 508, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                             COMMAND_POST_copy_text (path.toRawUTF8(), kReplyTextSize));
+            }
+            break;
+        }
+
+        case 1019:
+        {
+            auto* holder = static_cast<PresetListHolder*> (record.payload);
+            if (holder != nullptr && holder->list != nullptr && ! holder->list->isEmpty())
+                preset_infos = *holder->list;
+            delete holder;
+            record.payload = nullptr;
+            break;
+        }
+
+        case 1020:
+            if (root_chain != nullptr && record.text != nullptr)
+                root_chain->preset_name = text_of (record);
+            break;
+        case 1021:
+            if (root_chain != nullptr)
+                root_chain->preset_flag_1 = record.i0 == 1;
+            break;
+        case 1022:
+            if (root_chain != nullptr)
+                root_chain->preset_flag_2 = record.i0 == 1;
+            break;
+        case 1023:
+            if (root_chain != nullptr)
+                root_chain->preset_number = record.i0;
+            break;
+        case 1024:
+            if (root_chain != nullptr)
+                root_chain->preset_modified = record.i0 == 1;
+            break;
+        case 1025:
+            if (root_chain != nullptr)
+                root_chain->preset_favourite = record.i0 == 1;
+            break;
+
+        case 1026:
+            if (root_chain != nullptr && root_chain->host_parameters != nullptr
+                && ! root_chain->host_parameters->empty())
+                for (int i = 0; i < 2; ++i)
+                    root_chain->___POST (false, 523, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+            break;
+
+        case 1027:
+            if (root_chain != nullptr)
+                root_chain->value_lock_mode = record.i0;
+            value_lock_mode = record.i0;
+            break;
+
+        case 1028:
+            editor_height = record.i0;
+            break;
+
+        case 1046:
+            ___POST (false, 520, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+            break;
+
+        case 1048:
+            if (root_chain != nullptr && record.i0 >= 0 && record.i0 < (int) root_chain->MASTER_SG_LIST->size())
+                if (SG* master = (*root_chain->MASTER_SG_LIST)[(size_t) record.i0])
+                    root_chain->FX_SG_MASTER_KNOB_send_Label_Value_to_GUI (master->data->ID_RK, master->data->ID_LV,
+                                                                           master->data->ID_FX, master->data->ID_SG,
+                                                                           true, nullptr, true, false);
+            break;
+
+        case 1049: KNOB_UNDO_push_value_of (record.i0); break;
+        case 1050: KNOB_UNDO_push (record.i0, record.f0); break;
+        case 1051: KNOB_UNDO_set_current (record.i0, record.f0); break;
+        case 1052: KNOB_UNDO_step_back(); break;
+        case 1053: KNOB_UNDO_step_forward(); break;
+
+        case 1061:
+            Create_factory_presets_from_bundle (false);
+            ___POST (false, 506, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+            break;
+
+        case 1062:
+            if (root_chain != nullptr)
+                root_chain->OPENGL_Send_FFX_Data (false, false);
+            break;
+
+        case 1067:
+            if (root_chain != nullptr)
+                for (auto* node : *root_chain->SG_LIST)
+                    if (node != nullptr)
+                    {
+                        node->data->last_label_code = -1;
+                        node->data->last_label_value = -1.0f;
+                        node->data->label_repeat_count = 0;
+                    }
+            break;
+
+        case 1068:
+            if (root_chain != nullptr)
+            {
+                root_chain->warm_up_pulses_left = 3;
+                root_chain->warm_up_timer = std::min (root_chain->warm_up_timer, 0.017);
+            }
+            break;
+
+        default:
+            return;
+    }
+    record.pending = false;
+}
