@@ -1,4 +1,6 @@
 #include "shell/KALBAudioProcessor.h"
+#include "shell/SettingsWiringCommands.h"
+#include "modulation/SG.h"
 
 #include "engine/chain/Engine_FX_Chain.h"
 
@@ -51,9 +53,17 @@ void KALBAudioProcessor::COMMAND_Process_Messages_ENGINE_POST_To_ENGINE()
 
             case 1055: case 1056: case 1057: case 1058: case 1059: case 1060:
             case 1063: case 1064: case 1066:
-                // Settings and wiring of a shape generator: executed here once they exist;
-                // until then they are freed unexecuted by the pump.
+            {
+                ShapeSettingsHooks hooks;
+                hooks.context = this;
+                hooks.morph_refresh = [] (void* p, SG* node) { static_cast<KALBAudioProcessor*> (p)->COMMAND_refresh_morph (node); };
+                hooks.set_editor_shape = [] (void* p, SG* node, int shape)
+                { static_cast<KALBAudioProcessor*> (p)->GUI_Update_editor_set_shape_from_int (node, shape); };
+                if (SG* node = COMMAND_find_SG (*record))
+                    execute_setting_or_wiring_command (root_chain, node, record, this, hooks);
+                record->pending = false;
                 break;
+            }
 
             default:
                 // Codes no sender uses carry no command: only marked handled.

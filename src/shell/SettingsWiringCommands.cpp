@@ -5,6 +5,7 @@
 #include "labels/KALB_Labels.h"
 #include "modulation/SG.h"
 #include "modulation/SG_Processor.h"
+#include "modulation/SG_ShapeList.h"
 #include "shell/COMMAND_POST.h"
 
 #include <algorithm>
@@ -98,21 +99,6 @@ int mixer_code_for_operation (int k)
     if (k == 15)
         return 42;
     return 8;
-}
-
-// The selected shape of a node: its MORPH port value spread over its shapes.
-int selected_shape (const SG* node)
-{
-    const int n = (int) node->SG_LFO_SHAPE.size();
-    if (n <= 1)
-        return 0;
-    const float m = node->data->SGC_GUI_CURRENT_IN[SG_PORT_MORPH];
-    if (m >= 1.0f)
-        return n - 1;
-    if (! (m > 0.0f))
-        return 0;
-    const int index = (int) std::floor ((m + 0.5f / (float) (n - 1)) * (float) (n - 1));
-    return std::clamp (index, 0, n - 1);
 }
 
 void copy_text (char* target, const juce::String& text)
@@ -421,7 +407,7 @@ bool execute_setting_or_wiring_command (Engine_FX_Chain* root, SG* node, COMMAND
                 if (hooks.morph_refresh != nullptr)
                     hooks.morph_refresh (hooks.context, node);
                 if (hooks.set_editor_shape != nullptr)
-                    hooks.set_editor_shape (hooks.context, node, selected_shape (node));
+                    hooks.set_editor_shape (hooks.context, node, SG_get_selected_shape (node));
             }
             break;
         case 1056: d.SG_PENCIL_MODE = r->i0; break;

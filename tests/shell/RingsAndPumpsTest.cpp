@@ -160,6 +160,8 @@ TEST (EnginePump, GathersProcessorThenRootThenChildrenInOrder)
     auto* grandChild = new Engine_FX_Chain (0, 2, 0, nullptr, nullptr, nullptr);
     auto* childB = new Engine_FX_Chain (0, 1, 1, nullptr, nullptr, nullptr);
     childA->CHILD_LIST->push_back (grandChild);
+    for (auto* built : *p.root_chain->CHILD_LIST)
+        delete built;
     *p.root_chain->CHILD_LIST = { childA, nullptr, childB };
 
     auto post = [] (POST_COMMAND& poster, int tag)
