@@ -24,5 +24,9 @@ KALB_SHAPE_Store* Didadu_FX_Distortion::filter (float*, float*, const KALB_SHAPE
                                                 const float*, int, bool, float, const float*, int, bool on, int n)
 {
     unit_follow_on_switch (on_off_level, on, n);
+    // Each call while the count is positive rebuilds the transfer curve (the stand-in has none
+    // to build, but keeps the count as the chain's wake-ups expect).
+    if (refresh_count > 0)
+        --refresh_count;
     return nullptr;
 }

@@ -6,6 +6,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -40,4 +41,5 @@ public:
     std::vector<float> work_right;                         ///< 64 x factor samples
     int init_processing_count = 0;                         ///< initProcessing calls so far
     float on_off_level = 0.0f;                             ///< 0..1 fade of the on switch
+    int32_t refresh_count = 0;                             ///< calls left that rebuild the transfer curve
 };

@@ -3,6 +3,8 @@
 
 #include "engine/chain/Engine_FX_Chain.h"
 
+#include "effects/Didadu_FX_Distortion.h"
+
 #include "effects/Didadu_FX_Volume_Pedal.h"
 #include "engine/slot/Engine_FX.h"
 #include "modulation/SG.h"
@@ -365,7 +367,8 @@ void Engine_FX_Chain::Wake_Up_GUI()
     for (auto* child : *CHILD_LIST)
         if (child != nullptr)
             child->Wake_Up_GUI();
-    // The distortion unit keeps no refresh count yet: its transfer curve has nothing to rebuild.
+    if (FX != nullptr && FX->unit_type == 2 && FX->unit_Distortion != nullptr)
+        FX->unit_Distortion->refresh_count = 3;
 }
 
 bool Engine_FX_Chain::get_READAHEAD()

@@ -3,6 +3,8 @@
 // Flux scale mask and the refresh of the drawn-shape distortion units.
 #include "engine/chain/Engine_FX_Chain.h"
 
+#include "effects/Didadu_FX_Distortion.h"
+
 #include "engine/chain/KnobFeedPayloads.h"
 #include "engine/slot/Engine_FX.h"
 #include "labels/KALB_LabelText.h"
@@ -462,6 +464,6 @@ void Engine_FX_Chain::Update_Morph_TRANSFORMED()
         for (auto* child : *CHILD_LIST)
             if (child != nullptr)
                 child->Update_Morph_TRANSFORMED();
-    // A drawn-shape distortion (unit type 2) rebuilds its transfer curve while its refresh count
-    // is positive. The unit does not carry that count yet, so there is nothing to set here.
+    if (FX != nullptr && FX->unit_type == 2 && FX->unit_Distortion != nullptr)
+        FX->unit_Distortion->refresh_count = 3;
 }
