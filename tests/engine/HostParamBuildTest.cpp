@@ -365,3 +365,36 @@ TEST (HostParamKind, EachChoiceNamesADifferentLabelOfItsKind)
     }
 }
 } // namespace
+
+namespace
+{
+TEST (HostParamName, FullLabelWithoutEndIsReadWithinItsBytes)
+{
+    // A label that fills all 128 bytes has no terminator: the name is read from those bytes only
+    // and the record keeps the first 127 of it.
+    Root root;
+    const int at = root.add ({ 1, 0, 1, "", 7, 0.0f, 0 });
+    std::memset (root.master (at).SG_FINAL_LABEL, 'A', SG_TEXT_SIZE);
+    auto& list = root.build();
+    ASSERT_EQ (list.size(), 1u);
+    const auto name = list[0]->get_parameter()->getName (1024);
+    EXPECT_EQ (name.length(), SG_TEXT_SIZE);
+    EXPECT_EQ (name, "A" + juce::String::repeatedString ("a", SG_TEXT_SIZE - 1));
+    EXPECT_EQ (std::strlen (list[0]->name), (size_t) KALB_HOST_PARAM::kNameSize - 1);
+}
+
+TEST (HostParamName, RecordCopyKeepsWholeCharacters)
+{
+    // 64 two-byte characters fill the label's 128 bytes: the record's 127 bytes hold 63 of them.
+    std::string bytes;
+    for (int i = 0; i < 64; ++i)
+        bytes += "\xc3\xa9"; // e acute
+    Root root;
+    const int at = root.add ({ 1, 0, 1, "", 7, 0.0f, 0 });
+    std::memcpy (root.master (at).SG_FINAL_LABEL, bytes.data(), SG_TEXT_SIZE);
+    auto& list = root.build();
+    EXPECT_EQ (list[0]->get_parameter()->getName (1024).length(), 64);
+    EXPECT_EQ (std::strlen (list[0]->name), 126u);
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (list[0]->name, KALB_HOST_PARAM::kNameSize));
+}
+} // namespace

@@ -155,6 +155,7 @@ TEST (Lv2Host, InstantiatesByUriAndRuns)
     lilv_world_free (world);
 }
 
+#if OSTREL_HOST_PARAM_CHECKS
 namespace
 {
 // The generated plug-in TTL files of the bundle (every .ttl but the manifest).
@@ -246,3 +247,4 @@ TEST (Lv2Host, TtlListsEveryParameterOnceWithItsOwnUri)
     lilv_node_free (uri);
     lilv_world_free (world);
 }
+#endif

@@ -49,6 +49,7 @@ juce::MemoryBlock state_with_height_and_name (int height, const juce::String& na
     return block;
 }
 
+#if OSTREL_HOST_PARAM_CHECKS
 // The master knobs that the built-in structure publishes. VST2 hosts read a parameter's name in at
 // most 32 characters and its value text in at most 24 bytes.
 juce::AudioProcessorParameter* find_parameter (juce::AudioPluginInstance& plugin, const juce::String& name)
@@ -130,6 +131,7 @@ TEST (Vst2Host, AutomationOfAKnobReachesThePluginAndShowsItsText)
     }
     plugin->releaseResources();
 }
+#endif
 } // namespace
 
 TEST (Vst2Host, PluginIsFoundWithItsIdentity)

@@ -142,7 +142,7 @@ KALB_HOST_PARAM* Engine_FX_Chain::HOST_PARAM_get_HOST_PARAM_from_MASTER_SG (SG* 
     if (hostIndex == -1)
         return nullptr;
 
-    const juce::String name = KALB_HOST_PARAM_name_from_label (d.SG_FINAL_LABEL);
+    const juce::String name = KALB_HOST_PARAM_name_from_label (d.SG_FINAL_LABEL, SG_TEXT_SIZE);
     const juce::ParameterID identifier (KALB_HOST_PARAM_identifier (hostIndex), 1);
     const int code = d.SG_UNIT;
 

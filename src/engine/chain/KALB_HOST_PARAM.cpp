@@ -97,9 +97,14 @@ int KALB_HOST_PARAM_choice_count_for_code (int labelCode)
     return 0;
 }
 
-juce::String KALB_HOST_PARAM_name_from_label (const char* finalLabel)
+juce::String KALB_HOST_PARAM_name_from_label (const char* finalLabel, int maximumBytes)
 {
-    juce::String text = juce::String::fromUTF8 (finalLabel != nullptr ? finalLabel : "");
+    if (finalLabel == nullptr)
+        return {};
+    int length = 0;
+    while ((maximumBytes < 0 || length < maximumBytes) && finalLabel[length] != 0)
+        ++length;
+    juce::String text = juce::String::fromUTF8 (finalLabel, length);
     if (text.startsWithChar ('+'))
         text = text.trimCharactersAtStart ("+");
     else if (text.startsWithChar ('*'))

@@ -47,7 +47,8 @@ int KALB_HOST_PARAM_choice_count_for_code (int labelCode);
 
 /// The host parameter name made from a knob's final label: leading "+" (or "*") removed, the
 /// ":NAME_" tag or the text before the first ":" with ";" as blanks, each word in title case.
-juce::String KALB_HOST_PARAM_name_from_label (const char* finalLabel);
+/// Reads at most `maximumBytes` bytes when that is not negative.
+juce::String KALB_HOST_PARAM_name_from_label (const char* finalLabel, int maximumBytes = -1);
 
 /// The host parameter identifier of a host index ("p12").
 juce::String KALB_HOST_PARAM_identifier (int hostIndex);
