@@ -284,7 +284,7 @@ TEST (HostParamRouting, UnchangedValuesDoNoTreeWork)
     root.add ({ 17, 0, 99, "SCALE", 50, 0.0f, 0 });
     root.build();
     root.chain->HOST_PARAM_update_from_host (true, false);
-    (void) root.take_posts();
+    Posts discarded { root.take_posts() };
     root.chain->prepare_request = false;
     for (int block = 0; block < 100; ++block)
         root.chain->HOST_PARAM_update_from_host (false, true);

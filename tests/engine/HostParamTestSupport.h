@@ -33,6 +33,9 @@ struct Root
     ~Root()
     {
         KALB_HOST_PARAM_delete_list (chain->host_parameters);
+        // A queue frees no records of its own when it goes.
+        auto left = take_posts();
+        KALB_free_all (left);
     }
 
     /// Adds a knob (live node + master copy) and returns the master list position.
