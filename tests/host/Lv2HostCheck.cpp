@@ -240,8 +240,16 @@ TEST (Lv2Host, TtlListsEveryParameterOnceWithItsOwnUri)
     lilv_world_load_all (world);
     LilvNode* uri = lilv_new_uri (world, OSTREL_LV2_URI);
     LilvNode* writableKey = lilv_new_uri (world, "http://lv2plug.in/ns/ext/patch#writable");
-    LilvNodes* found = lilv_world_find_nodes (world, uri, writableKey, nullptr);
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+    ASSERT_NE (plugin, nullptr);
+    LilvNodes* found = lilv_plugin_get_value (plugin, writableKey); // loads the plug-in's data
+    ASSERT_NE (found, nullptr);
     EXPECT_EQ ((size_t) lilv_nodes_size (found), unique.size());
+    LILV_FOREACH (nodes, i, found)
+    {
+        const std::string full = lilv_node_as_uri (lilv_nodes_get (found, i));
+        EXPECT_EQ (full.rfind (OSTREL_LV2_URI, 0), 0u) << full << " lies outside the plug-in's URI";
+    }
     lilv_nodes_free (found);
     lilv_node_free (writableKey);
     lilv_node_free (uri);
