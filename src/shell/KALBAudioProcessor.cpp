@@ -1,6 +1,7 @@
 #include "shell/KALBAudioProcessor.h"
 
 #include "engine/chain/Engine_FX_Chain.h"
+#include "engine/chain/KALB_HOST_PARAM.h"
 #include "modulation/SG_Processor.h"
 #include "modulation/fast_Bezier.h"
 #include "resources/template/StructureTemplate.h"
@@ -86,7 +87,12 @@ KALBAudioProcessor::KALBAudioProcessor()
     else if (! presetsExisted)
         Create_factory_presets_from_bundle (false);
 
-    // Host parameters are created here once the chain publishes its master knobs.
+    // Host parameters: one per published master knob, added in host-index order. JUCE owns the
+    // parameter objects from here on; the link records stay with the processor.
+    root_chain->HOST_PARAM_create_vector();
+    host_params = root_chain->host_parameters;
+    if (host_params != nullptr)
+        KALB_HOST_PARAM_add_to_processor (*this, *host_params);
 
     if (init.existsAsFile())
         root_chain->Load_VEXO_Preset (init.getFullPathName().toRawUTF8(), nullptr);
@@ -101,6 +107,11 @@ KALBAudioProcessor::~KALBAudioProcessor()
 {
     being_destroyed = true;
     const std::lock_guard<std::recursive_mutex> lock (engine_lock);
+
+    // The records go before the chain that points at them; the parameter objects stay with JUCE.
+    KALB_HOST_PARAM_delete_list (host_params);
+    if (root_chain != nullptr)
+        root_chain->host_parameters = nullptr;
 
     delete root_chain;
     root_chain = nullptr;

@@ -11,7 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <map>
 #include <string>
 #include <vector>
@@ -150,3 +154,105 @@ TEST (Lv2Host, InstantiatesByUriAndRuns)
         lilv_node_free (node);
     lilv_world_free (world);
 }
+
+#if OSTREL_HOST_PARAM_CHECKS
+namespace
+{
+// The generated plug-in TTL files of the bundle (every .ttl but the manifest).
+std::vector<std::filesystem::path> plugin_ttl_files()
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& bundle : std::filesystem::directory_iterator (OSTREL_LV2_BUNDLE_PARENT))
+    {
+        if (bundle.path().extension() != ".lv2")
+            continue;
+        for (const auto& file : std::filesystem::directory_iterator (bundle.path()))
+            if (file.path().extension() == ".ttl" && file.path().filename() != "manifest.ttl")
+                files.push_back (file.path());
+    }
+    return files;
+}
+
+bool is_host_parameter_name (const std::string& name)
+{
+    if (name.size() < 2 || name[0] != 'p')
+        return false;
+    for (size_t i = 1; i < name.size(); ++i)
+        if (! std::isdigit ((unsigned char) name[i]))
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (Lv2Host, TtlListsEveryParameterOnceWithItsOwnUri)
+{
+    std::vector<std::string> defined, writable, readable;
+    for (const auto& path : plugin_ttl_files())
+    {
+        std::ifstream in (path);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline (in, line);)
+            lines.push_back (line);
+
+        std::vector<std::string>* list = nullptr;
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            const auto& line = lines[i];
+            // A parameter: "plug:<name>" followed by "\ta lv2:Parameter ;".
+            if (line.rfind ("plug:", 0) == 0 && i + 1 < lines.size() && lines[i + 1].find ("a lv2:Parameter") != std::string::npos)
+                defined.push_back (line.substr (5));
+            if (line == "\tpatch:writable")
+                list = &writable;
+            else if (line == "\tpatch:readable")
+                list = &readable;
+            else if (list != nullptr)
+            {
+                const auto at = line.find ("plug:");
+                if (at == std::string::npos)
+                    list = nullptr;
+                else
+                {
+                    auto name = line.substr (at + 5);
+                    while (! name.empty() && (name.back() == ',' || name.back() == ';' || name.back() == ' '))
+                        name.pop_back();
+                    list->push_back (name);
+                    if (line.find (';') != std::string::npos)
+                        list = nullptr;
+                }
+            }
+        }
+    }
+
+    ASSERT_GE (defined.size(), 1u) << "no parameter in the TTL under " << OSTREL_LV2_BUNDLE_PARENT;
+    const std::set<std::string> unique (defined.begin(), defined.end());
+    EXPECT_EQ (unique.size(), defined.size()) << "a parameter URI is defined twice";
+    for (const auto& name : defined)
+        EXPECT_TRUE (is_host_parameter_name (name)) << name;
+    for (auto* list : { &writable, &readable })
+    {
+        EXPECT_EQ (list->size(), defined.size());
+        EXPECT_EQ (std::set<std::string> (list->begin(), list->end()), unique);
+    }
+
+    // lilv sees as many distinct writable parameter URIs as the TTL defines.
+    ::setenv ("LV2_PATH", OSTREL_LV2_BUNDLE_PARENT, 1);
+    LilvWorld* world = lilv_world_new();
+    lilv_world_load_all (world);
+    LilvNode* uri = lilv_new_uri (world, OSTREL_LV2_URI);
+    LilvNode* writableKey = lilv_new_uri (world, "http://lv2plug.in/ns/ext/patch#writable");
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+    ASSERT_NE (plugin, nullptr);
+    LilvNodes* found = lilv_plugin_get_value (plugin, writableKey); // loads the plug-in's data
+    ASSERT_NE (found, nullptr);
+    EXPECT_EQ ((size_t) lilv_nodes_size (found), unique.size());
+    LILV_FOREACH (nodes, i, found)
+    {
+        const std::string full = lilv_node_as_uri (lilv_nodes_get (found, i));
+        EXPECT_EQ (full.rfind (OSTREL_LV2_URI, 0), 0u) << full << " lies outside the plug-in's URI";
+    }
+    lilv_nodes_free (found);
+    lilv_node_free (writableKey);
+    lilv_node_free (uri);
+    lilv_world_free (world);
+}
+#endif

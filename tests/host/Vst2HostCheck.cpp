@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -47,6 +48,90 @@ juce::MemoryBlock state_with_height_and_name (int height, const juce::String& na
     juce::AudioProcessor::copyXmlToBinary (preset, block);
     return block;
 }
+
+#if OSTREL_HOST_PARAM_CHECKS
+// The master knobs that the built-in structure publishes. VST2 hosts read a parameter's name in at
+// most 32 characters and its value text in at most 24 bytes.
+juce::AudioProcessorParameter* find_parameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (1024) == name)
+            return parameter;
+    return nullptr;
+}
+
+bool is_title_case (const juce::String& name)
+{
+    for (const auto& word : juce::StringArray::fromTokens (name, " ", ""))
+    {
+        for (int i = 0; i < word.length(); ++i)
+        {
+            const auto c = word[i];
+            if (i == 0 && juce::CharacterFunctions::isLowerCase (c))
+                return false;
+            if (i > 0 && juce::CharacterFunctions::isUpperCase (c))
+                return false;
+        }
+    }
+    return true;
+}
+
+TEST (Vst2Host, PublishesTheMasterKnobsWithTitleCaseNamesAndShortTexts)
+{
+    auto plugin = load_plugin (44100.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    const auto& parameters = plugin->getParameters();
+    ASSERT_GE (parameters.size(), 1);
+
+    std::set<juce::String> names;
+    for (auto* parameter : parameters)
+    {
+        const auto name = parameter->getName (1024);
+        EXPECT_FALSE (name.isEmpty()) << parameter->getParameterIndex();
+        EXPECT_LE (name.length(), 32) << name;
+        EXPECT_TRUE (is_title_case (name)) << name;
+        EXPECT_TRUE (parameter->getLabel().isEmpty()) << name;
+        EXPECT_LE (parameter->getCurrentValueAsText().getNumBytesAsUTF8(), (size_t) 24) << name;
+        names.insert (name);
+    }
+    EXPECT_EQ ((int) names.size(), parameters.size()) << "every knob has a name of its own";
+}
+
+TEST (Vst2Host, AutomationOfAKnobReachesThePluginAndShowsItsText)
+{
+    auto plugin = load_plugin (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    // "+Flux Chaos:..." is a percentage knob; "*Flux Center Note:..." chooses one of 128 notes.
+    struct Case
+    {
+        const char* name;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "Flux Chaos", 0.375f, "37.5 %" },
+        { "Flux Chaos", 1.0f, "100.0 %" },
+        { "Flux Chaos", 0.0f, "0.0 %" },
+        { "Flux Center Note", 60.0f / 127.0f, "C3" },
+        { "Flux Center Note", 1.0f, "G8" },
+    };
+    for (const auto& c : cases)
+    {
+        auto* parameter = find_parameter (*plugin, c.name);
+        ASSERT_NE (parameter, nullptr) << c.name;
+        parameter->setValue (c.value);
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+        EXPECT_NEAR (parameter->getValue(), c.value, 1e-4f) << c.name;
+        EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (c.text)) << c.name << " at " << c.value;
+    }
+    plugin->releaseResources();
+}
+#endif
 } // namespace
 
 TEST (Vst2Host, PluginIsFoundWithItsIdentity)

@@ -295,6 +295,11 @@ public:
 
     // -- host parameters
 
+    /// Sets a master knob and its live node to a host value (shared by the routing and the morph read).
+    void HOST_PARAM_route_to_knob (SG* master, float value);
+    /// The millisecond counter that dates host changes; tests replace it.
+    juce::uint32 (*host_param_millisecond_clock)() = &juce::Time::getApproximateMillisecondCounter;
+
     // -- presets
 
 private:

@@ -1,10 +1,457 @@
 #include "engine/chain/Engine_FX_Chain.h"
 
-// Stand-ins until the host parameters are built.
-void Engine_FX_Chain::HOST_PARAM_create_vector() {}
-void Engine_FX_Chain::HOST_PARAM_link_to_master_list() {}
-KALB_HOST_PARAM* Engine_FX_Chain::HOST_PARAM_get_HOST_PARAM_from_MASTER_SG (SG*, int) { return nullptr; }
-void Engine_FX_Chain::HOST_PARAM_update_from_host (bool, bool, bool) {}
-float Engine_FX_Chain::get_HOST_PARAM_shape_morph (int) { return 0.5f; }
-void Engine_FX_Chain::HOST_PARAM_init_all_values_before_preset_Load() {}
-void Engine_FX_Chain::HOST_PARAM_update_all_values_after_preset_Load() {}
+#include "engine/chain/KALB_HOST_PARAM.h"
+#include "labels/KALB_Labels.h"
+#include "modulation/SG.h"
+#include "shell/DataFolders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+constexpr int user_lock_flag_count = 256;
+// A preset load keeps a choice value that the host changed within this many milliseconds.
+constexpr juce::uint32 host_change_keep_ms = 10000;
+// Message code telling the editor the Flux scale mask and the centre note.
+constexpr int code_flux_scale_changed = 539;
+// Message code asking the editor to refresh the front panel after a load.
+constexpr int code_panel_refresh = 523;
+
+bool is_choice_routed (const KALB_HOST_PARAM& record)
+{
+    return record.choice;
+}
+
+// Value 0..1 of step j of n equal steps, the ends exact.
+float step_value (int j, int n)
+{
+    if (n < 1)
+        return 0.0f;
+    j = juce::jlimit (0, n - 1, j);
+    if (j == n - 1)
+        return 1.0f;
+    if (j == 0)
+        return 0.0f;
+    return (float) j * (1.0f / (float) (n - 1));
+}
+
+float limit_01 (float v)
+{
+    if (! (v > 0.0f)) // NaN gives 0
+        return 0.0f;
+    return v > 1.0f ? 1.0f : v;
+}
+
+// The host's current value of a record, 0..1; false without a parameter object.
+bool read_host_value (const KALB_HOST_PARAM& record, float& v)
+{
+    if (is_choice_routed (record))
+    {
+        if (record.choice_parameter != nullptr)
+            v = step_value (record.choice_parameter->getIndex(), record.choice_count);
+        else if (record.float_parameter != nullptr) // fewer than two choices: a float object, a fixed value
+            v = step_value (record.choice_count - 1, record.choice_count);
+        else
+            return false;
+        return true;
+    }
+    if (record.float_parameter == nullptr)
+        return false;
+    v = limit_01 (record.float_parameter->getNormalisableRange().convertTo0to1 (record.float_parameter->get()));
+    return true;
+}
+
+SG* master_at (std::vector<SG*>* masters, int position)
+{
+    if (masters == nullptr || position < 0 || position >= (int) masters->size())
+        return nullptr;
+    return (*masters)[(size_t) position];
+}
+
+// Lock groups 0..6 that each of the lock modes 0..2 protects, as bit masks over the group.
+bool lock_group_protects (int mode, int group)
+{
+    static constexpr int masks[3] = { 0x59, 0x6A, 0x74 };
+    if (mode < 0 || mode > 2 || group < 0 || group > 6)
+        return false;
+    return (masks[mode] & (1 << group)) != 0;
+}
+
+// The 256 user lock flags of "userlock.txt" in the Preferences folder; a missing file is made
+// with every flag set.
+void read_user_lock_flags (bool flags[user_lock_flag_count])
+{
+    juce::String folder;
+    _get_path_VEXO_CURRENT_PLUGIN_Preferences (folder);
+    const juce::File file (folder + "userlock.txt");
+    if (! file.existsAsFile())
+    {
+        for (int i = 0; i < user_lock_flag_count; ++i)
+            flags[i] = true;
+        file.replaceWithText (juce::String::repeatedString ("1", user_lock_flag_count), false, false, nullptr);
+        return;
+    }
+    const juce::String text = file.loadFileAsString();
+    for (int i = 0; i < user_lock_flag_count; ++i)
+        flags[i] = i < text.length() && text[i] == '1';
+}
+
+// Number of a multi-button knob's choices from its panel parameters, or -2 when none can be
+// worked out.
+int multi_button_count (const SG_DATA& d)
+{
+    if (d.SG_GUI_SHOWS_AS != 2 && d.SG_GUI_SHOWS_AS != 3)
+        return -2;
+    float p15 = d.FFX_PARAM[15], p16 = d.FFX_PARAM[16], p17 = d.FFX_PARAM[17];
+    if (d.FFX_PARAM[20] > 0.5f)
+    {
+        p15 *= 10.0f;
+        p16 *= 10.0f;
+        p17 *= 10.0f;
+    }
+    // Values that are not finite or too large for a count cannot be worked out.
+    for (float p : { p15, p16, p17 })
+        if (! std::isfinite (p) || std::abs (p) > 1000.0f)
+            return -2;
+    const int n = ((int) std::floor (9.0f * p16) + 1) * ((int) std::floor (9.0f * p17) + 1)
+                  + (int) std::floor (9.0f * p15);
+    return n >= 2 ? n : -2;
+}
+
+int default_choice_index (float d, int n)
+{
+    if (n < 1)
+        return 0;
+    if (d >= 1.0f)
+        return n - 1;
+    if (! (d > 0.0f))
+        return 0;
+    const float scaled = (0.5f / (float) (n - 1) + d) * (float) (n - 1);
+    return juce::jlimit (0, n - 1, (int) std::floor (scaled));
+}
+} // namespace
+
+KALB_HOST_PARAM* Engine_FX_Chain::HOST_PARAM_get_HOST_PARAM_from_MASTER_SG (SG* knob, int position)
+{
+    if (knob == nullptr || knob->data == nullptr)
+        return nullptr;
+    SG_DATA& d = *knob->data;
+    const int hostIndex = d.SG_VPG[KALB_VPG_VST];
+    if (hostIndex == -1)
+        return nullptr;
+
+    const juce::String name = KALB_HOST_PARAM_name_from_label (d.SG_FINAL_LABEL, SG_TEXT_SIZE);
+    const juce::ParameterID identifier (KALB_HOST_PARAM_identifier (hostIndex), 1);
+    const int code = d.SG_UNIT;
+
+    int n = KALB_HOST_PARAM_choice_count_for_code (code);
+    const bool choiceKind = n != 0;
+    if (n == -1)
+        n = multi_button_count (d);
+
+    if (choiceKind && (d.SG_GUI_SHOWS_AS == 2 || d.SG_GUI_SHOWS_AS == 3) && d.SG_GUI_POS_DEFAULT != 0.0f
+        && d.SG_GUI_POS_DEFAULT != 1.0f)
+    {
+        if (SG* live = get_SG (d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG))
+            live->data->SG_GUI_POS_DEFAULT = 0.0f;
+    }
+
+    auto* record = new KALB_HOST_PARAM();
+    record->host_index = hostIndex;
+    record->master_position = position;
+    name.copyToUTF8 (record->name, KALB_HOST_PARAM::kNameSize);
+
+    if (choiceKind)
+    {
+        record->choice = true;
+        record->choice_count = n;
+    }
+
+    if (choiceKind && n >= 2)
+    {
+        juce::StringArray choices;
+        if (code == 51)
+        {
+            for (int k = 1; k <= n; ++k)
+                choices.add (juce::String (k));
+        }
+        else
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                juce::String text;
+                UNIT_get_LABEL (false, text, code, step_value (k, n));
+                choices.add (text);
+            }
+        }
+        record->choice_parameter = new juce::AudioParameterChoice (identifier, name, choices,
+                                                                   default_choice_index (d.SG_GUI_POS_DEFAULT, n));
+        return record;
+    }
+
+    // A float parameter; a choice kind with fewer than two choices is published this way too,
+    // since a choice object needs at least two choices, and keeps its choice routing.
+    if (! choiceKind)
+        record->follow_tag = KALB_HOST_PARAM_find_tag (d.SG_FINAL_LABEL, SG_TEXT_SIZE, ":HASFOL:") != nullptr;
+    const int entry = (code >= 0 && code < KALB_VALUE_KIND_COUNT) ? code : 7;
+    record->float_parameter = new juce::AudioParameterFloat (
+        identifier, name, juce::NormalisableRange<float> (0.0f, 100.0f, 0.01f), 100.0f * d.SG_GUI_POS_DEFAULT,
+        juce::AudioParameterFloatAttributes()
+            .withCategory (juce::AudioProcessorParameter::genericParameter)
+            .withStringFromValueFunction (valueToKALB_UNIT[entry]));
+    return record;
+}
+
+void Engine_FX_Chain::HOST_PARAM_create_vector()
+{
+    if (host_parameters != nullptr || MASTER_SG_LIST == nullptr)
+        return;
+    host_parameters = new std::vector<KALB_HOST_PARAM*>();
+    host_parameters->reserve (MASTER_SG_LIST->size());
+
+    for (int i = 0; i < (int) MASTER_SG_LIST->size(); ++i)
+    {
+        SG* node = (*MASTER_SG_LIST)[(size_t) i];
+        if (node == nullptr || node->data->SG_VPG[KALB_VPG_VST] == -1)
+            continue;
+        // Identifiers must be unique: a repeated host index is published once, for its first knob.
+        const int hostIndex = node->data->SG_VPG[KALB_VPG_VST];
+        const bool repeated = std::any_of (host_parameters->begin(), host_parameters->end(),
+                                           [hostIndex] (const KALB_HOST_PARAM* r) { return r->host_index == hostIndex; });
+        if (repeated)
+            continue;
+        if (auto* record = HOST_PARAM_get_HOST_PARAM_from_MASTER_SG (node, i))
+            host_parameters->push_back (record);
+    }
+
+    std::stable_sort (host_parameters->begin(), host_parameters->end(),
+                      [] (const KALB_HOST_PARAM* a, const KALB_HOST_PARAM* b) { return a->host_index < b->host_index; });
+}
+
+void Engine_FX_Chain::HOST_PARAM_link_to_master_list()
+{
+    if (host_parameters == nullptr)
+        HOST_PARAM_create_vector();
+    if (host_parameters == nullptr || MASTER_SG_LIST == nullptr)
+        return;
+
+    for (int j = 0; j < (int) MASTER_SG_LIST->size(); ++j)
+    {
+        SG* node = (*MASTER_SG_LIST)[(size_t) j];
+        if (node == nullptr || node->data->SG_VPG[KALB_VPG_VST] == -1)
+            continue;
+        for (int k = 0; k < (int) host_parameters->size(); ++k)
+        {
+            const KALB_HOST_PARAM* record = (*host_parameters)[(size_t) k];
+            if (record != nullptr && record->master_position == j)
+            {
+                KALB_HOST_PARAM_position_of (*node->data) = k;
+                break;
+            }
+        }
+    }
+}
+
+// Steps shared by the per-block routing and the morph read: the master knob and its live node
+// take the value; a changed live node asks for a preparation and shows its new label.
+void Engine_FX_Chain::HOST_PARAM_route_to_knob (SG* master, float v)
+{
+    SG_DATA& m = *master->data;
+    m.SG_GUI_POS_CURRENT_IN = v;
+    if (m.ID_LV < 0)
+        return;
+    SG* live = get_SG (m.ID_RK, m.ID_LV, m.ID_FX, m.ID_SG);
+    if (live == nullptr)
+        return;
+    SG_DATA& l = *live->data;
+    l.SGC_GUI_CURRENT_IN[SG_PORT_IN] = v;
+    l.value_set = false;
+    if (l.SG_GUI_POS_CURRENT_IN != v)
+    {
+        prepare_request = true;
+        l.SG_GUI_POS_CURRENT_IN = v;
+        Send_Label_Value_for_this_sg (live, false, false);
+    }
+}
+
+void Engine_FX_Chain::HOST_PARAM_update_from_host (bool force, bool playing, bool)
+{
+    if (host_parameters == nullptr)
+        return;
+
+    for (auto* record : *host_parameters)
+    {
+        if (record == nullptr)
+            continue;
+        float v = 0.0f;
+        if (! read_host_value (*record, v))
+            continue;
+        if (v == record->last_value && ! force)
+            continue;
+
+        record->last_value = v;
+        record->host_change_set = playing;
+        record->last_host_change = playing ? host_param_millisecond_clock() : 0;
+
+        SG* master = master_at (MASTER_SG_LIST, record->master_position);
+        if (master == nullptr)
+            continue;
+
+        if (! is_choice_routed (*record) && shape_editor_open)
+        {
+            if (const char* tag = KALB_HOST_PARAM_find_tag (master->data->SG_FINAL_LABEL, SG_TEXT_SIZE, "MORPHMENUSRC"))
+            {
+                // atoi stops at the ":" that ends the number.
+                const int n = std::atoi (tag + 12);
+                if (n >= 1 && n <= 8)
+                    ++morph_source_counters[n - 1];
+            }
+        }
+
+        HOST_PARAM_route_to_knob (master, v);
+
+        if (is_choice_routed (*record) && master->data->ID_LV == 17 && master->data->ID_SG == 0)
+        {
+            int note = 0;
+            for (SG* entry : *MASTER_SG_LIST)
+            {
+                if (entry == nullptr || entry->data->excluded)
+                    continue;
+                const SG_DATA& e = *entry->data;
+                if (e.ID_RK == 0 && e.ID_LV == 16 && e.ID_FX == 0 && e.ID_SG == 0)
+                {
+                    const float in = e.SG_GUI_POS_CURRENT_IN;
+                    if (in >= 1.0f)
+                        note = 127;
+                    else if (! (in > 0.0f))
+                        note = 0;
+                    else
+                        note = juce::jlimit (0, 127, (int) std::floor ((in + 1.0f / 254.0f) * 127.0f));
+                    break;
+                }
+            }
+            ___POST (false, code_flux_scale_changed, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, get_OSTREL_Scale(), note, 0,
+                     nullptr, nullptr);
+        }
+    }
+}
+
+float Engine_FX_Chain::get_HOST_PARAM_shape_morph (int position)
+{
+    if (host_parameters == nullptr)
+        return 0.5f;
+    for (auto* record : *host_parameters)
+    {
+        if (record == nullptr || record->master_position != position)
+            continue;
+        if (is_choice_routed (*record) || record->float_parameter == nullptr)
+            return 0.5f;
+        const float v = limit_01 (
+            record->float_parameter->getNormalisableRange().convertTo0to1 (record->float_parameter->get()));
+        record->last_value = v;
+        if (SG* master = master_at (MASTER_SG_LIST, record->master_position))
+            HOST_PARAM_route_to_knob (master, v);
+        return v;
+    }
+    return 0.5f;
+}
+
+void Engine_FX_Chain::HOST_PARAM_init_all_values_before_preset_Load()
+{
+    if (host_parameters == nullptr)
+        return;
+
+    bool userFlags[user_lock_flag_count] = {};
+    bool userFlagsRead = false;
+
+    for (auto* record : *host_parameters)
+    {
+        if (record == nullptr || record->get_parameter() == nullptr)
+            continue;
+        SG* entry = master_at (MASTER_SG_LIST, record->master_position);
+        if (entry == nullptr)
+            continue;
+        SG_DATA& e = *entry->data;
+
+        if (value_lock_mode >= 0 && value_lock_mode <= 2 && lock_group_protects (value_lock_mode, e.SG_VPG[KALB_VPG_LOCK]))
+            continue;
+        if (value_lock_mode == 3 && record->master_position < user_lock_flag_count)
+        {
+            if (! userFlagsRead)
+            {
+                read_user_lock_flags (userFlags);
+                userFlagsRead = true;
+            }
+            if (userFlags[record->master_position])
+                continue;
+        }
+
+        SG* live = get_SG (e.ID_RK, e.ID_LV, e.ID_FX, e.ID_SG);
+        if (live == nullptr)
+            continue;
+        const float d = e.SG_GUI_POS_DEFAULT;
+        for (SG_DATA* target : { live->data, &e })
+        {
+            target->SG_GUI_POS_CURRENT_IN = d;
+            if (is_choice_routed (*record))
+                target->SG_GUI_POS_CURRENT_OUT = target->SG_GUI_POS_FOLLOW_OUT = d;
+        }
+    }
+}
+
+void Engine_FX_Chain::HOST_PARAM_update_all_values_after_preset_Load()
+{
+    Clear_Buffer_After_Load_Preset();
+
+    if (host_parameters != nullptr)
+    {
+        const juce::uint32 now = host_param_millisecond_clock();
+        for (auto* record : *host_parameters)
+        {
+            if (record == nullptr)
+                continue;
+            auto* parameter = record->get_parameter();
+            SG* entry = master_at (MASTER_SG_LIST, record->master_position);
+            SG* live = entry != nullptr ? get_SG (entry->data->ID_RK, entry->data->ID_LV, entry->data->ID_FX,
+                                                  entry->data->ID_SG)
+                                        : nullptr;
+            float value = 0.0f;
+            if (live != nullptr)
+                value = live->data->SG_GUI_POS_CURRENT_IN;
+
+            if (! is_choice_routed (*record))
+            {
+                if (live != nullptr)
+                    entry->data->SG_GUI_POS_CURRENT_IN = value;
+                if (parameter != nullptr)
+                    parameter->setValueNotifyingHost (value);
+                continue;
+            }
+
+            const bool hostChangedRecently = record->host_change_set && now - record->last_host_change < host_change_keep_ms;
+            if (! hostChangedRecently)
+            {
+                if (live != nullptr)
+                    entry->data->SG_GUI_POS_CURRENT_IN = value;
+                if (parameter != nullptr)
+                    parameter->setValueNotifyingHost (value);
+            }
+            if (live != nullptr)
+                Send_Label_Value_for_this_sg (live, false, false);
+        }
+    }
+
+    if (SG_LIST != nullptr)
+        for (SG* node : *SG_LIST)
+            if (node != nullptr)
+                node->data->changed = node->data->morph_changed = true;
+
+    ___POST (false, code_panel_refresh, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
+
+    warm_up_pulses_left = 3;
+    warm_up_timer = std::min (warm_up_timer, 0.017);
+    active_list_time = 0;
+    Wake_Up_GUI();
+}
