@@ -75,6 +75,28 @@ std::unique_ptr<juce::XmlElement> preset_with (const char* tag, const char* name
     return preset;
 }
 
+/// JUCE's binary XML form of a text: "VC2!", the length, the text and a zero byte.
+juce::MemoryBlock binary_xml_text (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size() + 1);
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+/// Elements nested `depth` levels deep under "PRESET".
+std::string nested_text (int depth)
+{
+    std::string text = "<PRESET>";
+    for (int i = 1; i < depth; ++i)
+        text += "<a x=\"/>\">";
+    for (int i = 1; i < depth; ++i)
+        text += "</a>";
+    return text + "</PRESET>";
+}
+
 std::string text_of_archive (const juce::MemoryBlock& zip)
 {
     return kHeader + juce::Base64::toBase64 (zip.getData(), zip.getSize()).toStdString() + ":ENDBass(A10)";
@@ -279,22 +301,24 @@ TEST (PresetFile, NamesThatWouldLeaveThePresetsFolderWriteNothing)
         EXPECT_TRUE (PresetText_is_safe_folder_text (ok)) << ok;
 }
 
-TEST (PresetFile, PathLongerThanTheBufferWritesNothing)
+TEST (PresetFile, PathFillingTheWholeBufferIsSavedUnderItsOwnName)
 {
     ostrel_test::ScopedTestHome home;
+    // A path of exactly 511 bytes: the longest the 512-byte buffer holds.
+    const auto presets = preset_test::presets_folder();
     juce::String relative;
-    while (relative.length() < 520)
+    while (presets.getNumBytesAsUTF8() + relative.getNumBytesAsUTF8() + 13 < 511)
         relative << "deep/";
+    while (presets.getNumBytesAsUTF8() + relative.getNumBytesAsUTF8() + 8 < 511)
+        relative << "x";
     relative << "Bass.txt";
+    const auto path = presets + relative;
+    ASSERT_EQ (path.getNumBytesAsUTF8(), 511u);
     Tree t;
     add_knobs (t);
-    const auto path = preset_test::presets_folder() + relative;
-    char buffer[512] = {};
-    path.copyToUTF8 (buffer, sizeof (buffer));
-    const std::string cut = buffer;
-    t.root.Save_VEXO_Preset (buffer, true, "deep/", false);
-    EXPECT_EQ (std::string (buffer), cut);
-    EXPECT_FALSE (juce::File (preset_test::presets_folder() + "deep").exists());
+    const auto buffer = preset_test::save (t.root, path, true, "deep/");
+    EXPECT_EQ (buffer, path.dropLastCharacters (4).toStdString() + ".xml");
+    EXPECT_EQ (preset_test::file_bytes (juce::File (path)).rfind (kHeader, 0), 0u);
 }
 
 TEST (PresetFile, FolderIsCreatedOnlyWhenGiven)
@@ -344,6 +368,7 @@ TEST (PresetLoad, EachFailureHasItsOwnCodeAndChangesNothing)
         { "entry over the limit", text_of_archive (preset_test::zip_of ("Bass.xml", oversized)), 531 },
         { "plain XML entry", text_of_archive (preset_test::zip_of ("Bass.xml", juce::MemoryBlock ("<PRESET/>", 9))), 532 },
         { "foreign root", text_of_preset (*foreign), 533 },
+        { "nesting too deep", text_of_archive (preset_test::zip_of ("Bass.xml", binary_xml_text (nested_text (200000)))), 532 },
         { "nine characters", "123456789", 535 },
         { "empty file", "", 535 },
     };
@@ -483,4 +508,35 @@ TEST (PresetLoad, ValueLocksApplyToPresetFiles)
     target.root.value_lock_mode = -1;
     target.root.Load_VEXO_Preset (path.toRawUTF8(), nullptr);
     EXPECT_FLOAT_EQ (r[1].node->data->SG_GUI_POS_CURRENT_IN, 0.375f);
+}
+
+TEST (PresetLoad, XmlTextTheParserCannotTakeIsRefused)
+{
+    struct Case
+    {
+        const char* label;
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "256 levels", nested_text (256), true },
+        { "257 levels", nested_text (257), false },
+        { "siblings do not add up", "<PRESET>" + std::string (2000 * 5, ' ') + std::string ("</PRESET>"), true },
+        { "self-closing elements", "<PRESET>" + [] { std::string t; for (int i = 0; i < 1000; ++i) t += "<b/>"; return t; }() + "</PRESET>", true },
+        { "comments and declarations", "<?xml version=\"1.0\"?><!-- <a><a> --><PRESET/>", true },
+        { "UTF-8 names and values", "<PRESET LP=\"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5\"/>", true },
+        { "lone lead byte", "<PRESET LP=\"\xC3\"/>", false },
+        { "lead byte cut by the end", "<PRESET/>\xE2\x82", false },
+        { "stray continuation byte", "<PRESET LP=\"\x80\"/>", false },
+        { "five-byte form", "<PRESET LP=\"\xF8\x88\x80\x80\x80\"/>", false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto block = binary_xml_text (c.text);
+        EXPECT_EQ (PresetText_is_safe_binary_xml (block.getData(), block.getSize()), c.accepted) << c.label;
+        if (c.accepted)
+        {
+            EXPECT_NE (juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()), nullptr) << c.label;
+        }
+    }
 }

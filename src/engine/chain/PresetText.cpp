@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -33,6 +34,57 @@ const char* find_bytes (const char* begin, const char* end, const char* what, si
             return p;
     }
     return nullptr;
+}
+
+// The XML parser descends one call per nesting level; a preset is six levels deep, and a crafted
+// document of a few hundred thousand levels would overflow the (audio) thread's stack.
+constexpr int kMaxXmlNesting = 256;
+
+/// True when no element of the XML text nests deeper than `limit`. Counts conservatively: a "<"
+/// that might open an element counts as one.
+bool nesting_within (const char* text, size_t length, int limit)
+{
+    int depth = 0;
+    size_t i = 0;
+    while (i < length)
+    {
+        if (text[i] != '<' || i + 1 >= length)
+        {
+            ++i;
+            continue;
+        }
+        const char next = text[i + 1];
+        const bool closing = next == '/';
+        const bool special = next == '!' || next == '?';
+        // Find the end of the tag, stepping over quoted attribute values.
+        char quote = 0;
+        size_t j = i + 1;
+        for (; j < length; ++j)
+        {
+            const char c = text[j];
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                if (! special)
+                    quote = c;
+            }
+            else if (c == '>')
+                break;
+        }
+        if (closing)
+            depth = depth > 0 ? depth - 1 : 0;
+        else if (! special && ! (j < length && text[j - 1] == '/'))
+        {
+            if (++depth > limit)
+                return false;
+        }
+        i = j + 1;
+    }
+    return true;
 }
 
 bool is_base64_character (char c)
@@ -108,12 +160,61 @@ int PresetText_decode (const char* text, size_t length, std::unique_ptr<juce::Xm
     // Never more than the stated length is inflated, whatever the compressed data holds.
     juce::MemoryBlock xmlBytes;
     entry->readIntoMemoryBlock (xmlBytes, (ssize_t) entryLength);
-    const auto xmlSize = xmlBytes.getSize();
-    // The binary XML reader decodes UTF-8 up to three bytes past a cut character; zero bytes
-    // after the data keep that inside the block.
-    xmlBytes.append ("\0\0\0\0", 4);
-    result = juce::AudioProcessor::getXmlFromBinary (xmlBytes.getData(), (int) xmlSize);
+    result = PresetText_xml_from_binary (xmlBytes.getData(), xmlBytes.getSize());
     return result != nullptr ? PRESET_TEXT_OK : PRESET_TEXT_NOT_XML;
+}
+
+namespace
+{
+/// True when `text` is well-formed UTF-8 with every sequence complete inside `length`. The XML
+/// parser steps over a character by its first byte alone, so a cut or broken sequence would make
+/// it walk past the end of the text.
+bool is_well_formed_utf8 (const unsigned char* text, size_t length)
+{
+    size_t i = 0;
+    while (i < length)
+    {
+        const unsigned char c = text[i];
+        size_t extra = 0;
+        if (c < 0x80)
+            extra = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            extra = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            extra = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            extra = 3;
+        else
+            return false;
+        if (length - i - 1 < extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((text[i + k] & 0xC0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+} // namespace
+
+bool PresetText_is_safe_binary_xml (const void* data, size_t size)
+{
+    // JUCE's binary XML: "VC2!", the text length (32 bits, little-endian), the text.
+    if (data == nullptr || size <= 8)
+        return true; // the reader refuses it anyway
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    const uint32_t stated = (uint32_t) bytes[4] | ((uint32_t) bytes[5] << 8) | ((uint32_t) bytes[6] << 16)
+                            | ((uint32_t) bytes[7] << 24);
+    const size_t length = juce::jmin ((size_t) stated, size - 8);
+    return is_well_formed_utf8 (bytes + 8, length)
+           && nesting_within (reinterpret_cast<const char*> (bytes + 8), length, kMaxXmlNesting);
+}
+
+std::unique_ptr<juce::XmlElement> PresetText_xml_from_binary (const void* data, size_t size)
+{
+    if (data == nullptr || size > (size_t) std::numeric_limits<int>::max() || ! PresetText_is_safe_binary_xml (data, size))
+        return nullptr;
+    return juce::AudioProcessor::getXmlFromBinary (data, (int) size);
 }
 
 size_t PresetText_count_characters (const char* text, size_t length, size_t limit)

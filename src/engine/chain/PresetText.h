@@ -40,6 +40,15 @@ juce::String PresetText_build (const juce::String& deviceName, const juce::Memor
 /// PRESET_TEXT_OK with `result` set, or the code of the first check that failed (526..532).
 int PresetText_decode (const char* text, size_t length, std::unique_ptr<juce::XmlElement>& result);
 
+/// False when JUCE's XML reader cannot take the binary XML's text safely: broken or cut UTF-8 (the
+/// reader would run past the text's end) or elements nested over 256 levels deep (it descends once
+/// per level on the calling thread's stack).
+bool PresetText_is_safe_binary_xml (const void* data, size_t size);
+
+/// `juce::AudioProcessor::getXmlFromBinary` for outside data (preset archives, host state): null
+/// for anything the check above refuses.
+std::unique_ptr<juce::XmlElement> PresetText_xml_from_binary (const void* data, size_t size);
+
 /// Reads a preset text file: at most kPresetTextMaxFileBytes, retried while shorter than
 /// 10 characters (10 tries more, 1 ms apart). Returns PRESET_TEXT_OK, 534 or 535.
 int PresetText_read_file (const char* path, juce::MemoryBlock& text);
