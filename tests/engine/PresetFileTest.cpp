@@ -529,6 +529,8 @@ TEST (PresetLoad, XmlTextTheParserCannotTakeIsRefused)
         { "lead byte cut by the end", "<PRESET/>\xE2\x82", false },
         { "stray continuation byte", "<PRESET LP=\"\x80\"/>", false },
         { "five-byte form", "<PRESET LP=\"\xF8\x88\x80\x80\x80\"/>", false },
+        { "instruction inside the document", "<PRESET><?x?>t</PRESET>", false },
+        { "instruction after the document", "<PRESET/><?x?>", false },
     };
     for (const auto& c : cases)
     {

@@ -36,15 +36,17 @@ const char* find_bytes (const char* begin, const char* end, const char* what, si
     return nullptr;
 }
 
-// The XML parser descends one call per nesting level; a preset is six levels deep, and a crafted
+// JUCE's XML reader descends one call per nesting level; a preset is six levels deep, and a crafted
 // document of a few hundred thousand levels would overflow the (audio) thread's stack.
 constexpr int kMaxXmlNesting = 256;
 
-/// True when no element of the XML text nests deeper than `limit`. Counts conservatively: a "<"
-/// that might open an element counts as one.
-bool nesting_within (const char* text, size_t length, int limit)
+/// True when no element of the XML text nests deeper than `limit` and no processing instruction
+/// ("<?") follows the first element: JUCE's reader loops for ever on one that is followed by text.
+/// Counts conservatively: a "<" that might open an element counts as one.
+bool structure_within (const char* text, size_t length, int limit)
 {
     int depth = 0;
+    bool elementSeen = false;
     size_t i = 0;
     while (i < length)
     {
@@ -56,6 +58,9 @@ bool nesting_within (const char* text, size_t length, int limit)
         const char next = text[i + 1];
         const bool closing = next == '/';
         const bool special = next == '!' || next == '?';
+        if (next == '?' && elementSeen)
+            return false;
+        elementSeen = elementSeen || ! special;
         // Find the end of the tag, stepping over quoted attribute values.
         char quote = 0;
         size_t j = i + 1;
@@ -207,7 +212,7 @@ bool PresetText_is_safe_binary_xml (const void* data, size_t size)
                             | ((uint32_t) bytes[7] << 24);
     const size_t length = juce::jmin ((size_t) stated, size - 8);
     return is_well_formed_utf8 (bytes + 8, length)
-           && nesting_within (reinterpret_cast<const char*> (bytes + 8), length, kMaxXmlNesting);
+           && structure_within (reinterpret_cast<const char*> (bytes + 8), length, kMaxXmlNesting);
 }
 
 std::unique_ptr<juce::XmlElement> PresetText_xml_from_binary (const void* data, size_t size)

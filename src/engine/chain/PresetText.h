@@ -41,8 +41,8 @@ juce::String PresetText_build (const juce::String& deviceName, const juce::Memor
 int PresetText_decode (const char* text, size_t length, std::unique_ptr<juce::XmlElement>& result);
 
 /// False when JUCE's XML reader cannot take the binary XML's text safely: broken or cut UTF-8 (the
-/// reader would run past the text's end) or elements nested over 256 levels deep (it descends once
-/// per level on the calling thread's stack).
+/// reader would run past the text's end), elements nested over 256 levels deep (it descends once
+/// per level on the calling thread's stack) or a "<?" after the first element (it never returns).
 bool PresetText_is_safe_binary_xml (const void* data, size_t size);
 
 /// `juce::AudioProcessor::getXmlFromBinary` for outside data (preset archives, host state): null
