@@ -531,6 +531,10 @@ TEST (PresetLoad, XmlTextTheParserCannotTakeIsRefused)
         { "five-byte form", "<PRESET LP=\"\xF8\x88\x80\x80\x80\"/>", false },
         { "instruction inside the document", "<PRESET><?x?>t</PRESET>", false },
         { "instruction after the document", "<PRESET/><?x?>", false },
+        { "instruction inside a tag", "<PRESET><SH<?xml x=\"1\"?>>t</SH></PRESET>", false },
+        { "document type", "<!DOCTYPE p [<!ENTITY e \"x\">]><PRESET/>", false },
+        { "levels hidden in a quote after a broken tag", "<PRESET !\"" + nested_text (300) + "\"/>", false },
+        { "closing tags inside values do not count", [] { std::string t = "<PRESET>"; for (int i = 0; i < 300; ++i) t += "<a x=\"</b>\">"; return t; }(), false },
     };
     for (const auto& c : cases)
     {

@@ -40,13 +40,30 @@ const char* find_bytes (const char* begin, const char* end, const char* what, si
 // document of a few hundred thousand levels would overflow the (audio) thread's stack.
 constexpr int kMaxXmlNesting = 256;
 
-/// True when no element of the XML text nests deeper than `limit` and no processing instruction
-/// ("<?") follows the first element: JUCE's reader loops for ever on one that is followed by text.
-/// Counts conservatively: a "<" that might open an element counts as one.
+/// True when JUCE's XML reader can take the text: no element nests deeper than `limit`, no
+/// processing instruction ("<?") follows the first element (the reader loops for ever on one that
+/// is followed by text) and no document type (its entities are parsed again as elements).
+/// Counts conservatively: every "<" that the reader might take as an element start adds a level,
+/// and only closing tags and "/>" outside quoted values take one away.
 bool structure_within (const char* text, size_t length, int limit)
 {
+    auto opens_element = [&] (size_t k)
+    { return k + 1 < length && text[k] == '<' && text[k + 1] != '/' && text[k + 1] != '!' && text[k + 1] != '?'; };
+
+    size_t first = 0;
+    while (first < length && ! opens_element (first))
+        ++first;
+    for (size_t k = 0; k + 1 < length; ++k)
+    {
+        if (text[k] != '<')
+            continue;
+        if (text[k + 1] == '?' && k > first)
+            return false;
+        if (text[k + 1] == '!' && length - k >= 9 && std::memcmp (text + k, "<!DOCTYPE", 9) == 0)
+            return false;
+    }
+
     int depth = 0;
-    bool elementSeen = false;
     size_t i = 0;
     while (i < length)
     {
@@ -58,15 +75,15 @@ bool structure_within (const char* text, size_t length, int limit)
         const char next = text[i + 1];
         const bool closing = next == '/';
         const bool special = next == '!' || next == '?';
-        if (next == '?' && elementSeen)
-            return false;
-        elementSeen = elementSeen || ! special;
-        // Find the end of the tag, stepping over quoted attribute values.
+        // Find the end of the tag, stepping over quoted attribute values; any "<" on the way may
+        // still start an element for the reader, so it counts as a level that never closes.
         char quote = 0;
         size_t j = i + 1;
         for (; j < length; ++j)
         {
             const char c = text[j];
+            if (opens_element (j) && ++depth > limit)
+                return false;
             if (quote != 0)
             {
                 if (c == quote)
