@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     xvfb xauth libgl1-mesa-dri
     unicode-data locales-all
+    clang libclang-rt-14-dev
 )
 
 missing=()

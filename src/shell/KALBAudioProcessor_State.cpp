@@ -1,6 +1,7 @@
 #include "shell/KALBAudioProcessor.h"
 
 #include "engine/chain/Engine_FX_Chain.h"
+#include "engine/chain/PresetText.h"
 #include "gui/KALBAudioProcessorEditor.h"
 #include "modulation/fast_Bezier.h"
 #include "shell/Preferences.h"
@@ -70,7 +71,8 @@ void KALBAudioProcessor::setStateInformation (const void* data, int size)
     if (root_chain == nullptr || data == nullptr || size <= 0)
         return;
 
-    const auto element = getXmlFromBinary (data, size);
+    // Host data is outside input: checked before JUCE's reader walks it.
+    const auto element = PresetText_xml_from_binary (data, (size_t) size);
     if (element == nullptr || ! element->getTagName().equalsIgnoreCase ("PRESET"))
         return;
 

@@ -1,16 +1,98 @@
 #include "engine/chain/Engine_FX_Chain.h"
 
-// Preset state only, until preset files and the preset XML are built.
-std::unique_ptr<juce::XmlElement> Engine_FX_Chain::Load_VEXO_Preset (const char*, std::unique_ptr<juce::XmlElement> xml)
+#include "engine/chain/PresetLocks.h"
+#include "engine/chain/PresetText.h"
+#include "modulation/SG.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
 {
-    if (xml != nullptr)
-        if (auto* data = xml->getFirstChildElement())
-            Load_XML_KALB_PRESET (data, true);
-    return nullptr;
+// The caller's path buffer: 511 bytes of UTF-8 and the terminating zero.
+constexpr size_t kPathBufferBytes = 512;
+
+/// A value 0..1 as the short keys store it: floor(value x 100000 + 0.5).
+int coded_value (float value)
+{
+    const double v = std::isfinite (value) ? juce::jlimit (0.0, 1.0, (double) value) : 0.0;
+    return (int) std::floor (v * 100000.0 + 0.5);
 }
+
+bool same_ids (const SG_DATA* a, const SG_DATA* b)
+{
+    return a->ID_RK == b->ID_RK && a->ID_LV == b->ID_LV && a->ID_FX == b->ID_FX && a->ID_SG == b->ID_SG;
+}
+
+bool is_usable_entry (const SG* entry)
+{
+    return entry != nullptr && entry->data != nullptr && ! entry->data->excluded;
+}
+
+/// The element of one preset-covered generator: values from the tree node, "HS" from the entry.
+void fill_preset_element (juce::XmlElement& element, SG* tree, const SG* entry)
+{
+    const SG_DATA* d = tree->data;
+    const bool hasShape = entry->data->SG_MODE == 0 || entry->data->SG_MODE == 1;
+    if (d->SG_MODE == 0 && d->SG_GUI_POS_CURRENT_IN != 0.0f)
+        element.setAttribute ("PA", coded_value (d->SG_GUI_POS_CURRENT_IN));
+    element.setAttribute ("HS", hasShape ? 1 : 0);
+    if (hasShape)
+    {
+        element.setAttribute ("PI", d->SG_GRID_XY_LINK);
+        element.setAttribute ("PJ", d->SG_GRID_X);
+        element.setAttribute ("PK", d->SG_GRID_Y);
+        element.setAttribute ("PL", d->SG_GRID_SNAP);
+        element.setAttribute ("PM", d->SG_PENCIL_MODE);
+        element.setAttribute ("PU", d->SG_SHAPE_MORPH_MODE);
+    }
+    if (d->SG_MIDIMAP_CH > 0)
+    {
+        element.setAttribute ("MCH", d->SG_MIDIMAP_CH);
+        element.setAttribute ("MCC", d->SG_MIDIMAP_CC);
+    }
+    if (d->SG_MODE == 6)
+    {
+        if (d->METAFLOAT != 0.0f)
+            element.setAttribute ("PW0", coded_value (d->METAFLOAT));
+        if (d->METAINT != -1)
+            element.setAttribute ("PX0", d->METAINT);
+        if (d->METABOOL)
+            element.setAttribute ("PY0", 1);
+    }
+    if (hasShape)
+    {
+        auto* shapes = element.createNewChildElement ("all_shapes");
+        const int count = (int) tree->SG_LFO_SHAPE.size();
+        shapes->setAttribute ("HS", count);
+        for (int i = 0; i < count; ++i)
+            tree->fill_XML_LFO_SHAPE (shapes, i, "SH" + juce::String (i));
+    }
+}
+
+/// The UTF-8 text of the root's device name (at most its buffer, zero-terminated or not).
+juce::String device_name_text (const char* name, size_t capacity)
+{
+    size_t length = 0;
+    while (length < capacity && name[length] != 0)
+        ++length;
+    return juce::String::fromUTF8 (name, (int) length);
+}
+} // namespace
+
+// ---------------------------------------------------------------- preset XML
 
 void Engine_FX_Chain::fill_XML_KALB_PRESET (juce::XmlElement* preset, int editorHeight, bool withPresetState)
 {
+    if (preset == nullptr)
+        return;
+    const bool hasEntries = MASTER_SG_LIST != nullptr && ! MASTER_SG_LIST->empty();
+    // The host state keeps the preset name and the editor height even for a tree without knobs.
+    if (! hasEntries && ! withPresetState)
+        return;
+
     auto* data = preset->createNewChildElement ("Preset_Data");
     data->setAttribute ("SHO", "1");
     if (editorHeight > 0)
@@ -20,13 +102,60 @@ void Engine_FX_Chain::fill_XML_KALB_PRESET (juce::XmlElement* preset, int editor
         data->setAttribute ("LP", (preset_modified ? "*" : "") + preset_name);
         data->setAttribute ("FV", preset_favourite ? "1" : "0");
     }
+    if (! hasEntries)
+        return;
+
+    for (auto* entry : *MASTER_SG_LIST)
+    {
+        if (! is_usable_entry (entry) || entry->data->SG_VPG[KALB_VPG_PRESET] == -1)
+            continue;
+        const auto* e = entry->data;
+        SG* tree = get_SG (e->ID_RK, e->ID_LV, e->ID_FX, e->ID_SG);
+        if (tree == nullptr || tree->data == nullptr)
+            continue;
+        const auto k = (juce::int64) e->SG_VPG[KALB_VPG_PRESET] + 1;
+        auto* element = data->createNewChildElement ("PR" + juce::String (k));
+        fill_preset_element (*element, tree, entry);
+    }
 }
 
-void Engine_FX_Chain::Load_XML_KALB_PRESET (juce::XmlElement* presetData, bool)
+int Engine_FX_Chain::get_preset_master_position (SG* node)
+{
+    if (node == nullptr || node->data == nullptr || MASTER_SG_LIST == nullptr)
+        return -1;
+    const auto* d = node->data;
+    const int count = (int) MASTER_SG_LIST->size();
+    // The cache covers levels 0..511 and generator indices 0..15; other nodes are looked up.
+    const bool cached = d->ID_LV >= 0 && d->ID_LV < kLevels && d->ID_SG >= 0 && d->ID_SG < kCachedGenerators;
+    if (cached)
+    {
+        const int position = sg_lookup[1][d->ID_LV][d->ID_SG];
+        if (position >= 0 && position < count)
+        {
+            const SG* entry = (*MASTER_SG_LIST)[(size_t) position];
+            if (is_usable_entry (entry) && same_ids (entry->data, d))
+                return position;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const SG* entry = (*MASTER_SG_LIST)[(size_t) i];
+        if (is_usable_entry (entry) && same_ids (entry->data, d))
+        {
+            if (cached)
+                sg_lookup[1][d->ID_LV][d->ID_SG] = i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void Engine_FX_Chain::Load_XML_KALB_PRESET (juce::XmlElement* presetData, bool applyLocks)
 {
     if (presetData == nullptr)
         return;
 
+    const bool shortKeys = presetData->getBoolAttribute ("SHO", false);
     const int height = presetData->getIntAttribute ("GUIH", 0);
     const auto lastPreset = presetData->getStringAttribute ("LP");
     preset_favourite = presetData->getBoolAttribute ("FV", false);
@@ -39,4 +168,115 @@ void Engine_FX_Chain::Load_XML_KALB_PRESET (juce::XmlElement* presetData, bool)
         host_state_height = height;
         host_state_name = preset_name;
     }
+
+    bool userLocks[kUserLockFlags];
+    _VEXO_get_all_lock_user (userLocks);
+    const int lockMode = value_lock_mode >= 0 && value_lock_mode <= 3 ? value_lock_mode : -1;
+
+    if (SG_LIST == nullptr || MASTER_SG_LIST == nullptr)
+        return;
+
+    for (auto* element : presetData->getChildIterator())
+    {
+        const int k = KALB_preset_element_number (element->getTagName());
+        if (k <= 0)
+            continue;
+
+        SG* node = nullptr;
+        for (auto* candidate : *SG_LIST)
+            if (candidate != nullptr && candidate->data != nullptr && candidate->data->SG_IS_CONNECTED_TO_MASTER
+                && candidate->data->SG_VPG[KALB_VPG_PRESET] == k - 1)
+            {
+                node = candidate;
+                break;
+            }
+        if (node == nullptr)
+            continue;
+
+        const int position = get_preset_master_position (node);
+        if (position < 0)
+            continue; // not on the front panel: not loaded
+
+        if (applyLocks && lockMode >= 0)
+        {
+            const SG_DATA* entry = (*MASTER_SG_LIST)[(size_t) position]->data;
+            const bool locked = lockMode == 3
+                                    ? position < kUserLockFlags && entry->SG_IS_MASTER && userLocks[position]
+                                    : KALB_lock_set_protects (lockMode, entry->SG_VPG[KALB_VPG_LOCK]);
+            if (locked)
+                continue;
+        }
+        node->load_XML_this_PRESET (element, shortKeys, false);
+    }
+}
+
+// ---------------------------------------------------------------- preset files
+
+void Engine_FX_Chain::Save_VEXO_Preset (char* path, bool firstFlag, const char* folder, bool favourite)
+{
+    if (path == nullptr)
+        return;
+
+    const auto presetPath = juce::String (juce::CharPointer_UTF8 (path));
+    const juce::String folderText = folder != nullptr ? juce::String (juce::CharPointer_UTF8 (folder)) : juce::String();
+    // Names typed into the browser build these paths: none may lead out of its folder.
+    if (! PresetText_is_safe_preset_path (presetPath) || ! PresetText_is_safe_folder_text (folderText))
+        return;
+
+    // Only the file's own extension changes; ".txt" inside folder names stays.
+    const auto xmlPath = PresetText_swap_extension (presetPath, ".txt", ".xml");
+    if ((size_t) xmlPath.getNumBytesAsUTF8() >= kPathBufferBytes)
+        return; // a cut path would name another file
+    xmlPath.copyToUTF8 (path, kPathBufferBytes);
+
+    const juce::File xmlFile (xmlPath);
+    const juce::File textFile (PresetText_swap_extension (xmlPath, ".xml", ".txt"));
+    if (folder != nullptr)
+    {
+        const auto parent = textFile.getParentDirectory();
+        if (! parent.isDirectory())
+            parent.createDirectory();
+    }
+
+    juce::XmlElement preset ("PRESET");
+    fill_XML_KALB_PRESET (&preset, 0, false);
+    juce::MemoryBlock binary;
+    juce::AudioProcessor::copyXmlToBinary (preset, binary);
+
+    const auto text = PresetText_build (device_name_text (device_name, sizeof (device_name)), binary,
+                                        xmlFile.getFileName(), folderText + xmlFile.getFileNameWithoutExtension(),
+                                        firstFlag, favourite);
+    PresetText_replace_file (textFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+std::unique_ptr<juce::XmlElement> Engine_FX_Chain::Load_VEXO_Preset (const char* path,
+                                                                     std::unique_ptr<juce::XmlElement> xml)
+{
+    auto post_error = [this] (int code)
+    { ___POST (false, code, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr); };
+
+    if (xml == nullptr)
+    {
+        juce::MemoryBlock text;
+        int result = PresetText_read_file (path, text);
+        if (result == PRESET_TEXT_OK)
+            result = PresetText_decode (static_cast<const char*> (text.getData()), text.getSize(), xml);
+        if (result != PRESET_TEXT_OK)
+        {
+            post_error (result);
+            return nullptr;
+        }
+    }
+
+    const bool isPreset = xml->getTagName().equalsIgnoreCase ("PRESET");
+    if (isPreset)
+    {
+        HOST_PARAM_init_all_values_before_preset_Load();
+        Load_XML_KALB_PRESET (xml->getFirstChildElement(), true);
+    }
+    xml.reset();
+    HOST_PARAM_update_all_values_after_preset_Load();
+    if (! isPreset)
+        post_error (PRESET_TEXT_NOT_PRESET);
+    return nullptr;
 }
