@@ -108,6 +108,7 @@ TEST (BlockRoad, EmptyChainPassesStereoUnchangedAfterStartUp)
 {
     ostrel_test::ScopedTestHome home;
     KALBAudioProcessor p;
+    empty_root_chain (p);
     p.prepareToPlay (48000.0, 256);
     p.startup_level = 1.0f;
     p.transport_wet = 1.0f; // past both fades
@@ -173,6 +174,8 @@ TEST_P (TransportFade, WetRisesIn5msAndFallsIn100ms)
     ostrel_test::ScopedTestHome home;
     const double rate = GetParam();
     KALBAudioProcessor p;
+    // No volume slot: the test sets the follow flag itself and nothing writes it back.
+    empty_root_chain (p);
     p.prepareToPlay (rate, 64);
     FakePlayHead head;
     head.info.setIsPlaying (true);

@@ -115,6 +115,8 @@ TEST_F (EditorFixture, WatchdogRunsTheEnginePumpFromThe200thStalledTickOn)
 
 TEST_F (EditorFixture, IdleDriveAfterASecondWithoutBlocksEveryTenMilliseconds)
 {
+    // Without the template's volume slot nothing but the drive touches the follow flag.
+    empty_root_chain (*processor);
     SubBlockLog log;
     log.attach (*processor);
     EXPECT_FALSE (processor->follow_transport);

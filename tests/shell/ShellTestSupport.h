@@ -77,6 +77,19 @@ inline COMMAND_POST* make_record (int code, int i0 = 0)
     return r;
 }
 
+/// Takes the structure template's child chains out of the root, leaving a chain that passes audio
+/// through untouched and has no volume slot to write the transport outputs. The evaluators go
+/// first (they read the children's generators); the rebuild then makes the tree consistent again.
+inline void empty_root_chain (KALBAudioProcessor& p)
+{
+    auto* root = p.root_chain;
+    root->SG_Process_Delete();
+    for (auto* child : *root->CHILD_LIST)
+        delete child;
+    root->CHILD_LIST->clear();
+    root->Rebuild_FX_and_send_to_GUI (false, false);
+}
+
 /// Runs one host block of `samples` samples filled with `value` on both channels and returns it.
 inline juce::AudioBuffer<float> run_block (KALBAudioProcessor& p, int samples, float value = 0.0f,
                                            juce::MidiBuffer* midiIn = nullptr)

@@ -95,6 +95,7 @@ TEST (Transport, SixteenthOffsetShiftsOnTopOfTheUnshiftedClock)
     for (const auto& c : cases)
     {
         KALBAudioProcessor p;
+        empty_root_chain (p); // no volume slot to write the offset back
         p.prepareToPlay (44100.0, 512);
         p.sixteenth_offset = c.offset;
         for (int b = 0; b < 3; ++b)
@@ -105,6 +106,29 @@ TEST (Transport, SixteenthOffsetShiftsOnTopOfTheUnshiftedClock)
             EXPECT_EQ (p.position->timeInSamples, 512 * b + (juce::int64) (c.quarters * 0.5 * 44100.0)) << c.offset;
         }
         EXPECT_EQ (p.sample_counter, 512 * 3) << "the shift is never written back, offset " << c.offset;
+    }
+}
+
+TEST (Transport, TemplateVolumeSlotWritesItsSyncAndOffsetBackEverySubBlock)
+{
+    // The template's volume slot has "Main D/W" on and leaves "SYNC" at its default (off) and
+    // "16offset" at its default centre (0.5), so after any block the processor follows no host
+    // transport and its offset is back at the centre, whatever was set before. An emptied root has
+    // no volume slot and keeps the values.
+    ostrel_test::ScopedTestHome home;
+    for (const bool emptied : { false, true })
+    {
+        KALBAudioProcessor p;
+        if (emptied)
+            empty_root_chain (p);
+        p.prepareToPlay (44100.0, 256);
+        p.follow_transport = true;
+        p.sixteenth_offset = 0.0f;
+        run_block (p, 256);
+        // The offset set before the block still shifts this block's position by 8 sixteenths.
+        EXPECT_NEAR (p.position->ppqPosition, 2.0, 1e-9) << "emptied " << emptied;
+        EXPECT_EQ (p.follow_transport, emptied) << "emptied " << emptied;
+        EXPECT_EQ (p.sixteenth_offset, emptied ? 0.0f : 0.5f) << "emptied " << emptied;
     }
 }
 
