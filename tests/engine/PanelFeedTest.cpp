@@ -10,12 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 namespace
 {
-/// A root chain whose master list the tests fill by hand.
+/// The fixed visual elements that every master list holds: BACK, SUPERFORM 1..5, PLAQUE 1 and 2
+/// before the knobs, FRONT after the knobs of shows-as 0..6.
+constexpr size_t kFixed = 9;
+
+/// A root chain whose structure list the tests fill; every send rebuilds the master list from it.
 class PanelFeed : public testing::Test
 {
 protected:
@@ -27,8 +32,14 @@ protected:
             COMMAND_POST_free (&record);
     }
 
-    /// Appends a node to the master list (the chain owns it) and returns it.
-    SG* add_master (int showsAs, int mode, int level, int generator, const char* label)
+    /// Appends a node connected to a master knob to the structure list (the chain owns it).
+    SG* add_knob (int showsAs, int mode, int level, int generator, const char* label)
+    {
+        return add_knob_to (root, showsAs, mode, level, generator, label);
+    }
+
+    static SG* add_knob_to (Engine_FX_Chain& chain, int showsAs, int mode, int level, int generator,
+                            const char* label)
     {
         auto* node = new SG();
         node->data->ID_RK = 0;
@@ -37,8 +48,9 @@ protected:
         node->data->ID_SG = generator;
         node->data->SG_GUI_SHOWS_AS = showsAs;
         node->data->SG_MODE = mode;
+        node->data->SG_IS_CONNECTED_TO_MASTER = true;
         set_label (node, label);
-        root.MASTER_SG_LIST->push_back (node);
+        chain.SG_LIST->push_back (node);
         return node;
     }
 
@@ -48,14 +60,15 @@ protected:
         std::strncpy (node->data->SG_FINAL_LABEL, label, sizeof (node->data->SG_FINAL_LABEL) - 1);
     }
 
-    /// Sends the panel elements and returns the 512 records posted by this send.
+    /// Sends the panel elements and returns the 512 records posted by this send; every record of
+    /// the send is kept in `sent`.
     std::vector<COMMAND_POST*> send()
     {
         root.OPENGL_Send_FFX_Data (false, false);
-        std::vector<COMMAND_POST*> posts;
-        root.fill_all_posts (&posts);
+        sent.clear();
+        root.fill_all_posts (&sent);
         std::vector<COMMAND_POST*> lists;
-        for (auto* record : posts)
+        for (auto* record : sent)
         {
             drained.push_back (record);
             if (record->code == 512)
@@ -75,6 +88,7 @@ protected:
         return *static_cast<FFX_Element_List*> (lists[0]->payload);
     }
 
+    std::vector<COMMAND_POST*> sent;
     std::vector<COMMAND_POST*> drained;
 };
 
@@ -86,8 +100,8 @@ struct ElementCase
     int curve;        ///< 0 none, 1 copy of the first shape, 2 morph mix
 };
 
-// A master list in drawing order: BACK, SUPERFORM 1..5, PLAQUE 1 and 2, curve knobs, knobs,
-// switches, FRONT and the knobs drawn after it.
+// A master list in drawing order: BACK, SUPERFORM 1..5, PLAQUE 1 and 2 (the fixed elements, rows
+// with a fixed index), curve knobs, knobs, switches, FRONT and the knobs drawn after it.
 const ElementCase kMasterList[] = {
     { 7, 1, 1, 999, 0 },   { 12, 1, 2, 995, 0 }, { 13, 1, 3, 994, 0 }, { 14, 1, 4, 993, 0 },
     { 16, 1, 5, 992, 0 },  { 17, 1, 6, 991, 0 }, { 9, 1, 7, 997, 0 },  { 10, 1, 8, 996, 0 },
@@ -96,6 +110,10 @@ const ElementCase kMasterList[] = {
     { 1, 0, 17, -1, 0 },   { 6, 1, 17, -1, 0 },  { 2, 1, 23, -1, 0 },  { 3, 1, 23, -1, 0 },
     { 8, 1, 29, 998, 0 },  { 11, 1, 35, -1, 0 }, { 15, 1, 35, -1, 0 },
 };
+
+// The knob rows of kMasterList (positions 8..19, 21, 22) in the order they stand in the structure
+// list: the drawing classes reversed, each class keeping its own order.
+const int kStructureOrder[] = { 21, 22, 18, 19, 17, 16, 15, 8, 9, 10, 11, 12, 13, 14 };
 
 bool same_shape (const KALB_SHAPE_Store& a, const KALB_SHAPE_Store& b)
 {
@@ -114,11 +132,14 @@ bool same_shape (const KALB_SHAPE_Store& a, const KALB_SHAPE_Store& b)
 
 TEST_F (PanelFeed, OneElementPerMasterNodeInListOrder)
 {
-    std::vector<SG*> nodes;
+    // nodes[i]: the structure node expected at master position i (null for a fixed element).
+    std::vector<SG*> nodes (std::size (kMasterList), nullptr);
     int generator = 0;
-    for (const auto& c : kMasterList)
+    for (int row : kStructureOrder)
     {
-        SG* node = add_master (c.showsAs, c.mode, 3, generator++, "K:x");
+        const ElementCase& c = kMasterList[row];
+        ASSERT_LT (c.fixedIndex, 0);
+        SG* node = add_knob (c.showsAs, c.mode, 3, generator, "K:x");
         node->data->SG_VPG[KALB_VPG_MANUAL] = 40 + generator;
         node->data->SG_VPG[KALB_VPG_PRESET] = 70 + generator;
         // A first shape that differs from the default ramp, and a second one to morph to.
@@ -128,7 +149,14 @@ TEST_F (PanelFeed, OneElementPerMasterNodeInListOrder)
         node->SG_LFO_SHAPE.push_back (second);
         node->data->SG_SHAPE_MORPH_MODE = 2;
         node->data->SGC_GUI_FOLLOW_OUT[SG_PORT_MORPH] = 0.5f;
-        nodes.push_back (node);
+        nodes[(size_t) row] = node;
+        ++generator;
+
+        // Nodes that never become elements: a fixed or undrawn shows-as value, or no master.
+        const int never[] = { 7, 8, 9, 12, 17 };
+        SG* skipped = add_knob (never[generator % 5], 1, 4, generator, "K:x");
+        skipped->data->SG_VPG[KALB_VPG_MANUAL] = 500;
+        add_knob (0, 1, 5, generator, "K:x")->data->SG_IS_CONNECTED_TO_MASTER = false;
     }
 
     FFX_Element_List& list = send_one();
@@ -139,10 +167,21 @@ TEST_F (PanelFeed, OneElementPerMasterNodeInListOrder)
         SCOPED_TRACE (testing::Message() << "position " << i << ": shows as " << c.showsAs << ", mode " << c.mode);
         const FFX_Element* element = list[i];
         ASSERT_NE (element, nullptr);
-        EXPECT_EQ (element->sg_index, (int) i);
         EXPECT_EQ (element->kind, c.kind);
-        EXPECT_EQ (element->manual_index, c.fixedIndex >= 0 ? c.fixedIndex : 41 + (int) i);
-        EXPECT_EQ (element->preset_index, c.fixedIndex >= 0 ? c.fixedIndex : 71 + (int) i);
+        if (c.fixedIndex >= 0)
+        {
+            EXPECT_EQ (element->manual_index, c.fixedIndex);
+            EXPECT_EQ (element->preset_index, c.fixedIndex);
+        }
+        else
+        {
+            ASSERT_NE (nodes[i], nullptr);
+            const SG_DATA& d = *nodes[i]->data;
+            EXPECT_EQ (element->sg_level, 3);
+            EXPECT_EQ (element->sg_index, d.ID_SG);
+            EXPECT_EQ (element->manual_index, 40 + d.ID_SG);
+            EXPECT_EQ (element->preset_index, 70 + d.ID_SG);
+        }
 
         switch (c.curve)
         {
@@ -173,7 +212,6 @@ TEST_F (PanelFeed, RecordCarriesProportionEditedElementAndMarker)
 {
     root.panel_proportion = 2.7253f;
     root.edited_element = 20;
-    add_master (7, 1, 0, 0, "BACK");
 
     auto lists = send();
     ASSERT_EQ (lists.size(), 1u);
@@ -193,19 +231,25 @@ TEST_F (PanelFeed, RecordCarriesProportionEditedElementAndMarker)
     EXPECT_EQ (record.text, nullptr);
     ASSERT_NE (record.payload, nullptr);
     const auto& list = *static_cast<FFX_Element_List*> (record.payload);
-    ASSERT_EQ (list.size(), 1u);
-    EXPECT_FLOAT_EQ (list[0]->proportion, 2.7253f);
+    ASSERT_EQ (list.size(), kFixed);
+    for (const auto* element : list)
+        EXPECT_FLOAT_EQ (element->proportion, 2.7253f);
 }
 
 TEST_F (PanelFeed, ElementFieldsAreCopiedFromTheNode)
 {
-    SG* node = add_master (0, 1, 5, 3, "+Drive:ISDYNA::Adds grit");
+    SG* node = add_knob (0, 1, 5, 3, "+Drive:ISDYNA::Adds grit");
     SG_DATA& d = *node->data;
     d.feed_a[0] = 4;
-    d.SG_GUI_X = 0.25f;
-    d.SG_GUI_Y = 0.5f;
-    d.SG_GUI_W = 0.125f;
-    d.SG_GUI_H = 0.375f;
+    // The master copy draws at the master rectangle, not at the structure view's.
+    d.SG_GUI_X = 0.9f;
+    d.SG_GUI_Y = 0.9f;
+    d.SG_GUI_W = 0.9f;
+    d.SG_GUI_H = 0.9f;
+    d.SG_MASTER_GUI_X = 0.25f;
+    d.SG_MASTER_GUI_Y = 0.5f;
+    d.SG_MASTER_GUI_W = 0.125f;
+    d.SG_MASTER_GUI_H = 0.375f;
     d.SG_GRID_X = 8;
     d.SG_GRID_Y = 12;
     node->SG_LFO_SHAPE.push_back (new KALB_SHAPE_Store (node->SG_LFO_SHAPE[0]));
@@ -239,9 +283,11 @@ TEST_F (PanelFeed, ElementFieldsAreCopiedFromTheNode)
     d.display_feed_flags[1] = false;
     root.panel_proportion = 3.5f;
 
+    // The knob is drawn after BACK, the superforms and the plaques, before FRONT.
     FFX_Element_List& list = send_one();
-    ASSERT_EQ (list.size(), 1u);
-    const FFX_Element& e = *list[0];
+    ASSERT_EQ (list.size(), kFixed + 1);
+    EXPECT_EQ (list[kFixed]->kind, 29);
+    const FFX_Element& e = *list[kFixed - 1];
     EXPECT_EQ (e.sg_level, 5);
     EXPECT_EQ (e.sg_index, 3);
     EXPECT_EQ (e.host_param_index, 4);
@@ -304,7 +350,7 @@ TEST_F (PanelFeed, ElementFieldsAreCopiedFromTheNode)
 
 TEST_F (PanelFeed, LabelWithoutTerminatorIsCutOnAWholeCharacter)
 {
-    SG* node = add_master (0, 1, 0, 0, "");
+    SG* node = add_knob (0, 1, 0, 0, "");
     // 64 two-byte characters fill all 128 bytes: no room for the terminator.
     for (int k = 0; k < SG_TEXT_SIZE; k += 2)
     {
@@ -313,83 +359,156 @@ TEST_F (PanelFeed, LabelWithoutTerminatorIsCutOnAWholeCharacter)
     }
 
     FFX_Element_List& list = send_one();
-    ASSERT_EQ (list.size(), 1u);
-    EXPECT_EQ (std::strlen (list[0]->label), 126u);
-    EXPECT_EQ (std::memcmp (list[0]->label, node->data->SG_FINAL_LABEL, 126), 0);
+    ASSERT_EQ (list.size(), kFixed + 1);
+    const FFX_Element& e = *list[kFixed - 1];
+    EXPECT_EQ (e.kind, 17);
+    EXPECT_EQ (std::strlen (e.label), 126u);
+    EXPECT_EQ (std::memcmp (e.label, node->data->SG_FINAL_LABEL, 126), 0);
 }
 
-TEST_F (PanelFeed, EmptyMasterListPostsNothing)
+// The rebuilt master list always holds the fixed elements, so a root without knobs still sends
+// them, and with the Algorithms show mode nothing else goes out (no structure nodes to label).
+TEST_F (PanelFeed, RootWithoutKnobsSendsOnlyTheFixedElements)
 {
-    EXPECT_TRUE (send().empty());
-    EXPECT_EQ (root.get_post_count(), 0);
+    const int expectedKinds[kFixed] = { 1, 2, 3, 4, 5, 6, 7, 8, 29 };
+    const char* expectedLabels[kFixed] = { "BACK", "SUPERFORM 1", "SUPERFORM 2", "SUPERFORM 3", "SUPERFORM 4",
+                                           "SUPERFORM 5", "PLAQUE 1", "PLAQUE 2", "FRONT" };
+    for (int mode : { 0, 2 })
+    {
+        SCOPED_TRACE (testing::Message() << "show mode " << mode);
+        root.master_show_mode = mode;
+        FFX_Element_List& list = send_one();
+        EXPECT_EQ (sent.size(), 1u);
+        ASSERT_EQ (list.size(), kFixed);
+        for (size_t i = 0; i < kFixed; ++i)
+        {
+            EXPECT_EQ (list[i]->kind, expectedKinds[i]);
+            EXPECT_STREQ (list[i]->label, expectedLabels[i]);
+        }
+    }
 }
 
-TEST_F (PanelFeed, PositionWithoutNodeIsSkippedAndKeepsItsCacheRecordEmpty)
+// Every master position, the fixed ones included, has its own cache record: the knob drawn after
+// the eight leading fixed elements is cached at position 8, FRONT at 9, and nothing beyond.
+TEST_F (PanelFeed, EachMasterPositionFillsItsOwnCacheRecord)
 {
-    add_master (7, 1, 0, 0, "BACK");
-    root.MASTER_SG_LIST->push_back (nullptr);
-    add_master (0, 1, 1, 0, "K:ISDYNA:");
+    add_knob (0, 1, 1, 0, "K:ISDYNA:");
 
     FFX_Element_List& list = send_one();
-    ASSERT_EQ (list.size(), 2u);
-    EXPECT_EQ (list[0]->kind, 1);
-    EXPECT_EQ (list[1]->kind, 17);
-    EXPECT_EQ (list[1]->options[17], 1);
-    EXPECT_EQ (root.option_cache[1][0], -1);
-    EXPECT_NE (root.option_cache[2][0], -1);
-    EXPECT_EQ (root.option_cache[2][17], 1);
+    ASSERT_EQ (list.size(), kFixed + 1);
+    EXPECT_EQ (list[kFixed - 1]->kind, 17);
+    EXPECT_EQ (list[kFixed - 1]->options[17], 1);
+    for (size_t i = 0; i < kFixed - 1; ++i)
+    {
+        SCOPED_TRACE (testing::Message() << "position " << i);
+        EXPECT_NE (root.option_cache[i][0], -1);
+        EXPECT_EQ (root.option_cache[i][17], 0);
+    }
+    EXPECT_EQ (root.option_cache[kFixed - 1][17], 1);
+    EXPECT_NE (root.option_cache[kFixed][0], -1);
+    EXPECT_EQ (root.option_cache[kFixed][17], 0);
+    EXPECT_EQ (root.option_cache[kFixed + 1][0], -1);
 }
 
 TEST_F (PanelFeed, CachedOptionsFollowTheNodeNotThePosition)
 {
-    for (int k = 0; k < 3; ++k)
-        add_master (7 + k, 1, 0, 0, "FIXED");
-    SG* first = add_master (0, 1, 2, 0, "K:ISDYNA:");
+    SG* first = add_knob (0, 1, 2, 0, "K:ISDYNA:");
+    const size_t at = kFixed - 1;
 
-    ASSERT_EQ (send_one().at (3)->options[17], 1);
+    ASSERT_EQ (send_one().at (at)->options[17], 1);
 
     // The same node with a changed label keeps the options parsed at the first send.
     set_label (first, "K:ISCHO:");
     {
         FFX_Element_List& list = send_one();
-        EXPECT_EQ (list.at (3)->options[17], 1);
-        EXPECT_EQ (list.at (3)->options[18], 0);
+        EXPECT_STREQ (list.at (at)->label, "K:ISCHO:");
+        EXPECT_EQ (list.at (at)->options[17], 1);
+        EXPECT_EQ (list.at (at)->options[18], 0);
     }
 
     // Another node at that position is parsed for itself.
-    auto* other = new SG();
-    other->data->ID_LV = 2;
+    SG* other = new SG (first);
     other->data->ID_SG = 1;
-    set_label (other, "K:ISCHO:");
-    delete (*root.MASTER_SG_LIST)[3];
-    (*root.MASTER_SG_LIST)[3] = other;
+    delete first;
+    (*root.SG_LIST)[0] = other;
     {
         FFX_Element_List& list = send_one();
-        EXPECT_EQ (list.at (3)->options[17], 0);
-        EXPECT_EQ (list.at (3)->options[18], 1);
+        EXPECT_EQ (list.at (at)->sg_index, 1);
+        EXPECT_EQ (list.at (at)->options[17], 0);
+        EXPECT_EQ (list.at (at)->options[18], 1);
     }
 }
 
 TEST_F (PanelFeed, FixedNodeWithTheIdsOfACachedKnobIsParsedForItself)
 {
-    // Both carry the ids 0, 0, 0, 0; only the fixed node's shows-as value tells them apart.
-    SG* knob = add_master (0, 1, 0, 0, "K:ISDYNA:NOEDIT:");
-    ASSERT_EQ (send_one().at (0)->options[17], 1);
+    // The knob carries the ids of the fixed FRONT node; only FRONT's shows-as value tells them apart.
+    SG* knob = add_knob (11, 1, 0, 0, "K:ISDYNA:NOEDIT:");
+    const SG_DATA& front = *root.fixed_SG[1]->data;
+    ASSERT_EQ (front.SG_GUI_SHOWS_AS, 8);
+    knob->data->ID_RK = front.ID_RK;
+    knob->data->ID_LV = front.ID_LV;
+    knob->data->ID_FX = front.ID_FX;
+    knob->data->ID_SG = front.ID_SG;
 
-    knob->data->SG_GUI_SHOWS_AS = 8; // now FRONT
-    set_label (knob, "FRONT");
+    // Drawn after FRONT, the knob is cached at the position after it.
+    {
+        FFX_Element_List& list = send_one();
+        ASSERT_EQ (list.size(), kFixed + 1);
+        EXPECT_EQ (list[kFixed - 1]->kind, 29);
+        EXPECT_EQ (list[kFixed]->kind, 35);
+        EXPECT_EQ (list[kFixed]->options[17], 1);
+    }
+
+    // Drawn before FRONT, the knob takes FRONT's position and FRONT moves to the knob's.
+    knob->data->SG_GUI_SHOWS_AS = 0;
     FFX_Element_List& list = send_one();
-    EXPECT_EQ (list.at (0)->kind, 29);
-    EXPECT_EQ (list.at (0)->options[17], 0);
-    EXPECT_EQ (list.at (0)->options[10], 1);
+    ASSERT_EQ (list.size(), kFixed + 1);
+    EXPECT_EQ (list[kFixed - 1]->kind, 17);
+    EXPECT_EQ (list[kFixed - 1]->options[17], 1);
+    EXPECT_EQ (list[kFixed - 1]->options[10], 0);
+    EXPECT_EQ (list[kFixed]->kind, 29);
+    EXPECT_EQ (list[kFixed]->options[17], 0);
+    EXPECT_EQ (list[kFixed]->options[10], 1);
+}
+
+// In the Algorithms show mode each knob whose label begins with "+" or "*" sends its value label
+// once per send. The fixed elements share the default ids of a structure node; they must not send
+// that node's label again.
+TEST_F (PanelFeed, AlgorithmsModeSendsOneValueLabelPerMarkedKnob)
+{
+    root.master_show_mode = 2;
+    const SG_DATA& front = *root.fixed_SG[1]->data;
+    SG* plus = add_knob (0, 1, front.ID_LV, front.ID_SG, "+Gain");
+    plus->data->ID_RK = front.ID_RK;
+    plus->data->ID_FX = front.ID_FX;
+    add_knob (1, 1, 1, 1, "*Mix");
+    add_knob (0, 1, 2, 2, "Plain");
+
+    struct Case
+    {
+        int level, generator, labels;
+    };
+    const Case cases[] = { { front.ID_LV, front.ID_SG, 1 }, { 1, 1, 1 }, { 2, 2, 0 } };
+
+    ASSERT_EQ (send().size(), 1u);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "knob " << c.level << ", " << c.generator);
+        int labels = 0;
+        for (const auto* record : sent)
+            if (record->code != 512 && record->id1 == c.level && record->id3 == c.generator)
+                ++labels;
+        EXPECT_EQ (labels, c.labels);
+    }
 }
 
 TEST_F (PanelFeed, PositionsBeyondTheCacheAreParsedAtEverySend)
 {
+    // Knobs drawn after FRONT, so the last structure node is the last master position.
     constexpr int kPositions = Engine_FX_Chain::kOptionRecords + 44;
-    for (int k = 0; k < kPositions; ++k)
-        add_master (0, 1, 1, k, "K:x");
-    SG* late = (*root.MASTER_SG_LIST)[(size_t) kPositions - 1];
+    for (int k = 0; k < kPositions - (int) kFixed; ++k)
+        add_knob (11, 1, 1, k, "K:x");
+    SG* late = root.SG_LIST->back();
     set_label (late, "K:ISDYNA:");
 
     ASSERT_EQ (send_one().at ((size_t) kPositions - 1)->options[17], 1);
@@ -397,6 +516,7 @@ TEST_F (PanelFeed, PositionsBeyondTheCacheAreParsedAtEverySend)
     set_label (late, "K:ISCHO:");
     FFX_Element_List& list = send_one();
     ASSERT_EQ (list.size(), (size_t) kPositions);
+    EXPECT_EQ (list.back()->sg_index, late->data->ID_SG);
     EXPECT_EQ (list.back()->options[17], 0);
     EXPECT_EQ (list.back()->options[18], 1);
     // The last cached position still has its record.
@@ -406,9 +526,9 @@ TEST_F (PanelFeed, PositionsBeyondTheCacheAreParsedAtEverySend)
 TEST_F (PanelFeed, UndeliveredListIsFreedWithItsElementsAndCurves)
 {
     // Curve elements own a shape each; a leak of either shows under LeakSanitizer.
-    add_master (4, 0, 0, 0, "C:x");
-    add_master (5, 1, 0, 1, "M:x");
-    add_master (0, 1, 0, 2, "K:x");
+    add_knob (4, 0, 0, 0, "C:x");
+    add_knob (5, 1, 0, 1, "M:x");
+    add_knob (0, 1, 0, 2, "K:x");
 
     root.OPENGL_Send_FFX_Data (false, false);
     std::vector<COMMAND_POST*> posts;
@@ -416,9 +536,9 @@ TEST_F (PanelFeed, UndeliveredListIsFreedWithItsElementsAndCurves)
     ASSERT_EQ (posts.size(), 1u);
     ASSERT_EQ (posts[0]->code, 512);
     const auto* list = static_cast<FFX_Element_List*> (posts[0]->payload);
-    ASSERT_EQ (list->size(), 3u);
-    EXPECT_NE ((*list)[0]->curve, nullptr);
-    EXPECT_NE ((*list)[1]->curve, nullptr);
+    ASSERT_EQ (list->size(), kFixed + 3);
+    EXPECT_NE ((*list)[kFixed - 1]->curve, nullptr);
+    EXPECT_NE ((*list)[kFixed]->curve, nullptr);
 
     COMMAND_POST_free (&posts[0]);
     EXPECT_EQ (posts[0], nullptr);
@@ -427,13 +547,10 @@ TEST_F (PanelFeed, UndeliveredListIsFreedWithItsElementsAndCurves)
 TEST_F (PanelFeed, ListStillQueuedAtTheChainsEndIsFreed)
 {
     auto chain = std::make_unique<Engine_FX_Chain> (0, 0, -1, nullptr, nullptr, nullptr);
-    auto* node = new SG();
-    node->data->SG_GUI_SHOWS_AS = 4;
-    node->data->SG_MODE = 0;
-    chain->MASTER_SG_LIST->push_back (node);
+    add_knob_to (*chain, 4, 0, 0, 0, "C:x");
     chain->OPENGL_Send_FFX_Data (false, false);
     EXPECT_EQ (chain->get_post_count(), 1);
-    // The queue's destructor frees the record, the list, the element and its curve (LeakSanitizer
+    // The queue's destructor frees the record, the list, the elements and the curve (LeakSanitizer
     // reports what it misses).
     chain.reset();
 }

@@ -78,7 +78,9 @@ void Engine_FX_Chain::OPENGL_Send_FFX_Data (bool, bool)
     {
         if (SG_LIST == nullptr || SG_LIST->empty())
             break;
-        if (knob == nullptr || knob->data == nullptr)
+        // The fixed visual copies (excluded) carry default ids that a structure node may share;
+        // they are not knobs and have no value label of their own.
+        if (knob == nullptr || knob->data == nullptr || knob->data->excluded)
             continue;
         const SG_DATA& d = *knob->data;
         SG* node = get_SG (d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG);
