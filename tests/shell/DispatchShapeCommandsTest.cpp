@@ -411,8 +411,16 @@ TEST_F (ShapeEditorCommands, OpeningSendsTheNodeAndFindsItsMorphSource)
     ASSERT_NE (copy, nullptr);
     EXPECT_NE (copy, node);
     EXPECT_EQ (copy->SG_LFO_SHAPE.size(), 3u);
-    ASSERT_EQ (with_code (551).size(), 1u);
-    EXPECT_FLOAT_EQ (with_code (551)[0]->f0, 0.5f);
+    // The root's preview feed announces the node's snapped morph too; every announcement names the
+    // node's selected shape, the middle one of three.
+    const auto selected = with_code (551);
+    ASSERT_FALSE (selected.empty());
+    for (const auto* r : selected)
+    {
+        EXPECT_FLOAT_EQ (r->f0, 0.5f);
+        EXPECT_EQ (r->id1, kLevel);
+        EXPECT_EQ (r->id3, 0);
+    }
 }
 
 TEST_F (ShapeEditorCommands, TheEditorCopyCarriesScaleAndNoteOnlyForTheScaleEditor)

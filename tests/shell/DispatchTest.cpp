@@ -10,7 +10,28 @@ using namespace dispatch_test;
 using DispatchLookup = DispatchFixture;
 using DispatchPresetCommands = DispatchFixture;
 using DispatchRootState = DispatchFixture;
-using DispatchKnobHistory = DispatchFixture;
+using DispatchKnobHistory = TemplateDispatchFixture;
+
+namespace
+{
+// Positions in the template's master list of the knob copies of the root's nodes, in list order
+// (the fixed visual nodes are left out).
+std::vector<int> knob_positions (KALBAudioProcessor& p)
+{
+    std::vector<int> found;
+    auto& root = *p.root_chain;
+    const auto& masters = *root.MASTER_SG_LIST;
+    for (size_t k = 0; k < masters.size(); ++k)
+    {
+        if (masters[k] == nullptr || ! masters[k]->data->SG_IS_MASTER)
+            continue;
+        const SG_DATA& d = *masters[k]->data;
+        if (root.get_SG (d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG) != nullptr)
+            found.push_back ((int) k);
+    }
+    return found;
+}
+} // namespace
 
 TEST_F (DispatchLookup, FindsANodeOnlyByAllFourIdsInsideTheRootList)
 {
@@ -97,9 +118,12 @@ TEST_F (DispatchLookup, SkipsRecordsThatAreNotPendingAndOnlyMarksUnusedCodes)
         EXPECT_TRUE (dispatch (shell_test::make_record (code, 5))) << code;
         EXPECT_TRUE (posts.empty()) << code;
     }
-    // Setting and wiring commands are not executed by this dispatcher yet: they stay pending.
+    // Setting and wiring commands for a node the tree does not hold are handled and change nothing.
     for (int code : { 1055, 1056, 1057, 1058, 1059, 1060, 1063, 1064, 1066 })
-        EXPECT_FALSE (dispatch (shell_test::make_record (code, 1))) << code;
+    {
+        EXPECT_TRUE (dispatch (shell_test::make_record (code, 1))) << code;
+        EXPECT_TRUE (posts.empty()) << code;
+    }
 }
 
 TEST_F (DispatchPresetCommands, LoadArmsTheFadeClearsTheHistoryAndFreesTheBarsXml)
@@ -272,12 +296,14 @@ TEST_F (DispatchRootState, SetsAPreferenceFile)
 
 TEST_F (DispatchKnobHistory, StepsBackToThePushedValueAndForwardToTheLaterOne)
 {
-    add_master (1, 0);
-    add_master (1, 1);
-    add_master (1, 2);
-    SG* knob = add_master (1, 3);
+    // A real master knob past the list's start, so that the position, not the first entry, is used.
+    const auto knobs = knob_positions (p);
+    ASSERT_GE (knobs.size(), 4u);
+    const int k = knobs[3];
+    SG* knob = (*p.root_chain->MASTER_SG_LIST)[(size_t) k];
+    (*p.root_chain->MASTER_SG_LIST)[(size_t) knobs[0]]->data->SG_GUI_POS_CURRENT_IN = 0.95f;
 
-    auto* push = shell_test::make_record (1050, 3);
+    auto* push = shell_test::make_record (1050, k);
     push->f0 = 0.2f;
     dispatch (push);
     ASSERT_EQ (with_code (522).size(), 1u);
@@ -287,7 +313,7 @@ TEST_F (DispatchKnobHistory, StepsBackToThePushedValueAndForwardToTheLaterOne)
     dispatch (shell_test::make_record (1052));
     auto back = with_code (522);
     ASSERT_EQ (back.size(), 1u);
-    EXPECT_EQ (back[0]->i0, 3);
+    EXPECT_EQ (back[0]->i0, k);
     EXPECT_FLOAT_EQ (back[0]->f0, 0.2f);
     EXPECT_EQ (back[0]->i1, 0);
     EXPECT_EQ (back[0]->i2, 1);
@@ -298,7 +324,7 @@ TEST_F (DispatchKnobHistory, StepsBackToThePushedValueAndForwardToTheLaterOne)
     dispatch (shell_test::make_record (1053));
     auto forward = with_code (522);
     ASSERT_EQ (forward.size(), 1u);
-    EXPECT_EQ (forward[0]->i0, 3);
+    EXPECT_EQ (forward[0]->i0, k);
     EXPECT_FLOAT_EQ (forward[0]->f0, 0.7f);
     EXPECT_EQ (forward[0]->i1, 1);
     EXPECT_EQ (forward[0]->i2, 0);
@@ -324,13 +350,18 @@ TEST_F (DispatchKnobHistory, EmptyListsAnswerWithNoKnob)
 
 TEST_F (DispatchKnobHistory, PushesTheKnobsPresentValueOrZero)
 {
-    SG* knob = add_master (2, 0);
-    knob->data->SG_GUI_POS_CURRENT_IN = 0.65f;
-    dispatch (shell_test::make_record (1049, 0));
+    const auto knobs = knob_positions (p);
+    ASSERT_GE (knobs.size(), 2u);
+    auto& masters = *p.root_chain->MASTER_SG_LIST;
+    masters[(size_t) knobs[0]]->data->SG_GUI_POS_CURRENT_IN = 0.15f;
+    masters[(size_t) knobs[1]]->data->SG_GUI_POS_CURRENT_IN = 0.65f;
+    dispatch (shell_test::make_record (1049, knobs[1]));
     ASSERT_NE (p.knob_undo.peek_undo(), nullptr);
+    EXPECT_EQ (p.knob_undo.peek_undo()->first, knobs[1]);
     EXPECT_FLOAT_EQ (p.knob_undo.peek_undo()->second, 0.65f);
-    dispatch (shell_test::make_record (1049, 9)); // no such master
-    EXPECT_EQ (p.knob_undo.peek_undo()->first, 9);
+    const int beyond = (int) masters.size(); // no such master
+    dispatch (shell_test::make_record (1049, beyond));
+    EXPECT_EQ (p.knob_undo.peek_undo()->first, beyond);
     EXPECT_FLOAT_EQ (p.knob_undo.peek_undo()->second, 0.0f);
 
     auto* set = shell_test::make_record (1051, 4);

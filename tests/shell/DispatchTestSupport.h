@@ -12,16 +12,35 @@
 
 namespace dispatch_test
 {
-/// A processor in a fresh home whose root chain holds nodes the test pushes by hand, with a
-/// helper that runs one command through the dispatcher and collects what the engine posted.
-struct DispatchFixture : ::testing::Test
+/// A processor in a fresh home with the built-in structure template as the constructor built it,
+/// with a helper that runs one command through the dispatcher and collects what the engine posted.
+struct TemplateDispatchFixture : ::testing::Test
 {
     ostrel_test::ScopedTestHome home;
     std::unique_ptr<KALBAudioProcessor> processor { std::make_unique<KALBAudioProcessor>() };
     KALBAudioProcessor& p = *processor;
     std::vector<COMMAND_POST*> posts; ///< the processor's and the root's posts of the last dispatch
 
-    ~DispatchFixture() override { KALB_free_all (posts); }
+    ~TemplateDispatchFixture() override { KALB_free_all (posts); }
+
+    /// Frees the template's tree: the child chains with their slots, the root's nodes and the master
+    /// list, so that only the nodes a test pushes by hand can be found.
+    void empty_template_tree()
+    {
+        auto& root = *p.root_chain;
+        for (auto* child : *root.CHILD_LIST)
+            delete child;
+        root.CHILD_LIST->clear();
+        for (auto* node : *root.SG_LIST)
+            delete node;
+        root.SG_LIST->clear();
+        // Drops the evaluators that referred to the freed nodes and clears the lookup cache; the
+        // master list it builds holds only the fixed visual nodes, which go too.
+        root.Rebuild_FX_and_send_to_GUI (false, false);
+        for (auto* node : *root.MASTER_SG_LIST)
+            delete node;
+        root.MASTER_SG_LIST->clear();
+    }
 
     /// A new node at (rack 0, level, effect 0, index) with `shapes` flat shapes at 0.1, 0.2, ...
     SG* add_node (int level, int index, int shapes = 1)
@@ -124,6 +143,12 @@ struct DispatchFixture : ::testing::Test
     }
 
     static float morph_of (const SG* node) { return node->data->SGC_GUI_CURRENT_IN[SG_PORT_MORPH]; }
+};
+
+/// The same processor with an empty tree: the root chain holds only the nodes the test pushes.
+struct DispatchFixture : TemplateDispatchFixture
+{
+    DispatchFixture() { empty_template_tree(); }
 };
 
 /// A heap array payload for command 1043.
