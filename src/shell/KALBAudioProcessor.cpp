@@ -1,6 +1,7 @@
 #include "shell/KALBAudioProcessor.h"
 
 #include "engine/chain/Engine_FX_Chain.h"
+#include "shell/CommandRing.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "modulation/SG_Processor.h"
 #include "modulation/fast_Bezier.h"
@@ -97,6 +98,15 @@ KALBAudioProcessor::KALBAudioProcessor()
     if (init.existsAsFile())
         root_chain->Load_VEXO_Preset (init.getFullPathName().toRawUTF8(), nullptr);
     root_chain->host_state_name_set = false;
+
+    // The build and the start-up preset leave posts for an editor that does not exist yet; the
+    // first editor gets the whole state at its creation, so they are dropped here.
+    {
+        std::vector<COMMAND_POST*> startUp;
+        fill_all_posts (&startUp);
+        root_chain->COMMAND_get_ENGINE_POST_To_GUI (&startUp);
+        KALB_free_all (startUp);
+    }
 
     allocate_scratch (first_prepared_block);
     idle_buffer.setSize (2, 256);

@@ -2,6 +2,7 @@
 // history, and the lookup every shape generator command starts with.
 
 #include "shell/KALBAudioProcessor.h"
+#include "engine/chain/KALB_HOST_PARAM.h"
 
 #include "engine/chain/Engine_FX_Chain.h"
 #include "modulation/SG.h"
@@ -43,23 +44,26 @@ bool KALBAudioProcessor::COMMAND_alt_key_down() const
     return juce::ModifierKeys::currentModifiers.isAltDown();
 }
 
-void KALBAudioProcessor::COMMAND_save_preset (const char* path, bool, const char* folder, bool)
+void KALBAudioProcessor::COMMAND_save_preset (const char* path, bool firstFlag, const char* folder, bool favourite)
 {
     if (path == nullptr)
         return;
     // The save rewrites the path buffer it is given, so it gets a copy of its own.
     char buffer[kReplyTextSize] = {};
     std::strncpy (buffer, path, sizeof (buffer) - 1);
-    // Waits for the preset file: the merge calls root_chain->Save_VEXO_Preset (buffer, firstFlag,
-    // folder, favourite) here.
     last_saved_preset_path = juce::String::fromUTF8 (buffer);
     last_saved_preset_folder = folder != nullptr ? juce::String::fromUTF8 (folder) : juce::String();
+    if (root_chain != nullptr)
+        root_chain->Save_VEXO_Preset (buffer, firstFlag, folder, favourite);
 }
 
 void KALBAudioProcessor::COMMAND_set_host_morph_value (int position, float value)
 {
-    // Waits for the host parameter records: the merge sets, with setValueNotifyingHost, every
-    // float parameter whose record has this master position.
+    // Every float parameter published for that master knob follows the editor's value.
+    if (host_params != nullptr)
+        for (auto* record : *host_params)
+            if (record != nullptr && record->master_position == position && record->float_parameter != nullptr)
+                record->float_parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
     last_host_morph_position = position;
     last_host_morph_value = value;
 }

@@ -3,6 +3,7 @@
 
 #include "engine/chain/Engine_FX_Chain.h"
 #include "engine/chain/FFX_Element.h"
+#include "engine/chain/KALB_HOST_PARAM.h"
 #include "labels/KALB_Labels.h"
 #include "modulation/SG.h"
 #include "shell/COMMAND_POST.h"
@@ -240,7 +241,7 @@ TEST_F (PanelFeed, ElementFieldsAreCopiedFromTheNode)
 {
     SG* node = add_knob (0, 1, 5, 3, "+Drive:ISDYNA::Adds grit");
     SG_DATA& d = *node->data;
-    d.feed_a[0] = 4;
+    KALB_HOST_PARAM_position_of (d) = 4;
     // The master copy draws at the master rectangle, not at the structure view's.
     d.SG_GUI_X = 0.9f;
     d.SG_GUI_Y = 0.9f;

@@ -51,7 +51,7 @@ TEST (PresetCorpus, PresetTextSeedsDecodeToAResultOrANamedError)
         const auto posts = t.take_posts();
         if (code == PRESET_TEXT_OK)
         {
-            EXPECT_TRUE (posts.empty() || posts == std::vector<int> ({ 533 })) << file.getFileName();
+            EXPECT_TRUE (posts == std::vector<int> ({ 523 }) || posts == std::vector<int> ({ 523, 533 })) << file.getFileName();
         }
         else
         {

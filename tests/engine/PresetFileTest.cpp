@@ -105,6 +105,10 @@ std::string text_of_archive (const juce::MemoryBlock& zip)
 
 // ---------------------------------------------------------------- saving
 
+
+// What a load that applied an element posts: the values published to the host and the panel.
+const std::vector<int> kLoaded { 523 };
+
 TEST (PresetFile, SaveWritesOneLineWithArchiveTailAndTag)
 {
     ostrel_test::ScopedTestHome home;
@@ -191,7 +195,7 @@ TEST (PresetFile, SavedPresetReloadsAndResavesToTheSameBytes)
     target.root.preset_name = "Before";
     target.root.preset_favourite = true;
     target.root.Load_VEXO_Preset (path.toRawUTF8(), nullptr);
-    EXPECT_TRUE (target.take_posts().empty());
+    EXPECT_EQ (target.take_posts(), kLoaded) << "a load ends by publishing the values (523)";
     EXPECT_EQ (target.root.preset_name, "Before"); // the callers name the preset
     EXPECT_FALSE (target.root.preset_favourite);   // a preset file carries no favourite flag
     ASSERT_EQ (r[0].node->SG_LFO_SHAPE.size(), 2u);
@@ -382,7 +386,8 @@ TEST (PresetLoad, EachFailureHasItsOwnCodeAndChangesNothing)
         const auto started = std::chrono::steady_clock::now();
         t.root.Load_VEXO_Preset (file.getFullPathName().toRawUTF8(), nullptr);
         const auto elapsed = std::chrono::steady_clock::now() - started;
-        EXPECT_EQ (t.take_posts(), std::vector<int> ({ c.code })) << c.label;
+        // A foreign root is still followed by the publishing step of every applied element.
+        EXPECT_EQ (t.take_posts(), c.code == 533 ? std::vector<int> ({ 523, 533 }) : std::vector<int> ({ c.code })) << c.label;
         EXPECT_TRUE (t.ids_all_unset) << c.label;
         EXPECT_FLOAT_EQ (k.node->data->SG_GUI_POS_CURRENT_IN, 0.9f) << c.label;
         if (c.code == 535)
@@ -396,7 +401,7 @@ TEST (PresetLoad, EachFailureHasItsOwnCodeAndChangesNothing)
     auto k = t.add (1, 0, 3);
     preset_test::write_bytes (file, valid);
     t.root.Load_VEXO_Preset (file.getFullPathName().toRawUTF8(), nullptr);
-    EXPECT_TRUE (t.take_posts().empty());
+    EXPECT_EQ (t.take_posts(), kLoaded) << "a load ends by publishing the values (523)";
     EXPECT_FLOAT_EQ (k.node->data->SG_GUI_POS_CURRENT_IN, 0.1f);
 }
 
@@ -447,7 +452,7 @@ TEST (PresetLoad, ColonsInFolderNameAndDeviceStillLoad)
     Tree target;
     auto r = add_knobs (target);
     target.root.Load_VEXO_Preset (path.toRawUTF8(), nullptr);
-    EXPECT_TRUE (target.take_posts().empty());
+    EXPECT_EQ (target.take_posts(), kLoaded) << "a load ends by publishing the values (523)";
     EXPECT_FLOAT_EQ (r[1].node->data->SG_GUI_POS_CURRENT_IN, 0.375f);
 
     // Another device name (with a colon) and an entry named otherwise load the same way.
@@ -455,7 +460,7 @@ TEST (PresetLoad, ColonsInFolderNameAndDeviceStillLoad)
     const juce::File other (preset_test::presets_folder() + "Other.txt");
     preset_test::write_bytes (other, text_of_preset (*preset, "Other: Device", "Something Else.xml", "Other"));
     target.root.Load_VEXO_Preset (other.getFullPathName().toRawUTF8(), nullptr);
-    EXPECT_TRUE (target.take_posts().empty());
+    EXPECT_EQ (target.take_posts(), kLoaded) << "a load ends by publishing the values (523)";
     EXPECT_FLOAT_EQ (r[1].node->data->SG_GUI_POS_CURRENT_IN, 0.2f);
 }
 
@@ -468,7 +473,7 @@ TEST (PresetLoad, GivenElementIsAppliedWhenItIsAPreset)
         bool applied;
         std::vector<int> posts;
     };
-    const Case cases[] = { { "PRESET", true, {} }, { "preset", true, {} }, { "STATE", false, { 533 } } };
+    const Case cases[] = { { "PRESET", true, { 523 } }, { "preset", true, { 523 } }, { "STATE", false, { 523, 533 } } };
     for (const auto& c : cases)
     {
         Tree t;
@@ -485,7 +490,7 @@ TEST (PresetLoad, GivenElementIsAppliedWhenItIsAPreset)
     auto k = t.add (1, 0, 3);
     k.node->data->SG_GUI_POS_CURRENT_IN = 0.9f;
     t.root.Load_VEXO_Preset (nullptr, std::make_unique<juce::XmlElement> ("PRESET"));
-    EXPECT_TRUE (t.take_posts().empty());
+    EXPECT_EQ (t.take_posts(), kLoaded) << "a load ends by publishing the values (523)";
     EXPECT_FLOAT_EQ (k.node->data->SG_GUI_POS_CURRENT_IN, 0.9f);
 }
 

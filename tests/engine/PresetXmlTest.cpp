@@ -106,7 +106,7 @@ TEST (PresetXml, AttributesFollowModeAndValues)
     for (const auto& c : cases)
     {
         Tree t;
-        auto k = t.add (3, 2, 4, c.treeMode);
+        auto k = t.add (3, 0, 4, c.treeMode); // a lookup only names indices below the list's length
         k.entry->data->SG_MODE = c.entryMode;
         auto* d = k.node->data;
         d->SG_GUI_POS_CURRENT_IN = c.value;

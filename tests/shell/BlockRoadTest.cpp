@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace shell_test;
 
 namespace
@@ -60,6 +62,13 @@ TEST (BlockRoad, ZeroSampleBlockCountsAndPumpsButRunsNoSubBlock)
     KALBAudioProcessor p;
     p.prepareToPlay (44100.0, 256);
     p.editor_open = true;
+    // What the preparation posted is not part of this test.
+    {
+        std::vector<COMMAND_POST*> earlier;
+        p.fill_all_posts (&earlier);
+        p.root_chain->COMMAND_get_ENGINE_POST_To_GUI (&earlier);
+        KALB_free_all (earlier);
+    }
     SubBlockLog log;
     log.attach (p);
     p.___POST (false, 505, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
@@ -67,9 +76,11 @@ TEST (BlockRoad, ZeroSampleBlockCountsAndPumpsButRunsNoSubBlock)
     run_block (p, 0);
     EXPECT_EQ (p.block_count.load(), blocks + 1);
     EXPECT_TRUE (log.blocks.empty());
-    EXPECT_EQ (p.ring_a.get_fill(), 1); // the pump still ran
+    // The pump still ran: the 505 posted before the block is in ring A (with what the knob feed
+    // of the template's masters sent in the same block).
     RecordBatch batch;
     batch.take (p);
+    EXPECT_EQ (std::count_if (batch.records.begin(), batch.records.end(), [] (COMMAND_POST* r) { return r->code == 505; }), 1);
 
     // The road goes on normally afterwards.
     run_block (p, 100);

@@ -183,6 +183,7 @@ TEST_F (DispatchPresetCommands, SaveNamesAPackPresetByItsParentFolder)
         EXPECT_TRUE (dispatch (r));
         EXPECT_EQ (p.last_saved_preset_path, path);
         EXPECT_EQ (p.last_saved_preset_folder, juce::String (c.folder));
+        EXPECT_TRUE (juce::File (path).existsAsFile()) << "the preset file is written";
         const auto names = with_code (507);
         const auto paths = with_code (508);
         if (c.replyName == nullptr)
@@ -257,13 +258,19 @@ TEST_F (DispatchRootState, AnswersThePanelAndRearmsTheRoot)
     EXPECT_EQ (p.factory_presets_requested, 0); // all missing presets, not INIT only
     EXPECT_EQ (codes(), std::vector<int> ({ 506 }));
 
+    // The processor's host parameter list stays while the fixture's tree is emptied: the update
+    // publishes (523) and the command tells the panel (523).
     dispatch (shell_test::make_record (1026));
-    EXPECT_TRUE (posts.empty()); // no host parameters yet
+    EXPECT_EQ (codes(), std::vector<int> ({ 523, 523 }));
+    auto* processorLinks = root.host_parameters;
+    root.host_parameters = nullptr;
+    dispatch (shell_test::make_record (1026));
+    EXPECT_TRUE (posts.empty()); // no host parameter list: nothing to publish
     std::vector<KALB_HOST_PARAM*> links { nullptr };
     root.host_parameters = &links;
     dispatch (shell_test::make_record (1026));
     EXPECT_EQ (codes(), std::vector<int> ({ 523, 523 }));
-    root.host_parameters = nullptr;
+    root.host_parameters = processorLinks;
 
     root.warm_up_pulses_left = 0;
     root.warm_up_timer = 0.5;

@@ -203,14 +203,32 @@ TEST (EnginePump, RecordsLeftInRingAWaitForTheNextEditor)
     KALBAudioProcessor p;
     p.prepareToPlay (44100.0, 256);
     p.editor_open = true;
+    // What the preparation posted is not part of this test.
+    {
+        std::vector<COMMAND_POST*> earlier;
+        p.fill_all_posts (&earlier);
+        p.root_chain->COMMAND_get_ENGINE_POST_To_GUI (&earlier);
+        KALB_free_all (earlier);
+    }
     p.___POST (false, 505, false, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, nullptr, nullptr);
     run_block (p, 256);
     p.editor_open = false;
     for (int i = 0; i < 5; ++i)
         run_block (p, 256);
-    EXPECT_EQ (p.ring_a.get_fill(), 1);
+    // The block with the editor open carried the 505 (and the knob feed of the template's masters)
+    // into ring A; the blocks without an editor added nothing and freed nothing of it.
+    const int fill = p.ring_a.get_fill();
+    for (int i = 0; i < 5; ++i)
+        run_block (p, 256);
+    EXPECT_EQ (p.ring_a.get_fill(), fill);
     RecordBatch batch;
     batch.take (p);
-    ASSERT_EQ (batch.records.size(), 1u);
-    EXPECT_EQ (batch.records[0]->i0, 7);
+    int found = 0;
+    for (auto* r : batch.records)
+        if (r->code == 505)
+        {
+            ++found;
+            EXPECT_EQ (r->i0, 7);
+        }
+    EXPECT_EQ (found, 1);
 }

@@ -1,6 +1,7 @@
 // The front-panel element: its fill from a master-list node and the option tags of its label.
 
 #include "engine/chain/FFX_Element.h"
+#include "engine/chain/KALB_HOST_PARAM.h"
 
 #include "engine/chain/FFX_Element_Options.h"
 #include "engine/slot/FX_Layout.h"
@@ -306,9 +307,8 @@ void FFX_Element::fill_from_SG (SG* node, float panelProportion)
 
     sg_level = d.ID_LV;
     sg_index = d.ID_SG;
-    // The master-list rebuild keeps the node's position in the host parameter list in the first
-    // panel/knob feed value.
-    host_param_index = d.feed_a[0];
+    // The master-list rebuild keeps the node's position in the host parameter list in the record.
+    host_param_index = KALB_HOST_PARAM_position_of (*node->data);
     kind = element_type_for (d.SG_GUI_SHOWS_AS, d.SG_MODE);
     x = d.SG_GUI_X;
     y = d.SG_GUI_Y;
