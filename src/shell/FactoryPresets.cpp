@@ -1,5 +1,7 @@
 #include "shell/FactoryPresets.h"
 
+#include "engine/chain/PresetText.h"
+
 #include "resources/FactoryPresetBundle.h"
 #include "shell/DataFolders.h"
 #include "shell/KALBAudioProcessor.h"
@@ -9,14 +11,7 @@ namespace
 // A preset name only ever names a file below the Presets folder.
 bool stays_inside (const juce::String& name)
 {
-    if (name.isEmpty() || name.startsWithChar ('/') || name.containsChar ('\\') || name.containsChar (':'))
-        return false;
-    juce::StringArray parts;
-    parts.addTokens (name, "/", "");
-    for (const auto& part : parts)
-        if (part == ".." || part == ".")
-            return false;
-    return true;
+    return name.isNotEmpty() && ! name.containsChar (':') && PresetText_is_safe_folder_text (name);
 }
 
 // The tag "(xyz)" after the name: a three-character tag whose last two are not "00" becomes

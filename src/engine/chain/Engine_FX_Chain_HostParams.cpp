@@ -1,4 +1,5 @@
 #include "engine/chain/Engine_FX_Chain.h"
+#include "engine/chain/PresetLocks.h"
 
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "labels/KALB_Labels.h"
@@ -11,7 +12,7 @@
 
 namespace
 {
-constexpr int user_lock_flag_count = 256;
+constexpr int user_lock_flag_count = kUserLockFlags;
 // A preset load keeps a choice value that the host changed within this many milliseconds.
 constexpr juce::uint32 host_change_keep_ms = 10000;
 // Message code telling the editor the Flux scale mask and the centre note.
@@ -70,33 +71,6 @@ SG* master_at (std::vector<SG*>* masters, int position)
     return (*masters)[(size_t) position];
 }
 
-// Lock groups 0..6 that each of the lock modes 0..2 protects, as bit masks over the group.
-bool lock_group_protects (int mode, int group)
-{
-    static constexpr int masks[3] = { 0x59, 0x6A, 0x74 };
-    if (mode < 0 || mode > 2 || group < 0 || group > 6)
-        return false;
-    return (masks[mode] & (1 << group)) != 0;
-}
-
-// The 256 user lock flags of "userlock.txt" in the Preferences folder; a missing file is made
-// with every flag set.
-void read_user_lock_flags (bool flags[user_lock_flag_count])
-{
-    juce::String folder;
-    _get_path_VEXO_CURRENT_PLUGIN_Preferences (folder);
-    const juce::File file (folder + "userlock.txt");
-    if (! file.existsAsFile())
-    {
-        for (int i = 0; i < user_lock_flag_count; ++i)
-            flags[i] = true;
-        file.replaceWithText (juce::String::repeatedString ("1", user_lock_flag_count), false, false, nullptr);
-        return;
-    }
-    const juce::String text = file.loadFileAsString();
-    for (int i = 0; i < user_lock_flag_count; ++i)
-        flags[i] = i < text.length() && text[i] == '1';
-}
 
 // Number of a multi-button knob's choices from its panel parameters, or -2 when none can be
 // worked out.
@@ -375,13 +349,13 @@ void Engine_FX_Chain::HOST_PARAM_init_all_values_before_preset_Load()
             continue;
         SG_DATA& e = *entry->data;
 
-        if (value_lock_mode >= 0 && value_lock_mode <= 2 && lock_group_protects (value_lock_mode, e.SG_VPG[KALB_VPG_LOCK]))
+        if (value_lock_mode >= 0 && value_lock_mode <= 2 && KALB_lock_set_protects (value_lock_mode, e.SG_VPG[KALB_VPG_LOCK]))
             continue;
         if (value_lock_mode == 3 && record->master_position < user_lock_flag_count)
         {
             if (! userFlagsRead)
             {
-                read_user_lock_flags (userFlags);
+                _VEXO_get_all_lock_user (userFlags);
                 userFlagsRead = true;
             }
             if (userFlags[record->master_position])
