@@ -92,6 +92,7 @@ KALBAudioProcessor::KALBAudioProcessor()
     // parameter objects from here on; the link records stay with the processor.
     root_chain->HOST_PARAM_create_vector();
     host_params = root_chain->host_parameters;
+    root_chain->owns_host_parameters = false; // the processor frees the list at teardown
     if (host_params != nullptr)
         KALB_HOST_PARAM_add_to_processor (*this, *host_params);
 

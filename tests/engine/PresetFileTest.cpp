@@ -111,7 +111,7 @@ const std::vector<int> kLoaded { 523 };
 
 TEST (PresetFile, SaveWritesOneLineWithArchiveTailAndTag)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: the Presets folder holds only what the test writes
     struct Case
     {
         const char* relative;
@@ -181,7 +181,7 @@ TEST (PresetFile, SaveWritesOneLineWithArchiveTailAndTag)
 
 TEST (PresetFile, SavedPresetReloadsAndResavesToTheSameBytes)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: the Presets folder holds only what the test writes
     const auto path = preset_test::presets_folder() + "Pack/Bass.txt";
     Tree source;
     auto s = add_knobs (source);
@@ -213,7 +213,7 @@ TEST (PresetFile, SavedPresetReloadsAndResavesToTheSameBytes)
 
 TEST (PresetFile, SaveReplacesTheOldFileAndLeavesNothingElse)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: the Presets folder holds only what the test writes
     const juce::File presets (preset_test::presets_folder());
     const juce::File target = presets.getChildFile ("Bass.txt");
     preset_test::write_bytes (target, "old preset text that must be replaced");
@@ -226,7 +226,7 @@ TEST (PresetFile, SaveReplacesTheOldFileAndLeavesNothingElse)
 
 TEST (PresetFile, FailedSaveKeepsWhatStandsAtTheTarget)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: the Presets folder holds only what the test writes
     const juce::File presets (preset_test::presets_folder());
     // A folder named like the preset, with a file in it: the save cannot replace it.
     const juce::File target = presets.getChildFile ("Bass.txt");
@@ -247,7 +247,7 @@ TEST (PresetFile, FailedSaveKeepsWhatStandsAtTheTarget)
 
 TEST (PresetFile, OnlyTheFileExtensionIsSwapped)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: the Presets folder holds only what the test writes
     struct Case
     {
         const char* relative;
@@ -276,7 +276,7 @@ TEST (PresetFile, OnlyTheFileExtensionIsSwapped)
 
 TEST (PresetFile, NamesThatWouldLeaveThePresetsFolderWriteNothing)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: the Presets folder holds only what the test writes
     struct Case
     {
         const char* relative;
@@ -307,7 +307,7 @@ TEST (PresetFile, NamesThatWouldLeaveThePresetsFolderWriteNothing)
 
 TEST (PresetFile, PathFillingTheWholeBufferIsSavedUnderItsOwnName)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: the Presets folder holds only what the test writes
     // A path of exactly 511 bytes: the longest the 512-byte buffer holds.
     const auto presets = preset_test::presets_folder();
     juce::String relative;
@@ -327,7 +327,7 @@ TEST (PresetFile, PathFillingTheWholeBufferIsSavedUnderItsOwnName)
 
 TEST (PresetFile, FolderIsCreatedOnlyWhenGiven)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: the Presets folder holds only what the test writes
     Tree t;
     add_knobs (t);
     const auto presets = preset_test::presets_folder();
@@ -345,7 +345,7 @@ TEST (PresetFile, FolderIsCreatedOnlyWhenGiven)
 
 TEST (PresetLoad, EachFailureHasItsOwnCodeAndChangesNothing)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: the Presets folder holds only what the test writes
     const auto preset = preset_with ("PRESET", "PR4", 10000);
     const auto foreign = preset_with ("STATE", "PR4", 10000);
     const auto valid = text_of_preset (*preset);
@@ -407,7 +407,7 @@ TEST (PresetLoad, EachFailureHasItsOwnCodeAndChangesNothing)
 
 TEST (PresetLoad, PathsThatNameNoFileGive534)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: the Presets folder holds only what the test writes
     const auto presets = preset_test::presets_folder();
     juce::File (presets + "Folder.txt").createDirectory();
     const std::string missing = (presets + "Missing.txt").toStdString();
@@ -422,7 +422,7 @@ TEST (PresetLoad, PathsThatNameNoFileGive534)
 
 TEST (PresetLoad, FileOverTheSizeLimitIsRefusedUnread)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: the Presets folder holds only what the test writes
     const juce::File file (preset_test::presets_folder() + "Huge.txt");
     preset_test::write_bytes (file, kHeader);
     std::filesystem::resize_file (file.getFullPathName().toStdString(), (uintmax_t) kPresetTextMaxFileBytes + 1);
@@ -438,7 +438,7 @@ TEST (PresetLoad, FileOverTheSizeLimitIsRefusedUnread)
 
 TEST (PresetLoad, ColonsInFolderNameAndDeviceStillLoad)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: the Presets folder holds only what the test writes
     Tree source;
     auto s = add_knobs (source);
     shape_the_knobs (s);
@@ -466,7 +466,7 @@ TEST (PresetLoad, ColonsInFolderNameAndDeviceStillLoad)
 
 TEST (PresetLoad, GivenElementIsAppliedWhenItIsAPreset)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: the Presets folder holds only what the test writes
     struct Case
     {
         const char* tag;
@@ -496,7 +496,7 @@ TEST (PresetLoad, GivenElementIsAppliedWhenItIsAPreset)
 
 TEST (PresetLoad, ValueLocksApplyToPresetFiles)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: the Presets folder holds only what the test writes
     Tree source;
     auto s = add_knobs (source);
     s[1].node->data->SG_GUI_POS_CURRENT_IN = 0.375f;

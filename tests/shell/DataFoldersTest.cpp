@@ -7,7 +7,7 @@ using namespace shell_test;
 
 TEST (DataFolders, MakerFolderSitsInConfigUnderHome)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: these tests start from nothing
     juce::String path;
     _get_path_VEXO (path);
     EXPECT_EQ (path, juce::String (home.path()) + "/.config/VEXO Audio/");
@@ -16,7 +16,7 @@ TEST (DataFolders, MakerFolderSitsInConfigUnderHome)
 
 TEST (DataFolders, OneConstructionBuildsTheWholeTree)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: these tests start from nothing
     {
         KALBAudioProcessor p;
     }
@@ -41,7 +41,7 @@ TEST (DataFolders, OneConstructionBuildsTheWholeTree)
 
 TEST (FactoryPresets, FirstStartAsksForAllAndAMissingInitForInitOnly)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: these tests start from nothing
     {
         KALBAudioProcessor first;
         EXPECT_EQ (first.factory_presets_requested, 0) << "the Presets folder had to be created";
@@ -73,7 +73,7 @@ TEST (FactoryPresets, FirstStartAsksForAllAndAMissingInitForInitOnly)
 
 TEST (DataFolders, EveryPathEndsWithTheSeparatorAndExistsAfterTheCall)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: these tests start from nothing
     struct Case
     {
         const char* name;
@@ -108,7 +108,7 @@ TEST (DataFolders, EveryPathEndsWithTheSeparatorAndExistsAfterTheCall)
 
 TEST (DataFolders, LfoShapesCallCreatesMakerAndShapesButNotProduct)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: these tests start from nothing
     juce::String path;
     _get_path_VEXO_SHAPES_LFO (path);
     EXPECT_TRUE (maker_folder().getChildFile ("Shapes/LFO").isDirectory());
@@ -117,7 +117,7 @@ TEST (DataFolders, LfoShapesCallCreatesMakerAndShapesButNotProduct)
 
 TEST (DataFolders, PresetsAndUpdatesReportWhetherTheFolderExisted)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: these tests start from nothing
     juce::String path, unused;
     EXPECT_FALSE (_get_path_VEXO_CURRENT_PLUGIN_Presets (path, unused));
     EXPECT_TRUE (_get_path_VEXO_CURRENT_PLUGIN_Presets (path, unused));
@@ -131,7 +131,7 @@ TEST (DataFolders, PresetsAndUpdatesReportWhetherTheFolderExisted)
 
 TEST (DataFolders, FileWhereFolderBelongsCountsAsMissing)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: these tests start from nothing
     juce::String product;
     _get_path_VEXO_CURRENT_PLUGIN (product);
     ASSERT_TRUE (juce::File (product + "Presets").replaceWithText ("not a folder"));
@@ -144,7 +144,7 @@ TEST (DataFolders, FileWhereFolderBelongsCountsAsMissing)
 
 TEST (DataFolders, HelpFileIsWrittenOnlyWhenPreferencesFolderIsCreated)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: these tests start from nothing
     juce::String path;
     _get_path_VEXO_CURRENT_PLUGIN_Preferences (path);
     const juce::File help (path + "helpactive.txt");
@@ -164,7 +164,7 @@ TEST (DataFolders, HelpFileIsWrittenOnlyWhenPreferencesFolderIsCreated)
 
 TEST (DataFolders, DesktopFallsBackToHomeWithoutDesktopFolder)
 {
-    ostrel_test::ScopedTestHome home;
+    ostrel_test::ScopedTestHome home (true); // bare: these tests start from nothing
     EXPECT_EQ (KALB_get_desktop_folder().getFullPathName(), juce::String (home.path()));
     const auto desktop = juce::File (home.path()).getChildFile ("Desktop");
     ASSERT_TRUE (desktop.createDirectory());

@@ -7,7 +7,17 @@
 
 namespace ostrel_test
 {
-ScopedTestHome::ScopedTestHome()
+namespace
+{
+void (*home_seed) (const std::string&) = nullptr;
+}
+
+void set_home_seed (void (*seed) (const std::string& home))
+{
+    home_seed = seed;
+}
+
+ScopedTestHome::ScopedTestHome (bool bare)
 {
     if (const char* old = std::getenv ("HOME"))
     {
@@ -28,6 +38,8 @@ ScopedTestHome::ScopedTestHome()
         }
     }
     ::setenv ("HOME", home.c_str(), 1);
+    if (! bare && home_seed != nullptr)
+        home_seed (home);
 }
 
 ScopedTestHome::~ScopedTestHome()

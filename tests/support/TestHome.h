@@ -9,7 +9,8 @@ namespace ostrel_test
 class ScopedTestHome
 {
 public:
-    ScopedTestHome();
+    /// A bare home is left empty; otherwise the seed set with set_home_seed (if any) fills it.
+    explicit ScopedTestHome (bool bare = false);
     ~ScopedTestHome();
     ScopedTestHome (const ScopedTestHome&) = delete;
     ScopedTestHome& operator= (const ScopedTestHome&) = delete;
@@ -22,4 +23,8 @@ private:
     std::string previousHome;
     bool hadPreviousHome = false;
 };
+/// Sets what every non-bare test home starts with (for instance a Presets folder holding INIT, so
+/// that a processor built in it skips writing the factory presets). Called by test support code
+/// during static initialisation.
+void set_home_seed (void (*seed) (const std::string& home));
 } // namespace ostrel_test

@@ -2,6 +2,7 @@
 // the evaluator lists with their per-block preparation and evaluation.
 
 #include "engine/chain/Engine_FX_Chain.h"
+#include "engine/chain/KALB_HOST_PARAM.h"
 
 #include "effects/Didadu_FX_Distortion.h"
 
@@ -93,6 +94,8 @@ Engine_FX_Chain::Engine_FX_Chain (int rackId, int levelId, int effectIndex, fast
 
 Engine_FX_Chain::~Engine_FX_Chain()
 {
+    if (owns_host_parameters)
+        KALB_HOST_PARAM_delete_list (host_parameters);
     delete FX;
     FX = nullptr;
     for (auto* child : *CHILD_LIST)

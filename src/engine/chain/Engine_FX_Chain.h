@@ -299,6 +299,8 @@ public:
     void HOST_PARAM_route_to_knob (SG* master, float value);
     /// The millisecond counter that dates host changes; tests replace it.
     juce::uint32 (*host_param_millisecond_clock)() = &juce::Time::getApproximateMillisecondCounter;
+    /// The list was made by HOST_PARAM_create_vector and nobody took it over: the node frees it.
+    bool owns_host_parameters = false;
 
     // -- presets
 

@@ -183,6 +183,7 @@ void Engine_FX_Chain::HOST_PARAM_create_vector()
     if (host_parameters != nullptr || MASTER_SG_LIST == nullptr)
         return;
     host_parameters = new std::vector<KALB_HOST_PARAM*>();
+    owns_host_parameters = true;
     host_parameters->reserve (MASTER_SG_LIST->size());
 
     for (int i = 0; i < (int) MASTER_SG_LIST->size(); ++i)
