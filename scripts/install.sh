@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the Release plug-ins, installs them where hosts look
-# (~/.lv2, ~/.vst) and starts the Standalone.
+# (~/.lv2, ~/.vst, ~/.vst3) and starts the Standalone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -12,11 +12,12 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF
 HOME="$build_home" cmake --build build/release -j"$(nproc)" --target VEXOOstrel15_All
 
 artefacts=build/release/VEXOOstrel15_artefacts/Release
-mkdir -p "$HOME/.lv2" "$HOME/.vst"
-rm -rf "$HOME/.lv2/VEXO Ostrel 15.lv2"
+mkdir -p "$HOME/.lv2" "$HOME/.vst" "$HOME/.vst3"
+rm -rf "$HOME/.lv2/VEXO Ostrel 15.lv2" "$HOME/.vst3/VEXO Ostrel 15.vst3"
 cp -r "$artefacts/LV2/VEXO Ostrel 15.lv2" "$HOME/.lv2/"
+cp -r "$artefacts/VST3/VEXO Ostrel 15.vst3" "$HOME/.vst3/"
 cp "$artefacts/VST/libVEXO Ostrel 15.so" "$HOME/.vst/"
-echo "Installed to $HOME/.lv2 and $HOME/.vst"
+echo "Installed to $HOME/.lv2, $HOME/.vst and $HOME/.vst3"
 
 standalone="$artefacts/Standalone/VEXO Ostrel 15"
 if [ -n "${DISPLAY:-}" ]; then

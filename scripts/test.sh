@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds and runs every test:
-#  - the whole suite, including the VST2 host check, under AddressSanitizer and UBSan;
-#  - a Release build for what sanitizers cannot run: the LV2 bundle checks (the LV2 build helper
-#    cannot load an instrumented binary) and the steady-state allocation count (it replaces malloc).
+# Installs the dependencies, builds and runs every test in one build: the engine, the tests and
+# every plug-in format (Standalone, VST2, VST3, LV2) under AddressSanitizer and UBSan, with the host
+# checks that load the built VST2, VST3 and LV2 binaries and the editor checks under xvfb-run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -11,11 +10,11 @@ jobs=$(nproc)
 test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
 export HOME="$test_home"
+# The LV2 step of the build starts the plug-in in JUCE's helper; what it leaves at exit is not ours.
+export ASAN_OPTIONS=detect_leaks=0
 
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Release -DOSTREL_SANITIZE=ON
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+cmake -S . -B build/asan "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DOSTREL_SANITIZE=ON
 cmake --build build/asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build/asan -j"$jobs" --output-on-failure
-
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j"$jobs" --target test_realtime ostrel_lv2_host_check
-ctest --test-dir build/release -L release -j"$jobs" --output-on-failure

@@ -11,7 +11,7 @@ namespace
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kHalfPi = 1.5707964f;
 
-float clamp01 (float v, float lo, float hi) { return std::min (hi, std::max (lo, v)); }
+float clamp_between (float v, float lo, float hi) { return std::min (hi, std::max (lo, v)); }
 
 // Upper half circle over 0..1: sqrt(1 - t^2) with t running -1..1.
 float half_circle (float u)
@@ -41,22 +41,22 @@ void append_sampled (KALB_SHAPE_Store* shape, int n)
         const float xa = (float) i * 0.125f;
         const float xb = (float) (i + 1) * 0.125f;
         const float xm = (xa + xb) * 0.5f;
-        const float y1 = clamp01 (_get_Factory_Shapes_Y (xa, n), 0.0f, 1.0f);
-        const float y2 = clamp01 (_get_Factory_Shapes_Y (xb, n), 0.0f, 1.0f);
+        const float y1 = clamp_between (_get_Factory_Shapes_Y (xa, n), 0.0f, 1.0f);
+        const float y2 = clamp_between (_get_Factory_Shapes_Y (xb, n), 0.0f, 1.0f);
         const float ym = _get_Factory_Shapes_Y (xm, n);
-        const float x1 = std::min (clamp01 (xa, 0.0f, 1.0f), clamp01 (xb, 0.0f, 1.0f));
-        const float x2 = std::max (clamp01 (xa, 0.0f, 1.0f), clamp01 (xb, 0.0f, 1.0f));
+        const float x1 = std::min (clamp_between (xa, 0.0f, 1.0f), clamp_between (xb, 0.0f, 1.0f));
+        const float x2 = std::max (clamp_between (xa, 0.0f, 1.0f), clamp_between (xb, 0.0f, 1.0f));
 
-        float c = x2 > x1 ? (clamp01 (xm, x1, x2) - x1) / (x2 - x1) : clamp01 (xm, x1, x2);
-        c = clamp01 (c, 0.0f, 1.0f);
+        float c = x2 > x1 ? (clamp_between (xm, x1, x2) - x1) / (x2 - x1) : clamp_between (xm, x1, x2);
+        c = clamp_between (c, 0.0f, 1.0f);
         float d;
         if (y2 > y1)
-            d = (clamp01 (ym, y1, y2) - y1) / (y2 - y1);
+            d = (clamp_between (ym, y1, y2) - y1) / (y2 - y1);
         else if (y2 < y1)
-            d = 1.0f - (clamp01 (ym, y2, y1) - y2) / (y1 - y2);
+            d = 1.0f - (clamp_between (ym, y2, y1) - y2) / (y1 - y2);
         else
             d = ym;
-        d = clamp01 (d, 0.0f, 1.0f);
+        d = clamp_between (d, 0.0f, 1.0f);
         shape->push_segment (new KALB_SHAPE_SEGMENT_Store (x1, y1, c, d, x2, y2));
     }
 }

@@ -4,6 +4,7 @@
 #include "modulation/SG_Processor.h"
 
 #include <algorithm>
+#include <cmath>
 
 struct SG_Processor::BlockArgs
 {
@@ -36,5 +37,13 @@ inline float clamp01 (float v)
 inline float clamp01_nan (float v)
 {
     return v == v ? clamp01 (v) : 0.0f;
+}
+
+// A segment counts as straight when its two bend values differ by less than this.
+constexpr float kStraightBend = 0.01f;
+
+inline bool straight (const KALB_SHAPE_SEGMENT_Store& s)
+{
+    return std::fabs (s.xc - s.yc) < kStraightBend;
 }
 } // namespace sg_eval

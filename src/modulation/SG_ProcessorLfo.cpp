@@ -34,12 +34,8 @@ inline float frac01 (double v)
     const float x = static_cast<float> (v - whole);
     return x < 1.0f ? x : kBelowOne;
 }
-
-inline bool straight (const KALB_SHAPE_SEGMENT_Store& s)
-{
-    return std::fabs (s.xc - s.yc) < 0.01f;
-}
 } // namespace
+using sg_eval::straight;
 
 void SG_Processor::process_lfo (const BlockArgs& a)
 {

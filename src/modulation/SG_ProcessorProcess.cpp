@@ -11,16 +11,7 @@
 using sg_eval::clamp01;
 using sg_eval::clamp01_nan;
 
-namespace
-{
-// A segment counts as straight when its two bend values differ by less than this.
-constexpr float kStraightBend = 0.01f;
-
-inline bool straight (const KALB_SHAPE_SEGMENT_Store& s)
-{
-    return std::fabs (s.xc - s.yc) < kStraightBend;
-}
-} // namespace
+using sg_eval::straight;
 
 bool SG_Processor::is_shown (const SG_EDITOR_SGC_FOR_GUI_UPDATE* editor) const
 {

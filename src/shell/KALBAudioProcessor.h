@@ -51,9 +51,12 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    /// The one program carries the current preset's name (hosts label their preset menus with it).
+    const juce::String getProgramName (int) override;
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& dest) override;
+    /// The current state as the host stores it (the preset XML in binary form), under the engine lock.
+    void write_state (juce::MemoryBlock& dest);
     void setStateInformation (const void* data, int size) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -192,6 +195,11 @@ public:
     int preset_hold = 0;
     bool preset_clear_pending = false;
     juce::String pending_preset_path;
+    // What a host saving during a preset change receives: the state of the preset being left, built
+    // on the host's thread while the fade still holds it, else the last complete answer.
+    juce::MemoryBlock state_of_preset_left;
+    bool state_of_preset_left_set = false;
+    juce::MemoryBlock last_complete_state;
 
     KALB_MIDI_PRESET_TABLE midi_preset_table;
     float note_value = 0.5f;

@@ -517,6 +517,7 @@ void KALBAudioProcessor::arm_preset_change (const juce::String& path)
     preset_fade_in = false;
     preset_clear_pending = true;
     preset_hold = (int) (sample_rate * 0.17);
+    state_of_preset_left_set = false;
 }
 
 void KALBAudioProcessor::run_idle_drive()

@@ -52,9 +52,41 @@ void KALBAudioProcessor::prepareToPlay (double rate, int block)
 void KALBAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
     const std::lock_guard<std::recursive_mutex> lock (engine_lock);
-    if (root_chain == nullptr || preset_fade_out || preset_fade_in || preset_gain < 1.0f)
-        return; // a preset change is never saved half-way
+    if (root_chain == nullptr)
+        return;
 
+    // A preset change is never saved half-way: while it fades, the host gets the preset being left.
+    // Until the fade-out ends the chain still holds that preset whole; once the new one is loaded the
+    // copy made then (or the last complete answer) stands in for it.
+    const bool fading = preset_fade_out || preset_fade_in || preset_gain < 1.0f;
+    if (fading && ! preset_fade_out)
+    {
+        if (state_of_preset_left_set)
+        {
+            dest = state_of_preset_left;
+            return;
+        }
+        if (last_complete_state.getSize() > 0)
+        {
+            dest = last_complete_state;
+            return;
+        }
+    }
+
+    write_state (dest);
+    if (preset_fade_out)
+    {
+        state_of_preset_left = dest;
+        state_of_preset_left_set = true;
+    }
+    else if (! fading)
+    {
+        last_complete_state = dest;
+    }
+}
+
+void KALBAudioProcessor::write_state (juce::MemoryBlock& dest)
+{
     // A state restored without an editor opening since keeps the height it carried.
     int height = editor_height;
     if (height <= 0 && root_chain->host_state_name_set)
@@ -62,7 +94,14 @@ void KALBAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
 
     juce::XmlElement preset ("PRESET");
     root_chain->fill_XML_KALB_PRESET (&preset, height, true);
+    dest.reset();
     copyXmlToBinary (preset, dest);
+}
+
+const juce::String KALBAudioProcessor::getProgramName (int)
+{
+    const std::lock_guard<std::recursive_mutex> lock (engine_lock);
+    return root_chain != nullptr ? root_chain->preset_name : juce::String ("INIT");
 }
 
 void KALBAudioProcessor::setStateInformation (const void* data, int size)
@@ -77,7 +116,9 @@ void KALBAudioProcessor::setStateInformation (const void* data, int size)
         return;
 
     root_chain->Load_XML_KALB_PRESET (element->getFirstChildElement(), false);
-    root_chain->HOST_PARAM_update_all_values_after_preset_Load();
+    if (auto* data = element->getFirstChildElement())
+        root_chain->HOST_PARAM_read_unstored_values (*data);
+    root_chain->HOST_PARAM_update_all_values_after_preset_Load (true);
     preset_info_pending = true;
 }
 

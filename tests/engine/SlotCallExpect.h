@@ -14,6 +14,13 @@
 
 namespace slot_test
 {
+/// A slot parameter set by its name to a value.
+struct NamedSetting
+{
+    const char* name;
+    float x;
+};
+
 using Kind = Slot_Unit_Argument::Kind;
 
 /// Index of the parameter called `name` in unit type `type`, -1 when there is none.

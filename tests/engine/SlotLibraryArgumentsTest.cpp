@@ -52,11 +52,7 @@ const StandardType kStandardTypes[] = {
     { 90, "MR_VelvetFreeze::filter_VelvetFreeze" },
 };
 
-struct Setting
-{
-    const char* name;
-    float x;
-};
+using Setting = NamedSetting;
 
 const char* name_of (int type, int k)
 {

@@ -13,11 +13,7 @@ using namespace slot_test;
 
 namespace
 {
-struct Setting
-{
-    const char* name;
-    float x;
-};
+using Setting = NamedSetting;
 
 struct Case
 {

@@ -1,4 +1,5 @@
 #include "TestHome.h"
+#include "ShapeTestUtil.h"
 #include "modulation/SG.h"
 #include "modulation/fast_Bezier.h"
 
@@ -12,11 +13,6 @@
 
 namespace
 {
-fast_Bezier& table()
-{
-    static auto* t = new fast_Bezier();
-    return *t;
-}
 
 // Every shape a bad file leaves behind must be safe to evaluate: values inside the table's
 // range, finite start and speed, no more than ten shapes of at most 1024 segments.
@@ -32,7 +28,7 @@ void expect_safe (SG& sg, const juce::String& what)
             for (float v : { g->x1, g->y1, g->xc, g->yc, g->x2, g->y2 })
                 EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << what;
         for (float x = 0.0f; x <= 1.0f; x += 0.0625f)
-            EXPECT_TRUE (std::isfinite (s->get_value_at_X_Position (x, &table()))) << what;
+            EXPECT_TRUE (std::isfinite (s->get_value_at_X_Position (x, &shape_test::table()))) << what;
     }
     std::unique_ptr<KALB_SHAPE_Store> m (sg.get_Current_Morph_Mix());
     EXPECT_NE (m, nullptr);

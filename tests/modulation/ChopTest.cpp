@@ -12,11 +12,6 @@ using shape_test::make_shape;
 
 namespace
 {
-fast_Bezier& table()
-{
-    static auto* t = new fast_Bezier();
-    return *t;
-}
 
 void expect_segment (const KALB_SHAPE_SEGMENT_Store& s, shape_test::Seg e, float tol = 1e-5f)
 {
@@ -35,7 +30,7 @@ struct CountingHost : ChopOptimizeHost
 TEST (ShapeChop, GridOfARampKeepsItsValues)
 {
     std::unique_ptr<KALB_SHAPE_Store> s (KALB_SHAPE_Store::make_default_ramp());
-    s->chop_on_grid (4, &table());
+    s->chop_on_grid (4, &shape_test::table());
     ASSERT_EQ (s->segments.size(), 4u);
     for (const auto* g : s->segments)
     {
@@ -43,13 +38,13 @@ TEST (ShapeChop, GridOfARampKeepsItsValues)
         EXPECT_FLOAT_EQ (g->xc, g->yc);
     }
     for (float x : { 0.1f, 0.3f, 0.62f, 0.9f })
-        EXPECT_NEAR (s->get_value_at_X_Position (x, &table()), x, 1e-5);
+        EXPECT_NEAR (s->get_value_at_X_Position (x, &shape_test::table()), x, 1e-5);
 }
 
 TEST (ShapeChop, GridFindsTheJumpAtAGridLine)
 {
     std::unique_ptr<KALB_SHAPE_Store> s (make_shape ({ { 0, 0.2f, 0.5f, 0.5f, 0.5f, 0.2f }, { 0.5f, 0.8f, 0.5f, 0.5f, 1, 0.8f } }));
-    s->chop_on_grid (2, &table());
+    s->chop_on_grid (2, &shape_test::table());
     ASSERT_EQ (s->segments.size(), 3u);
     expect_segment (*s->segments[0], { 0, 0.2f, 0.5f, 0.2f, 0.5f, 0.2f });
     expect_segment (*s->segments[1], { 0.5f, 0.2f, 0.5f, 0.5f, 0.5f, 0.8f });
@@ -60,13 +55,13 @@ TEST (ShapeChop, LeadingVerticalIsLostOnTheGridButKeptByTheList)
 {
     auto make = [] { return make_shape ({ { 0, 0.2f, 0.5f, 0.5f, 0, 0.8f }, { 0, 0.8f, 0.3f, 0.6f, 1, 0.8f } }); };
     std::unique_ptr<KALB_SHAPE_Store> g (make());
-    g->chop_on_grid (1, &table());
+    g->chop_on_grid (1, &shape_test::table());
     ASSERT_EQ (g->segments.size(), 1u);
     expect_segment (*g->segments[0], { 0, 0.2f, 0.5f, 1.0f, 1, 0.8f });
 
     std::unique_ptr<KALB_SHAPE_Store> v (make());
     std::vector<float> at { 0.0f, 1.0f };
-    v->chop_on_grid_from_vector (at, &table());
+    v->chop_on_grid_from_vector (at, &shape_test::table());
     ASSERT_EQ (v->segments.size(), 2u);
     EXPECT_EQ (v->segments[0]->x1, v->segments[0]->x2);
     EXPECT_FLOAT_EQ (v->segments[0]->y2, 0.8f);
@@ -76,11 +71,11 @@ TEST (ShapeChop, LeadingVerticalIsLostOnTheGridButKeptByTheList)
 TEST (ShapeChop, FlatCellsGetTheirBendByVariant)
 {
     std::unique_ptr<KALB_SHAPE_Store> a (make_shape ({ { 0, 0.4f, 0.5f, 0.5f, 1, 0.4f } }));
-    a->chop_on_grid (1, &table());
+    a->chop_on_grid (1, &shape_test::table());
     EXPECT_FLOAT_EQ (a->segments[0]->yc, 0.4f); // the guide's y
     std::unique_ptr<KALB_SHAPE_Store> b (make_shape ({ { 0, 0.4f, 0.2f, 0.9f, 1, 0.4f } }));
     std::vector<float> at { 0.0f, 0.5f, 1.0f };
-    b->chop_on_grid_from_vector (at, &table());
+    b->chop_on_grid_from_vector (at, &shape_test::table());
     ASSERT_EQ (b->segments.size(), 2u);
     EXPECT_EQ (b->segments[0]->xc, 0.5f);
     EXPECT_EQ (b->segments[0]->yc, 0.5f);
@@ -90,11 +85,11 @@ TEST (ShapeChop, ListKeepsExactBendOfAnUncutSegment)
 {
     std::unique_ptr<KALB_SHAPE_Store> s (make_shape ({ { 0, 0.1f, 0.2f, 0.7f, 1, 0.9f } }));
     std::vector<float> whole { 0.0f, 1.0f };
-    s->chop_on_grid_from_vector (whole, &table());
+    s->chop_on_grid_from_vector (whole, &shape_test::table());
     ASSERT_EQ (s->segments.size(), 1u);
     expect_segment (*s->segments[0], { 0, 0.1f, 0.2f, 0.7f, 1, 0.9f }, 0.0f);
     std::vector<float> halves { 0.0f, 0.5f, 1.0f };
-    s->chop_on_grid_from_vector (halves, &table());
+    s->chop_on_grid_from_vector (halves, &shape_test::table());
     ASSERT_EQ (s->segments.size(), 2u);
     EXPECT_FLOAT_EQ (s->segments[0]->x2, 0.5f);
 }
@@ -104,7 +99,7 @@ TEST (ShapeChop, KeepVerticalReturnsCellAlignedSegments)
     std::unique_ptr<KALB_SHAPE_Store> s (make_shape ({ { 0, 0.1f, 0.2f, 0.9f, 0.25f, 0.5f }, { 0.25f, 0.5f, 1.4f, -0.3f, 0.5f, 0.3f },
                                                        { 0.5f, 0.3f, 0.5f, 0.5f, 0.5f, 0.9f }, { 0.5f, 0.9f, 0.6f, 0.4f, 0.75f, 0.2f },
                                                        { 0.75f, 0.2f, 0.5f, 0.5f, 1, 1 } }));
-    s->chop_on_grid_keep_vertical (4, &table());
+    s->chop_on_grid_keep_vertical (4, &shape_test::table());
     ASSERT_EQ (s->segments.size(), 5u);
     expect_segment (*s->segments[0], { 0, 0.1f, 0.2f, 0.9f, 0.25f, 0.5f });
     expect_segment (*s->segments[1], { 0.25f, 0.5f, 1.0f, 0.0f, 0.5f, 0.3f }); // bends clamped
@@ -116,11 +111,11 @@ TEST (ShapeChop, KeepVerticalReturnsCellAlignedSegments)
 TEST (ShapeChop, BadCountsLeaveNoSegments)
 {
     std::unique_ptr<KALB_SHAPE_Store> s (KALB_SHAPE_Store::make_default_ramp());
-    s->chop_on_grid (0, &table());
+    s->chop_on_grid (0, &shape_test::table());
     EXPECT_TRUE (s->segments.empty());
     std::unique_ptr<KALB_SHAPE_Store> t (KALB_SHAPE_Store::make_default_ramp());
     std::vector<float> none;
-    t->chop_on_grid_from_vector (none, &table());
+    t->chop_on_grid_from_vector (none, &shape_test::table());
     EXPECT_TRUE (t->segments.empty());
 }
 
@@ -131,7 +126,7 @@ TEST (ChopOptimize, StepPatternsShareTheFinestGrid)
     sg.SG_LFO_SHAPE.push_back (shape_test::make_steps (8));
     sg.SG_LFO_SHAPE.push_back (shape_test::make_steps (16));
     CountingHost host;
-    EXPECT_TRUE (ELG_CHOP_OPTIMIZE (&sg, false, false, false, &table(), &host));
+    EXPECT_TRUE (ELG_CHOP_OPTIMIZE (&sg, false, false, false, &shape_test::table(), &host));
     for (const auto* s : sg.SG_LFO_SHAPE)
         EXPECT_EQ (s->segments.size(), 31u);
     // The 8-step shape keeps its levels: cell 3 (x 3/16..4/16) lies in its second step.
@@ -148,7 +143,7 @@ TEST (ChopOptimize, NeighboursShareBoundariesWhenNotTogether)
     sg.SG_LFO_SHAPE.push_back (make_shape ({ { 0, 0, 0.3f, 0.6f, 1, 1 } }));
     sg.SG_LFO_SHAPE.push_back (make_shape ({ { 0, 0, 0.2f, 0.7f, 0.3f, 0.5f }, { 0.3f, 0.5f, 0.6f, 0.1f, 1, 0.9f } }));
     sg.SG_LFO_SHAPE.push_back (make_shape ({ { 0, 1, 0.3f, 0.6f, 1, 0 } }));
-    ELG_CHOP_OPTIMIZE (&sg, false, false, false, &table(), nullptr);
+    ELG_CHOP_OPTIMIZE (&sg, false, false, false, &shape_test::table(), nullptr);
     for (const auto* s : sg.SG_LFO_SHAPE)
     {
         ASSERT_EQ (s->segments.size(), 2u);
@@ -164,12 +159,12 @@ TEST (ChopOptimize, MorphOnlyLeavesCurvesButStillRebuildsAndSends)
     sg.SG_LFO_SHAPE.push_back (make_shape ({ { 0, 0, 0.3f, 0.6f, 1, 1 } }));
     sg.SG_LFO_SHAPE.push_back (make_shape ({ { 0, 0, 0.2f, 0.7f, 0.3f, 0.5f }, { 0.3f, 0.5f, 0.6f, 0.1f, 1, 0.9f } }));
     CountingHost host;
-    ELG_CHOP_OPTIMIZE (&sg, true, true, false, &table(), &host);
+    ELG_CHOP_OPTIMIZE (&sg, true, true, false, &shape_test::table(), &host);
     EXPECT_EQ (sg.SG_LFO_SHAPE[0]->segments.size(), 1u);
     EXPECT_EQ (sg.SG_LFO_MORPH_START.size(), 1u);
     EXPECT_EQ (host.sent, 1);
 
     SG single;
-    EXPECT_FALSE (ELG_CHOP_OPTIMIZE (&single, true, false, false, &table(), &host));
+    EXPECT_FALSE (ELG_CHOP_OPTIMIZE (&single, true, false, false, &shape_test::table(), &host));
     EXPECT_EQ (host.sent, 1);
 }

@@ -14,11 +14,6 @@ using shape_test::make_shape;
 
 namespace
 {
-fast_Bezier& table()
-{
-    static auto* t = new fast_Bezier();
-    return *t;
-}
 
 void expect_same_segments (const KALB_SHAPE_Store& a, const KALB_SHAPE_Store& b, float tol = 0.0f)
 {
@@ -41,14 +36,14 @@ TEST (ShapeLookup, EmptyStoreIsHalfEverywhere)
 {
     KALB_SHAPE_Store s;
     for (float x : { -1.0f, 0.0f, 0.3f, 1.0f, 5.0f })
-        EXPECT_EQ (s.get_value_at_X_Position (x, &table()), 0.5f);
+        EXPECT_EQ (s.get_value_at_X_Position (x, &shape_test::table()), 0.5f);
 }
 
 TEST (ShapeLookup, RampEvaluatesToX)
 {
     std::unique_ptr<KALB_SHAPE_Store> s (KALB_SHAPE_Store::make_default_ramp());
     for (float x : { 0.0f, 0.001f, 0.25f, 0.5f, 0.77f, 0.999f, 1.0f })
-        EXPECT_FLOAT_EQ (s->get_value_at_X_Position (x, &table()), x);
+        EXPECT_FLOAT_EQ (s->get_value_at_X_Position (x, &shape_test::table()), x);
 }
 
 TEST (ShapeLookup, EdgesWinOverVerticalSegmentsAndClampX)
@@ -61,7 +56,7 @@ TEST (ShapeLookup, EdgesWinOverVerticalSegmentsAndClampX)
     const Case cases[] = { { 0.0f, 0.1f, 0 }, { -3.0f, 0.1f, 0 }, { 1.0f, 0.9f, 2 }, { 7.0f, 0.9f, 2 }, { 0.5f, 0.5f, 1 } };
     for (const auto& c : cases)
     {
-        EXPECT_FLOAT_EQ (s->get_value_at_X_Position (c.x, &table()), c.expected) << c.x;
+        EXPECT_FLOAT_EQ (s->get_value_at_X_Position (c.x, &shape_test::table()), c.expected) << c.x;
         EXPECT_EQ (s->last_segment, c.lastSegment) << c.x;
     }
 }
@@ -69,12 +64,12 @@ TEST (ShapeLookup, EdgesWinOverVerticalSegmentsAndClampX)
 TEST (ShapeLookup, BoundaryBelongsToTheLaterSegmentAndGapsGiveHalf)
 {
     std::unique_ptr<KALB_SHAPE_Store> s (make_shape ({ { 0, 0, 0.5f, 0.5f, 0.5f, 0.2f }, { 0.5f, 0.8f, 0.5f, 0.5f, 1, 1 } }));
-    EXPECT_FLOAT_EQ (s->get_value_at_X_Position (0.5f, &table()), 0.8f);
+    EXPECT_FLOAT_EQ (s->get_value_at_X_Position (0.5f, &shape_test::table()), 0.8f);
     EXPECT_EQ (s->last_segment, 1);
     // A gap between 0.3 and 0.6 in a malformed shape.
     std::unique_ptr<KALB_SHAPE_Store> gap (make_shape ({ { 0, 0, 0.5f, 0.5f, 0.3f, 0.3f }, { 0.6f, 0.6f, 0.5f, 0.5f, 1, 1 } }));
-    EXPECT_EQ (gap->get_value_at_X_Position (0.45f, &table()), 0.5f);
-    EXPECT_EQ (gap->get_value_at_X_Position (std::numeric_limits<float>::quiet_NaN(), &table()), 0.5f);
+    EXPECT_EQ (gap->get_value_at_X_Position (0.45f, &shape_test::table()), 0.5f);
+    EXPECT_EQ (gap->get_value_at_X_Position (std::numeric_limits<float>::quiet_NaN(), &shape_test::table()), 0.5f);
 }
 
 TEST (ShapeLookup, ForwardScanFromAStaleCacheStillFindsTheSegment)
@@ -84,7 +79,7 @@ TEST (ShapeLookup, ForwardScanFromAStaleCacheStillFindsTheSegment)
     for (int start : { 0, 3, 17, -5 })
     {
         s->last_segment = start;
-        EXPECT_FLOAT_EQ (s->get_value_at_X_Position (0.3f, &table()), 0.3f) << start;
+        EXPECT_FLOAT_EQ (s->get_value_at_X_Position (0.3f, &shape_test::table()), 0.3f) << start;
         EXPECT_EQ (s->last_segment, 1);
     }
 }
@@ -113,7 +108,7 @@ TEST (ShapeCopies, BlendedCopyRunsFromRampToSource)
 TEST (ShapeCopies, FoldedCopyOfSpeedOneIsPointSymmetric)
 {
     std::unique_ptr<KALB_SHAPE_Store> src (make_shape ({ { 0, 0.2f, 0.3f, 0.6f, 1, 0.6f } }));
-    KALB_SHAPE_Store fold (src.get(), 1.0f, false, 0, 0.0f, &table());
+    KALB_SHAPE_Store fold (src.get(), 1.0f, false, 0, 0.0f, &shape_test::table());
     ASSERT_EQ (fold.segments.size(), 2u);
     // Left half: the point mirror squeezed into 0..0.5 x 0..0.5; right half: the source in the upper quarter.
     const auto& l = *fold.segments[0];
@@ -121,14 +116,14 @@ TEST (ShapeCopies, FoldedCopyOfSpeedOneIsPointSymmetric)
     EXPECT_FLOAT_EQ (l.x1, 0.0f); EXPECT_FLOAT_EQ (l.y1, 0.2f); EXPECT_FLOAT_EQ (l.x2, 0.5f); EXPECT_FLOAT_EQ (l.y2, 0.4f);
     EXPECT_FLOAT_EQ (r.x1, 0.5f); EXPECT_FLOAT_EQ (r.y1, 0.6f); EXPECT_FLOAT_EQ (r.x2, 1.0f); EXPECT_FLOAT_EQ (r.y2, 0.8f);
     for (float x : { 0.1f, 0.2f, 0.35f, 0.45f })
-        EXPECT_NEAR (fold.get_value_at_X_Position (x, &table()), 1.0f - fold.get_value_at_X_Position (1.0f - x, &table()), 2e-3) << x;
+        EXPECT_NEAR (fold.get_value_at_X_Position (x, &shape_test::table()), 1.0f - fold.get_value_at_X_Position (1.0f - x, &shape_test::table()), 2e-3) << x;
 }
 
 TEST (ShapeCopies, FoldedCopyOfSpeedOneAndAHalfCutsTheOuterCopies)
 {
     std::unique_ptr<KALB_SHAPE_Store> src (KALB_SHAPE_Store::make_default_ramp());
     src->speed = 1.5f;
-    KALB_SHAPE_Store fold (src.get(), 1.0f, true, 3, 0.5f, &table());
+    KALB_SHAPE_Store fold (src.get(), 1.0f, true, 3, 0.5f, &shape_test::table());
     ASSERT_EQ (fold.segments.size(), 4u);
     const float edges[] = { 0.0f, 1.0f / 6.0f, 0.5f, 5.0f / 6.0f, 1.0f };
     for (size_t i = 0; i < 4; ++i)
@@ -144,7 +139,7 @@ TEST (ShapeCopies, FoldedCopyOfAHugeShapeUsesOneSegmentPerCopy)
     for (int i = 0; i < 600; ++i)
         src->push_segment (new KALB_SHAPE_SEGMENT_Store (i / 600.0f, 0.3f, 0.5f, 0.5f, (i + 1) / 600.0f, 0.7f));
     std::unique_ptr<KALB_SHAPE_Store> owner (src);
-    KALB_SHAPE_Store fold (src, 1.0f, false, 0, 0.0f, &table());
+    KALB_SHAPE_Store fold (src, 1.0f, false, 0, 0.0f, &shape_test::table());
     EXPECT_EQ (fold.segments.size(), 2u);
 }
 
@@ -156,7 +151,7 @@ TEST (ShapeCopies, MirrorTwiceRestoresAndMirrorReversesOrder)
     EXPECT_NEAR (m.segments[0]->x1, 0.0f, 1e-6);
     EXPECT_NEAR (m.segments[0]->x2, 0.7f, 1e-6);
     EXPECT_FLOAT_EQ (m.segments[0]->y1, 0.2f);
-    EXPECT_NEAR (m.get_value_at_X_Position (0.2f, &table()), src->get_value_at_X_Position (0.8f, &table()), 2e-3);
+    EXPECT_NEAR (m.get_value_at_X_Position (0.2f, &shape_test::table()), src->get_value_at_X_Position (0.8f, &shape_test::table()), 2e-3);
     m.function_FLIP_H();
     expect_same_segments (m, *src, 1e-6f);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modulation/fast_Bezier.h"
+
 #include "modulation/KALB_SHAPE_Store.h"
 
 #include <initializer_list>
@@ -36,5 +38,11 @@ inline KALB_SHAPE_Store* make_steps (int n)
             s->push_segment (new KALB_SHAPE_SEGMENT_Store (b, v, 0.5f, 0.5f, b, (i % 2) == 0 ? 0.8f : 0.2f));
     }
     return s;
+}
+/// One bend-curve table shared by the tests of a binary (built on first use, never freed).
+inline fast_Bezier& table()
+{
+    static auto* t = new fast_Bezier();
+    return *t;
 }
 } // namespace shape_test

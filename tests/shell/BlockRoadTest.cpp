@@ -258,7 +258,7 @@ TEST_P (PresetChangeFade, FadesOutHoldsSilentLoadsAndFadesBackIn)
         juce::MemoryBlock state ("untouched", 9);
         p.getStateInformation (state);
         if (p.preset_fade_out || p.preset_fade_in)
-            EXPECT_EQ (state, juce::MemoryBlock ("untouched", 9)) << "state written during the fade, block " << b;
+            EXPECT_EQ (state, before) << "not the preset being left during the fade, block " << b;
         else
             ++stateWrites;
     }

@@ -139,3 +139,48 @@ TEST (HostParamProcessor, BlockRoadRoutesAHostChangeToTheKnob)
     EXPECT_FLOAT_EQ ((*p.root_chain->MASTER_SG_LIST)[(size_t) position]->data->SG_GUI_POS_CURRENT_IN, 0.7f);
 }
 } // namespace
+
+// A host reloading its project after automation: every parameter, choices included, takes the
+// value saved with the state, and the restored state is the saved one.
+TEST (HostParamProcessor, StateRestoredAfterAutomationGivesBackEveryParameter)
+{
+    ostrel_test::ScopedTestHome home;
+    KALBAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    auto run = [&] (int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        }
+    };
+    const auto& parameters = p.getParameters();
+    ASSERT_FALSE (parameters.isEmpty());
+
+    juce::Random random (99);
+    for (auto* parameter : parameters)
+        parameter->setValueNotifyingHost (random.nextFloat());
+    run (8);
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    std::vector<float> values;
+    for (auto* parameter : parameters)
+        values.push_back (parameter->getValue());
+
+    for (int round = 0; round < 4; ++round)
+    {
+        for (auto* parameter : parameters)
+            parameter->setValueNotifyingHost (random.nextFloat());
+        run (2);
+    }
+    p.setStateInformation (saved.getData(), (int) saved.getSize());
+    run (8);
+
+    // "Rate" follows the LFO Rate knob (a link of the built-in structure): what the host set there
+    // is not what the knob holds, and a restore publishes the knob's own value.
+    for (int i = 0; i < parameters.size(); ++i)
+        if (parameters[i]->getName (64) != "Rate")
+            EXPECT_NEAR (parameters[i]->getValue(), values[(size_t) i], 1e-4f) << parameters[i]->getName (64) << " not restored";
+}

@@ -28,7 +28,7 @@ TEST (HostSettings, AnswersTheHostsQuestions)
     EXPECT_EQ (p.getCurrentProgram(), 0);
     p.setCurrentProgram (3);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), juce::String());
+    EXPECT_EQ (p.getProgramName (0), juce::String ("INIT")) << "the program carries the current preset's name";
     EXPECT_EQ (p.getLatencySamples(), 0);
     EXPECT_EQ (p.getTotalNumInputChannels(), 2);
     EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
@@ -212,37 +212,84 @@ TEST (HostState, UnusableStateChangesNothing)
     }
 }
 
-TEST (HostState, NothingIsWrittenWhileAPresetChangeFades)
+juce::String preset_name_in (const juce::MemoryBlock& state)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    const auto* data = xml != nullptr ? xml->getChildByName ("Preset_Data") : nullptr;
+    return data != nullptr ? data->getStringAttribute ("LP") : juce::String ("<no state>");
+}
+
+// A host saving while a preset change fades gets the preset being left, whole: never an empty or
+// half-changed state. Once the change is over it gets the new preset.
+TEST (HostState, APresetChangeFadingSavesThePresetBeingLeft)
 {
     ostrel_test::ScopedTestHome home;
     KALBAudioProcessor p;
     p.prepareToPlay (44100.0, 64);
-    struct Case
-    {
-        const char* label;
-        bool out, in;
-        float gain;
+    p.root_chain->preset_name = "Being Left";
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    auto block = [&] {
+        buffer.clear();
+        p.processBlock (buffer, midi);
     };
-    const Case cases[] = {
-        { "fading out", true, false, 0.5f },
-        { "fading in", false, true, 0.5f },
-        { "gain below one", false, false, 0.999f },
-        { "silent hold", true, false, 0.0f },
-    };
-    for (const auto& c : cases)
+    for (int i = 0; i < 10; ++i)
+        block();
+    juce::MemoryBlock left;
+    p.getStateInformation (left);
+    ASSERT_EQ (preset_name_in (left), "Being Left");
+
+    const auto init = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                          .getChildFile ("VEXO Audio/VEXO Ostrel 15/Presets/INIT.txt");
+    ASSERT_TRUE (init.existsAsFile());
+    p.arm_preset_change (init.getFullPathName());
+
+    bool sawFadeOut = false, sawFadeIn = false;
+    for (int i = 0; i < 400 && (p.preset_fade_out || p.preset_fade_in || ! sawFadeIn); ++i)
     {
-        p.preset_fade_out = c.out;
-        p.preset_fade_in = c.in;
-        p.preset_gain = c.gain;
-        juce::MemoryBlock dest ("host bytes", 10);
-        p.getStateInformation (dest);
-        EXPECT_EQ (dest, juce::MemoryBlock ("host bytes", 10)) << c.label;
+        block();
+        const bool fading = p.preset_fade_out || p.preset_fade_in;
+        sawFadeOut = sawFadeOut || p.preset_fade_out;
+        sawFadeIn = sawFadeIn || p.preset_fade_in;
+        if (! fading)
+            continue;
+        juce::MemoryBlock during;
+        p.getStateInformation (during);
+        ASSERT_EQ (during, left) << "block " << i << (p.preset_fade_out ? " fading out" : " fading in");
     }
-    p.preset_fade_out = p.preset_fade_in = false;
-    p.preset_gain = 1.0f;
-    juce::MemoryBlock dest;
-    p.getStateInformation (dest);
-    EXPECT_GT (dest.getSize(), 0u);
+    ASSERT_TRUE (sawFadeOut);
+    ASSERT_TRUE (sawFadeIn);
+    ASSERT_FALSE (p.preset_fade_out || p.preset_fade_in);
+
+    // Afterwards the state is the loaded preset's, complete.
+    juce::MemoryBlock after;
+    p.getStateInformation (after);
+    EXPECT_NE (preset_name_in (after), "<no state>");
+    juce::MemoryBlock again;
+    p.getStateInformation (again);
+    EXPECT_EQ (after, again);
+}
+
+// A host that asks for the first time once the new preset is loaded gets a complete state too.
+TEST (HostState, FirstAnswerDuringTheFadeInIsComplete)
+{
+    ostrel_test::ScopedTestHome home;
+    KALBAudioProcessor p;
+    p.prepareToPlay (44100.0, 64);
+    const auto init = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                          .getChildFile ("VEXO Audio/VEXO Ostrel 15/Presets/INIT.txt");
+    p.arm_preset_change (init.getFullPathName());
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 400 && ! p.preset_fade_in; ++i)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+    }
+    ASSERT_TRUE (p.preset_fade_in);
+    juce::MemoryBlock during;
+    p.getStateInformation (during);
+    EXPECT_NE (preset_name_in (during), "<no state>");
 }
 
 TEST (HostState, RestoreWithOpenEditorPostsPresetInfoAtTheNextBlock)

@@ -150,8 +150,16 @@ public:
     float get_HOST_PARAM_shape_morph (int position);
     /// Readies the host parameter records for a preset load.
     void HOST_PARAM_init_all_values_before_preset_Load();
-    /// Publishes the values a preset load changed to the host and the editor.
-    void HOST_PARAM_update_all_values_after_preset_Load();
+    /// Publishes the values a preset load changed to the host and the editor. A preset load the
+    /// user starts keeps a choice the host changed while playing within the last seconds; a host
+    /// restoring its own state (`hostRestore`) gets every restored value and the record of recent
+    /// host changes is cleared.
+    void HOST_PARAM_update_all_values_after_preset_Load (bool hostRestore = false);
+    /// The host state also holds the published knobs that presets do not store: "HV<host index>"
+    /// attributes of Preset_Data with the value times 100000.
+    void HOST_PARAM_write_unstored_values (juce::XmlElement& presetData);
+    /// Gives those knobs the values a restored host state holds (attributes missing: unchanged).
+    void HOST_PARAM_read_unstored_values (const juce::XmlElement& presetData);
 
     // ---- presets (Engine_FX_Chain_Presets.cpp)
 

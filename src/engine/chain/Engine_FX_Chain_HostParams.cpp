@@ -376,7 +376,7 @@ void Engine_FX_Chain::HOST_PARAM_init_all_values_before_preset_Load()
     }
 }
 
-void Engine_FX_Chain::HOST_PARAM_update_all_values_after_preset_Load()
+void Engine_FX_Chain::HOST_PARAM_update_all_values_after_preset_Load (bool hostRestore)
 {
     Clear_Buffer_After_Load_Preset();
 
@@ -396,16 +396,17 @@ void Engine_FX_Chain::HOST_PARAM_update_all_values_after_preset_Load()
             if (live != nullptr)
                 value = live->data->SG_GUI_POS_CURRENT_IN;
 
-            if (! is_choice_routed (*record))
+            if (hostRestore)
             {
-                if (live != nullptr)
-                    entry->data->SG_GUI_POS_CURRENT_IN = value;
-                if (parameter != nullptr)
-                    parameter->setValueNotifyingHost (value);
-                continue;
+                // The next block routes every restored value to its knob, ports included, as a host
+                // change would; the record of recent host changes starts afresh.
+                record->host_change_set = false;
+                record->last_host_change = 0;
+                record->last_value = -1.0f;
             }
 
-            const bool hostChangedRecently = record->host_change_set && now - record->last_host_change < host_change_keep_ms;
+            const bool hostChangedRecently = is_choice_routed (*record) && record->host_change_set
+                                             && now - record->last_host_change < host_change_keep_ms;
             if (! hostChangedRecently)
             {
                 if (live != nullptr)
@@ -413,6 +414,8 @@ void Engine_FX_Chain::HOST_PARAM_update_all_values_after_preset_Load()
                 if (parameter != nullptr)
                     parameter->setValueNotifyingHost (value);
             }
+            if (! is_choice_routed (*record))
+                continue;
             if (live != nullptr)
                 Send_Label_Value_for_this_sg (live, false, false);
         }
@@ -429,4 +432,45 @@ void Engine_FX_Chain::HOST_PARAM_update_all_values_after_preset_Load()
     warm_up_timer = std::min (warm_up_timer, 0.017);
     active_list_time = 0;
     Wake_Up_GUI();
+}
+
+void Engine_FX_Chain::HOST_PARAM_write_unstored_values (juce::XmlElement& presetData)
+{
+    if (host_parameters == nullptr)
+        return;
+    for (auto* record : *host_parameters)
+    {
+        SG* entry = record != nullptr ? master_at (MASTER_SG_LIST, record->master_position) : nullptr;
+        if (entry == nullptr || entry->data == nullptr || entry->data->SG_VPG[KALB_VPG_PRESET] != -1)
+            continue;
+        const SG_DATA& e = *entry->data;
+        SG* live = get_SG (e.ID_RK, e.ID_LV, e.ID_FX, e.ID_SG);
+        if (live == nullptr || live->data == nullptr)
+            continue;
+        presetData.setAttribute ("HV" + juce::String (record->host_index),
+                                 juce::roundToInt (limit_01 (live->data->SG_GUI_POS_CURRENT_IN) * 100000.0f));
+    }
+}
+
+void Engine_FX_Chain::HOST_PARAM_read_unstored_values (const juce::XmlElement& presetData)
+{
+    if (host_parameters == nullptr)
+        return;
+    for (auto* record : *host_parameters)
+    {
+        SG* entry = record != nullptr ? master_at (MASTER_SG_LIST, record->master_position) : nullptr;
+        if (entry == nullptr || entry->data == nullptr || entry->data->SG_VPG[KALB_VPG_PRESET] != -1)
+            continue;
+        const auto key = "HV" + juce::String (record->host_index);
+        if (! presetData.hasAttribute (key))
+            continue;
+        const float v = limit_01 ((float) presetData.getIntAttribute (key) / 100000.0f);
+        SG_DATA& e = *entry->data;
+        SG* live = get_SG (e.ID_RK, e.ID_LV, e.ID_FX, e.ID_SG);
+        if (live == nullptr || live->data == nullptr)
+            continue;
+        live->data->SG_GUI_POS_CURRENT_IN = v;
+        e.SG_GUI_POS_CURRENT_IN = v;
+        prepare_request = true;
+    }
 }

@@ -117,6 +117,8 @@ void Engine_FX_Chain::fill_XML_KALB_PRESET (juce::XmlElement* preset, int editor
         auto* element = data->createNewChildElement ("PR" + juce::String (k));
         fill_preset_element (*element, tree, entry);
     }
+    if (withPresetState)
+        HOST_PARAM_write_unstored_values (*data);
 }
 
 int Engine_FX_Chain::get_preset_master_position (SG* node)

@@ -1,6 +1,8 @@
 // Helpers shared by the building-block tests.
 #pragma once
 
+#include "dsp/halfband/HalfbandDesigner.h"
+
 #include <xmmintrin.h>
 
 #include <cmath>
@@ -9,6 +11,8 @@
 
 namespace blocks_test
 {
+constexpr double PI = 3.14159265358979323846;
+
 
 // Sets flush-to-zero and denormals-are-zero for the scope, as the shell does.
 struct FtzGuard
@@ -43,4 +47,11 @@ inline const std::vector<double> &host_rates()
     return rates;
 }
 
+/// Coefficients of a half-band filter of `n` coefficients and transition bandwidth `tbw`.
+inline std::vector<double> design (int n, double tbw)
+{
+    std::vector<double> c (size_t (n), 0.0);
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw (c.data(), n, tbw);
+    return c;
+}
 } // namespace blocks_test

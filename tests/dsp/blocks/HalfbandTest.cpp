@@ -1,3 +1,4 @@
+#include "BlocksTestUtil.h"
 #include "dsp/halfband/HalfbandDesigner.h"
 #include "dsp/halfband/Oversampler4x.h"
 #include "dsp/halfband/QuadraturePhaseSse.h"
@@ -10,14 +11,9 @@
 namespace
 {
 
-constexpr double PI = 3.14159265358979323846;
+using blocks_test::PI;
 
-std::vector<double> design(int n, double tbw)
-{
-    std::vector<double> c(size_t(n), 0.0);
-    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw(c.data(), n, tbw);
-    return c;
-}
+using blocks_test::design;
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "BlocksTestUtil.h"
 #include "dsp/iir/Biquad.h"
 #include "dsp/iir/Biquad4Simd.h"
 #include "dsp/iir/BiquadPackSimd.h"
@@ -17,7 +18,7 @@ using namespace vad::dsp;
 namespace
 {
 
-constexpr double PI = 3.14159265358979323846;
+using blocks_test::PI;
 
 // RBJ low-pass at f0 / fs with quality q: b[3], a[3] normalised by a0.
 void design_lowpass(float b[3], float a[3], double f0, double fs, double q)

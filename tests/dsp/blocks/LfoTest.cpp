@@ -13,7 +13,7 @@ namespace
 constexpr double PI2 = 6.283185307179586;
 
 // Ticks n samples in sub-blocks of at most 64.
-void run(LfoModule &lfo, long n)
+void run_lfo(LfoModule &lfo, long n)
 {
     while (n > 0)
     {
@@ -145,10 +145,10 @@ TEST(LfoModule, PhaseAdvancesOnePeriodPerCycleAtEveryRate)
         LfoModule lfo;
         lfo.set_sample_freq(fs);
         lfo.set_period(0.5);
-        run(lfo, std::lround(fs * 0.5 / 4));
+        run_lfo(lfo, std::lround(fs * 0.5 / 4));
         EXPECT_NEAR(lfo.get_phase(), 0.25, 1e-4) << fs;
         EXPECT_NEAR(lfo.get_val(), 1.0, 1e-4) << fs;
-        run(lfo, std::lround(fs * 0.5 * 3 / 4));
+        run_lfo(lfo, std::lround(fs * 0.5 * 3 / 4));
         EXPECT_LT(wrapped_dist(lfo.get_phase(), 0.0), 1e-4) << fs;
 
         const double p = lfo.get_phase();
@@ -165,13 +165,13 @@ TEST(LfoModule, SwitchingKindKeepsPhaseAndSettings)
     lfo.set_period(0.1);
     lfo.set_polarity(true);
     lfo.set_type(LfoModule::Type_SAW);
-    run(lfo, 1323); // 0.3 of a period
+    run_lfo(lfo, 1323); // 0.3 of a period
     EXPECT_NEAR(lfo.get_phase(), 0.3, 1e-9);
     lfo.set_type(LfoModule::Type_TRI);
     EXPECT_EQ(lfo.get_type(), LfoModule::Type_TRI);
     EXPECT_NEAR(lfo.get_phase(), 0.3, 1e-9);
     EXPECT_NEAR(lfo.get_val(), 1 - 2 * 0.2, 1e-9); // unipolar triangle kept
-    run(lfo, 441);                                // the stored period still applies
+    run_lfo(lfo, 441);                                // the stored period still applies
     EXPECT_NEAR(lfo.get_phase(), 0.4, 1e-9);
 }
 
@@ -199,8 +199,8 @@ TEST(LfoModule, ChaosStartsAfterTwoThirdsOfAPeriodAndRepeatsAfterClear)
             l->set_period(0.02); // 882 samples; excursions every 588
         }
         chaos.set_chaos(amount);
-        run(plain, 587);
-        run(chaos, 587);
+        run_lfo(plain, 587);
+        run_lfo(chaos, 587);
         EXPECT_EQ(plain.get_phase(), chaos.get_phase());
 
         std::vector<double> first;
@@ -218,7 +218,7 @@ TEST(LfoModule, ChaosStartsAfterTwoThirdsOfAPeriodAndRepeatsAfterClear)
         chaos.clear_buffers();
         chaos.set_period(0.02);
         chaos.set_phase(0);
-        run(chaos, 587);
+        run_lfo(chaos, 587);
         for (int i = 0; i < 2000; ++i)
         {
             chaos.tick(16);
@@ -234,9 +234,9 @@ TEST(LfoModule, NPhaseWithVariationsZeroStepsOncePerPeriod)
     lfo.set_period(0.1); // 4410 samples
     // Over each period the base phase runs half a cycle and the step adds the other half,
     // so every period plays the same rising half of the sine.
-    run(lfo, 1102);
+    run_lfo(lfo, 1102);
     const double a = lfo.get_val();
-    run(lfo, 4410);
+    run_lfo(lfo, 4410);
     const double b = lfo.get_val();
     EXPECT_NEAR(a, std::sin(PI2 * 1102 / 8820.0), 2e-3);
     EXPECT_NEAR(a, b, 1e-9);
@@ -333,7 +333,7 @@ TEST(LfoModule, SmoothingGlidesAndSettles)
     lfo.set_type(LfoModule::Type_SQUARE);
     lfo.set_smooth(0.1);
     EXPECT_EQ(lfo.get_val(), -1.0);
-    run(lfo, 22050); // the square turns high at phase 0.5
+    run_lfo(lfo, 22050); // the square turns high at phase 0.5
     EXPECT_NEAR(lfo.get_val(), -1.0, 1e-12);
     double prev = lfo.get_val();
     for (int i = 0; i < 17640 / 64; ++i)

@@ -20,14 +20,9 @@ using blocks_test::host_rates;
 namespace
 {
 
-constexpr double PI = 3.14159265358979323846;
+using blocks_test::PI;
 
-std::vector<double> design(int n, double tbw)
-{
-    std::vector<double> c(size_t(n), 0.0);
-    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw(c.data(), n, tbw);
-    return c;
-}
+using blocks_test::design;
 
 int count_subnormals(const float *v, int n)
 {

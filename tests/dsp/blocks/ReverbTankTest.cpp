@@ -29,7 +29,7 @@ struct Outputs
     std::vector<float> l, r;
 };
 
-Outputs run(ReverbDattorro &rv, const std::vector<float> &in0, const std::vector<float> &in1, int blk)
+Outputs run_tank(ReverbDattorro &rv, const std::vector<float> &in0, const std::vector<float> &in1, int blk)
 {
     const int n = int(in0.size());
     Outputs o{std::vector<float>(size_t(n)), std::vector<float>(size_t(n))};
@@ -169,7 +169,7 @@ TEST(ReverbDattorro, ImpulseReachesTheOutputsAtTheTapSet)
     make_pure_delays(rv, REF_FS, g);
     std::vector<float> in0(size_t(horizon), 0.0f), in1(size_t(horizon), 0.0f);
     in0[0] = 1;
-    const Outputs o = run(rv, in0, in1, 64);
+    const Outputs o = run_tank(rv, in0, in1, 64);
     for (int i = 0; i < horizon; ++i)
     {
         const auto il = exp_l.find(i - diff);
@@ -182,7 +182,7 @@ TEST(ReverbDattorro, ImpulseReachesTheOutputsAtTheTapSet)
     // then comes from A's first all-pass alone.
     ReverbDattorro rv2;
     make_pure_delays(rv2, REF_FS, g);
-    const Outputs o2 = run(rv2, in1, in0, 64);
+    const Outputs o2 = run_tank(rv2, in1, in0, 64);
     int first = -1;
     for (int i = 0; i < horizon && first < 0; ++i)
     {
@@ -205,7 +205,7 @@ TEST(ReverbDattorro, OutputDoesNotDependOnTheBlockSplit)
         rv.set_mod_saw_step(2 * 0.7f / 48000);
         rv.set_decay(0.8f);
         rv.set_room_size(0.7f);
-        res.push_back(run(rv, n0, n1, blk));
+        res.push_back(run_tank(rv, n0, n1, blk));
     }
     for (size_t k = 1; k < res.size(); ++k)
     {
@@ -223,19 +223,19 @@ TEST(ReverbDattorro, ResetRepeatsTheModulationAndFlushSilencesTheTank)
     rv.set_mod_depth(8, 40);
     rv.set_mod_saw_step(2 * 1.3f / 44100);
     rv.set_decay(0.9f);
-    const Outputs a = run(rv, n0, n0, 64);
+    const Outputs a = run_tank(rv, n0, n0, 64);
     // Without a reset the generator runs on: the same input gives another output.
     rv.flush_tank();
-    const Outputs b = run(rv, n0, n0, 64);
+    const Outputs b = run_tank(rv, n0, n0, 64);
     EXPECT_NE(a.l, b.l);
     // A reset reseeds: the output repeats exactly.
     rv.set_sample_freq(44100);
-    const Outputs c = run(rv, n0, n0, 64);
+    const Outputs c = run_tank(rv, n0, n0, 64);
     EXPECT_EQ(a.l, c.l);
     EXPECT_EQ(a.r, c.r);
     // After a flush silence stays silent.
     rv.flush_tank();
-    const Outputs d = run(rv, zero, zero, 64);
+    const Outputs d = run_tank(rv, zero, zero, 64);
     for (size_t i = 0; i < zero.size(); ++i)
     {
         ASSERT_EQ(d.l[i], 0.0f) << i;

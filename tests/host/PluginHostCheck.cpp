@@ -1,0 +1,298 @@
+// Loads the built plug-in through JUCE's own VST2 and VST3 hosts, as a DAW would, and checks in
+// both formats what a host relies on: identity and buses, processing at the usual rates and block
+// sizes, the published parameters with their texts, automation, and state that a project restores
+// exactly, whatever ran before.
+
+#include "HostCheckSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace
+{
+using ostrel_host::Format;
+
+class PluginHost : public ::testing::TestWithParam<Format>
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load (double rate, int block)
+    {
+        return ostrel_host::load_plugin (GetParam(), rate, block);
+    }
+};
+
+std::string format_test_name (const ::testing::TestParamInfo<Format>& info)
+{
+    return ostrel_host::format_name (info.param);
+}
+
+TEST_P (PluginHost, IsFoundWithItsIdentityAndBuses)
+{
+    auto plugin = load (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    const auto description = plugin->getPluginDescription();
+    EXPECT_TRUE (description.name.contains ("VEXO Ostrel 15")) << description.name;
+    EXPECT_EQ (description.manufacturerName, "VEXO Audio");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
+}
+
+TEST_P (PluginHost, ProcessesNoiseToFiniteOutputAtEveryRateAndBlockSize)
+{
+    juce::Random random (1234);
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const int block : { 1, 64, 100, 256, 441, 1024 })
+        {
+            SCOPED_TRACE ("rate " + std::to_string (rate) + ", block " + std::to_string (block));
+            auto plugin = load (rate, block);
+            ASSERT_NE (plugin, nullptr);
+            plugin->setRateAndBufferSizeDetails (rate, block);
+            plugin->prepareToPlay (rate, block);
+
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            const int blocks = juce::jmax (4, (int) (rate * 0.1) / block);
+            bool heard = false;
+            for (int b = 0; b < blocks; ++b)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < block; ++i)
+                        buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+                plugin->processBlock (buffer, midi);
+                ASSERT_TRUE (ostrel_host::all_finite (buffer)) << "block " << b;
+                heard = heard || buffer.getMagnitude (0, block) > 0.0f;
+            }
+            EXPECT_TRUE (heard) << "the template chain passes sound";
+            plugin->releaseResources();
+        }
+    }
+}
+
+TEST_P (PluginHost, AcceptsMonoAndStereoLayouts)
+{
+    auto plugin = load (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::stereo(), Set::stereo(), true },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        const bool accepted = plugin->setBusesLayout (layout);
+        if (c.accepted)
+        {
+            EXPECT_TRUE (accepted) << c.in.getDescription() << " -> " << c.out.getDescription();
+            EXPECT_EQ (plugin->getMainBusNumInputChannels(), c.in.size());
+            EXPECT_EQ (plugin->getMainBusNumOutputChannels(), c.out.size());
+        }
+        else if (GetParam() == Format::vst3)
+        {
+            // JUCE's VST2 host takes any layout without asking; the VST3 one asks the plug-in.
+            EXPECT_FALSE (accepted) << c.in.getDescription() << " -> " << c.out.getDescription();
+        }
+
+        plugin->prepareToPlay (48000.0, 256);
+        juce::AudioBuffer<float> buffer (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+        EXPECT_TRUE (ostrel_host::all_finite (buffer));
+        plugin->releaseResources();
+    }
+}
+
+#if OSTREL_HOST_PARAM_CHECKS
+bool is_title_case (const juce::String& name)
+{
+    for (const auto& word : juce::StringArray::fromTokens (name, " ", ""))
+        for (int i = 0; i < word.length(); ++i)
+            if ((i == 0 && juce::CharacterFunctions::isLowerCase (word[i])) || (i > 0 && juce::CharacterFunctions::isUpperCase (word[i])))
+                return false;
+    return true;
+}
+
+TEST_P (PluginHost, PublishesTheMasterKnobsWithTitleCaseNamesAndShortTexts)
+{
+    auto plugin = load (44100.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    const auto parameters = ostrel_host::published_parameters (*plugin);
+    EXPECT_EQ (parameters.size(), 17);
+
+    std::set<juce::String> names;
+    for (auto* parameter : parameters)
+    {
+        const auto name = parameter->getName (1024);
+        EXPECT_FALSE (name.isEmpty()) << parameter->getParameterIndex();
+        EXPECT_LE (name.length(), 32) << name;
+        EXPECT_TRUE (is_title_case (name)) << name;
+        EXPECT_TRUE (parameter->getLabel().isEmpty()) << name;
+        EXPECT_LE (parameter->getCurrentValueAsText().getNumBytesAsUTF8(), (size_t) 24) << name;
+        names.insert (name);
+    }
+    EXPECT_EQ ((int) names.size(), parameters.size()) << "every knob has a name of its own";
+}
+
+TEST_P (PluginHost, AutomationOfAKnobReachesThePluginAndShowsItsText)
+{
+    auto plugin = load (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    // "+Flux Chaos:..." is a percentage knob; "*Flux Center Note:..." chooses one of 128 notes.
+    struct Case
+    {
+        const char* name;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "Flux Chaos", 0.375f, "37.5 %" },
+        { "Flux Chaos", 1.0f, "100.0 %" },
+        { "Flux Chaos", 0.0f, "0.0 %" },
+        { "Flux Center Note", 60.0f / 127.0f, "C3" },
+        { "Flux Center Note", 1.0f, "G8" },
+    };
+    for (const auto& c : cases)
+    {
+        auto* parameter = ostrel_host::find_parameter (*plugin, c.name);
+        ASSERT_NE (parameter, nullptr) << c.name;
+        parameter->setValueNotifyingHost (c.value);
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+        EXPECT_NEAR (parameter->getValue(), c.value, 1e-4f) << c.name;
+        EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (c.text)) << c.name << " at " << c.value;
+    }
+    plugin->releaseResources();
+}
+
+// A project reload after automation: every parameter, choices included, takes the saved value.
+TEST_P (PluginHost, StateRestoredAfterAutomationGivesBackEveryParameter)
+{
+    auto plugin = load (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+    const auto parameters = ostrel_host::published_parameters (*plugin);
+    ASSERT_FALSE (parameters.isEmpty());
+
+    juce::Random random (99);
+    for (auto* parameter : parameters)
+        parameter->setValueNotifyingHost (random.nextFloat());
+    ostrel_host::run_blocks (*plugin, 8, 256);
+
+    const auto saved = ostrel_host::plugin_state (*plugin, GetParam());
+    ASSERT_GT (saved.getSize(), 0u);
+    std::vector<float> savedValues;
+    for (auto* parameter : parameters)
+        savedValues.push_back (parameter->getValue());
+
+    // The host automates every parameter while playing, then reloads the project.
+    for (int round = 0; round < 4; ++round)
+    {
+        for (auto* parameter : parameters)
+            parameter->setValueNotifyingHost (random.nextFloat());
+        ostrel_host::run_blocks (*plugin, 2, 256);
+    }
+    ostrel_host::set_plugin_state (*plugin, GetParam(), saved);
+    ostrel_host::run_blocks (*plugin, 8, 256);
+
+    // "Rate" follows the LFO Rate knob (a link of the built-in structure): a restore publishes the
+    // knob's own value there, not what the host last set.
+    // A choice is compared by the choice it shows (a VST3 host keeps the unquantised value it set
+    // until the plug-in reports the step).
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* parameter = parameters[i];
+        if (parameter->getName (64) == "Rate")
+            continue;
+        if (parameter->getNumSteps() < 1000)
+            EXPECT_EQ (parameter->getText (parameter->getValue(), 64), parameter->getText (savedValues[(size_t) i], 64))
+                << parameter->getName (64) << " not restored";
+        else
+            EXPECT_NEAR (parameter->getValue(), savedValues[(size_t) i], 1e-4f) << parameter->getName (64) << " not restored";
+    }
+    plugin->releaseResources();
+}
+#endif
+
+TEST_P (PluginHost, StateSavedInOneInstanceRestoresInAnother)
+{
+    auto first = load (44100.0, 512);
+    auto second = load (44100.0, 512);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    ostrel_host::set_plugin_state (*first, GetParam(), ostrel_host::state_with_height_and_name (777, "*Warm Pad"));
+    const auto saved = ostrel_host::plugin_state (*first, GetParam());
+    ASSERT_GT (saved.getSize(), 0u);
+    ostrel_host::set_plugin_state (*second, GetParam(), saved);
+
+    const auto again = ostrel_host::plugin_state (*second, GetParam());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PRESET"));
+    auto* data = xml->getFirstChildElement();
+    ASSERT_NE (data, nullptr);
+    EXPECT_EQ (data->getIntAttribute ("GUIH"), 777);
+    EXPECT_EQ (data->getStringAttribute ("LP"), juce::String ("*Warm Pad"));
+    EXPECT_EQ (again, saved);
+}
+
+// Outside data that is not this plug-in's state is ignored and the current preset stays; hosts
+// that restore before preparing or send empty blocks get no crash.
+TEST_P (PluginHost, BadStateIsIgnoredAndOddCallOrdersAreSafe)
+{
+    auto plugin = load (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    const auto before = ostrel_host::plugin_state (*plugin, GetParam());
+    ASSERT_GT (before.getSize(), 0u);
+
+    juce::Random random (5);
+    juce::MemoryBlock noise (4096);
+    for (size_t i = 0; i < noise.getSize(); ++i)
+        noise[i] = (char) random.nextInt (256);
+    juce::MemoryBlock truncated (before.getData(), before.getSize() / 2);
+    juce::XmlElement foreign ("OTHERPLUGIN");
+    foreign.setAttribute ("gain", 0.5);
+    juce::MemoryBlock other;
+    juce::AudioProcessor::copyXmlToBinary (foreign, other);
+
+    for (const auto* bad : { &noise, &truncated, &other })
+    {
+        ostrel_host::set_plugin_state (*plugin, GetParam(), *bad);
+        EXPECT_EQ (ostrel_host::plugin_state (*plugin, GetParam()), before);
+    }
+    ostrel_host::set_plugin_state (*plugin, GetParam(), juce::MemoryBlock());
+    EXPECT_EQ (ostrel_host::plugin_state (*plugin, GetParam()), before);
+
+    plugin->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    plugin->processBlock (empty, midi);
+    ostrel_host::run_blocks (*plugin, 4, 256);
+    plugin->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, ::testing::Values (Format::vst2, Format::vst3), format_test_name);
+} // namespace
