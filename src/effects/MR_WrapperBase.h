@@ -74,6 +74,10 @@ protected:
     explicit MR_WrapperBase (double sampleRate)
     {
         vad::dsp::mix::Align::setup();
+        // The type's shared descriptor, read by the parameter texts on any thread, is made here,
+        // where the chain is built, rather than at its first text.
+        if constexpr (library_unit_built_v<Type>)
+            library_unit_desc (Type);
         unit = make_library_unit<Type> (host);
         sample_rate = sampleRate;
         reset_unit_for_rate();
