@@ -12,7 +12,15 @@ struct Entry
     std::unique_ptr<vad::piapi::PluginInterface> (*make) (vad::piapi::HostInterface&);
     std::unique_ptr<vad::piapi::PluginDescInterface> (*make_desc)();
     const vad::piapi::PluginDescInterface* (*shared_desc)();
+    const vad::pi::ParamStateSet* (*state_set)(const vad::piapi::PluginInterface&);
 };
+
+// Every unit class is a scheme unit: its states are reached through its own type.
+template <int Type>
+const vad::pi::ParamStateSet* state_set_of (const vad::piapi::PluginInterface& unit)
+{
+    return &static_cast<const typename LibraryUnitOf<Type>::type&> (unit).use_state_set();
+}
 
 template <int Type>
 std::unique_ptr<vad::piapi::PluginInterface> make_as_interface (vad::piapi::HostInterface& host)
@@ -34,7 +42,8 @@ constexpr std::array<Entry, sizeof...(I)> build_entries (std::index_sequence<I..
     return { { Entry { library_unit_built_v<kLibraryUnitFirstType + (int) I>,
                        &make_as_interface<kLibraryUnitFirstType + (int) I>,
                        &make_library_unit_desc<kLibraryUnitFirstType + (int) I>,
-                       &shared_desc_of<kLibraryUnitFirstType + (int) I> }... } };
+                       &shared_desc_of<kLibraryUnitFirstType + (int) I>,
+                       &state_set_of<kLibraryUnitFirstType + (int) I> }... } };
 }
 
 const std::array<Entry, kLibraryUnitCount>& entries()
@@ -97,4 +106,10 @@ void library_unit_prepare_descs()
     for (int type = kLibraryUnitFirstType; type <= kLibraryUnitLastType; ++type)
         if (library_unit_is_built (type))
             library_unit_desc (type);
+}
+
+const vad::pi::ParamStateSet* library_unit_state_set (int type, const vad::piapi::PluginInterface& unit)
+{
+    const auto* e = library_unit_registry::entry (type);
+    return e != nullptr ? e->state_set (unit) : nullptr;
 }

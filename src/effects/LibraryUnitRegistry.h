@@ -140,6 +140,9 @@ std::unique_ptr<vad::piapi::PluginDescInterface> library_unit_make_desc (int typ
 /// The process-wide descriptor of the type's unit (built on first use, thread-safely, and never
 /// changed afterwards), or null for another type.
 const vad::piapi::PluginDescInterface* library_unit_desc (int type);
+/// The live parameter states of a unit that library_unit_make made for the same type (defaults,
+/// ramp times), or null for another type.
+const vad::pi::ParamStateSet* library_unit_state_set (int type, const vad::piapi::PluginInterface& unit);
 /// Builds every built type's process-wide descriptor now (the processor calls it at construction,
 /// so that no descriptor is built on the audio thread).
 void library_unit_prepare_descs();
