@@ -204,14 +204,16 @@ protected:
     {
         if (on && on_off_level >= 1.0f)
             return;
-        float g = on_off_level;
+        // g moves by 0.005 per sample and stops at 1 (on) or 0 (off); sample i uses g before its step.
+        const float g0 = on_off_level;
+        const float step = on ? 0.005f : -0.005f;
         for (int i = 0; i < n; ++i)
         {
-            left[i] = (1.0f - g) * dry_left[i] + g * left[i];
-            right[i] = (1.0f - g) * dry_right[i] + g * right[i];
-            g = on ? std::min (1.0f, g + 0.005f) : std::max (0.0f, g - 0.005f);
+            const float g = std::min (1.0f, std::max (0.0f, g0 + step * (float) i));
+            left[i] = dry_left[i] + g * (left[i] - dry_left[i]);
+            right[i] = dry_right[i] + g * (right[i] - dry_right[i]);
         }
-        on_off_level = g;
+        on_off_level = std::min (1.0f, std::max (0.0f, g0 + step * (float) n));
     }
 
     /// Calls `block(left, right, n, first)` for pieces of at most 64 samples; the value buffers
