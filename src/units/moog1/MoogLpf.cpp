@@ -62,11 +62,12 @@ MoogLpf::MoogLpf(vad::piapi::HostInterface &host_ref) : UnitScheme(host_ref)
     set_ramp(MoogLpfDesc::Param_SELF_FM_AMP, 0.01);
 
     const CoefTables &t = use_coef_tables();
-    for (Channel &chn : chn_arr)
+    upsampler.set_coefs(t._coef_42, t._coef_21);
+    upsampler_sc.set_coefs(t._coef_42, t._coef_21);
+    downsampler.set_coefs(t._coef_42, t._coef_21);
+    for (__m128 &v : down_align)
     {
-        chn.upsampler.set_coefs(t._coef_42, t._coef_21);
-        chn.upsampler_sc.set_coefs(t._coef_42, t._coef_21);
-        chn.downsampler.set_coefs(t._coef_42, t._coef_21);
+        v = _mm_setzero_ps();
     }
 }
 
@@ -236,8 +237,8 @@ void MoogLpf::reset_unit(int /*max_block_len*/, int &latency)
     inv_fs_os = 1.0f / (_os_ratio * sample_freq);
     // Four times the 64-sample sub-block, whatever the largest block: longer blocks run in
     // sub-blocks.
-    buf_main.assign(size_t(_os_ratio * _sub_block_len), 0.0f);
-    buf_sc.assign(size_t(_os_ratio * _sub_block_len), 0.0f);
+    buf_main.assign(size_t(4 * _os_ratio * _sub_block_len), 0.0f);
+    buf_sc.assign(size_t(4 * _os_ratio * _sub_block_len), 0.0f);
     for (Channel &chn : chn_arr)
     {
         chn.flt_cur->init(_os_ratio * sample_freq, 0.6f * sample_freq, 0.125f);
@@ -254,15 +255,18 @@ void MoogLpf::reset_unit(int /*max_block_len*/, int &latency)
 
 void MoogLpf::clear_channels()
 {
+    upsampler.clear_buffers();
+    upsampler_sc.clear_buffers();
+    downsampler.clear_buffers();
+    for (__m128 &v : down_align)
+    {
+        v = _mm_setzero_ps();
+    }
     for (Channel &chn : chn_arr)
     {
-        chn.upsampler.clear_buffers();
-        chn.upsampler_sc.clear_buffers();
-        chn.downsampler.clear_buffers();
         chn.self_fm_spl = 0;
         chn.flt_cur->clear_buffers();
         chn.dc_blocker.clear_buffers();
-        std::fill(std::begin(chn.down_align), std::end(chn.down_align), 0.0f);
         for (vad::dsp::iir::Biquad &bq : chn.self_fm_lpf)
         {
             bq.clear_buffers();
@@ -330,111 +334,242 @@ int MoogLpf::process_piece(const vad::piapi::ProcInfo &proc)
     const int nbr_spl = proc.nbr_spl;
     sc_amp_ramp.adapt_block_len(nbr_spl);
     self_amp_ramp.adapt_block_len(nbr_spl);
+    if (nbr_chn <= 0)
+    {
+        return 0;
+    }
+    __m128 *bm = reinterpret_cast<__m128 *>(buf_main.data());
+    __m128 *bs = reinterpret_cast<__m128 *>(buf_sc.data());
 
     for (int pos = 0; pos < nbr_spl; pos += _sub_block_len)
     {
         const int len = std::min(_sub_block_len, nbr_spl - pos);
         sc_amp_ramp.advance(len);
         self_amp_ramp.advance(len);
-        for (int c = 0; c < nbr_chn; ++c)
+        const float *src1 = (nbr_chn > 1) ? proc.in_buf_arr[1] + pos : nullptr;
+        upsampler.process_block(bm, proc.in_buf_arr[0] + pos, src1, len);
+        // The side chain follows the main inputs; a caller that leaves it out (a null
+        // pointer) modulates nothing.
+        const float *sc0 = sc_on ? proc.in_buf_arr[proc.nbr_in_chn] : nullptr;
+        const bool sc = (sc0 != nullptr);
+        if (sc)
         {
-            Channel &chn = chn_arr[size_t(c)];
-            const float *src = proc.in_buf_arr[c] + pos;
-            // The side chain follows the main inputs; a caller that leaves it out (a null
-            // pointer) modulates nothing.
-            const float *sc_src = nullptr;
-            if (sc_on)
-            {
-                const float *sc_base = proc.in_buf_arr[proc.nbr_in_chn + c];
-                sc_src = (sc_base != nullptr) ? sc_base + pos : nullptr;
-            }
-            float *dst = proc.out_buf_arr[c] + pos;
-            if (!self_on && mode_index == 0)
-            {
-                process_sub_block_fast(chn, src, sc_src, dst, len);
-            }
-            else
-            {
-                process_sub_block_taps(chn, src, sc_src, dst, len);
-            }
+            const float *sc1 = (nbr_chn > 1) ? proc.in_buf_arr[proc.nbr_in_chn + 1] : nullptr;
+            upsampler_sc.process_block(bs, sc0 + pos, (sc1 != nullptr) ? sc1 + pos : nullptr, len);
         }
+        dispatch_lanes(len, nbr_chn, sc);
+        hold_back_for_downsampler(len);
+        float *dst1 = (nbr_chn > 1) ? proc.out_buf_arr[1] + pos : nullptr;
+        downsampler.process_block(proc.out_buf_arr[0] + pos, dst1, bm, len);
     }
     return nbr_chn;
 }
 
-void MoogLpf::downsample(Channel &chn, float *dst, int len)
+void MoogLpf::hold_back_for_downsampler(int len)
 {
     const int len_os = len * _os_ratio;
-    float *bm = buf_main.data();
-    float newest[_down_align_len];
+    __m128 *bm = reinterpret_cast<__m128 *>(buf_main.data());
+    __m128 newest[_down_align_len];
     std::copy(bm + len_os - _down_align_len, bm + len_os, newest);
     std::copy_backward(bm, bm + len_os - _down_align_len, bm + len_os);
-    std::copy(std::begin(chn.down_align), std::end(chn.down_align), bm);
-    std::copy(std::begin(newest), std::end(newest), chn.down_align);
-    chn.downsampler.process_block(dst, bm, len);
+    std::copy(std::begin(down_align), std::end(down_align), bm);
+    std::copy(std::begin(newest), std::end(newest), down_align);
 }
 
-void MoogLpf::process_sub_block_fast(Channel &chn, const float *src, const float *sc_src, float *dst, int len)
+void MoogLpf::dispatch_lanes(int len, int nbr_chn, bool sc)
 {
-    const int len_os = len * _os_ratio;
-    float *bm = buf_main.data();
-    chn.upsampler.process_block(bm, src, len);
-    if (sc_src != nullptr)
+    using vad::dsp::shape::WsBitcrush;
+    using vad::dsp::shape::WsBypass;
+    using vad::dsp::shape::WsNegCond;
+    using Quant = WsBitcrush<std::ratio<2, 1>, false>;
+    using Flip = WsNegCond<std::ratio<1, 4>, std::ratio<1, 2>>;
+    const bool taps = self_on || mode_index != 0;
+    const int sel = variant_index * 4 + (taps ? 2 : 0) + (sc ? 1 : 0);
+    switch (sel)
     {
-        float *bs = buf_sc.data();
-        chn.upsampler_sc.process_block(bs, sc_src, len);
-        vad::dsp::mix::Align::scale_1_vlrauto(bs, len_os, sc_amp_ramp.val_start, sc_amp_ramp.val_cur);
-        chn.flt_cur->process_block_pitch_mod(bm, bm, bs, len_os);
+    case 0: run_lanes<WsBypass, false, false>(len, nbr_chn); break;
+    case 1: run_lanes<WsBypass, false, true>(len, nbr_chn); break;
+    case 2: run_lanes<WsBypass, true, false>(len, nbr_chn); break;
+    case 3: run_lanes<WsBypass, true, true>(len, nbr_chn); break;
+    case 4: run_lanes<Quant, false, false>(len, nbr_chn); break;
+    case 5: run_lanes<Quant, false, true>(len, nbr_chn); break;
+    case 6: run_lanes<Quant, true, false>(len, nbr_chn); break;
+    case 7: run_lanes<Quant, true, true>(len, nbr_chn); break;
+    case 8: run_lanes<Flip, false, false>(len, nbr_chn); break;
+    case 9: run_lanes<Flip, false, true>(len, nbr_chn); break;
+    case 10: run_lanes<Flip, true, false>(len, nbr_chn); break;
+    default: run_lanes<Flip, true, true>(len, nbr_chn); break;
+    }
+}
+
+template <typename WSF, bool TAPS, bool SC>
+void MoogLpf::run_lanes(int len, int nbr_chn)
+{
+    using vad::dsp::shape::WsSqLin;
+    using vad::dsp::va::MoogLadderDAngeloData;
+    const int len_os = len * _os_ratio;
+    __m128 *bm = reinterpret_cast<__m128 *>(buf_main.data());
+    const __m128 *bs = reinterpret_cast<const __m128 *>(buf_sc.data());
+
+    MoogLadderDAngeloData *ladders[_max_nbr_chn] = {};
+    for (int c = 0; c < nbr_chn; ++c)
+    {
+        ladders[c] = chn_arr[size_t(c)].flt_cur->use_data();
+        ladders[c]->update_coefs_if_dirty();
+    }
+    vad::dsp::va::LadderKernel<4> kern;
+    kern.load(ladders, nbr_chn);
+
+    // Per-lane DC blocker and self-FM low-pass sections, loaded from and stored back to the
+    // channel records (unused lanes stay at zero).
+    alignas(16) float tmp[7][4] = {};
+    for (int c = 0; c < nbr_chn; ++c)
+    {
+        const Channel &chn = chn_arr[size_t(c)];
+        tmp[0][c] = chn.dc_blocker.b0;
+        tmp[1][c] = chn.dc_blocker.b1;
+        tmp[2][c] = chn.dc_blocker.a1;
+        tmp[3][c] = chn.dc_blocker.mem_x;
+        tmp[4][c] = chn.dc_blocker.mem_y;
+        tmp[5][c] = chn.self_fm_spl;
+    }
+    const __m128 dc_b0 = _mm_load_ps(tmp[0]);
+    const __m128 dc_b1 = _mm_load_ps(tmp[1]);
+    const __m128 dc_a1 = _mm_load_ps(tmp[2]);
+    __m128 dc_x1 = _mm_load_ps(tmp[3]);
+    __m128 dc_y1 = _mm_load_ps(tmp[4]);
+
+    // The side chain's gain moves from val_start to val_cur over the 4 len samples.
+    const float sc_g0 = sc_amp_ramp.val_start;
+    const float sc_dg = (sc_amp_ramp.val_cur - sc_amp_ramp.val_start) / float(len_os);
+
+    if constexpr (!TAPS)
+    {
+        for (int i = 0; i < len_os; ++i)
+        {
+            __m128 y;
+            if constexpr (SC)
+            {
+                const __m128 pitch = _mm_mul_ps(bs[i], _mm_set1_ps(sc_g0 + sc_dg * float(i)));
+                y = kern.step<WsSqLin, WSF, true, false>(bm[i], pitch, nullptr);
+            }
+            else
+            {
+                y = kern.step<WsSqLin, WSF, false, false>(bm[i], _mm_setzero_ps(), nullptr);
+            }
+            const __m128 out = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dc_b0, y), _mm_mul_ps(dc_b1, dc_x1)),
+                                          _mm_mul_ps(dc_a1, dc_y1));
+            dc_x1 = y;
+            dc_y1 = out;
+            bm[i] = out;
+        }
     }
     else
     {
-        chn.flt_cur->process_block(bm, bm, len_os);
-    }
-    vad::dsp::iir::OnePole &dc = chn.dc_blocker;
-    for (int i = 0; i < len_os; ++i)
-    {
-        bm[i] = dc.process_sample(bm[i]);
-    }
-    downsample(chn, dst, len);
-}
-
-void MoogLpf::process_sub_block_taps(Channel &chn, const float *src, const float *sc_src, float *dst, int len)
-{
-    const int len_os = len * _os_ratio;
-    float *bm = buf_main.data();
-    float *bs = buf_sc.data();
-    chn.upsampler.process_block(bm, src, len);
-    if (sc_src != nullptr)
-    {
-        chn.upsampler_sc.process_block(bs, sc_src, len);
-        vad::dsp::mix::Align::scale_1_vlrauto(bs, len_os, sc_amp_ramp.val_start, sc_amp_ramp.val_cur);
-    }
-    float q = chn.self_fm_spl;
-    float a = self_on ? self_amp_ramp.val_start : 0.0f;
-    const float da = self_on ? 0.25f * self_amp_ramp.step : 0.0f;
-    FltInterface &flt = *chn.flt_cur;
-    vad::dsp::iir::Biquad &lpf1 = chn.self_fm_lpf[0];
-    vad::dsp::iir::Biquad &lpf2 = chn.self_fm_lpf[1];
-    vad::dsp::iir::OnePole &dc = chn.dc_blocker;
-    const float w[_nbr_taps] = {weights[0], weights[1], weights[2], weights[3], weights[4]};
-    for (int i = 0; i < len_os; ++i)
-    {
-        const float r = lpf2.process_sample(lpf1.process_sample(q * a));
-        float pitch = std::min(std::max(r, -1.0f), 1.0f);
-        if (sc_src != nullptr)
+        // Self-FM low-pass: two sections per lane, newest history first.
+        __m128 bq_c[2][5];
+        __m128 bq_x1[2], bq_x2[2], bq_y1[2], bq_y2[2];
+        for (int sec = 0; sec < 2; ++sec)
         {
-            pitch += bs[i];
+            alignas(16) float v[9][4] = {};
+            for (int c = 0; c < nbr_chn; ++c)
+            {
+                const vad::dsp::iir::Biquad &bq = chn_arr[size_t(c)].self_fm_lpf[size_t(sec)];
+                const int p = bq.mem_pos;
+                v[0][c] = bq.b0;
+                v[1][c] = bq.b1;
+                v[2][c] = bq.b2;
+                v[3][c] = bq.a1;
+                v[4][c] = bq.a2;
+                v[5][c] = bq.mem_x[p];
+                v[6][c] = bq.mem_x[1 - p];
+                v[7][c] = bq.mem_y[p];
+                v[8][c] = bq.mem_y[1 - p];
+            }
+            for (int j = 0; j < 5; ++j)
+            {
+                bq_c[sec][j] = _mm_load_ps(v[j]);
+            }
+            bq_x1[sec] = _mm_load_ps(v[5]);
+            bq_x2[sec] = _mm_load_ps(v[6]);
+            bq_y1[sec] = _mm_load_ps(v[7]);
+            bq_y2[sec] = _mm_load_ps(v[8]);
         }
-        float taps[4];
-        const float tap4 = flt.process_sample_pitch_mod(bm[i], pitch, taps);
-        const float mix = mix_taps(w, taps, tap4);
-        const float out = dc.process_sample(mix);
-        bm[i] = out;
-        q = out;
-        a += da;
+        __m128 q = _mm_load_ps(tmp[5]);
+        float a = self_on ? self_amp_ramp.val_start : 0.0f;
+        const float da = self_on ? 0.25f * self_amp_ramp.step : 0.0f;
+        __m128 w[_nbr_taps];
+        for (int j = 0; j < _nbr_taps; ++j)
+        {
+            w[j] = _mm_set1_ps(weights[j]);
+        }
+        for (int i = 0; i < len_os; ++i)
+        {
+            __m128 r = _mm_mul_ps(q, _mm_set1_ps(a));
+            for (int sec = 0; sec < 2; ++sec)
+            {
+                const __m128 *bc = bq_c[sec];
+                const __m128 y = _mm_sub_ps(
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(bc[0], r), _mm_mul_ps(bc[1], bq_x1[sec])), _mm_mul_ps(bc[2], bq_x2[sec])),
+                    _mm_add_ps(_mm_mul_ps(bc[3], bq_y1[sec]), _mm_mul_ps(bc[4], bq_y2[sec])));
+                bq_x2[sec] = bq_x1[sec];
+                bq_x1[sec] = r;
+                bq_y2[sec] = bq_y1[sec];
+                bq_y1[sec] = y;
+                r = y;
+            }
+            __m128 pitch = _mm_min_ps(_mm_max_ps(r, _mm_set1_ps(-1.0f)), _mm_set1_ps(1.0f));
+            if constexpr (SC)
+            {
+                pitch = _mm_add_ps(pitch, _mm_mul_ps(bs[i], _mm_set1_ps(sc_g0 + sc_dg * float(i))));
+            }
+            __m128 taps[4];
+            const __m128 tap4 = kern.step<WsSqLin, WSF, true, true>(bm[i], pitch, taps);
+            const __m128 mix = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(w[4], tap4), _mm_mul_ps(w[0], taps[0])),
+                                      _mm_mul_ps(w[1], taps[1])),
+                           _mm_mul_ps(w[2], taps[2])),
+                _mm_mul_ps(w[3], taps[3]));
+            const __m128 out = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dc_b0, mix), _mm_mul_ps(dc_b1, dc_x1)),
+                                          _mm_mul_ps(dc_a1, dc_y1));
+            dc_x1 = mix;
+            dc_y1 = out;
+            bm[i] = out;
+            q = out;
+            a += da;
+        }
+        _mm_store_ps(tmp[5], q);
+        for (int sec = 0; sec < 2; ++sec)
+        {
+            alignas(16) float x1[4], x2[4], y1[4], y2[4];
+            _mm_store_ps(x1, bq_x1[sec]);
+            _mm_store_ps(x2, bq_x2[sec]);
+            _mm_store_ps(y1, bq_y1[sec]);
+            _mm_store_ps(y2, bq_y2[sec]);
+            for (int c = 0; c < nbr_chn; ++c)
+            {
+                vad::dsp::iir::Biquad &bq = chn_arr[size_t(c)].self_fm_lpf[size_t(sec)];
+                bq.mem_pos = 0;
+                bq.mem_x[0] = x1[c];
+                bq.mem_x[1] = x2[c];
+                bq.mem_y[0] = y1[c];
+                bq.mem_y[1] = y2[c];
+            }
+        }
+        for (int c = 0; c < nbr_chn; ++c)
+        {
+            chn_arr[size_t(c)].self_fm_spl = tmp[5][c];
+        }
     }
-    chn.self_fm_spl = q;
-    downsample(chn, dst, len);
+
+    kern.store(ladders, nbr_chn);
+    _mm_store_ps(tmp[3], dc_x1);
+    _mm_store_ps(tmp[4], dc_y1);
+    for (int c = 0; c < nbr_chn; ++c)
+    {
+        chn_arr[size_t(c)].dc_blocker.mem_x = tmp[3][c];
+        chn_arr[size_t(c)].dc_blocker.mem_y = tmp[4][c];
+    }
 }
 
 } // namespace vad::pi::moog1

@@ -2,12 +2,12 @@
 // in one of three variants, ten tap mixes, a 5 Hz DC blocker, side-chain and self cutoff FM.
 #pragma once
 
-#include "dsp/halfband/Oversampler4x.h"
 #include "dsp/iir/Biquad.h"
 #include "dsp/vbase/AllocAlign.h"
 #include "units/moog1/FltWrap.h"
 #include "units/moog1/MoogLpfDesc.h"
 #include "units/moog1/MoogLpfTables.h"
+#include "units/moog1/Oversampler4xLanes.h"
 #include "units/scheme/UnitScheme.h"
 
 #include <array>
@@ -77,9 +77,6 @@ private:
 
     struct alignas(16) Channel
     {
-        vad::dsp::iir::Upsampler4xSimd<3, 8> upsampler;
-        vad::dsp::iir::Upsampler4xSimd<3, 8> upsampler_sc;
-        vad::dsp::iir::Downsampler4xSimd<3, 8> downsampler;
         float self_fm_spl = 0;
         FltStd flt_std;
         FltQuant flt_quant;
@@ -90,9 +87,6 @@ private:
         float dc_inv_fs = 1.0f / 44100;
         float dc_freq = 5;
         std::array<vad::dsp::iir::Biquad, 2> self_fm_lpf;
-        // The last oversampled samples held back before the down-sampler (see
-        // _down_align_len).
-        float down_align[3] = {0, 0, 0};
 
         Channel() = default;
         Channel(const Channel &) = delete;
@@ -113,9 +107,12 @@ private:
     void clear_channels();
     void design_dc_blocker(Channel &chn);
     void design_self_fm_lpf(float freq);
-    void process_sub_block_fast(Channel &chn, const float *src, const float *sc_src, float *dst, int len);
-    void process_sub_block_taps(Channel &chn, const float *src, const float *sc_src, float *dst, int len);
-    void downsample(Channel &chn, float *dst, int len);
+    // The ladders, DC blockers and self-FM low-passes of nbr_chn channels in SSE lanes over
+    // the 4 len oversampled lane samples of buf_main (buf_sc holds the side chain when SC).
+    template <typename WSF, bool TAPS, bool SC>
+    void run_lanes(int len, int nbr_chn);
+    void dispatch_lanes(int len, int nbr_chn, bool sc);
+    void hold_back_for_downsampler(int len);
     // Natural value at block end, limited to the descriptor's range; the default when not finite.
     float read_param_end(int index, float dflt) const;
 
@@ -127,6 +124,14 @@ private:
     AmpRamp self_amp_ramp;
     bool sc_on = false;
     bool self_on = false;
+    // Both channels' 4x samplers, channel c in the lanes of channel c (see Oversampler4xLanes).
+    Upsampler4xLanes<3, 8> upsampler;
+    Upsampler4xLanes<3, 8> upsampler_sc;
+    Downsampler4xLanes<3, 8> downsampler;
+    // The last oversampled lane samples held back before the down-sampler (_down_align_len).
+    __m128 down_align[_down_align_len];
+    // Lane buffers of the oversampled signal and side-chain modulation: one __m128 (4 floats)
+    // per oversampled sample, channel c in lane c.
     AlignedBuf buf_main;
     AlignedBuf buf_sc;
     float weights[_nbr_taps] = {0, 0, 0, 0, 1};
