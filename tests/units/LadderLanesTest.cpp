@@ -169,7 +169,16 @@ TEST(LadderLanes, SamplerLanesGiveTheOneChannelSamplers)
 
 // The unit's signal path written with the one-channel parts: samplers, ladder through its
 // interface, 3-sample hold before the down-sampler, DC blocker, mode mix.
-Signal reference_chain(const Signal &x, int mode, int variant, float fc, float reso, float gcomp, double rate)
+struct FmSetting
+{
+    float self_amp = 0;   // octaves per unit of output (8 x the natural amplitude), 0 = off
+    float self_lpf = 20480;
+    const Signal *sc = nullptr;
+    float sc_amp = 0;     // octaves per unit of side chain (8 x the natural amplitude)
+};
+
+Signal reference_chain(const Signal &x, int mode, int variant, float fc, float reso, float gcomp, double rate,
+                       const FmSetting &fm = FmSetting())
 {
     double c42[3], c21[8];
     halfband::HalfbandDesigner::compute_coefs_spec_order_tbw(c42, 3, 0.255);
@@ -193,13 +202,54 @@ Signal reference_chain(const Signal &x, int mode, int variant, float fc, float r
     dc.b0 = k * (1.0f / (1 + k));
     dc.b1 = -k * (1.0f / (1 + k));
     dc.a1 = (1 - k) * (1.0f / (1 + k));
+    // Self-FM low-pass: two identical Butterworth sections from the prewarp polynomial.
+    vad::dsp::iir::Biquad lpf[2];
+    {
+        const float ms = fm.self_lpf * (1.0f / (4.0f * float(rate)));
+        const float ks = (0.31830987f + ms * ms * (-1.0471976f - 0.86128545f * ms * ms)) * (1.0f / ms);
+        const float inv_x = 1.0f / (ks * ks + 1.41421354f * ks + 1);
+        for (auto &bq : lpf)
+        {
+            bq.b0 = inv_x;
+            bq.b1 = 2 * inv_x;
+            bq.b2 = inv_x;
+            bq.a1 = 2 * (1 - ks * ks) * inv_x;
+            bq.a2 = (ks * ks - 1.41421354f * ks + 1) * inv_x;
+        }
+    }
+    Signal sc_os(4 * x.size(), 0.0f);
+    if (fm.sc != nullptr)
+    {
+        vad::dsp::iir::Upsampler4xSimd<3, 8> up_sc;
+        up_sc.set_coefs(c42, c21);
+        up_sc.process_block(sc_os.data(), fm.sc->data(), int(x.size()));
+    }
+    const bool per_sample = (mode != 0 || fm.self_amp != 0);
+    float q = 0;
     const float *w = vad::pi::moog1::MoogLpfTables::_weight_table[mode];
     Signal os(4 * x.size()), held(4 * x.size() + 3, 0.0f), y(x.size());
     up.process_block(os.data(), x.data(), int(x.size()));
     for (size_t i = 0; i < os.size(); ++i)
     {
         float v;
-        if (mode == 0)
+        if (per_sample)
+        {
+            const float r = lpf[1].process_sample(lpf[0].process_sample(q * fm.self_amp));
+            float pitch = std::min(std::max(r, -1.0f), 1.0f);
+            if (fm.sc != nullptr)
+            {
+                pitch += sc_os[i] * fm.sc_amp;
+            }
+            float taps[4];
+            const float tap4 = flt->process_sample_pitch_mod(os[i], pitch, taps);
+            v = vad::pi::moog1::MoogLpfTables::mix_taps(w, taps, tap4);
+        }
+        else if (fm.sc != nullptr)
+        {
+            const float pitch = sc_os[i] * fm.sc_amp;
+            flt->process_block_pitch_mod(&v, &os[i], &pitch, 1);
+        }
+        else if (mode == 0)
         {
             flt->process_block(&v, &os[i], 1);
         }
@@ -210,6 +260,7 @@ Signal reference_chain(const Signal &x, int mode, int variant, float fc, float r
             v = vad::pi::moog1::MoogLpfTables::mix_taps(w, taps, tap4);
         }
         held[i + 3] = dc.process_sample(v);
+        q = held[i + 3];
     }
     down.process_block(y.data(), held.data(), int(x.size()));
     return y;
@@ -245,6 +296,52 @@ TEST(LadderLanes, UnitEqualsTheOneChannelChainPerChannel)
         const float gcomp_set = received(P::Param_GCOMP, c.gcomp);
         EXPECT_EQ(y[0], reference_chain(l, c.mode, c.variant, fc_set, reso_set, gcomp_set, rate)) << c.mode;
         EXPECT_EQ(y[1], reference_chain(r, c.mode, c.variant, fc_set, reso_set, gcomp_set, rate)) << c.mode;
+    }
+}
+
+TEST(LadderLanes, UnitFmPathsEqualTheOneChannelChain)
+{
+    struct Case
+    {
+        int mode;
+        double self_amp, sc_amp;  // natural amplitudes, 0 = off
+        float self_lpf;
+    };
+    const Case cases[] = {{0, 2.0, 0.0, 1000}, {3, 0.5, 0.0, 20480}, {0, 0.0, 1.0, 20480}, {6, 3.0, 0.7, 400}};
+    const double rate = 44100;
+    const Signal l = lanes_noise(1024, 0.05f, 30), r = lanes_noise(1024, 0.03f, 31);
+    const Signal scl = lanes_noise(1024, 0.2f, 32), scr = lanes_noise(1024, 0.1f, 33);
+    for (const Case &c : cases)
+    {
+        LadderRunner run(rate);
+        run.set(P::Param_MODE, c.mode);
+        run.set(P::Param_FREQ, 2000);
+        run.set(P::Param_RESO, 0.6);
+        run.set(P::Param_SELF_FM, c.self_amp > 0 ? 1 : 0);
+        run.set(P::Param_SELF_FM_AMP, c.self_amp);
+        run.set(P::Param_SELF_FM_LPF_FREQ, c.self_lpf);
+        run.set(P::Param_SC_FM, c.sc_amp > 0 ? 1 : 0);
+        run.set(P::Param_SC_FM_AMP, c.sc_amp);
+        // One block lets the amplitudes ramp in; the clear then starts from silence with them
+        // in place.
+        run.run(Signal(64, 0.0f), Signal(64, 0.0f), &scl, &scr);
+        run.request_clear();
+        const auto y = run.run(l, r, &scl, &scr);
+        auto received = [&run](int index, double nat) {
+            const auto &d = run.unit->use_desc().get_param_info(vad::piapi::ParamCateg_GLOBAL, index);
+            return float(d.conv_nrm_to_nat(double(float(d.conv_nat_to_nrm(nat)))));
+        };
+        const float fc_set = run.unit->use_filter(0).use_data()->cutoff_freq;
+        FmSetting fm;
+        fm.self_amp = (c.self_amp > 0) ? 8 * received(P::Param_SELF_FM_AMP, c.self_amp) : 0.0f;
+        fm.self_lpf = received(P::Param_SELF_FM_LPF_FREQ, c.self_lpf);
+        fm.sc_amp = 8 * received(P::Param_SC_FM_AMP, c.sc_amp);
+        fm.sc = (c.sc_amp > 0) ? &scl : nullptr;
+        const float reso_set = received(P::Param_RESO, 0.6);
+        const float gcomp_set = received(P::Param_GCOMP, 0.5);
+        EXPECT_EQ(y[0], reference_chain(l, c.mode, 0, fc_set, reso_set, gcomp_set, rate, fm)) << c.mode;
+        fm.sc = (c.sc_amp > 0) ? &scr : nullptr;
+        EXPECT_EQ(y[1], reference_chain(r, c.mode, 0, fc_set, reso_set, gcomp_set, rate, fm)) << c.mode;
     }
 }
 
