@@ -1,5 +1,8 @@
-// Resonant multimode ladder filter unit "moog1": per channel 4x oversampling, the ladder core
-// in one of three variants, ten tap mixes, a 5 Hz DC blocker, side-chain and self cutoff FM.
+// Resonant multimode ladder filter unit "moog1": 4x oversampling, the ladder core in one of
+// three variants, ten tap mixes, a 5 Hz DC blocker, side-chain and self cutoff FM. Inputs: the
+// main channels, then as many side-chain channels (read only while "Side chain FM" is on; a
+// null side-chain pointer modulates nothing). Both channels run in the lanes of SSE registers;
+// each gets what the one-channel chain gives.
 #pragma once
 
 #include "dsp/iir/Biquad.h"
@@ -75,6 +78,8 @@ private:
         void advance(int len);
     };
 
+    // One channel's record. Its ladders hold the channel's filter state; the samplers of both
+    // channels live in the unit (lane samplers), the rest is loaded into lanes per sub-block.
     struct alignas(16) Channel
     {
         float self_fm_spl = 0;
