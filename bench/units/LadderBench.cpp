@@ -21,12 +21,15 @@ using P = vad::pi::moog1::MoogLpfDesc;
 
 constexpr int ladder_bench_block = 64;
 
-// state.range(0): rate in Hz; range(1): mode; range(2): 1 = a cutoff event every block.
+// state.range(0): rate in Hz; range(1): mode; range(2): 1 = a cutoff event every block;
+// range(3): 0 no FM, 1 side-chain FM (amplitude 1, side chain = the other channel's noise),
+// 2 self-FM (amplitude 2, low-pass 3 kHz).
 void BM_LadderUnit(benchmark::State &state)
 {
     const double rate = double(state.range(0));
     const int mode = int(state.range(1));
     const bool moving = state.range(2) != 0;
+    const int fm = int(state.range(3));
 
     vad::PluginPoolHostMini host;
     auto unit = std::make_unique<vad::pi::moog1::MoogLpf>(host);
@@ -51,6 +54,18 @@ void BM_LadderUnit(benchmark::State &state)
         vad::piapi::EventTs::make_param(0, P::Param_FREQ, nrm(P::Param_FREQ, 2000)),
         vad::piapi::EventTs::make_param(0, P::Param_RESO, nrm(P::Param_RESO, 0.8)),
     };
+    if (fm == 1)
+    {
+        setup.push_back(vad::piapi::EventTs::make_param(0, P::Param_SC_FM, nrm(P::Param_SC_FM, 1)));
+        setup.push_back(vad::piapi::EventTs::make_param(0, P::Param_SC_FM_AMP, nrm(P::Param_SC_FM_AMP, 1)));
+    }
+    else if (fm == 2)
+    {
+        setup.push_back(vad::piapi::EventTs::make_param(0, P::Param_SELF_FM, nrm(P::Param_SELF_FM, 1)));
+        setup.push_back(vad::piapi::EventTs::make_param(0, P::Param_SELF_FM_AMP, nrm(P::Param_SELF_FM_AMP, 2)));
+        setup.push_back(
+            vad::piapi::EventTs::make_param(0, P::Param_SELF_FM_LPF_FREQ, nrm(P::Param_SELF_FM_LPF_FREQ, 3000)));
+    }
     std::vector<const vad::piapi::EventTs *> setup_ptr;
     for (const auto &e : setup)
     {
@@ -72,7 +87,7 @@ void BM_LadderUnit(benchmark::State &state)
     int blk = 0;
     for (auto _ : state)
     {
-        const float *in_arr[4] = {in_l.data() + pos, in_r.data() + pos, nullptr, nullptr};
+        const float *in_arr[4] = {in_l.data() + pos, in_r.data() + pos, in_r.data() + pos, in_l.data() + pos};
         p.in_buf_arr = in_arr;
         if (moving && blk > 0)
         {
@@ -148,11 +163,14 @@ void ladder_bench_args(benchmark::internal::Benchmark *b)
         {
             for (long moving : {0L, 1L})
             {
-                b->Args({rate, mode, moving});
+                b->Args({rate, mode, moving, 0});
             }
         }
+        b->Args({rate, 0, 0, 1});
+        b->Args({rate, 0, 0, 2});
+        b->Args({rate, 2, 0, 2});
     }
-    b->ArgNames({"rate", "mode", "moving"});
+    b->ArgNames({"rate", "mode", "moving", "fm"});
 }
 
 BENCHMARK(BM_LadderUnit)->Apply(ladder_bench_args);

@@ -384,25 +384,32 @@ void MoogLpf::dispatch_lanes(int len, int nbr_chn, bool sc)
     using Quant = WsBitcrush<std::ratio<2, 1>, false>;
     using Flip = WsNegCond<std::ratio<1, 4>, std::ratio<1, 2>>;
     const bool taps = self_on || mode_index != 0;
-    const int sel = variant_index * 4 + (taps ? 2 : 0) + (sc ? 1 : 0);
-    switch (sel)
+    // Path: 0 block form, 1 with side chain, 2..5 per sample (+1 side chain, +2 self-FM).
+    const int path = taps ? 2 + (sc ? 1 : 0) + (self_on ? 2 : 0) : (sc ? 1 : 0);
+    switch (variant_index * 6 + path)
     {
-    case 0: run_lanes<WsBypass, false, false>(len, nbr_chn); break;
-    case 1: run_lanes<WsBypass, false, true>(len, nbr_chn); break;
-    case 2: run_lanes<WsBypass, true, false>(len, nbr_chn); break;
-    case 3: run_lanes<WsBypass, true, true>(len, nbr_chn); break;
-    case 4: run_lanes<Quant, false, false>(len, nbr_chn); break;
-    case 5: run_lanes<Quant, false, true>(len, nbr_chn); break;
-    case 6: run_lanes<Quant, true, false>(len, nbr_chn); break;
-    case 7: run_lanes<Quant, true, true>(len, nbr_chn); break;
-    case 8: run_lanes<Flip, false, false>(len, nbr_chn); break;
-    case 9: run_lanes<Flip, false, true>(len, nbr_chn); break;
-    case 10: run_lanes<Flip, true, false>(len, nbr_chn); break;
-    default: run_lanes<Flip, true, true>(len, nbr_chn); break;
+    case 0: run_lanes<WsBypass, false, false, false>(len, nbr_chn); break;
+    case 1: run_lanes<WsBypass, false, true, false>(len, nbr_chn); break;
+    case 2: run_lanes<WsBypass, true, false, false>(len, nbr_chn); break;
+    case 3: run_lanes<WsBypass, true, true, false>(len, nbr_chn); break;
+    case 4: run_lanes<WsBypass, true, false, true>(len, nbr_chn); break;
+    case 5: run_lanes<WsBypass, true, true, true>(len, nbr_chn); break;
+    case 6: run_lanes<Quant, false, false, false>(len, nbr_chn); break;
+    case 7: run_lanes<Quant, false, true, false>(len, nbr_chn); break;
+    case 8: run_lanes<Quant, true, false, false>(len, nbr_chn); break;
+    case 9: run_lanes<Quant, true, true, false>(len, nbr_chn); break;
+    case 10: run_lanes<Quant, true, false, true>(len, nbr_chn); break;
+    case 11: run_lanes<Quant, true, true, true>(len, nbr_chn); break;
+    case 12: run_lanes<Flip, false, false, false>(len, nbr_chn); break;
+    case 13: run_lanes<Flip, false, true, false>(len, nbr_chn); break;
+    case 14: run_lanes<Flip, true, false, false>(len, nbr_chn); break;
+    case 15: run_lanes<Flip, true, true, false>(len, nbr_chn); break;
+    case 16: run_lanes<Flip, true, false, true>(len, nbr_chn); break;
+    default: run_lanes<Flip, true, true, true>(len, nbr_chn); break;
     }
 }
 
-template <typename WSF, bool TAPS, bool SC>
+template <typename WSF, bool TAPS, bool SC, bool SELF>
 void MoogLpf::run_lanes(int len, int nbr_chn)
 {
     using vad::dsp::shape::WsSqLin;
@@ -505,7 +512,9 @@ void MoogLpf::run_lanes(int len, int nbr_chn)
         }
         for (int i = 0; i < len_os; ++i)
         {
-            __m128 r = _mm_mul_ps(q, _mm_set1_ps(a));
+            // Without self-FM the low-pass input is 0 (q times a zero amplitude), written
+            // without q so that no sample waits for the previous output.
+            __m128 r = SELF ? _mm_mul_ps(q, _mm_set1_ps(a)) : _mm_setzero_ps();
             for (int sec = 0; sec < 2; ++sec)
             {
                 const __m128 *bc = bq_c[sec];

@@ -113,8 +113,9 @@ private:
     void design_dc_blocker(Channel &chn);
     void design_self_fm_lpf(float freq);
     // The ladders, DC blockers and self-FM low-passes of nbr_chn channels in SSE lanes over
-    // the 4 len oversampled lane samples of buf_main (buf_sc holds the side chain when SC).
-    template <typename WSF, bool TAPS, bool SC>
+    // the 4 len oversampled lane samples of buf_main (buf_sc holds the side chain when SC;
+    // SELF: self-FM on).
+    template <typename WSF, bool TAPS, bool SC, bool SELF>
     void run_lanes(int len, int nbr_chn);
     void dispatch_lanes(int len, int nbr_chn, bool sc);
     void hold_back_for_downsampler(int len);
