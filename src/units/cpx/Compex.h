@@ -3,16 +3,12 @@
 // gain change for very low levels. No latency.
 #pragma once
 
+#include "dsp/dyn/EnvFollowerARHelper.h"
 #include "dsp/iir/Biquad4Simd.h"
-#include "dsp/pi/ParamProcSimple.h"
-#include "dsp/pi/ParamStateSet.h"
-#include "dsp/piapi/EventTs.h"
-#include "dsp/piapi/HostInterface.h"
-#include "dsp/piapi/PluginInterface.h"
 #include "dsp/vbase/AllocAlign.h"
 #include "dsp/vbase/SingleObj.h"
-#include "dsp/vbase/util/Notification.h"
 #include "units/cpx/CompexDesc.h"
+#include "units/scheme/UnitScheme.h"
 
 #include <vector>
 
@@ -23,84 +19,49 @@ namespace pi
 namespace cpx
 {
 
-// One-channel attack/release follower of the detector's power.
-struct CompexEnvFollower
-{
-    float env_state = 0; // the envelope
-    float coef_atk = 1;  // share of a rise taken per sample
-    float coef_rls = 1;  // share of a fall taken per sample
-
-    // Follows buf[0 .. n-1] in place.
-    void process_block (float* buf, int n) noexcept
-    {
-        float s = env_state;
-        for (int i = 0; i < n; ++i)
-        {
-            const float d = buf [i] - s;
-            s += d * ((d > 0) ? coef_atk : coef_rls);
-            buf [i] = s;
-        }
-        env_state = s;
-    }
-};
-
-class Compex final : public piapi::PluginInterface
+class Compex final : public UnitScheme<Compex, CompexDesc>
 {
 public:
-    // Sub-block length: coefficients change only between sub-blocks.
+    // Sub-block length: the detector, gain and output stages work on one sub-block at a time.
     static constexpr int _max_sub_len = 64;
+    // Floor of the smoothed power before the logarithm (silence: the makeup alone).
+    static constexpr float _power_floor = 1e-30f;
 
+    // Defaults: both ratios 1, threshold -2, knee 0, attack 0.1 ms, release 150 ms, makeup 0.
     explicit Compex (piapi::HostInterface& host);
 
-    // Recomputes the envelope and smoothing coefficients and the curve from the parameters
-    // whose group changed (all of them when force is set).
+    // Largest gain (log2 units) the current curve can give: the +8 clamp plus the makeup
+    // with its automatic part.
+    float get_max_gain_log2 () const noexcept { return 8 + gain_ofs; }
+
+    // ---- called by the scheme's frames
+    void reset_unit (int max_block_len, int& latency);
+    // Recomputes the envelope and smoothing coefficients (time group) and the curve (curve
+    // group) when their flags are set, or both when force is set.
     void update_param (bool force);
-
-    // The unit's descriptor.
-    const CompexDesc& use_desc () const noexcept { return desc; }
-
-protected:
-    int do_get_state () const override;
-    double do_get_param_val (piapi::ParamCateg categ, int index, int note_id) const override;
-    int do_reset (double sample_freq, int max_block_len, int& latency) override;
-    void do_process_block (piapi::ProcInfo& proc) override;
+    void clear_buffers () noexcept;
+    int process_piece (const piapi::ProcInfo& proc);
 
 private:
-    // Applies the block's events; type-2 events with a non-finite value or an index outside
-    // the parameters are skipped.
-    void handle_events (const piapi::ProcInfo& proc);
-    // Natural target value of a parameter, limited to its descriptor's range.
-    float read_param (int index) const;
     void process_sub_block (const piapi::ProcInfo& proc, int pos, int n);
-    void clear_buffers () noexcept;
 
-    piapi::HostInterface& host;
-    int state = 0;
-    CompexDesc desc;
-    ParamStateSet state_set;
-    ParamProcSimple param_proc;
-    double sample_freq = 44100; // the rate, rounded to float
-    vbase::util::NotificationFlag param_change_flag;
     vbase::util::NotificationFlagCascadeSingle param_change_flag_time;
     vbase::util::NotificationFlagCascadeSingle param_change_flag_curve;
 
-    vbase::SingleObj<CompexEnvFollower> env;
+    vbase::SingleObj<dsp::dyn::EnvFollowerARHelper> env;
     vbase::SingleObj<dsp::iir::Biquad4Simd> smooth;
     std::vector<float, vbase::AllocAlign<float, 16>> buf;
     int nbr_chn_in = 0;
     int nbr_chn_out = 0;
 
-    float thr = -2;       // threshold, log2 units
-    float ratio_hi = 1;   // slope above the threshold
-    float ratio_lo = 1;   // slope below the threshold
+    float thr = -2;         // threshold, log2 units
+    float ratio_hi = 1;     // slope above the threshold
+    float ratio_lo = 1;     // slope below the threshold
     float knee_hw = 0.005f; // half knee width
-    float knee_k0 = 0;    // knee parabola: (k2 u + k1) u + k0
+    float knee_k0 = 0;      // knee parabola: (k2 u + k1) u + k0
     float knee_k1 = 1;
     float knee_k2 = 0;
-    float gain_ofs = 0;   // makeup with its automatic part, log2 units
-
-    // Events that passed the checks (room reserved at construction).
-    std::vector<const piapi::EventTs*> evt_ok;
+    float gain_ofs = 0;     // makeup with its automatic part, log2 units
 };
 
 } // namespace cpx

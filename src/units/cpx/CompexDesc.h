@@ -1,11 +1,7 @@
 // Descriptor of the compressor/expander: identity and its seven parameter descriptors.
 #pragma once
 
-#include "dsp/pi/ParamDescSet.h"
-#include "dsp/piapi/PluginDescInterface.h"
-
-#include <string>
-#include <vector>
+#include "units/scheme/UnitScheme.h"
 
 namespace vad
 {
@@ -14,7 +10,7 @@ namespace pi
 namespace cpx
 {
 
-class CompexDesc : public piapi::PluginDescInterface
+class CompexDesc : public UnitDescScheme
 {
 public:
     // Parameter indices (what wrappers address and label codes name).
@@ -31,23 +27,8 @@ public:
         Param_NBR_ELT
     };
 
+    // "compex", one input and one output.
     CompexDesc ();
-
-    // The shared parameter descriptors (the unit's state set points into them).
-    const ParamDescSet& use_desc_set () const noexcept { return desc_set; }
-
-protected:
-    piapi::PluginIdentity do_get_info () const override;
-    void do_get_nbr_io (int& nbr_i, int& nbr_o, int& nbr_s) const override;
-    int do_get_nbr_param (piapi::ParamCateg categ) const override;
-    const piapi::ParamDescInterface& do_get_param_info (piapi::ParamCateg categ, int index) const override;
-
-private:
-    ParamDescSet desc_set;
-    std::string unique_id;
-    std::string name;
-    std::vector<std::string> tag_list;
-    int channel_mode = 0;
 };
 
 } // namespace cpx

@@ -4,15 +4,10 @@
 
 #include "dsp/halfband/Oversampler4x.h"
 #include "dsp/iir/Biquad.h"
-#include "dsp/pi/ParamProcSimple.h"
-#include "dsp/pi/ParamStateSet.h"
-#include "dsp/piapi/EventTs.h"
-#include "dsp/piapi/HostInterface.h"
-#include "dsp/piapi/PluginInterface.h"
 #include "dsp/vbase/AllocAlign.h"
 #include "dsp/vbase/SingleObj.h"
-#include "dsp/vbase/util/Notification.h"
 #include "units/dist1/DistoSimpleDesc.h"
+#include "units/scheme/UnitScheme.h"
 
 #include <array>
 #include <vector>
@@ -24,12 +19,19 @@ namespace pi
 namespace dist1
 {
 
-class DistoSimple final : public piapi::PluginInterface
+class DistoSimple final : public UnitScheme<DistoSimple, DistoSimpleDesc>
 {
 public:
     using BufAlign = std::vector<float, vbase::AllocAlign<float, 16>>;
     using Upsampler = dsp::iir::Upsampler4xSimd<3, 8>;
     using Downsampler = dsp::iir::Downsampler4xSimd<3, 8>;
+
+    // Half-band designs of the 4x samplers: 3 coefficients between 2x and 4x, 8 between 1x
+    // and 2x, at these transition bandwidths.
+    static constexpr int _nbr_coef_42 = 3;
+    static constexpr int _nbr_coef_21 = 8;
+    static constexpr double _tbw_42 = 0.225513;
+    static constexpr double _tbw_21 = 0.0159287;
 
     // The state of one channel.
     class Channel
@@ -49,49 +51,34 @@ public:
         BufAlign buf;
         BufAlign buf_env;
 
-        Channel ();
         // Zeroes the filter and sampler states.
         void clear_buffers () noexcept;
     };
 
+    // Defaults: Gain 1 (0 dB), HPF 30 Hz, Bias 0.3; 10 ms ramps.
     explicit DistoSimple (piapi::HostInterface& host);
 
-    // The unit's descriptor.
-    const DistoSimpleDesc& use_desc () const noexcept { return desc; }
-
-protected:
-    int do_get_state () const override;
-    double do_get_param_val (piapi::ParamCateg categ, int index, int note_id) const override;
-    int do_reset (double sample_freq, int max_block_len, int& latency) override;
-    void do_process_block (piapi::ProcInfo& proc) override;
+    // ---- called by the scheme's frames
+    void reset_unit (int max_block_len, int& latency);
+    // The polling of the shared change flag, with both ends of the Gain ramp.
+    void update_param (bool force);
+    void clear_buffers () noexcept;
+    int process_piece (const piapi::ProcInfo& proc);
 
 private:
-    // Applies the block's events; type-2 events with a non-finite value or an index outside
-    // the parameters are skipped.
-    void handle_events (const piapi::ProcInfo& proc);
-    // Natural value of a parameter at the block's start or end, limited to its range.
-    float read_param (int index, bool end_flag) const;
     void design_hpf ();
-    void process_piece (piapi::ProcInfo& proc, int pos, int n, int nbr_chn);
-    void clear_buffers () noexcept;
 
-    piapi::HostInterface& host;
-    int state = 0;
-    DistoSimpleDesc desc;
-    ParamStateSet state_set;
-    ParamProcSimple param_proc;
-    float sample_freq = 44100;
-    float inv_fs = 1.0f / 44100;
-    vbase::util::NotificationFlag param_change_flag;
-
-    float gain = 0.1f;    // natural gain at the end of the last block
-    float hpf_freq = 1;   // frequency the input high-passes are designed for
-    float bias = 0;       // twice the natural Bias at the end of the last block
-    BufAlign buf_ovrspl;  // one channel at four times the rate
+    float gain = 0.1f;   // natural gain at the end of the last block
+    float hpf_freq = 1;  // frequency the input high-passes are designed for
+    float bias = 0;      // twice the natural Bias at the end of the last block
+    BufAlign buf_ovrspl; // one channel at four times the rate
     std::array<Channel, 2> chn_arr;
 
-    int max_block_len = 64; // longest piece processed at once
-    std::vector<const piapi::EventTs*> evt_ok;
+    // This piece's settings from the polling.
+    bool param_flag = false;
+    float g_start = 0.1f;
+    float g_end = 0.1f;
+    float b_new = 0;
 };
 
 } // namespace dist1
