@@ -19,6 +19,11 @@ namespace compex_detail
 constexpr float _smooth_damping = 1.85f;
 // Highest share of its rate a designed filter frequency may reach.
 constexpr double _max_freq_ratio = 0.49;
+// Lowest share of the rate for the smoother: 10 Hz at 44.1 kHz, the lowest the times give
+// there. In float the direct-form sections lose their DC gain as fc / rate shrinks (1 + a1 + a2
+// falls to the rounding step of a1 and a2): at 96 kHz a 10 Hz design is 14 % off, at 192 kHz
+// it is unstable. Higher rates keep this share instead.
+constexpr double _min_freq_ratio = 10.0 / 44100;
 
 // Envelope coefficient of a time t at rate fs: 1 - 2^(-ln 2 / (fs t)); a time of one sample or
 // less follows at once.
@@ -74,6 +79,7 @@ void Compex::update_param (bool force)
         const double fs = double (sample_freq);
         double fc = 1.0 / double (std::min (rls, atk));
         fc = std::min (std::max (fc, 1.0), 2000.0);
+        fc = std::max (fc, compex_detail::_min_freq_ratio * fs);
         fc = std::min (fc, compex_detail::_max_freq_ratio * fs);
         const float k = scheme::prewarp_cot (float (fc / fs));
         const float z = compex_detail::_smooth_damping * k;

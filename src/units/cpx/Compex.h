@@ -33,6 +33,9 @@ public:
     // Largest gain (log2 units) the current curve can give: the +8 clamp plus the makeup
     // with its automatic part.
     float get_max_gain_log2 () const noexcept { return 8 + gain_ofs; }
+    // Share of a rise and of a fall the envelope takes per sample.
+    float get_coef_atk () const noexcept { return env->coef_atk; }
+    float get_coef_rls () const noexcept { return env->coef_rls; }
 
     // ---- called by the scheme's frames
     void reset_unit (int max_block_len, int& latency);
