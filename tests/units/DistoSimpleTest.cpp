@@ -371,11 +371,11 @@ double group_delay_1k (double fs, F&& process)
     return -dphi / (2 * M_PI * 2 * df / fs);
 }
 
-TEST (DistoSimple, MeasuredGroupDelayAt1kHzIsTheSamplersOwn)
+TEST (DistoSimple, MeasuredGroupDelayAt1kHzIsTheReportedLatency)
 {
     // Small signal (a linear shaper), Bias 0, HPF at 3 Hz: the unit delays by what its up- and
-    // down-sampler pair delays. The reported latency counts only the first polyphase path of
-    // each stage, which puts it 0.6 to 0.75 sample above the pair's true delay (about 3.3).
+    // down-sampler pair delays plus the 3 oversampled samples it holds back (0.75 sample), so
+    // that the real delay is the reported latency.
     double c42 [3], c21 [8];
     halfband::HalfbandDesigner::compute_coefs_spec_order_tbw (c42, 3, 0.225513);
     halfband::HalfbandDesigner::compute_coefs_spec_order_tbw (c21, 8, 0.0159287);
@@ -401,9 +401,8 @@ TEST (DistoSimple, MeasuredGroupDelayAt1kHzIsTheSamplersOwn)
         DistoRig rig (fs);
         // Plus the 3 Hz high-pass: a first-order section delays by fc / (2 pi (f^2 + fc^2)) s.
         const double gd_hpf = fs * 3 / (2 * M_PI * (1000.0 * 1000 + 9));
-        EXPECT_NEAR (gd_unit, gd_pair + gd_hpf, 0.01);
-        EXPECT_GT (double (rig.latency), gd_unit);
-        EXPECT_LT (double (rig.latency), gd_unit + 1.0);
+        EXPECT_NEAR (gd_unit, gd_pair + 0.75 + gd_hpf, 0.01);
+        EXPECT_NEAR (gd_unit, double (rig.latency), 0.5);
         RecordProperty ("group_delay_" + std::to_string (int (fs)), std::to_string (gd_unit));
     }
 }

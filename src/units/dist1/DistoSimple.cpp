@@ -33,6 +33,7 @@ void DistoSimple::Channel::clear_buffers () noexcept
     env_lpf.clear_buffers ();
     us->clear_buffers ();
     ds->clear_buffers ();
+    std::fill (std::begin (down_align), std::end (down_align), 0.0f);
 }
 
 DistoSimple::DistoSimple (piapi::HostInterface& host_ref)
@@ -105,7 +106,7 @@ void DistoSimple::reset_unit (int max_len, int& latency)
         chn.buf.assign (len4, 0.0f);
         chn.buf_env.assign (len4, 0.0f);
     }
-    buf_ovrspl.assign (len4 * 4, 0.0f);
+    buf_ovrspl.assign (4 + len4 * 4, 0.0f);
 
     clear_buffers ();
 }
@@ -214,14 +215,19 @@ int DistoSimple::process_piece (const piapi::ProcInfo& proc)
         dsp::mix::Align::scale_2_v (chn_arr [0].buf.data (), chn_arr [1].buf.data (), n, gain);
     }
 
-    // Inputs are all read by now: the outputs may be the input buffers.
-    float* ovr = buf_ovrspl.data ();
+    // Inputs are all read by now: the outputs may be the input buffers. The shaped block sits
+    // at offset 4 (aligned); the held samples go just before it.
+    float* ovr = buf_ovrspl.data () + 4;
+    float* ds_src = ovr - _down_align_len;
+    const int n_os = 4 * n;
     for (int c = 0; c < nbr_chn; ++c)
     {
         Channel& chn = chn_arr [size_t (c)];
         chn.us->process_block (ovr, chn.buf.data (), n);
-        DistoSimpleShaper::process_block (ovr, 4 * n);
-        chn.ds->process_block (proc.out_buf_arr [c], ovr, n);
+        DistoSimpleShaper::process_block (ovr, n_os);
+        std::copy (std::begin (chn.down_align), std::end (chn.down_align), ds_src);
+        std::copy (ovr + n_os - _down_align_len, ovr + n_os, std::begin (chn.down_align));
+        chn.ds->process_block (proc.out_buf_arr [c], ds_src, n);
     }
     return nbr_chn;
 }

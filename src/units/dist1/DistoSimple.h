@@ -32,6 +32,12 @@ public:
     static constexpr int _nbr_coef_21 = 8;
     static constexpr double _tbw_42 = 0.225513;
     static constexpr double _tbw_21 = 0.0159287;
+    // The down-sampler computes each output from the newest input pair of each stage, 3
+    // samples at the oversampled rate ahead of the polyphase form the reported latency counts
+    // (the 1 kHz group delay of path 0 of every stage, up and down). Holding the shaped signal
+    // back by 3 oversampled samples makes the real delay that latency (4.02 samples at 44.1 kHz
+    // instead of 3.27), as in the ladder filter, which uses the same samplers.
+    static constexpr int _down_align_len = 3;
 
     // The state of one channel.
     class Channel
@@ -50,6 +56,8 @@ public:
         // One block of the signal and of its envelope.
         BufAlign buf;
         BufAlign buf_env;
+        // The last shaped samples held back before the down-sampler (see _down_align_len).
+        float down_align [_down_align_len] = {};
 
         // Zeroes the filter and sampler states.
         void clear_buffers () noexcept;
@@ -71,7 +79,7 @@ private:
     float gain = 0.1f;   // natural gain at the end of the last block
     float hpf_freq = 1;  // frequency the input high-passes are designed for
     float bias = 0;      // twice the natural Bias at the end of the last block
-    BufAlign buf_ovrspl; // one channel at four times the rate
+    BufAlign buf_ovrspl; // one channel at four times the rate, after 4 slots for the held samples
     std::array<Channel, 2> chn_arr;
 
     // This piece's settings from the polling.
