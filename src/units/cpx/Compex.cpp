@@ -35,12 +35,12 @@ inline float time_to_coef (float fs, float t) noexcept
 } // namespace compex_detail
 
 Compex::Compex (piapi::HostInterface& host_ref)
-: UnitScheme (host_ref)
+    : UnitScheme (host_ref)
 {
     observe_group (param_change_flag_time, { CompexDesc::Param_ATTACK, CompexDesc::Param_RELEASE });
-    observe_group (param_change_flag_curve, { CompexDesc::Param_RATIO_HI, CompexDesc::Param_RATIO_LO,
-                                              CompexDesc::Param_THRESHOLD, CompexDesc::Param_MAKEUP,
-                                              CompexDesc::Param_KNEE });
+    observe_group (param_change_flag_curve,
+        { CompexDesc::Param_RATIO_HI, CompexDesc::Param_RATIO_LO, CompexDesc::Param_THRESHOLD,
+            CompexDesc::Param_MAKEUP, CompexDesc::Param_KNEE });
 
     set_default_nat (CompexDesc::Param_RATIO_LO, 1);
     set_default_nat (CompexDesc::Param_RATIO_HI, 1);
@@ -57,22 +57,23 @@ Compex::Compex (piapi::HostInterface& host_ref)
 void Compex::reset_unit (int /*max_block_len*/, int& latency)
 {
     latency = 0;
-    param_change_flag_time.set ();
-    param_change_flag_curve.set ();
+    param_change_flag_time.set();
+    param_change_flag_curve.set();
     update_param (true);
-    clear_buffers ();
+    clear_buffers();
 }
 
 void Compex::update_param (bool force)
 {
     // The two group flags are polled; the master flag only gathers them.
-    param_change_flag.reset ();
+    param_change_flag.reset();
 
     if (take_flag (param_change_flag_time, force))
     {
         const float atk = float (param_nat_tgt (CompexDesc::Param_ATTACK));
         const float rls = float (param_nat_tgt (CompexDesc::Param_RELEASE));
-        env->set_coefs (compex_detail::time_to_coef (sample_freq, atk), compex_detail::time_to_coef (sample_freq, rls));
+        env->set_coefs (
+            compex_detail::time_to_coef (sample_freq, atk), compex_detail::time_to_coef (sample_freq, rls));
 
         // Four second-order low-passes at 1 / (shorter time), bilinear with the cotangent
         // polynomial.
@@ -84,8 +85,8 @@ void Compex::update_param (bool force)
         const float k = scheme::prewarp_cot (float (fc / fs));
         const float z = compex_detail::_smooth_damping * k;
         const float n = scheme::rcp_refined (k * k + z + 1);
-        const float b [3] = { n, 2 * n, n };
-        const float a [3] = { 1, 2 * (1 - k * k) * n, (k * k - z + 1) * n };
+        const float b[3] = { n, 2 * n, n };
+        const float a[3] = { 1, 2 * (1 - k * k) * n, (k * k - z + 1) * n };
         for (int lane = 0; lane < 4; ++lane)
         {
             smooth->set_z_eq_one (lane, b, a);
@@ -110,10 +111,10 @@ void Compex::update_param (bool force)
     }
 }
 
-void Compex::clear_buffers () noexcept
+void Compex::clear_buffers() noexcept
 {
-    env->clear_buffers ();
-    smooth->clear_buffers ();
+    env->clear_buffers();
+    smooth->clear_buffers();
 }
 
 int Compex::process_piece (const piapi::ProcInfo& proc)
@@ -125,7 +126,7 @@ int Compex::process_piece (const piapi::ProcInfo& proc)
     {
         for (int c = 0; c < nbr_chn_out; ++c)
         {
-            std::fill (proc.out_buf_arr [c], proc.out_buf_arr [c] + nbr_spl, 0.0f);
+            std::fill (proc.out_buf_arr[c], proc.out_buf_arr[c] + nbr_spl, 0.0f);
         }
         return nbr_chn_out;
     }
@@ -138,24 +139,24 @@ int Compex::process_piece (const piapi::ProcInfo& proc)
 
 void Compex::process_sub_block (const piapi::ProcInfo& proc, int pos, int n)
 {
-    float* p = buf.data ();
+    float* p = buf.data();
     const int n4 = (n + 3) & ~3;
 
     // Detector: mean power of the channels (stereo-linked), never 0.
-    const float* x0 = proc.in_buf_arr [0] + pos;
+    const float* x0 = proc.in_buf_arr[0] + pos;
     if (nbr_chn_in == 2)
     {
-        const float* x1 = proc.in_buf_arr [1] + pos;
+        const float* x1 = proc.in_buf_arr[1] + pos;
         for (int i = 0; i < n; ++i)
         {
-            p [i] = (x1 [i] * x1 [i] + (x0 [i] * x0 [i] + 1e-30f)) * 0.5f;
+            p[i] = (x1[i] * x1[i] + (x0[i] * x0[i] + 1e-30f)) * 0.5f;
         }
     }
     else
     {
         for (int i = 0; i < n; ++i)
         {
-            p [i] = x0 [i] * x0 [i] + 1e-30f;
+            p[i] = x0[i] * x0[i] + 1e-30f;
         }
     }
 
@@ -174,7 +175,7 @@ void Compex::process_sub_block (const piapi::ProcInfo& proc, int pos, int n)
     const __m128 v_rhi = _mm_set1_ps (ratio_hi);
     const __m128 v_rlo = _mm_set1_ps (ratio_lo);
     const __m128 v_ofs = _mm_set1_ps (gain_ofs);
-    const __m128 v_zero = _mm_setzero_ps ();
+    const __m128 v_zero = _mm_setzero_ps();
     const __m128 v_one = _mm_set1_ps (1.0f);
     const __m128 v_half = _mm_set1_ps (0.5f);
     const __m128 v_quarter = _mm_set1_ps (0.25f);
@@ -196,7 +197,8 @@ void Compex::process_sub_block (const piapi::ProcInfo& proc, int pos, int n)
         const __m128 y = _mm_or_ps (_mm_and_ps (in_knee, y_knee), _mm_andnot_ps (in_knee, y_line));
         const __m128 g_raw = _mm_min_ps (_mm_max_ps (_mm_sub_ps (y, u), v_gmin), v_gmax);
         // Levels from -10 down to -14 units fade the gain change out.
-        const __m128 fade = _mm_min_ps (_mm_max_ps (_mm_mul_ps (_mm_add_ps (lvl, v_fade_ofs), v_quarter), v_zero), v_one);
+        const __m128 fade
+            = _mm_min_ps (_mm_max_ps (_mm_mul_ps (_mm_add_ps (lvl, v_fade_ofs), v_quarter), v_zero), v_one);
         _mm_store_ps (p + i, scheme::pow2_quick (_mm_add_ps (_mm_mul_ps (g_raw, fade), v_ofs)));
     }
 
@@ -207,8 +209,8 @@ void Compex::process_sub_block (const piapi::ProcInfo& proc, int pos, int n)
     {
         for (int c = 0; c < nbr_chn_out; ++c)
         {
-            const float* src = proc.in_buf_arr [c] + pos;
-            float* dst = proc.out_buf_arr [c] + pos;
+            const float* src = proc.in_buf_arr[c] + pos;
+            float* dst = proc.out_buf_arr[c] + pos;
             int i = 0;
             for (; i < n_vec; i += 4)
             {
@@ -216,7 +218,7 @@ void Compex::process_sub_block (const piapi::ProcInfo& proc, int pos, int n)
             }
             for (; i < n; ++i)
             {
-                dst [i] = src [i] * p [i];
+                dst[i] = src[i] * p[i];
             }
         }
     }
@@ -229,15 +231,15 @@ void Compex::process_sub_block (const piapi::ProcInfo& proc, int pos, int n)
             const __m128 v = _mm_mul_ps (_mm_loadu_ps (x0 + i), _mm_load_ps (p + i));
             for (int c = 0; c < nbr_chn_out; ++c)
             {
-                _mm_storeu_ps (out [c] + pos + i, v);
+                _mm_storeu_ps (out[c] + pos + i, v);
             }
         }
         for (; i < n; ++i)
         {
-            const float v = x0 [i] * p [i];
+            const float v = x0[i] * p[i];
             for (int c = 0; c < nbr_chn_out; ++c)
             {
-                out [c] [pos + i] = v;
+                out[c][pos + i] = v;
             }
         }
     }

@@ -32,17 +32,17 @@ public:
 
     // Largest gain (log2 units) the current curve can give: the +8 clamp plus the makeup
     // with its automatic part.
-    float get_max_gain_log2 () const noexcept { return 8 + gain_ofs; }
+    float get_max_gain_log2() const noexcept { return 8 + gain_ofs; }
     // Share of a rise and of a fall the envelope takes per sample.
-    float get_coef_atk () const noexcept { return env->coef_atk; }
-    float get_coef_rls () const noexcept { return env->coef_rls; }
+    float get_coef_atk() const noexcept { return env->coef_atk; }
+    float get_coef_rls() const noexcept { return env->coef_rls; }
 
     // ---- called by the scheme's frames
     void reset_unit (int max_block_len, int& latency);
     // Recomputes the envelope and smoothing coefficients (time group) and the curve (curve
     // group) when their flags are set, or both when force is set.
     void update_param (bool force);
-    void clear_buffers () noexcept;
+    void clear_buffers() noexcept;
     int process_piece (const piapi::ProcInfo& proc);
 
 private:
@@ -57,14 +57,14 @@ private:
     int nbr_chn_in = 0;
     int nbr_chn_out = 0;
 
-    float thr = -2;         // threshold, log2 units
-    float ratio_hi = 1;     // slope above the threshold
-    float ratio_lo = 1;     // slope below the threshold
+    float thr = -2; // threshold, log2 units
+    float ratio_hi = 1; // slope above the threshold
+    float ratio_lo = 1; // slope below the threshold
     float knee_hw = 0.005f; // half knee width
-    float knee_k0 = 0;      // knee parabola: (k2 u + k1) u + k0
+    float knee_k0 = 0; // knee parabola: (k2 u + k1) u + k0
     float knee_k1 = 1;
     float knee_k2 = 0;
-    float gain_ofs = 0;     // makeup with its automatic part, log2 units
+    float gain_ofs = 0; // makeup with its automatic part, log2 units
 };
 
 } // namespace cpx

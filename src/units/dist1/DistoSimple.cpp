@@ -26,20 +26,20 @@ constexpr float _env_freq = 500;
 constexpr float _sqrt2 = 1.41421354f;
 } // namespace disto_simple_detail
 
-void DistoSimple::Channel::clear_buffers () noexcept
+void DistoSimple::Channel::clear_buffers() noexcept
 {
     hpf_x1 = 0;
     hpf_y1 = 0;
-    env_lpf.clear_buffers ();
-    us->clear_buffers ();
-    ds->clear_buffers ();
+    env_lpf.clear_buffers();
+    us->clear_buffers();
+    ds->clear_buffers();
     std::fill (std::begin (down_align), std::end (down_align), 0.0f);
 }
 
 DistoSimple::DistoSimple (piapi::HostInterface& host_ref)
-: UnitScheme (host_ref)
+    : UnitScheme (host_ref)
 {
-    observe_all ();
+    observe_all();
     set_default_nat (DistoSimpleDesc::Param_GAIN, 1);
     set_default_nat (DistoSimpleDesc::Param_HPF_FREQ, 30);
     set_default_nat (DistoSimpleDesc::Param_BIAS, 0.3);
@@ -49,7 +49,7 @@ DistoSimple::DistoSimple (piapi::HostInterface& host_ref)
     }
 }
 
-void DistoSimple::design_hpf ()
+void DistoSimple::design_hpf()
 {
     // Bilinear s / (s + 1).
     const float x = std::min (hpf_freq * inv_fs, disto_simple_detail::_max_freq_ratio);
@@ -68,11 +68,11 @@ void DistoSimple::reset_unit (int max_len, int& latency)
     using namespace disto_simple_detail;
 
     inv_fs = float (1.0 / double (sample_freq));
-    design_hpf ();
+    design_hpf();
 
     // The samplers are designed afresh at each reset.
-    double c42 [_nbr_coef_42];
-    double c21 [_nbr_coef_21];
+    double c42[_nbr_coef_42];
+    double c21[_nbr_coef_21];
     halfband::HalfbandDesigner::compute_coefs_spec_order_tbw (c42, _nbr_coef_42, _tbw_42);
     halfband::HalfbandDesigner::compute_coefs_spec_order_tbw (c21, _nbr_coef_21, _tbw_21);
 
@@ -81,8 +81,9 @@ void DistoSimple::reset_unit (int max_len, int& latency)
     const double pi = 3.14159265358979323846;
     const double w4 = 2 * pi * 1000 / (4 * double (sample_freq));
     const double w2 = 2 * pi * 1000 / (2 * double (sample_freq));
-    const float gd = float (2 * (0.25 * scheme::halfband_path_group_delay (c42, _nbr_coef_42, w4)
-                                 + 0.5 * scheme::halfband_path_group_delay (c21, _nbr_coef_21, w2)));
+    const float gd = float (2
+        * (0.25 * scheme::halfband_path_group_delay (c42, _nbr_coef_42, w4)
+            + 0.5 * scheme::halfband_path_group_delay (c21, _nbr_coef_21, w2)));
     latency = std::isfinite (gd) ? int (std::lrint (gd)) : 0;
 
     // Envelope smoother: second-order Butterworth low-pass.
@@ -108,14 +109,14 @@ void DistoSimple::reset_unit (int max_len, int& latency)
     }
     buf_ovrspl.assign (4 + len4 * 4, 0.0f);
 
-    clear_buffers ();
+    clear_buffers();
 }
 
-void DistoSimple::clear_buffers () noexcept
+void DistoSimple::clear_buffers() noexcept
 {
     for (Channel& chn : chn_arr)
     {
-        chn.clear_buffers ();
+        chn.clear_buffers();
     }
 }
 
@@ -131,7 +132,7 @@ void DistoSimple::update_param (bool force)
         if (h != hpf_freq)
         {
             hpf_freq = h;
-            design_hpf ();
+            design_hpf();
         }
         b_new = 2 * float (param_nat_end (DistoSimpleDesc::Param_BIAS));
     }
@@ -152,7 +153,7 @@ int DistoSimple::process_piece (const piapi::ProcInfo& proc)
     {
         for (int c = 0; c < proc.nbr_out_chn; ++c)
         {
-            std::fill (proc.out_buf_arr [c], proc.out_buf_arr [c] + n, 0.0f);
+            std::fill (proc.out_buf_arr[c], proc.out_buf_arr[c] + n, 0.0f);
         }
         return proc.nbr_out_chn;
     }
@@ -161,10 +162,10 @@ int DistoSimple::process_piece (const piapi::ProcInfo& proc)
     const __m128 v_abs = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
     for (int c = 0; c < nbr_chn; ++c)
     {
-        Channel& chn = chn_arr [size_t (c)];
-        const float* src = proc.in_buf_arr [c];
-        float* buf = chn.buf.data ();
-        float* env = chn.buf_env.data ();
+        Channel& chn = chn_arr[size_t (c)];
+        const float* src = proc.in_buf_arr[c];
+        float* buf = chn.buf.data();
+        float* env = chn.buf_env.data();
 
         // Input high-pass.
         float x1 = chn.hpf_x1;
@@ -174,9 +175,9 @@ int DistoSimple::process_piece (const piapi::ProcInfo& proc)
         const float a1 = chn.hpf_a1;
         for (int i = 0; i < n; ++i)
         {
-            const float x = src [i];
+            const float x = src[i];
             const float y = b0 * x + b1 * x1 - a1 * y1;
-            buf [i] = y;
+            buf[i] = y;
             x1 = x;
             y1 = y;
         }
@@ -198,36 +199,36 @@ int DistoSimple::process_piece (const piapi::ProcInfo& proc)
     {
         if (nbr_chn == 1)
         {
-            dsp::mix::Align::scale_1_vlr (chn_arr [0].buf.data (), n, g_start, g_end);
+            dsp::mix::Align::scale_1_vlr (chn_arr[0].buf.data(), n, g_start, g_end);
         }
         else
         {
-            dsp::mix::Align::scale_2_vlr (chn_arr [0].buf.data (), chn_arr [1].buf.data (), n, g_start, g_end);
+            dsp::mix::Align::scale_2_vlr (chn_arr[0].buf.data(), chn_arr[1].buf.data(), n, g_start, g_end);
         }
         gain = g_end;
     }
     else if (nbr_chn == 1)
     {
-        dsp::mix::Align::scale_1_v (chn_arr [0].buf.data (), n, gain);
+        dsp::mix::Align::scale_1_v (chn_arr[0].buf.data(), n, gain);
     }
     else
     {
-        dsp::mix::Align::scale_2_v (chn_arr [0].buf.data (), chn_arr [1].buf.data (), n, gain);
+        dsp::mix::Align::scale_2_v (chn_arr[0].buf.data(), chn_arr[1].buf.data(), n, gain);
     }
 
     // Inputs are all read by now: the outputs may be the input buffers. The shaped block sits
     // at offset 4 (aligned); the held samples go just before it.
-    float* ovr = buf_ovrspl.data () + 4;
+    float* ovr = buf_ovrspl.data() + 4;
     float* ds_src = ovr - _down_align_len;
     const int n_os = 4 * n;
     for (int c = 0; c < nbr_chn; ++c)
     {
-        Channel& chn = chn_arr [size_t (c)];
-        chn.us->process_block (ovr, chn.buf.data (), n);
+        Channel& chn = chn_arr[size_t (c)];
+        chn.us->process_block (ovr, chn.buf.data(), n);
         DistoSimpleShaper::process_block (ovr, n_os);
         std::copy (std::begin (chn.down_align), std::end (chn.down_align), ds_src);
         std::copy (ovr + n_os - _down_align_len, ovr + n_os, std::begin (chn.down_align));
-        chn.ds->process_block (proc.out_buf_arr [c], ds_src, n);
+        chn.ds->process_block (proc.out_buf_arr[c], ds_src, n);
     }
     return nbr_chn;
 }

@@ -57,10 +57,10 @@ public:
         BufAlign buf;
         BufAlign buf_env;
         // The last shaped samples held back before the down-sampler (see _down_align_len).
-        float down_align [_down_align_len] = {};
+        float down_align[_down_align_len] = {};
 
         // Zeroes the filter and sampler states.
-        void clear_buffers () noexcept;
+        void clear_buffers() noexcept;
     };
 
     // Defaults: Gain 1 (0 dB), HPF 30 Hz, Bias 0.3; 10 ms ramps.
@@ -70,15 +70,15 @@ public:
     void reset_unit (int max_block_len, int& latency);
     // The polling of the shared change flag, with both ends of the Gain ramp.
     void update_param (bool force);
-    void clear_buffers () noexcept;
+    void clear_buffers() noexcept;
     int process_piece (const piapi::ProcInfo& proc);
 
 private:
-    void design_hpf ();
+    void design_hpf();
 
-    float gain = 0.1f;   // natural gain at the end of the last block
-    float hpf_freq = 1;  // frequency the input high-passes are designed for
-    float bias = 0;      // twice the natural Bias at the end of the last block
+    float gain = 0.1f; // natural gain at the end of the last block
+    float hpf_freq = 1; // frequency the input high-passes are designed for
+    float bias = 0; // twice the natural Bias at the end of the last block
     BufAlign buf_ovrspl; // one channel at four times the rate, after 4 slots for the held samples
     std::array<Channel, 2> chn_arr;
 

@@ -18,13 +18,13 @@ public:
     {
         Param_GAIN = 0, // drive, 0.1 .. 1000 (-20 .. +60 dB)
         Param_HPF_FREQ, // input high-pass cutoff, 3 .. 3000 Hz
-        Param_BIAS,     // envelope bias, -1 .. 1
+        Param_BIAS, // envelope bias, -1 .. 1
 
         Param_NBR_ELT
     };
 
     // "dist1", one input and one output.
-    DistoSimpleDesc ();
+    DistoSimpleDesc();
 };
 
 } // namespace dist1

@@ -59,8 +59,8 @@ public:
             const __m128 y_neg = _mm_add_ps (h, _mm_mul_ps (v_4, h2));
             const __m128 y_pos = _mm_sub_ps (h, _mm_mul_ps (v_c9, h9));
             // Sign bit set: the quadratic branch.
-            const __m128 neg = _mm_castsi128_ps (
-                _mm_srai_epi32 (_mm_castps_si128 (_mm_and_ps (h, v_sign)), 31));
+            const __m128 neg
+                = _mm_castsi128_ps (_mm_srai_epi32 (_mm_castps_si128 (_mm_and_ps (h, v_sign)), 31));
             const __m128 y = _mm_or_ps (_mm_and_ps (neg, y_neg), _mm_andnot_ps (neg, y_pos));
             _mm_store_ps (buf + i, _mm_sub_ps (y, v_ofs));
         }
