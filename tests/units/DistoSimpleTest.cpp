@@ -3,7 +3,9 @@
 
 #include "units/dist1/DistoSimple.h"
 #include "dsp/halfband/HalfbandDesigner.h"
+#include "dsp/halfband/Oversampler4x.h"
 #include "dsp/piapi/PluginPoolHost.h"
+#include "units/dist1/DistoSimpleSamplers.h"
 #include "units/dist1/DistoSimpleShaper.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +196,53 @@ TEST (DistoSimpleShaper, FollowsItsFormulaAndBounds)
     EXPECT_NEAR (Shaper::process_sample (0.0f), -7e-9, 2e-9);
     EXPECT_EQ (Shaper::process_sample (1e5f), Shaper::process_sample (0.2f));
     EXPECT_EQ (Shaper::process_sample (-1e5f), Shaper::process_sample (-0.2f));
+}
+
+// ------------------------------------------------------------------ samplers
+
+TEST (DistoSimpleSamplers, BothChannelsMatchTheOneChannelSamplersBitForBit)
+{
+    double c42[3], c21[8];
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw (c42, 3, 0.225513);
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw (c21, 8, 0.0159287);
+    std::mt19937 rng (23);
+    std::uniform_real_distribution<float> dist (-1, 1);
+    const int n = 1000;
+    std::vector<float> l (n), r (n);
+    for (int i = 0; i < n; ++i)
+    {
+        l[size_t (i)] = dist (rng);
+        r[size_t (i)] = 0.3f * dist (rng);
+    }
+    pi::dist1::DistoSimpleUpsampler2 us2;
+    pi::dist1::DistoSimpleDownsampler2 ds2;
+    us2.set_coefs (c42, c21);
+    ds2.set_coefs (c42, c21);
+    std::vector<float> frames (8 * size_t (n)), back_l (n), back_r (n);
+    us2.process_block (frames.data(), l.data(), r.data(), n);
+    // A nonlinearity between them, as in the unit.
+    for (float& v : frames)
+        v = std::tanh (3 * v);
+    ds2.process_block (back_l.data(), back_r.data(), frames.data(), n);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE (c);
+        dsp::iir::Upsampler4xSimd<3, 8> us;
+        dsp::iir::Downsampler4xSimd<3, 8> ds;
+        us.set_coefs (c42, c21);
+        ds.set_coefs (c42, c21);
+        std::vector<float> up_ref (4 * size_t (n)), back (n);
+        us.process_block (up_ref.data(), (c == 0 ? l : r).data(), n);
+        for (int k = 0; k < 4 * n; ++k)
+            ASSERT_EQ (std::tanh (3 * up_ref[size_t (k)]), frames[size_t (2 * k + c)]) << k;
+        for (float& v : up_ref)
+            v = std::tanh (3 * v);
+        ds.process_block (back.data(), up_ref.data(), n);
+        const std::vector<float>& got = (c == 0) ? back_l : back_r;
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (got[size_t (i)], back[size_t (i)]) << i;
+    }
 }
 
 // ------------------------------------------------------------------ signal path

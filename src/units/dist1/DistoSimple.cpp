@@ -31,9 +31,6 @@ void DistoSimple::Channel::clear_buffers() noexcept
     hpf_x1 = 0;
     hpf_y1 = 0;
     env_lpf.clear_buffers();
-    us->clear_buffers();
-    ds->clear_buffers();
-    std::fill (std::begin (down_align), std::end (down_align), 0.0f);
 }
 
 DistoSimple::DistoSimple (piapi::HostInterface& host_ref)
@@ -96,9 +93,9 @@ void DistoSimple::reset_unit (int max_len, int& latency)
         chn.env_lpf.b2 = r;
         chn.env_lpf.a1 = 2 * (1 - k * k) * r;
         chn.env_lpf.a2 = (k * k - _sqrt2 * k + 1) * r;
-        chn.us->set_coefs (c42, c21);
-        chn.ds->set_coefs (c42, c21);
     }
+    us->set_coefs (c42, c21);
+    ds->set_coefs (c42, c21);
 
     // Whole groups of four: the rectifier and the shaper run four lanes at a time.
     const size_t len4 = size_t ((max_len + 3) & ~3);
@@ -107,7 +104,7 @@ void DistoSimple::reset_unit (int max_len, int& latency)
         chn.buf.assign (len4, 0.0f);
         chn.buf_env.assign (len4, 0.0f);
     }
-    buf_ovrspl.assign (4 + len4 * 4, 0.0f);
+    buf_ovrspl.assign (8 + len4 * 8, 0.0f);
 
     clear_buffers();
 }
@@ -118,6 +115,9 @@ void DistoSimple::clear_buffers() noexcept
     {
         chn.clear_buffers();
     }
+    us->clear_buffers();
+    ds->clear_buffers();
+    std::fill (std::begin (down_align), std::end (down_align), 0.0f);
 }
 
 void DistoSimple::update_param (bool force)
@@ -216,20 +216,18 @@ int DistoSimple::process_piece (const piapi::ProcInfo& proc)
         dsp::mix::Align::scale_2_v (chn_arr[0].buf.data(), chn_arr[1].buf.data(), n, gain);
     }
 
-    // Inputs are all read by now: the outputs may be the input buffers. The shaped block sits
-    // at offset 4 (aligned); the held samples go just before it.
-    float* ovr = buf_ovrspl.data() + 4;
-    float* ds_src = ovr - _down_align_len;
-    const int n_os = 4 * n;
-    for (int c = 0; c < nbr_chn; ++c)
-    {
-        Channel& chn = chn_arr[size_t (c)];
-        chn.us->process_block (ovr, chn.buf.data(), n);
-        DistoSimpleShaper::process_block (ovr, n_os);
-        std::copy (std::begin (chn.down_align), std::end (chn.down_align), ds_src);
-        std::copy (ovr + n_os - _down_align_len, ovr + n_os, std::begin (chn.down_align));
-        chn.ds->process_block (proc.out_buf_arr[c], ds_src, n);
-    }
+    // Inputs are all read by now: the outputs may be the input buffers. Both channels go up,
+    // through the shaper and down in one pass; the shaped frames sit at offset 8 (aligned),
+    // the held frames just before them.
+    const bool two = (nbr_chn == 2);
+    float* ovr = buf_ovrspl.data() + 8;
+    float* ds_src = ovr - 2 * _down_align_len;
+    const int len_os = 8 * n;
+    us->process_block (ovr, chn_arr[0].buf.data(), two ? chn_arr[1].buf.data() : nullptr, n);
+    DistoSimpleShaper::process_block (ovr, len_os);
+    std::copy (std::begin (down_align), std::end (down_align), ds_src);
+    std::copy (ovr + len_os - 2 * _down_align_len, ovr + len_os, std::begin (down_align));
+    ds->process_block (proc.out_buf_arr[0], two ? proc.out_buf_arr[1] : nullptr, ds_src, n);
     return nbr_chn;
 }
 

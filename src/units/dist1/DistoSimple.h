@@ -2,11 +2,11 @@
 // an asymmetric polynomial shaper run at four times the rate. Latency 4 samples.
 #pragma once
 
-#include "dsp/halfband/Oversampler4x.h"
 #include "dsp/iir/Biquad.h"
 #include "dsp/vbase/AllocAlign.h"
 #include "dsp/vbase/SingleObj.h"
 #include "units/dist1/DistoSimpleDesc.h"
+#include "units/dist1/DistoSimpleSamplers.h"
 #include "units/scheme/UnitScheme.h"
 
 #include <array>
@@ -23,8 +23,10 @@ class DistoSimple final : public UnitScheme<DistoSimple, DistoSimpleDesc>
 {
 public:
     using BufAlign = std::vector<float, vbase::AllocAlign<float, 16>>;
-    using Upsampler = dsp::iir::Upsampler4xSimd<3, 8>;
-    using Downsampler = dsp::iir::Downsampler4xSimd<3, 8>;
+    // Both channels' 4x samplers in one pass (lanes 0 and 1), each channel's result that of
+    // vad::dsp::iir::Upsampler4xSimd / Downsampler4xSimd<3, 8>.
+    using Upsampler = DistoSimpleUpsampler2;
+    using Downsampler = DistoSimpleDownsampler2;
 
     // Half-band designs of the 4x samplers: 3 coefficients between 2x and 4x, 8 between 1x
     // and 2x, at these transition bandwidths.
@@ -51,15 +53,11 @@ public:
         float hpf_y1 = 0;
         // Smooths the rectified signal (500 Hz Butterworth once designed).
         dsp::iir::Biquad env_lpf;
-        vbase::SingleObj<Upsampler, vbase::AllocAlign<Upsampler, 16>> us;
-        vbase::SingleObj<Downsampler, vbase::AllocAlign<Downsampler, 16>> ds;
         // One block of the signal and of its envelope.
         BufAlign buf;
         BufAlign buf_env;
-        // The last shaped samples held back before the down-sampler (see _down_align_len).
-        float down_align[_down_align_len] = {};
 
-        // Zeroes the filter and sampler states.
+        // Zeroes the filter states.
         void clear_buffers() noexcept;
     };
 
@@ -79,8 +77,13 @@ private:
     float gain = 0.1f; // natural gain at the end of the last block
     float hpf_freq = 1; // frequency the input high-passes are designed for
     float bias = 0; // twice the natural Bias at the end of the last block
-    BufAlign buf_ovrspl; // one channel at four times the rate, after 4 slots for the held samples
+    BufAlign
+        buf_ovrspl; // both channels at four times the rate (frames of 2), after 8 slots for the held frames
     std::array<Channel, 2> chn_arr;
+    vbase::SingleObj<Upsampler, vbase::AllocAlign<Upsampler, 16>> us;
+    vbase::SingleObj<Downsampler, vbase::AllocAlign<Downsampler, 16>> ds;
+    // The last shaped frames held back before the down-sampler (see _down_align_len).
+    float down_align[2 * _down_align_len] = {};
 
     // This piece's settings from the polling.
     bool param_flag = false;
