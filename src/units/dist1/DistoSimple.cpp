@@ -1,0 +1,236 @@
+#include "units/dist1/DistoSimple.h"
+
+#include "dsp/halfband/HalfbandDesigner.h"
+#include "dsp/mix/Align.h"
+#include "units/dist1/DistoSimpleShaper.h"
+#include "units/scheme/SchemeMath.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vad
+{
+namespace pi
+{
+namespace dist1
+{
+
+namespace disto_simple_detail
+{
+// Highest share of its rate a designed filter frequency may reach.
+constexpr float _max_freq_ratio = 0.49f;
+// Cutoff of the envelope smoother, Hz.
+constexpr float _env_freq = 500;
+constexpr float _sqrt2 = 1.41421354f;
+} // namespace disto_simple_detail
+
+void DistoSimple::Channel::clear_buffers() noexcept
+{
+    hpf_x1 = 0;
+    hpf_y1 = 0;
+    env_lpf.clear_buffers();
+}
+
+DistoSimple::DistoSimple (piapi::HostInterface& host_ref)
+    : UnitScheme (host_ref)
+{
+    observe_all();
+    set_default_nat (DistoSimpleDesc::Param_GAIN, 1);
+    set_default_nat (DistoSimpleDesc::Param_HPF_FREQ, 30);
+    set_default_nat (DistoSimpleDesc::Param_BIAS, 0.3);
+    for (int index = 0; index < DistoSimpleDesc::Param_NBR_ELT; ++index)
+    {
+        set_ramp (index, 0.01);
+    }
+}
+
+void DistoSimple::design_hpf()
+{
+    // Bilinear s / (s + 1).
+    const float x = std::min (hpf_freq * inv_fs, disto_simple_detail::_max_freq_ratio);
+    const float k = scheme::prewarp_cot (x);
+    const float r = scheme::rcp_refined (k + 1);
+    for (Channel& chn : chn_arr)
+    {
+        chn.hpf_b0 = k * r;
+        chn.hpf_b1 = -k * r;
+        chn.hpf_a1 = (1 - k) * r;
+    }
+}
+
+void DistoSimple::reset_unit (int max_len, int& latency)
+{
+    using namespace disto_simple_detail;
+
+    inv_fs = float (1.0 / double (sample_freq));
+    design_hpf();
+
+    // The samplers are designed afresh at each reset.
+    double c42[_nbr_coef_42];
+    double c21[_nbr_coef_21];
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw (c42, _nbr_coef_42, _tbw_42);
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw (c21, _nbr_coef_21, _tbw_21);
+
+    // Latency: group delay at 1 kHz of the first polyphase path of both stages, counted for
+    // the up- and the down-sampler.
+    const double pi = 3.14159265358979323846;
+    const double w4 = 2 * pi * 1000 / (4 * double (sample_freq));
+    const double w2 = 2 * pi * 1000 / (2 * double (sample_freq));
+    const float gd = float (2
+        * (0.25 * scheme::halfband_path_group_delay (c42, _nbr_coef_42, w4)
+            + 0.5 * scheme::halfband_path_group_delay (c21, _nbr_coef_21, w2)));
+    latency = std::isfinite (gd) ? int (std::lrint (gd)) : 0;
+
+    // Envelope smoother: second-order Butterworth low-pass.
+    const float k = scheme::prewarp_cot (std::min (_env_freq * inv_fs, _max_freq_ratio));
+    const float r = scheme::rcp_refined (k * k + _sqrt2 * k + 1);
+    for (Channel& chn : chn_arr)
+    {
+        chn.env_lpf.b0 = r;
+        chn.env_lpf.b1 = 2 * r;
+        chn.env_lpf.b2 = r;
+        chn.env_lpf.a1 = 2 * (1 - k * k) * r;
+        chn.env_lpf.a2 = (k * k - _sqrt2 * k + 1) * r;
+    }
+    us->set_coefs (c42, c21);
+    ds->set_coefs (c42, c21);
+
+    // Whole groups of four: the rectifier and the shaper run four lanes at a time.
+    const size_t len4 = size_t ((max_len + 3) & ~3);
+    for (Channel& chn : chn_arr)
+    {
+        chn.buf.assign (len4, 0.0f);
+        chn.buf_env.assign (len4, 0.0f);
+    }
+    buf_ovrspl.assign (8 + len4 * 8, 0.0f);
+
+    clear_buffers();
+}
+
+void DistoSimple::clear_buffers() noexcept
+{
+    for (Channel& chn : chn_arr)
+    {
+        chn.clear_buffers();
+    }
+    us->clear_buffers();
+    ds->clear_buffers();
+    std::fill (std::begin (down_align), std::end (down_align), 0.0f);
+}
+
+void DistoSimple::update_param (bool force)
+{
+    // The three parameters share one flag; the gain is read at both ends of its ramp.
+    param_flag = take_master_flag (force);
+    if (param_flag)
+    {
+        g_start = float (param_nat_beg (DistoSimpleDesc::Param_GAIN));
+        g_end = float (param_nat_end (DistoSimpleDesc::Param_GAIN));
+        const float h = float (param_nat_end (DistoSimpleDesc::Param_HPF_FREQ));
+        if (h != hpf_freq)
+        {
+            hpf_freq = h;
+            design_hpf();
+        }
+        b_new = 2 * float (param_nat_end (DistoSimpleDesc::Param_BIAS));
+    }
+    else
+    {
+        g_start = gain;
+        g_end = gain;
+        b_new = bias;
+    }
+}
+
+int DistoSimple::process_piece (const piapi::ProcInfo& proc)
+{
+    const int n = proc.nbr_spl;
+    // As many channels as inputs (at most two), each needing its output.
+    const int nbr_chn = std::min (nbr_chn_common (proc), 2);
+    if (nbr_chn < 1)
+    {
+        for (int c = 0; c < proc.nbr_out_chn; ++c)
+        {
+            std::fill (proc.out_buf_arr[c], proc.out_buf_arr[c] + n, 0.0f);
+        }
+        return proc.nbr_out_chn;
+    }
+
+    const int n4 = (n + 3) & ~3;
+    const __m128 v_abs = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
+    for (int c = 0; c < nbr_chn; ++c)
+    {
+        Channel& chn = chn_arr[size_t (c)];
+        const float* src = proc.in_buf_arr[c];
+        float* buf = chn.buf.data();
+        float* env = chn.buf_env.data();
+
+        // Input high-pass.
+        float x1 = chn.hpf_x1;
+        float y1 = chn.hpf_y1;
+        const float b0 = chn.hpf_b0;
+        const float b1 = chn.hpf_b1;
+        const float a1 = chn.hpf_a1;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = src[i];
+            const float y = b0 * x + b1 * x1 - a1 * y1;
+            buf[i] = y;
+            x1 = x;
+            y1 = y;
+        }
+        chn.hpf_x1 = x1;
+        chn.hpf_y1 = y1;
+        std::fill (buf + n, buf + n4, 0.0f);
+
+        // Rectified and smoothed: the bias follows the signal's level.
+        for (int i = 0; i < n4; i += 4)
+        {
+            _mm_store_ps (env + i, _mm_and_ps (_mm_load_ps (buf + i), v_abs));
+        }
+        chn.env_lpf.process_block (env, env, n);
+        dsp::mix::Align::mix_1_1_vlrauto (buf, env, n, bias, b_new);
+    }
+    bias = b_new;
+
+    if (param_flag)
+    {
+        if (nbr_chn == 1)
+        {
+            dsp::mix::Align::scale_1_vlr (chn_arr[0].buf.data(), n, g_start, g_end);
+        }
+        else
+        {
+            dsp::mix::Align::scale_2_vlr (chn_arr[0].buf.data(), chn_arr[1].buf.data(), n, g_start, g_end);
+        }
+        gain = g_end;
+    }
+    else if (nbr_chn == 1)
+    {
+        dsp::mix::Align::scale_1_v (chn_arr[0].buf.data(), n, gain);
+    }
+    else
+    {
+        dsp::mix::Align::scale_2_v (chn_arr[0].buf.data(), chn_arr[1].buf.data(), n, gain);
+    }
+
+    // Inputs are all read by now: the outputs may be the input buffers. Both channels go up,
+    // through the shaper and down in one pass; the shaped frames sit at offset 8 (aligned),
+    // the held frames just before them.
+    const bool two = (nbr_chn == 2);
+    float* ovr = buf_ovrspl.data() + 8;
+    float* ds_src = ovr - 2 * _down_align_len;
+    const int len_os = 8 * n;
+    us->process_block (ovr, chn_arr[0].buf.data(), two ? chn_arr[1].buf.data() : nullptr, n);
+    DistoSimpleShaper::process_block (ovr, len_os);
+    std::copy (std::begin (down_align), std::end (down_align), ds_src);
+    std::copy (ovr + len_os - 2 * _down_align_len, ovr + len_os, std::begin (down_align));
+    ds->process_block (proc.out_buf_arr[0], two ? proc.out_buf_arr[1] : nullptr, ds_src, n);
+    return nbr_chn;
+}
+
+} // namespace dist1
+} // namespace pi
+} // namespace vad
