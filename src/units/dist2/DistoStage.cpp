@@ -127,6 +127,7 @@ void DistoStage::clear_buffers()
         chn.us->clear_buffers();
         chn.ds->clear_buffers();
         chn.shaper.clear_buffers();
+        chn.down_align.clear_buffers();
     }
     _first_block_flag = true;
 }
@@ -162,6 +163,7 @@ void DistoStage::process_block(float* const* dst_arr, const float* const* src_ar
         }
         chn.us->process_block(buf4, buf, n);
         chn.shaper.process_block(_kind, buf4, buf4, 4 * n);
+        chn.down_align.process_block(buf4, 4 * n);
         chn.ds->process_block(buf, buf4, n);
         for (int i = 0; i < n; ++i)
             buf[i] *= ramp_at(_gain_post_old, _gain_post, i, n);

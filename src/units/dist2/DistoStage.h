@@ -37,6 +37,7 @@ public:
         vbase::SingleObj<Upsampler, vbase::AllocAlign<Upsampler, 16>> us;
         vbase::SingleObj<Downsampler, vbase::AllocAlign<Downsampler, 16>> ds;
         cdsp::DistTypeProc shaper; ///< the type's curve and its states
+        cdsp::DownAlign down_align; ///< aligns the samplers' delay with the reported latency
     };
 
     /// Shaper tables and half-band coefficients made ready (built if nobody has yet).

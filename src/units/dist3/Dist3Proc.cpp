@@ -283,6 +283,7 @@ void Dist3Proc::clear_buffers()
         chn.psu.clear_buffers();
         chn.slew_out.state = 0;
         chn.out_filter.clear_buffers();
+        chn.down_align.clear_buffers();
         chn.ds->clear_buffers();
         std::fill(chn.fdbk_line.begin(), chn.fdbk_line.end(), 0.0f);
         chn.fdbk_write = fdbk_delay & chn.fdbk_mask;
@@ -465,6 +466,7 @@ void Dist3Proc::process_sub_block(float* const* dst, const float* const* src, in
         if (_psu_on)
             chn.psu.process_block(b4, n4);
 
+        chn.down_align.process_block(b4, n4);
         chn.ds->process_block(b1, b4, n);
         for (int i = 0; i < n; ++i)
             b1[i] *= _ramp_comp.at(i);

@@ -135,6 +135,7 @@ public:
         Shaper shaper_arr[2];         ///< [0] class A, or the negative half in class B; [1] the positive half
         Psu psu;
         SlewLimiter slew_out;
+        cdsp::DownAlign down_align;   ///< aligns the samplers' delay with the reported latency
         dsp::iir::Biquad out_filter;  ///< first-order low-pass x DC blocker
         vbase::SingleObj<Downsampler, vbase::AllocAlign<Downsampler, 16>> ds;
         BufAlign fdbk_line;           ///< output fed back to the bias (power-of-two ring)

@@ -6,6 +6,7 @@
 
 #include "dsp/iir/Biquad.h"
 #include "dsp/piapi/EventTs.h"
+#include "dsp/piapi/PluginDescInterface.h"
 #include "dsp/piapi/PluginInterface.h"
 #include "dsp/piapi/ProcInfo.h"
 
@@ -117,6 +118,42 @@ inline double group_delay_impulse(const std::vector<float>& h, double w)
         b += double(n) * double(h[n]) * e;
     }
     return std::real(b / a);
+}
+
+/// Complex response at `hz` of out against in over [from, to): ratio of single-bin DFTs.
+inline std::complex<double> response_at(const std::vector<float>& in, const std::vector<float>& out, double hz,
+                                        double rate, size_t from, size_t to)
+{
+    std::complex<double> a, b;
+    for (size_t i = from; i < to; ++i)
+    {
+        const std::complex<double> e = std::polar(1.0, -2.0 * pi * hz * double(i) / rate);
+        a += double(in[i]) * e;
+        b += double(out[i]) * e;
+    }
+    return b / a;
+}
+
+/// Group delay (samples) at `hz` of a unit measured with two sines `dhz` either side:
+/// minus the phase difference over the angle difference. `make_out` runs a fresh unit on a
+/// stereo input and returns its left output.
+inline double measure_group_delay(const std::function<std::vector<float>(const Stereo&)>& make_out, double hz,
+                                  double rate, double amp, double dhz = 5)
+{
+    const size_t n = size_t(rate * 2);
+    std::complex<double> r[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        const double f = hz + (k == 0 ? -dhz : dhz);
+        Stereo in(n);
+        for (size_t i = 0; i < n; ++i)
+            in.l[i] = in.r[i] = float(amp * std::sin(2.0 * pi * f * double(i) / rate));
+        const std::vector<float> out = make_out(in);
+        // The second second: a whole number of periods of both sines (5 Hz apart).
+        r[k] = response_at(in.l, out, f, rate, n / 2, n);
+    }
+    const double dphi = std::arg(r[1] / r[0]);
+    return -dphi / (2 * pi * 2 * dhz / rate);
 }
 
 /// Largest |x| of a signal, or infinity when a sample is not finite.
