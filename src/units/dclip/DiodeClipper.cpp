@@ -202,14 +202,23 @@ const DiodeClipperTables& DiodeClipper::use_tables()
     return tables;
 }
 
-float DiodeClipper::compute_latency_exact(double rate)
+double DiodeClipper::compute_sampler_delay(double rate)
 {
     const DiodeClipperTables& t = use_tables();
     const double w4 = 2.0 * M_PI * 1000.0 / (4.0 * rate);
     const double w2 = 2.0 * M_PI * 1000.0 / (2.0 * rate);
-    const double gd = 0.25 * scheme::halfband_path_group_delay(t.coef_42, 3, w4)
-                    + 0.5 * scheme::halfband_path_group_delay(t.coef_21, 8, w2);
-    return float(2.0 * gd + 0.75);
+    // Path 0 of each stage, in base-rate samples, up and down.
+    const double path = 0.25 * scheme::halfband_path_group_delay(t.coef_42, 3, w4)
+                      + 0.5 * scheme::halfband_path_group_delay(t.coef_21, 8, w2);
+    // Each down-sampling stage outputs the filtered signal at the odd high-rate phase (path 0
+    // takes the later sample of each pair): one 4x and one 2x sample earlier, 0.75 in all.
+    return 2.0 * path - 0.75;
+}
+
+float DiodeClipper::compute_latency_exact(double rate)
+{
+    // The preclipper's output line adds three 4x samples.
+    return float(compute_sampler_delay(rate) + 0.75);
 }
 
 DiodeClipper::DiodeClipper(piapi::HostInterface& host_ref)

@@ -126,8 +126,10 @@ public:
     /// Designs the half-band tables now, so that no later construction (a preset load on the
     /// audio thread) designs them. Safe to call from several threads and more than once.
     static void build_tables() { (void) use_tables(); }
-    /// Latency in samples reported for a rate (nearest integer of the samplers' group delay at
-    /// 1 kHz plus the preclipper's 0.75 sample).
+    /// Group delay at 1 kHz of the up- and down-sampler pair, in base-rate samples.
+    static double compute_sampler_delay(double rate);
+    /// The unit's delay at 1 kHz: the samplers' plus the preclipper's 0.75 sample; the reported
+    /// latency is its nearest integer (4 at 44.1 to 192 kHz).
     static float compute_latency_exact(double rate);
 
     // Scheme hooks.
