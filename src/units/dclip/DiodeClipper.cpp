@@ -90,8 +90,29 @@ float DiodeCircuit::process_sample(float x) noexcept
 void DiodeCircuit::process_block(float* buf, int n) noexcept
 {
     update_coefs();
+    // A local copy keeps the state in a register (buf could alias the members otherwise).
+    DiodeCircuit c = *this;
     for (int i = 0; i < n; ++i)
-        buf[i] = process_sample(buf[i]);
+        buf[i] = c.process_sample(buf[i]);
+    st = c.st;
+}
+
+void DiodeCircuit::process_block_pair(DiodeCircuit& ca, float* buf_a, DiodeCircuit& cb, float* buf_b, int n) noexcept
+{
+    ca.update_coefs();
+    cb.update_coefs();
+    // Two independent loop-carried chains side by side: the processor overlaps them.
+    DiodeCircuit a = ca;
+    DiodeCircuit b = cb;
+    for (int i = 0; i < n; ++i)
+    {
+        const float ya = a.process_sample(buf_a[i]);
+        const float yb = b.process_sample(buf_b[i]);
+        buf_a[i] = ya;
+        buf_b[i] = yb;
+    }
+    ca.st = a.st;
+    cb.st = b.st;
 }
 
 // ---------------------------------------------------------------- Preclipper
@@ -130,6 +151,19 @@ float Preclipper::process_sample(float x) noexcept
     // q(t) = a t^2 + d t + h1 through h2 (t = -1), h1 (t = 0) and x (t = 1).
     const float a = (x + h2) * 0.5f - h1;
     const float d = (x - h2) * 0.5f;
+    // On t in [-1, 0] the quadratic stays within |h1| + |d| + |a|: no crossing is possible
+    // below the level, which spares the roots for signals inside it.
+    if (std::fabs(h1) + std::fabs(d) + std::fabs(a) < p)
+    {
+        const float out = dly[3];
+        dly[3] = dly[2];
+        dly[2] = dly[1];
+        dly[1] = dly[0];
+        x3 = x2;
+        x2 = x1;
+        x1 = x;
+        return out;
+    }
     const float lvl_arr[2] = { p, -p };
     for (float lvl : lvl_arr)
     {
@@ -163,8 +197,10 @@ float Preclipper::process_sample(float x) noexcept
 
 void Preclipper::process_block(float* buf, int n) noexcept
 {
+    Preclipper p = *this;
     for (int i = 0; i < n; ++i)
-        buf[i] = process_sample(buf[i]);
+        buf[i] = p.process_sample(buf[i]);
+    *this = p;
 }
 
 // ---------------------------------------------------------------- DcBlocker
@@ -179,14 +215,17 @@ void DcBlocker::design(float freq, float inv_fs) noexcept
 
 void DcBlocker::process_block(float* buf, int n) noexcept
 {
+    float xm = x1, ym = y1;
     for (int i = 0; i < n; ++i)
     {
         const float x = buf[i];
-        const float y = b0 * x + b1 * x1 - a1 * y1;
-        x1 = x;
-        y1 = y;
+        const float y = b0 * x + b1 * xm - a1 * ym;
+        xm = x;
+        ym = y;
         buf[i] = y;
     }
+    x1 = xm;
+    y1 = ym;
 }
 
 // ---------------------------------------------------------------- DiodeClipper
@@ -340,13 +379,22 @@ int DiodeClipper::process_piece(const piapi::ProcInfo& p)
         {
             Channel& chn = chn_arr[size_t(c)];
             const float* src = p.in_buf_arr[c] + pos;
-            float* dst = p.out_buf_arr[c] + pos;
+            float* ovr = buf_ovrspl[c];
             for (int i = 0; i < m; ++i)
                 buf[i] = src[i] * (gi0 + gi_step * float(i));
-            chn.us.process_block(buf_ovrspl, buf, m);
-            chn.pcl.process_block(buf_ovrspl, 4 * m);
-            chn.circuit.process_block(buf_ovrspl, 4 * m);
-            chn.ds.process_block(dst, buf_ovrspl, m);
+            chn.us.process_block(ovr, buf, m);
+            chn.pcl.process_block(ovr, 4 * m);
+        }
+        if (nc == 2)
+            DiodeCircuit::process_block_pair(chn_arr[0].circuit, buf_ovrspl[0], chn_arr[1].circuit, buf_ovrspl[1],
+                                             4 * m);
+        else if (nc == 1)
+            chn_arr[0].circuit.process_block(buf_ovrspl[0], 4 * m);
+        for (int c = 0; c < nc; ++c)
+        {
+            Channel& chn = chn_arr[size_t(c)];
+            float* dst = p.out_buf_arr[c] + pos;
+            chn.ds.process_block(dst, buf_ovrspl[c], m);
             for (int i = 0; i < m; ++i)
                 dst[i] *= q0 + q_step * float(i);
             chn.dc.process_block(dst, m);

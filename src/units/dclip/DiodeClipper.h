@@ -47,6 +47,8 @@ public:
     float process_sample(float x) noexcept;
     /// A block in place, coefficients updated first.
     void process_block(float* buf, int n) noexcept;
+    /// Two circuits (the two channels) on their own blocks at once.
+    static void process_block_pair(DiodeCircuit& ca, float* buf_a, DiodeCircuit& cb, float* buf_b, int n) noexcept;
 
     /// The Wright omega approximation the solver uses: the guess and one Newton step.
     static float wright_omega(float e) noexcept;
@@ -164,7 +166,7 @@ private:
     float gain_tgt = 1.0f;
     float gain_step = 0.0f;
     alignas(16) float buf[sub_len] = {};
-    alignas(16) float buf_ovrspl[sub_len * 4] = {};
+    alignas(16) float buf_ovrspl[2][sub_len * 4] = {};
 };
 
 } // namespace vad::pi::dclip

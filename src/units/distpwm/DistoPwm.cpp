@@ -64,8 +64,10 @@ void DistoPwm::clear_buffers()
     }
 }
 
-void DistoPwm::render_pulses(Channel& chn, float* dst, const float* filtered, int n) const noexcept
+void DistoPwm::render_pulses(Channel& chn_ref, float* dst, const float* filtered, int n) const noexcept
 {
+    // A local copy keeps the trigger state in registers.
+    Channel chn = chn_ref;
     const float e = threshold;
     const float hi = pulse_level;
     const float lo = -pulse_level;
@@ -101,6 +103,9 @@ void DistoPwm::render_pulses(Channel& chn, float* dst, const float* filtered, in
         chn.spl_prev = x;
         chn.pulse_pos += 1.0f;
     }
+    chn_ref.trig_state = chn.trig_state;
+    chn_ref.pulse_pos = chn.pulse_pos;
+    chn_ref.spl_prev = chn.spl_prev;
 }
 
 int DistoPwm::process_piece(const piapi::ProcInfo& p)
@@ -114,14 +119,18 @@ int DistoPwm::process_piece(const piapi::ProcInfo& p)
         chn.lpf.process_block(b, p.in_buf_arr[c], n);
         render_pulses(chn, b, b, n);
         float* dst = p.out_buf_arr[c];
+        const float b0 = chn.hpf_b0, b1 = chn.hpf_b1, a1 = chn.hpf_a1;
+        float x1 = chn.hpf_x1, y1 = chn.hpf_y1;
         for (int i = 0; i < n; ++i)
         {
             const float x = b[i];
-            const float y = chn.hpf_b0 * x + chn.hpf_b1 * chn.hpf_x1 - chn.hpf_a1 * chn.hpf_y1;
-            chn.hpf_x1 = x;
-            chn.hpf_y1 = y;
+            const float y = b0 * x + b1 * x1 - a1 * y1;
+            x1 = x;
+            y1 = y;
             dst[i] = y;
         }
+        chn.hpf_x1 = x1;
+        chn.hpf_y1 = y1;
     }
     return nc;
 }

@@ -75,7 +75,9 @@ void DistoPwm2Osc::render(float* dst, int n) noexcept
                     v = smooth_step(2.0f * q);
                 else
                 {
-                    const float x = std::fmod(q - 0.5f, 2.0f);
+                    // (q - 0.5) modulo 2; q >= 0.5 here and far below 2^29.
+                    const float xq = q - 0.5f;
+                    const float x = xq - 2.0f * float(scheme::floor_int(xq * 0.5f));
                     v = (x < 1.0f) ? 2.0f * smooth_step(1.0f - x) - 1.0f : 2.0f * smooth_step(x - 1.0f) - 1.0f;
                 }
             }
@@ -88,7 +90,7 @@ void DistoPwm2Osc::render(float* dst, int n) noexcept
         {
             const float phi = p * 0.5f * inv_half_per;
             const float env = std::max(0.0f, 1.0f - 0.04f * phi) * a;
-            dst[i] = (env > 0.0f) ? (2.0f * (phi - std::floor(phi)) - 1.0f) * env : 0.0f;
+            dst[i] = (env > 0.0f) ? (2.0f * (phi - float(scheme::floor_int(phi))) - 1.0f) * env : 0.0f;
             p += 1.0f;
         }
         break;

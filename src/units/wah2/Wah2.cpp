@@ -121,18 +121,19 @@ int Wah2::process_piece(const piapi::ProcInfo& p)
     const int n = p.nbr_spl;
     for (int ch = 0; ch < nc; ++ch)
     {
-        Channel& s = chn_arr[size_t(ch)];
+        Channel& s_ref = chn_arr[size_t(ch)];
+        Channel s = s_ref; // in registers for the loop
+        const float ib0 = in_b0, ib1 = in_b1, ia1 = in_a1;
+        const float rb0 = res_b0, rb1 = res_b1, rb2 = res_b2, ra1 = cur_a1, ra2 = cur_a2, rinv = inv_a0;
         const float* src = p.in_buf_arr[ch];
         float* dst = p.out_buf_arr[ch];
         for (int i = 0; i < n; ++i)
         {
             const float x_in = src[i];
-            const float x = in_b0 * x_in + in_b1 * s.in_x1 - in_a1 * s.in_y1;
+            const float x = ib0 * x_in + ib1 * s.in_x1 - ia1 * s.in_y1;
             s.in_x1 = x_in;
             s.in_y1 = x;
-            const float v = (res_b0 * x + res_b1 * s.res_x1 + res_b2 * s.res_x2 - cur_a1 * s.res_y1
-                             - cur_a2 * s.res_y2)
-                          * inv_a0;
+            const float v = (rb0 * x + rb1 * s.res_x1 + rb2 * s.res_x2 - ra1 * s.res_y1 - ra2 * s.res_y2) * rinv;
             const float m = wah2_clip(v);
             // The state takes the clipped value only in part.
             s.res_y2 = s.res_y1;
@@ -141,6 +142,7 @@ int Wah2::process_piece(const piapi::ProcInfo& p)
             s.res_x1 = x;
             dst[i] = m;
         }
+        s_ref = s;
     }
     return nc;
 }

@@ -213,7 +213,9 @@ TEST(DiodeClipper, SmallSignalsPassTheRcLowPassAtTheCutoff)
             const double got_db = 20 * std::log10(std::abs(unit_rig::measure_response(proc, f, fs, 1e-4)));
             EXPECT_NEAR(got_db, expected_db, 0.1) << "at " << f << " Hz";
             if (f == cutoff)
+            {
                 EXPECT_NEAR(got_db, -3.01, 0.15);
+            }
         }
     }
 }

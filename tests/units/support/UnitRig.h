@@ -218,7 +218,9 @@ void check_param_table(const std::vector<ParamRow>& rows)
         const double nrm = rig.unit->get_param_val(vad::piapi::ParamCateg_GLOBAL, r.index, 0);
         EXPECT_NEAR(p.conv_nrm_to_nat(nrm), r.dflt, std::fabs(r.dflt) * 1e-6 + 1e-9);
         if (r.txt != nullptr)
+        {
             EXPECT_EQ(strip_spaces(p.conv_nat_to_str(r.txt_nat, 0)), strip_spaces(r.txt));
+        }
     }
 }
 

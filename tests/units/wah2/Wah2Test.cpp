@@ -34,7 +34,9 @@ TEST(Wah2, ClipperStaysWithinItsRangeAndJoinsSmoothly)
         lo = std::min(lo, m);
         hi = std::max(hi, m);
         if (v > -0.72f && v < 0.8f)
+        {
             ASSERT_EQ(m, v);
+        }
     }
     EXPECT_NEAR(lo, -0.92f, 1e-6f);
     EXPECT_NEAR(hi, 1.0f, 1e-6f);
@@ -150,7 +152,9 @@ TEST(Wah2, LoudInputStaysInTheClipperRange)
         EXPECT_GE(lo, -0.92f) << type;
         EXPECT_LE(hi, 1.0f) << type;
         if (type != 5) // "Extreme" passes only r11 / (r7 + r11) = 1/2200 of its band-pass part
+        {
             EXPECT_GT(hi, 0.9f) << type;
+        }
     }
 }
 
