@@ -453,3 +453,66 @@ TEST(DiodeClipper, BadInputGivesFiniteBoundedOutput)
 }
 
 } // namespace dclip_test
+
+namespace dclip_test
+{
+
+// Energy of the bins that are not harmonics of a K-period test tone (folded components land
+// there), from the last n samples.
+double folded_energy(const Signal& s, long n, long kk)
+{
+    RealFft fft(n);
+    std::vector<float> f(static_cast<size_t>(n));
+    fft.do_fft(f.data(), s.data() + (long(s.size()) - n));
+    double e = 0;
+    for (long b = 1; b < n / 2; ++b)
+        if (b % kk != 0)
+            e += double(f[size_t(b)]) * f[size_t(b)] + double(f[size_t(n / 2 + b)]) * f[size_t(n / 2 + b)];
+    return e;
+}
+
+TEST(DiodeClipper, OversamplingKeepsFoldedEnergyFarBelowTheCircuitAtTheBaseRate)
+{
+    // Sines near 1, 3 and 7 kHz at 44.1 kHz, each exactly K periods in N samples, driven into
+    // saturation (gain 10, inside the default preclip level).
+    const long n = 16384;
+    const double fs = 44100.0;
+    // At the default gain (7 V peaks, ten times the hard diodes' knee) every shape keeps 20 dB;
+    // at gain 10 the hard shapes are near jumps, for which 4x oversampling gains about 12 dB.
+    struct Case
+    {
+        double drive;
+        int shape;
+        double min_db;
+    };
+    const Case cases[] = { { 1, 0, 20 }, { 1, 1, 20 }, { 1, 2, 20 }, { 1, 3, 20 },
+                           { 10, 0, 9 }, { 10, 1, 9 }, { 10, 2, 20 }, { 10, 3, 20 } };
+    for (const Case& c : cases)
+        for (long kk : { 371L, 1115L, 2601L })
+        {
+            const int shape = c.shape;
+            const double drive = c.drive;
+            const double f = fs * double(kk) / double(n);
+            const Signal x = unit_rig::sine(f, fs, size_t(3 * n), 0.9);
+            Rig<DiodeClipper> rig(fs);
+            rig.set_nrm(Param_SHAPE, shape / 3.0f);
+            rig.set_nat(Param_GAIN, drive);
+            rig.request(true, false);
+            const Signal y = rig.run_mono(x);
+            // The same circuit solved at the base rate, same input gain and compensation.
+            DiodeCircuit base;
+            base.set_rate(float(fs));
+            base.set_cutoff(20480.0f);
+            base.set_diodes(DiodeClipper::_diode_param_arr[shape]);
+            base.update_coefs();
+            Signal yb(x.size());
+            for (size_t i = 0; i < x.size(); ++i)
+                yb[i] = 0.125f * base.process_sample(8.0f * float(drive) * x[i]);
+            const double gain_db = 10 * std::log10(folded_energy(yb, n, kk) / folded_energy(y, n, kk));
+            std::printf("dclip gain %.0f shape %d at %.0f Hz: folded energy %.1f dB below the base-rate circuit\n",
+                        drive, shape, f, gain_db);
+            EXPECT_GT(gain_db, c.min_db) << "gain " << drive << " shape " << shape << " at " << f << " Hz";
+        }
+}
+
+} // namespace dclip_test
