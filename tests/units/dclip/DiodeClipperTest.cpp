@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace dclip_test
 {
@@ -513,6 +514,26 @@ TEST(DiodeClipper, OversamplingKeepsFoldedEnergyFarBelowTheCircuitAtTheBaseRate)
                         drive, shape, f, gain_db);
             EXPECT_GT(gain_db, c.min_db) << "gain " << drive << " shape " << shape << " at " << f << " Hz";
         }
+}
+
+} // namespace dclip_test
+
+namespace dclip_test
+{
+
+TEST(DiodeClipper, HalfbandTablesAreBuiltOnceForEveryThread)
+{
+    const DiodeClipperTables* seen[2] = {};
+    std::thread a([&] { DiodeClipper::build_tables(); seen[0] = &DiodeClipper::use_tables(); });
+    std::thread b([&] { seen[1] = &DiodeClipper::use_tables(); });
+    a.join();
+    b.join();
+    EXPECT_EQ(seen[0], seen[1]);
+    // The coefficients are the designer's for 3 @ 0.255 and 8 @ 0.01: ascending, inside 0..1.
+    for (int i = 1; i < 8; ++i)
+        EXPECT_GT(seen[0]->coef_21[i], seen[0]->coef_21[i - 1]);
+    EXPECT_GT(seen[0]->coef_42[0], 0.0);
+    EXPECT_LT(seen[0]->coef_21[7], 1.0);
 }
 
 } // namespace dclip_test

@@ -76,6 +76,25 @@ TEST(DistTone, PrototypeTiltsFromBassToTreble)
     EXPECT_NEAR(hi.p2 / hi.q2, 1.395, 0.001);
 }
 
+TEST(DistTone, MidFrequencyChangeAloneRedesignsFromTheStoredPrototype)
+{
+    Rig<DistTone> rig;
+    rig.set_nat(Param_TONE, 0.2);
+    rig.request(true, false);
+    rig.run_mono(Signal(64, 0.0f));
+    const DistTonePrototype before = rig.unit->use_prototype();
+    const float b0 = rig.unit->use_filter(0).b0;
+    rig.set_nat(Param_MID_FREQ, 1000.0);
+    rig.request(true, false);
+    rig.run_mono(Signal(64, 0.0f));
+    const DistTonePrototype& after = rig.unit->use_prototype();
+    EXPECT_EQ(after.p0, before.p0);
+    EXPECT_EQ(after.p1, before.p1);
+    EXPECT_EQ(after.q1, before.q1);
+    EXPECT_NE(rig.unit->use_filter(0).b0, b0);
+    EXPECT_EQ(rig.unit->use_filter(1).b0, rig.unit->use_filter(0).b0);
+}
+
 TEST(DistTone, OneInputTwoOutputsLeavesOutputOneUntouched)
 {
     Rig<DistTone> rig;
