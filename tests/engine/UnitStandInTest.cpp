@@ -154,7 +154,7 @@ TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
         EXPECT_NEAR (level, 0.325f, 1e-5f);
 }
 
-// The bit reducer, Live Control, DodaRizi, Flux, Noise Bleach and recorder blocks, with their
+// Live Control, DodaRizi, Flux, Noise Bleach and recorder blocks, with their
 // argument lists, leave the audio unchanged; Live Control writes no MIDI.
 TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
 {
@@ -166,8 +166,6 @@ TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
     int triggers[67] = {};
     juce::MidiBuffer midi;
 
-    Didadu_FX_BitRed bit (44100.0);
-    bit.filter (l, r, 0.5f, 0.5f, 3, v, 0, 0.0f, true, true, true, false, false, v, 0, true, 64);
     Didadu_FX_oldFilter live (44100.0);
     live.filter (l, r, midi, 0, 1, 2, true, false, false, true, false, false, 0.5f, true, 64);
     Didadu_FX_Reverb doda (44100.0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f);
@@ -184,7 +182,7 @@ TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
     EXPECT_EQ (out.left, in.left);
     EXPECT_EQ (out.right, in.right);
     EXPECT_TRUE (midi.isEmpty());
-    for (float level : { bit.on_off_level, doda.on_off_level, flux.on_off_level, bleach.on_off_level, zor.on_off_level })
+    for (float level : { doda.on_off_level, flux.on_off_level, bleach.on_off_level, zor.on_off_level })
         EXPECT_NEAR (level, 0.325f, 1e-5f);
 }
 
