@@ -1,5 +1,7 @@
 #include "dsp/pi/ParamProcSimple.h"
 
+#include <cmath>
+
 namespace vad
 {
 namespace pi
@@ -23,7 +25,14 @@ void ParamProcSimple::handle_msg (const piapi::ProcInfo& proc) noexcept
         }
         else if (evt.type == piapi::EventType_PARAM)
         {
-            _state_set_ptr->set_val (evt.evt.param.index, double (evt.evt.param.val));
+            // An index outside the parameters or a value that is not finite is skipped: the
+            // first would write past the states, the second would stay in a ramp for good.
+            const int index = evt.evt.param.index;
+            const float val = evt.evt.param.val;
+            if (index >= 0 && index < _state_set_ptr->get_nbr_param () && std::isfinite (val))
+            {
+                _state_set_ptr->set_val (index, double (val));
+            }
         }
     }
 

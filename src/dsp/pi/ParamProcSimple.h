@@ -16,7 +16,8 @@ public:
     // Bound to the unit's state set, which must outlive this object.
     explicit ParamProcSimple (ParamStateSet& state_set) noexcept : _state_set_ptr (&state_set) {}
 
-    // Takes the pending requests, applies every event at block start in array order.
+    // Takes the pending requests, applies every event at block start in array order; a
+    // parameter event with an index outside the set or a non-finite value is skipped.
     void handle_msg (const piapi::ProcInfo& proc) noexcept;
     // Asks for a jump (all ramps end at once) at the next block.
     void request_jump () noexcept { _req_jump_pending = true; }
