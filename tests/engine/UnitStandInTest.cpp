@@ -130,8 +130,8 @@ TEST (UnitStandIns, FailedLineAllocationLeavesTheDelayPassingAudio)
 #endif
 }
 
-// The own units of the delay, filter, distortion and reverb kinds take their real argument lists
-// and, as stand-ins, leave the block unchanged (the flanger and phaser sound for real and have
+// The own units of the delay, distortion and reverb kinds take their real argument lists
+// and, as stand-ins, leave the block unchanged (the flanger, phaser and filter sound for real and have
 // their own behaviour tests).
 TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
 {
@@ -141,8 +141,6 @@ TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
     float* l = out.left.data();
     float* r = out.right.data();
 
-    Didadu_FX_Filter filter (48000.0);
-    filter.filter (l, r, v, 1, 0.4f, 7, v, 0, false, 0.0f, v, 0, v, 0, true, v, 0, v, 1, true, 64);
     Didadu_FX_Distortion distortion (48000.0, nullptr);
     EXPECT_EQ (distortion.filter (l, r, nullptr, 0.5f, false, 1.0, v, 0, false, 1.0f, v, 0, true, 64), nullptr);
     Didadu_FX_Freeverb reverb (48000.0, 50.0f, 5000.0f);
@@ -150,7 +148,7 @@ TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
 
     EXPECT_EQ (out.left, in.left);
     EXPECT_EQ (out.right, in.right);
-    for (float level : { filter.on_off_level, distortion.on_off_level, reverb.on_off_level })
+    for (float level : { distortion.on_off_level, reverb.on_off_level })
         EXPECT_NEAR (level, 0.325f, 1e-5f);
 }
 

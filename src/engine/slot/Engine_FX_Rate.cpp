@@ -62,21 +62,7 @@ void Engine_FX::apply_rate_to_own_unit (double r)
             u.Clear_Buffers();
             break;
         }
-        case 1:
-        {
-            auto& u = *unit_Filter;
-            if (! rate_differs (u.sample_rate, r))
-                break;
-            u.sample_rate = r;
-            for (auto& f : u.fixed_filter_state)
-                f[0] = f[1] = 0.0f;
-            int latency = 0;
-            u.vowel->reset (r, u.block_length, latency);
-            reset_library_unit (*u.distapf, r);
-            u.moog->sample_rate = r;
-            reset_library_unit (*u.moog, r);
-            break;
-        }
+        case 1: unit_Filter->set_Samplerate (r); break;
         case 2:
         {
             auto& u = *unit_Distortion;
