@@ -235,8 +235,11 @@ void Didadu_FX_Filter::update_svf_coefs (float cutoffNorm, int mode, float scale
     // 20 x 1024^c reaches 20480 Hz, past half the rate below 41 kHz, where the tangent turns
     // negative: the cutoff stops at 0.49 x rate.
     const double hz = std::min (cutoff_map.conv_nrm_to_nat (c), 0.49 * sample_rate);
+    // One tangent for both sections: they share their coefficients.
     svf_left->set_coefs (hz, last_q, mode, sample_rate);
-    svf_right->set_coefs (hz, last_q, mode, sample_rate);
+    Didadu_FX_Filter_SVF& r = *svf_right;
+    r.a1 = svf_left->a1, r.a2 = svf_left->a2, r.a3 = svf_left->a3;
+    r.m0 = svf_left->m0, r.m1 = svf_left->m1, r.m2 = svf_left->m2;
     ++coef_updates;
 }
 
@@ -253,29 +256,30 @@ void Didadu_FX_Filter::run_svf (float* left, float* right, const float* cutoff, 
         update_svf_coefs (first, mode, scale, offset);
         coef_counter = 0;
     }
-    if (cutoffVaries != 0)
+    // Runs of samples with fixed coefficients, the states in locals; while the cutoff varies the
+    // coefficients follow it every 17 samples.
+    int i = 0;
+    while (i < n)
     {
-        // The coefficients follow the cutoff every 17 samples.
-        for (int i = 0; i < n; ++i)
+        int end = n;
+        if (cutoffVaries != 0)
         {
             if (coef_counter == 0)
             {
                 last_cutoff = unit_range (cutoff[i], fx_filter::kDefaultCutoff);
                 update_svf_coefs (last_cutoff, mode, scale, offset);
             }
-            left[i] = (float) l.process_sample (left[i]);
-            right[i] = (float) r.process_sample (right[i]);
-            if (++coef_counter > 16)
-                coef_counter = 0;
+            end = std::min (n, i + 17 - coef_counter);
+            coef_counter = (coef_counter + end - i) % 17;
         }
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
+        Didadu_FX_Filter_SVF sl = l, sr = r;
+        for (; i < end; ++i)
         {
-            left[i] = (float) l.process_sample (left[i]);
-            right[i] = (float) r.process_sample (right[i]);
+            left[i] = (float) sl.process_sample (left[i]);
+            right[i] = (float) sr.process_sample (right[i]);
         }
+        l.ic1 = sl.ic1, l.ic2 = sl.ic2;
+        r.ic1 = sr.ic1, r.ic2 = sr.ic2;
     }
 }
 

@@ -194,47 +194,56 @@ int ColorMe::process_piece (const piapi::ProcInfo& proc) noexcept
 // k - s, its input being stage s - 1's output of the step before. Over the first and last three
 // steps only the lanes that hold a sample of this block move their states. Both channels run in
 // the same loop so that their recurrences overlap.
-void ColorMe::process_channels (float* const out_arr [], const float* const in_arr [], int nbr_chn,
-                                int nbr_spl) noexcept
+template <int NC>
+void ColorMe::process_lanes (float* const out_arr [], const float* const in_arr [], int nbr_spl) noexcept
 {
-    __m128 g0 [2], g1 [2], g2 [2], m1 [2], ic1 [2], ic2 [2], pipe [2];
-    for (int c = 0; c < nbr_chn; ++c)
+    // The stage equations regrouped so that the path from a stage's input to its output is one
+    // multiply and one add (the output feeds the next stage at the next step):
+    //   y    = (1 + m1 g0) x + m1 ((1 + g1) ic1 - g0 ic2)
+    //   ic1 += 2 g1 ic1 + 2 g0 (x - ic2)
+    //   ic2 += 2 g2 (x - ic2) + 2 g0 ic1
+    __m128 ga [NC], gb1 [NC], gb2 [NC], g0x2 [NC], g1x2 [NC], g2x2 [NC], ic1 [NC], ic2 [NC], pipe [NC];
+    const float* src [NC];
+    float* dst [NC];
+    const __m128 one = _mm_set1_ps (1);
+    const __m128 two = _mm_set1_ps (2);
+    for (int c = 0; c < NC; ++c)
     {
         const Channel& chn = chn_arr [size_t (c)];
-        g0 [c] = _mm_load_ps (chn.g0);
-        g1 [c] = _mm_load_ps (chn.g1);
-        g2 [c] = _mm_load_ps (chn.g2);
-        m1 [c] = _mm_load_ps (chn.m1);
+        const __m128 g0 = _mm_load_ps (chn.g0);
+        const __m128 g1 = _mm_load_ps (chn.g1);
+        const __m128 g2 = _mm_load_ps (chn.g2);
+        const __m128 m1 = _mm_load_ps (chn.m1);
+        ga [c] = _mm_add_ps (one, _mm_mul_ps (m1, g0));
+        gb1 [c] = _mm_mul_ps (m1, _mm_add_ps (one, g1));
+        gb2 [c] = _mm_mul_ps (m1, g0);
+        g0x2 [c] = _mm_mul_ps (two, g0);
+        g1x2 [c] = _mm_mul_ps (two, g1);
+        g2x2 [c] = _mm_mul_ps (two, g2);
         ic1 [c] = _mm_load_ps (chn.ic1eq);
         ic2 [c] = _mm_load_ps (chn.ic2eq);
         pipe [c] = _mm_setzero_ps ();
+        src [c] = in_arr [c];
+        dst [c] = out_arr [c] - (_nbr_stages - 1); // output of step k is sample k - 3
     }
-    const __m128 two = _mm_set1_ps (2);
     const __m128 lane = _mm_setr_ps (0, 1, 2, 3);
     const float g = gain;
-    const int nbr_steps = nbr_spl + _nbr_stages - 1;
 
-    for (int k = 0; k < nbr_steps; ++k)
-    {
-        // Lanes s with k - n < s <= k hold a sample of this block.
-        const bool full = (k >= _nbr_stages - 1 && k < nbr_spl);
-        const __m128 active = full
-            ? _mm_castsi128_ps (_mm_set1_epi32 (-1))
-            : _mm_and_ps (_mm_cmple_ps (lane, _mm_set1_ps (float (k))),
-                          _mm_cmpgt_ps (lane, _mm_set1_ps (float (k - nbr_spl))));
-        for (int c = 0; c < nbr_chn; ++c)
+    // One step; `active` marks the lanes that move (all of them in the main part).
+    auto step = [&] (int k, bool full, __m128 active) {
+        for (int c = 0; c < NC; ++c)
         {
-            const float x_in = (k < nbr_spl) ? in_arr [c] [k] : 0.f;
+            const float x_in = (k < nbr_spl) ? src [c] [k] : 0.f;
             // [x, pipe0, pipe1, pipe2]
             const __m128 x = _mm_move_ss (_mm_shuffle_ps (pipe [c], pipe [c], _MM_SHUFFLE (2, 1, 0, 0)),
                                           _mm_set_ss (x_in));
+            const __m128 base = _mm_sub_ps (_mm_mul_ps (gb1 [c], ic1 [c]), _mm_mul_ps (gb2 [c], ic2 [c]));
+            const __m128 y = _mm_add_ps (_mm_mul_ps (ga [c], x), base);
             const __m128 t0 = _mm_sub_ps (x, ic2 [c]);
-            const __m128 t1 = _mm_add_ps (_mm_mul_ps (g0 [c], t0), _mm_mul_ps (g1 [c], ic1 [c]));
-            const __m128 t2 = _mm_add_ps (_mm_mul_ps (g2 [c], t0), _mm_mul_ps (g0 [c], ic1 [c]));
-            const __m128 band = _mm_add_ps (ic1 [c], t1);
-            const __m128 y = _mm_add_ps (x, _mm_mul_ps (m1 [c], band));
-            const __m128 ic1_new = _mm_add_ps (ic1 [c], _mm_mul_ps (two, t1));
-            const __m128 ic2_new = _mm_add_ps (ic2 [c], _mm_mul_ps (two, t2));
+            const __m128 ic1_new =
+                _mm_add_ps (ic1 [c], _mm_add_ps (_mm_mul_ps (g1x2 [c], ic1 [c]), _mm_mul_ps (g0x2 [c], t0)));
+            const __m128 ic2_new =
+                _mm_add_ps (ic2 [c], _mm_add_ps (_mm_mul_ps (g2x2 [c], t0), _mm_mul_ps (g0x2 [c], ic1 [c])));
             if (full)
             {
                 ic1 [c] = ic1_new;
@@ -249,18 +258,44 @@ void ColorMe::process_channels (float* const out_arr [], const float* const in_a
             }
             if (k >= _nbr_stages - 1)
             {
-                out_arr [c] [k - (_nbr_stages - 1)] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 3, 3))) * g;
+                dst [c] [k] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 3, 3))) * g;
             }
         }
-    }
+    };
+    // Lanes s with k - n < s <= k hold a sample of this block.
+    auto partial = [&] (int k) {
+        step (k, false, _mm_and_ps (_mm_cmple_ps (lane, _mm_set1_ps (float (k))),
+                                    _mm_cmpgt_ps (lane, _mm_set1_ps (float (k - nbr_spl)))));
+    };
 
-    for (int c = 0; c < nbr_chn; ++c)
+    const int nbr_steps = nbr_spl + _nbr_stages - 1;
+    const int full_beg = _nbr_stages - 1;
+    const int full_end = std::max (full_beg, nbr_spl);
+    int k = 0;
+    for (; k < std::min (full_beg, nbr_steps); ++k)
+        partial (k);
+    const __m128 all = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+    for (; k < full_end; ++k)
+        step (k, true, all);
+    for (; k < nbr_steps; ++k)
+        partial (k);
+
+    for (int c = 0; c < NC; ++c)
     {
         Channel& chn = chn_arr [size_t (c)];
         _mm_store_ps (chn.ic1eq, ic1 [c]);
         _mm_store_ps (chn.ic2eq, ic2 [c]);
         _mm_store_ps (chn.pipe, pipe [c]);
     }
+}
+
+void ColorMe::process_channels (float* const out_arr [], const float* const in_arr [], int nbr_chn,
+                                int nbr_spl) noexcept
+{
+    if (nbr_chn >= 2)
+        process_lanes<2> (out_arr, in_arr, nbr_spl);
+    else
+        process_lanes<1> (out_arr, in_arr, nbr_spl);
 }
 
 } // namespace colorme

@@ -75,6 +75,8 @@ private:
     static int read_index (double nat, int lo, int hi, int def) noexcept;
     void set_neutral_coefs () noexcept;
     void process_channels (float* const out_arr [], const float* const in_arr [], int nbr_chn, int nbr_spl) noexcept;
+    template <int NC>
+    void process_lanes (float* const out_arr [], const float* const in_arr [], int nbr_spl) noexcept;
 
     // param_change_flag_filter and param_change_flag_vowel forward to param_change_flag_any, which
     // forwards to the scheme's param_change_flag.
