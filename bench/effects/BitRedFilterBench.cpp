@@ -122,9 +122,11 @@ void BM_FilterSvfMoving (benchmark::State& state) { run_filter (state, { 0, true
 void BM_FilterVowel (benchmark::State& state) { run_filter (state, { 13, false, 0.0f }, (double) state.range (0)); }
 void BM_FilterVowelMoving (benchmark::State& state) { run_filter (state, { 13, true, 0.0f }, (double) state.range (0)); }
 void BM_FilterSvfWithApf (benchmark::State& state) { run_filter (state, { 0, false, 1.0f }, (double) state.range (0)); }
+void BM_FilterLadder (benchmark::State& state) { run_filter (state, { 3, false, 0.0f }, (double) state.range (0)); }
 BENCHMARK (BM_FilterSvf)->Arg (44100)->Arg (96000)->Arg (192000);
 BENCHMARK (BM_FilterSvfMoving)->Arg (44100)->Arg (96000)->Arg (192000);
 BENCHMARK (BM_FilterVowel)->Arg (44100)->Arg (96000)->Arg (192000);
 BENCHMARK (BM_FilterVowelMoving)->Arg (44100);
 BENCHMARK (BM_FilterSvfWithApf)->Arg (44100);
+BENCHMARK (BM_FilterLadder)->Arg (44100);
 } // namespace
