@@ -8,12 +8,14 @@ file(GLOB OSTREL_LABEL_SOURCES CONFIGURE_DEPENDS src/labels/*.cpp)
 
 juce_add_console_app(ostrel_factory_preset_gen PRODUCT_NAME "ostrel_factory_preset_gen")
 target_sources(ostrel_factory_preset_gen PRIVATE
-    src/resources/presets/generator/FactoryPresetGen.cxx ${OSTREL_LABEL_SOURCES})
+    src/resources/presets/generator/FactoryPresetGen.cxx ${OSTREL_LABEL_SOURCES}
+    # The library-unit texts come from the units' descriptors, found through the registry.
+    src/effects/LibraryUnitRegistry.cpp src/effects/LibraryUnitStandIn.cpp)
 set_source_files_properties(src/resources/presets/generator/FactoryPresetGen.cxx PROPERTIES LANGUAGE CXX)
 target_include_directories(ostrel_factory_preset_gen PRIVATE src)
 target_compile_definitions(ostrel_factory_preset_gen PRIVATE
     JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0 JUCE_DISPLAY_SPLASH_SCREEN=0)
-target_link_libraries(ostrel_factory_preset_gen PRIVATE juce::juce_core juce::juce_recommended_config_flags)
+target_link_libraries(ostrel_factory_preset_gen PRIVATE ostrel_dsp juce::juce_core juce::juce_recommended_config_flags)
 
 set(OSTREL_FACTORY_PRESETS_CPP "${CMAKE_BINARY_DIR}/generated/resources/FactoryPresetBundle.cpp")
 add_custom_command(

@@ -95,9 +95,8 @@ void Didadu_FX_Filter::set_Samplerate (double r)
     last_cutoff = -1.0f;
     int latency = 0;
     vowel->reset (r, block_length, latency);
-    distapf->unit->reset (r, (int) distapf->max_block_len, latency);
-    moog->sample_rate = r;
-    moog->unit->reset (r, (int) moog->max_block_len, latency);
+    distapf->set_rate (r);
+    moog->set_rate (r);
 }
 
 void Didadu_FX_Filter::filter (float* left, float* right, const float* cutoff, int cutoffVaries, float resonance,

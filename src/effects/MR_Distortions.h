@@ -1,146 +1,206 @@
 #pragma once
 
-// Wrappers of the distortion units.
-// Each wrapper is a stand-in with its real constructor, the fields the slot reads and writes, and
-// a per-block call that leaves the audio unchanged; its unit is a LibraryUnitStandIn until the
-// unit itself lands.
+// Wrappers of the distortion units: each runs its unit (LibraryUnitOf<type>, a stand-in until the unit is
+// built) through the steps of MR_WrapperBase, with the exceptions its comment names.
 
 #include "effects/MR_WrapperBase.h"
 
 #include <cstdint>
 
-/// Type 63: the wrapper of vad::pi::dclip::DiodeClipper ("dclip"), 4 remembered values.
-class MR_DiodeClipper : public MR_WrapperBase<4>
+/// Type 63: the wrapper of the "dclip" unit, 4 forwarded parameters. After the gates both channels
+/// are clamped to -1..1 in place (dry, bypass and unit see the clamped signal); after the unit,
+/// slot parameter 4 "Level" scales the output.
+class MR_DiodeClipper : public MR_WrapperBase<63>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_DiodeClipper (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "dclip") { (void) maxBlock; }
+    explicit MR_DiodeClipper (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
-    /// One block in place: 5 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_DiodeClipper (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-        float*, int64_t, // parameter 4
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    /// One block in place: 4 parameter value buffers with their varies flags, "Level", Dry/Wet, On, n samples.
+    void filter_DiodeClipper (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
+        float* level, int64_t levelVaries, // slot parameter 4
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2, v3 };
+        const int64_t varies[] = { f0, f1, f2, f3 };
+        in_pieces (left, right, n, [&] (float* l, float* r, int len, bool) {
+            if (! pass_on_off_gate (on) || ! pass_dry_wet_gate (dryWet, dryWetVaries))
+                return;
+            for (int i = 0; i < len; ++i)
+            {
+                l[i] = clamp_input (l[i]);
+                r[i] = clamp_input (r[i]);
+            }
+            keep_dry (l, r, len);
+            clear_events();
+            for (int k = 0; k < remembered_count; ++k)
+                send_if_changed (k, values[k][0], varies[k] != 0);
+            run_unit (l, r, len);
+            apply_level (l, r, level, levelVaries, len);
+            mix_dry_wet (l, r, dryWet, dryWetVaries, len);
+            crossfade_on_off (l, r, on, len);
+        });
+    }
+
+private:
+    // -1..1; a NaN sample becomes 0 (the unit's diode model has no answer for it).
+    static float clamp_input (float x) { return x > -1.0f ? (x < 1.0f ? x : 1.0f) : (x <= -1.0f ? -1.0f : 0.0f); }
+
+    // "Level": per sample when it varies; else 0 silences, below 1 scales, 1 or more leaves as is.
+    static void apply_level (float* l, float* r, const float* level, int64_t levelVaries, int len)
+    {
+        if (levelVaries != 0)
+        {
+            for (int i = 0; i < len; ++i)
+            {
+                const float g = wrapper_unit_value (level[i]);
+                l[i] *= g;
+                r[i] *= g;
+            }
+            return;
+        }
+        const float g = wrapper_unit_value (level[0]);
+        if (g >= 1.0f)
+            return;
+        for (int i = 0; i < len; ++i)
+        {
+            l[i] *= g;
+            r[i] *= g;
+        }
     }
 };
 
-/// Type 64: the wrapper of vad::pi::dist3::Dist3 ("dist3"), 14 remembered values.
-class MR_Dist3 : public MR_WrapperBase<14>
+/// Type 64: the wrapper of the "dist3" unit, 14 forwarded parameters.
+class MR_Dist3 : public MR_WrapperBase<64>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_Dist3 (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "dist3") { (void) maxBlock; }
+    explicit MR_Dist3 (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 14 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_Dist3 (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 4..7
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 8..11
-        float*, int64_t, float*, int64_t, // parameters 12..13
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_Dist3 (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
+        float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, float* v7, int64_t f7, // parameters 4..7
+        float* v8, int64_t f8, float* v9, int64_t f9, float* v10, int64_t f10, float* v11, int64_t f11, // parameters 8..11
+        float* v12, int64_t f12, float* v13, int64_t f13, // parameters 12..13
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13 };
+        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 65: the wrapper of vad::pi::distapf::DistApf ("distapf"), 3 remembered values.
-class MR_DistApf : public MR_WrapperBase<3>
+/// Type 65: the wrapper of the "distapf" unit, 3 forwarded parameters.
+class MR_DistApf : public MR_WrapperBase<65>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_DistApf (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "distapf") { (void) maxBlock; }
+    explicit MR_DistApf (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 3 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_DistApf (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..2
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_DistApf (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, // parameters 0..2
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2 };
+        const int64_t varies[] = { f0, f1, f2 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 66: the wrapper of vad::pi::dist2::Disto2x ("dist2"), 18 remembered values.
-class MR_Disto2x : public MR_WrapperBase<18>
+/// Type 66: the wrapper of the "dist2" unit, 18 forwarded parameters.
+class MR_Disto2x : public MR_WrapperBase<66>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_Disto2x (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "dist2") { (void) maxBlock; }
+    explicit MR_Disto2x (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 18 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_Disto2x (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 4..7
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 8..11
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 12..15
-        float*, int64_t, float*, int64_t, // parameters 16..17
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_Disto2x (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
+        float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, float* v7, int64_t f7, // parameters 4..7
+        float* v8, int64_t f8, float* v9, int64_t f9, float* v10, int64_t f10, float* v11, int64_t f11, // parameters 8..11
+        float* v12, int64_t f12, float* v13, int64_t f13, float* v14, int64_t f14, float* v15, int64_t f15, // parameters 12..15
+        float* v16, int64_t f16, float* v17, int64_t f17, // parameters 16..17
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15, v16, v17 };
+        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 67: the wrapper of vad::pi::distpwm::DistoPwm ("distpwm"), 1 remembered values.
-class MR_DistoPwm : public MR_WrapperBase<1>
+/// Type 67: the wrapper of the "distpwm" unit, 1 forwarded parameters.
+class MR_DistoPwm : public MR_WrapperBase<67>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_DistoPwm (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "distpwm") { (void) maxBlock; }
+    explicit MR_DistoPwm (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 1 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_DistoPwm (float* /*left*/, float* /*right*/,
-        float*, int64_t, // parameter 0
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_DistoPwm (float* left, float* right,
+        float* v0, int64_t f0, // parameter 0
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0 };
+        const int64_t varies[] = { f0 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 68: the wrapper of vad::pi::distpwm2::DistoPwm2 ("distpwm2"), 18 remembered values.
-class MR_DistoPwm2 : public MR_WrapperBase<18>
+/// Type 68: the wrapper of the "distpwm2" unit, 3 forwarded parameters.
+/// Unit parameters 3..17 are never sent: they keep the unit's own defaults.
+class MR_DistoPwm2 : public MR_WrapperBase<68>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_DistoPwm2 (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "distpwm2") { (void) maxBlock; }
+    explicit MR_DistoPwm2 (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 3 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_DistoPwm2 (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..2
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_DistoPwm2 (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, // parameters 0..2
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2 };
+        const int64_t varies[] = { f0, f1, f2 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 69: the wrapper of vad::pi::dist1::DistoSimple ("dist1"), 3 remembered values.
-class MR_DistoSimple : public MR_WrapperBase<3>
+/// Type 69: the wrapper of the "dist1" unit, 3 forwarded parameters.
+class MR_DistoSimple : public MR_WrapperBase<69>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_DistoSimple (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "dist1") { (void) maxBlock; }
+    explicit MR_DistoSimple (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 3 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_DistoSimple (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..2
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_DistoSimple (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, // parameters 0..2
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2 };
+        const int64_t varies[] = { f0, f1, f2 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 70: the wrapper of vad::pi::dtone1::DistTone ("dtone1"), 3 remembered values.
-class MR_DistTone : public MR_WrapperBase<3>
+/// Type 70: the wrapper of the "dtone1" unit, 3 forwarded parameters.
+class MR_DistTone : public MR_WrapperBase<70>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_DistTone (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "dtone1") { (void) maxBlock; }
+    explicit MR_DistTone (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 3 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_DistTone (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..2
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_DistTone (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, // parameters 0..2
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2 };
+        const int64_t varies[] = { f0, f1, f2 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };

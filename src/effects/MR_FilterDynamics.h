@@ -1,209 +1,174 @@
 #pragma once
 
-// Wrappers of the filter, tone and dynamics units.
-// Each wrapper is a stand-in with its real constructor, the fields the slot reads and writes, and
-// a per-block call that leaves the audio unchanged; its unit is a LibraryUnitStandIn until the
-// unit itself lands.
+// Wrappers of the filter, tone and dynamics units: each runs its unit (LibraryUnitOf<type>, a stand-in until the unit is
+// built) through the steps of MR_WrapperBase, with the exceptions its comment names.
 
+#include "effects/MR_Cpx.h"
+#include "effects/MR_MoogLpf.h"
 #include "effects/MR_WrapperBase.h"
 
 #include <cstdint>
 
-/// Type 60: the wrapper of vad::pi::colorme::ColorMe ("colorme"), 14 remembered values.
-class MR_ColorMe : public MR_WrapperBase<14>
+/// Type 60: the wrapper of the "colorme" unit, 14 forwarded parameters.
+class MR_ColorMe : public MR_WrapperBase<60>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_ColorMe (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "colorme") { (void) maxBlock; }
+    explicit MR_ColorMe (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 14 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_ColorMe (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 4..7
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 8..11
-        float*, int64_t, float*, int64_t, // parameters 12..13
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_ColorMe (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
+        float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, float* v7, int64_t f7, // parameters 4..7
+        float* v8, int64_t f8, float* v9, int64_t f9, float* v10, int64_t f10, float* v11, int64_t f11, // parameters 8..11
+        float* v12, int64_t f12, float* v13, int64_t f13, // parameters 12..13
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13 };
+        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 61: the wrapper of vad::pi::cpx::Compex ("compex"), 7 remembered values.
-class MR_Cpx : public MR_WrapperBase<7>
+/// Type 75: the wrapper of the "hypercomb" unit, 26 forwarded parameters.
+/// Unit parameters 26..45 are never sent: they keep the unit's own defaults.
+class MR_HyperComb : public MR_WrapperBase<75>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_Cpx (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "compex") { (void) maxBlock; }
-
-    /// One block in place: 7 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_Compex (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-        float*, int64_t, float*, int64_t, float*, int64_t, // parameters 4..6
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
-    {
-        pass_through (on, n);
-    }
-
-    /// The gain-only block of the same wrapper: the gain from the first "Gain" value, sharing the on/off level.
-    void filter_Gain (float* /*left*/, float* /*right*/, float* /*gain*/, int64_t /*gain_varies*/,
-                      float /*hard_clip*/, float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
-    {
-        pass_through (on, n);
-    }
-
-    float state_values[9] = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f }; ///< five 1, two -1, two 0
-    int64_t window_long = 0;  ///< floor(0.01 x rate) samples, set again at every rate change
-    int64_t window_short = 0; ///< floor(0.0017 x rate) samples, set again at every rate change
-};
-
-/// Type 75: the wrapper of vad::pi::hcomb::HyperComb ("hypercomb"), 46 remembered values.
-class MR_HyperComb : public MR_WrapperBase<46>
-{
-public:
-    /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_HyperComb (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "hypercomb") { (void) maxBlock; }
+    explicit MR_HyperComb (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 26 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_HyperComb (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 4..7
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 8..11
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 12..15
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 16..19
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 20..23
-        float*, int64_t, float*, int64_t, // parameters 24..25
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_HyperComb (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
+        float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, float* v7, int64_t f7, // parameters 4..7
+        float* v8, int64_t f8, float* v9, int64_t f9, float* v10, int64_t f10, float* v11, int64_t f11, // parameters 8..11
+        float* v12, int64_t f12, float* v13, int64_t f13, float* v14, int64_t f14, float* v15, int64_t f15, // parameters 12..15
+        float* v16, int64_t f16, float* v17, int64_t f17, float* v18, int64_t f18, float* v19, int64_t f19, // parameters 16..19
+        float* v20, int64_t f20, float* v21, int64_t f21, float* v22, int64_t f22, float* v23, int64_t f23, // parameters 20..23
+        float* v24, int64_t f24, float* v25, int64_t f25, // parameters 24..25
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15, v16, v17, v18, v19, v20, v21, v22, v23, v24, v25 };
+        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17, f18, f19, f20, f21, f22, f23, f24, f25 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
-
-    int64_t extra_field = 0; ///< one more 64-bit field of the wrapper
 };
 
-/// Type 76: the wrapper of vad::pi::moog1::MoogLpf ("moog1"), 10 remembered values.
-class MR_MoogLpf : public MR_WrapperBase<10>
+/// Type 77: the wrapper of the "noisebleach" unit, 9 forwarded parameters.
+class MR_NoiseBleach : public MR_WrapperBase<77>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_MoogLpf (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "moog1") { (void) maxBlock; }
-
-    /// One block in place: mode 0..10, ten parameters, the "LIN" switch, Dry/Wet, On, n samples.
-    void filter_MoogLpf (float* /*left*/, float* /*right*/, int /*mode*/,
-                         float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-                         float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 4..7
-                         float*, int64_t, float*, int64_t, // parameters 8..9
-                         bool /*lin*/, float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
-    {
-        pass_through (on, n);
-    }
-
-    int remembered_mode = -1;  ///< the mode of the previous block, -1 at first
-    bool mode_flag = true;     ///< set at construction
-    float mode_value = 0.0f;   ///< 0 at construction
-};
-
-/// Type 77: the wrapper of vad::pi::nzbl::NoiseBleach ("noisebleach"), 9 remembered values.
-class MR_NoiseBleach : public MR_WrapperBase<9>
-{
-public:
-    /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_NoiseBleach (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "noisebleach") { (void) maxBlock; }
+    explicit MR_NoiseBleach (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 9 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_NoiseBleach (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 4..7
-        float*, int64_t, // parameter 8
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_NoiseBleach (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
+        float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, float* v7, int64_t f7, // parameters 4..7
+        float* v8, int64_t f8, // parameter 8
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6, v7, v8 };
+        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6, f7, f8 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 78: the wrapper of vad::pi::nzcl::NoiseChlorine ("noisechlorine"), 25 remembered values.
-class MR_NoiseChlorine : public MR_WrapperBase<25>
+/// Type 78: the wrapper of the "noisechlorine" unit, 25 forwarded parameters.
+class MR_NoiseChlorine : public MR_WrapperBase<78>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_NoiseChlorine (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "noisechlorine") { (void) maxBlock; }
+    explicit MR_NoiseChlorine (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 25 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_NoiseChlorine (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 4..7
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 8..11
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 12..15
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 16..19
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 20..23
-        float*, int64_t, // parameter 24
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_NoiseChlorine (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
+        float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, float* v7, int64_t f7, // parameters 4..7
+        float* v8, int64_t f8, float* v9, int64_t f9, float* v10, int64_t f10, float* v11, int64_t f11, // parameters 8..11
+        float* v12, int64_t f12, float* v13, int64_t f13, float* v14, int64_t f14, float* v15, int64_t f15, // parameters 12..15
+        float* v16, int64_t f16, float* v17, int64_t f17, float* v18, int64_t f18, float* v19, int64_t f19, // parameters 16..19
+        float* v20, int64_t f20, float* v21, int64_t f21, float* v22, int64_t f22, float* v23, int64_t f23, // parameters 20..23
+        float* v24, int64_t f24, // parameter 24
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15, v16, v17, v18, v19, v20, v21, v22, v23, v24 };
+        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17, f18, f19, f20, f21, f22, f23, f24 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 83: the wrapper of vad::pi::spkem::SpeakerEmu ("spkemu1"), 7 remembered values.
-class MR_SpeakerEmu : public MR_WrapperBase<7>
+/// Type 83: the wrapper of the "spkemu1" unit, 7 forwarded parameters.
+class MR_SpeakerEmu : public MR_WrapperBase<83>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_SpeakerEmu (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "spkemu1") { (void) maxBlock; }
+    explicit MR_SpeakerEmu (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 7 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_SpeakerEmu (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-        float*, int64_t, float*, int64_t, float*, int64_t, // parameters 4..6
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_SpeakerEmu (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
+        float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, // parameters 4..6
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6 };
+        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 84: the wrapper of vad::pi::lpfs::Squeezer ("lpfs"), 5 remembered values.
-class MR_Squeezer : public MR_WrapperBase<5>
+/// Type 84: the wrapper of the "lpfs" unit, 5 forwarded parameters.
+class MR_Squeezer : public MR_WrapperBase<84>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_Squeezer (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "lpfs") { (void) maxBlock; }
+    explicit MR_Squeezer (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 5 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_Squeezer (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-        float*, int64_t, // parameter 4
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_Squeezer (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
+        float* v4, int64_t f4, // parameter 4
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2, v3, v4 };
+        const int64_t varies[] = { f0, f1, f2, f3, f4 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 86: the wrapper of vad::pi::wah1::Wah ("wah1"), 2 remembered values.
-class MR_Wah : public MR_WrapperBase<2>
+/// Type 86: the wrapper of the "wah1" unit, 2 forwarded parameters.
+class MR_Wah : public MR_WrapperBase<86>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_Wah (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "wah1") { (void) maxBlock; }
+    explicit MR_Wah (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 2 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_Wah (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, // parameters 0..1
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_Wah (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, // parameters 0..1
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1 };
+        const int64_t varies[] = { f0, f1 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 87: the wrapper of vad::pi::wah2::Wah2 ("wah2"), 2 remembered values.
-class MR_Wah2 : public MR_WrapperBase<2>
+/// Type 87: the wrapper of the "wah2" unit, 2 forwarded parameters.
+class MR_Wah2 : public MR_WrapperBase<87>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_Wah2 (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "wah2") { (void) maxBlock; }
+    explicit MR_Wah2 (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 2 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_Wah2 (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, // parameters 0..1
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_Wah2 (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, // parameters 0..1
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1 };
+        const int64_t varies[] = { f0, f1 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };

@@ -1,156 +1,170 @@
 #pragma once
 
-// Wrappers of the modulation units.
-// Each wrapper is a stand-in with its real constructor, the fields the slot reads and writes, and
-// a per-block call that leaves the audio unchanged; its unit is a LibraryUnitStandIn until the
-// unit itself lands.
+// Wrappers of the modulation units: each runs its unit (LibraryUnitOf<type>, a stand-in until the unit is
+// built) through the steps of MR_WrapperBase, with the exceptions its comment names.
 
 #include "effects/MR_WrapperBase.h"
 
 #include <cstdint>
 
-/// Type 71: the wrapper of vad::pi::flancho::Flancho ("flancho"), 11 remembered values.
-class MR_Flancho : public MR_WrapperBase<11>
+/// Type 71: the wrapper of the "flancho" unit, 11 forwarded parameters.
+class MR_Flancho : public MR_WrapperBase<71>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_Flancho (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "flancho") { (void) maxBlock; }
+    explicit MR_Flancho (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 11 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_Flancho (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 4..7
-        float*, int64_t, float*, int64_t, float*, int64_t, // parameters 8..10
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_Flancho (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
+        float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, float* v7, int64_t f7, // parameters 4..7
+        float* v8, int64_t f8, float* v9, int64_t f9, float* v10, int64_t f10, // parameters 8..10
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10 };
+        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 73: the wrapper of vad::pi::freqsh::FrequencyShifter ("freqshift1"), 1 remembered values.
-class MR_FrequencyShifter : public MR_WrapperBase<1>
+/// Type 73: the wrapper of the "freqshift1" unit, 1 forwarded parameters.
+class MR_FrequencyShifter : public MR_WrapperBase<73>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_FrequencyShifter (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "freqshift1") { (void) maxBlock; }
+    explicit MR_FrequencyShifter (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 1 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_FrequencyShifter (float* /*left*/, float* /*right*/,
-        float*, int64_t, // parameter 0
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_FrequencyShifter (float* left, float* right,
+        float* v0, int64_t f0, // parameter 0
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0 };
+        const int64_t varies[] = { f0 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 74: the wrapper of vad::pi::tremh::HarmTrem ("harmotremo"), 20 remembered values.
-class MR_HarmTrem : public MR_WrapperBase<20>
+/// Type 74: the wrapper of the "harmotremo" unit, 20 forwarded parameters.
+class MR_HarmTrem : public MR_WrapperBase<74>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_HarmTrem (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "harmotremo") { (void) maxBlock; }
+    explicit MR_HarmTrem (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 20 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_HarmTrem (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 4..7
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 8..11
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 12..15
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 16..19
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_HarmTrem (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
+        float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, float* v7, int64_t f7, // parameters 4..7
+        float* v8, int64_t f8, float* v9, int64_t f9, float* v10, int64_t f10, float* v11, int64_t f11, // parameters 8..11
+        float* v12, int64_t f12, float* v13, int64_t f13, float* v14, int64_t f14, float* v15, int64_t f15, // parameters 12..15
+        float* v16, int64_t f16, float* v17, int64_t f17, float* v18, int64_t f18, float* v19, int64_t f19, // parameters 16..19
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15, v16, v17, v18, v19 };
+        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17, f18, f19 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 79: the wrapper of vad::pi::phase1::Phaser ("phaser1"), 15 remembered values.
-class MR_Phaser : public MR_WrapperBase<15>
+/// Type 79: the wrapper of the "phaser1" unit, 15 forwarded parameters.
+class MR_Phaser : public MR_WrapperBase<79>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_Phaser (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "phaser1") { (void) maxBlock; }
+    explicit MR_Phaser (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 15 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_Phaser (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 4..7
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 8..11
-        float*, int64_t, float*, int64_t, float*, int64_t, // parameters 12..14
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_Phaser (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
+        float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, float* v7, int64_t f7, // parameters 4..7
+        float* v8, int64_t f8, float* v9, int64_t f9, float* v10, int64_t f10, float* v11, int64_t f11, // parameters 8..11
+        float* v12, int64_t f12, float* v13, int64_t f13, float* v14, int64_t f14, // parameters 12..14
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14 };
+        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 80: the wrapper of vad::pi::phase2::Phaser2 ("phaser2"), 18 remembered values.
-class MR_Phaser2 : public MR_WrapperBase<18>
+/// Type 80: the wrapper of the "phaser2" unit, 18 forwarded parameters.
+class MR_Phaser2 : public MR_WrapperBase<80>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_Phaser2 (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "phaser2") { (void) maxBlock; }
+    explicit MR_Phaser2 (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 18 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_Phaser2 (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 4..7
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 8..11
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 12..15
-        float*, int64_t, float*, int64_t, // parameters 16..17
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_Phaser2 (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
+        float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, float* v7, int64_t f7, // parameters 4..7
+        float* v8, int64_t f8, float* v9, int64_t f9, float* v10, int64_t f10, float* v11, int64_t f11, // parameters 8..11
+        float* v12, int64_t f12, float* v13, int64_t f13, float* v14, int64_t f14, float* v15, int64_t f15, // parameters 12..15
+        float* v16, int64_t f16, float* v17, int64_t f17, // parameters 16..17
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15, v16, v17 };
+        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 81: the wrapper of vad::pi::psh1::PitchShift1 ("psh1"), 2 remembered values.
-class MR_PitchShift1 : public MR_WrapperBase<2>
+/// Type 81: the wrapper of the "psh1" unit, 2 forwarded parameters.
+class MR_PitchShift1 : public MR_WrapperBase<81>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_PitchShift1 (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "psh1") { (void) maxBlock; }
+    explicit MR_PitchShift1 (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 2 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_PitchShift1 (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, // parameters 0..1
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_PitchShift1 (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, // parameters 0..1
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1 };
+        const int64_t varies[] = { f0, f1 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 82: the wrapper of vad::pi::zavod::ZavodEzud ("zavod"), 19 remembered values.
-class MR_ZavodEzud : public MR_WrapperBase<19>
+/// Type 82: the wrapper of the "zavod" unit, 19 forwarded parameters.
+class MR_ZavodEzud : public MR_WrapperBase<82>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_ZavodEzud (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "zavod") { (void) maxBlock; }
+    explicit MR_ZavodEzud (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 19 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_ZavodEzud (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 4..7
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 8..11
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 12..15
-        float*, int64_t, float*, int64_t, float*, int64_t, // parameters 16..18
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_ZavodEzud (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
+        float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, float* v7, int64_t f7, // parameters 4..7
+        float* v8, int64_t f8, float* v9, int64_t f9, float* v10, int64_t f10, float* v11, int64_t f11, // parameters 8..11
+        float* v12, int64_t f12, float* v13, int64_t f13, float* v14, int64_t f14, float* v15, int64_t f15, // parameters 12..15
+        float* v16, int64_t f16, float* v17, int64_t f17, float* v18, int64_t f18, // parameters 16..18
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15, v16, v17, v18 };
+        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17, f18 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
 
-/// Type 85: the wrapper of vad::pi::trem1::Tremolo ("tremolo1"), 5 remembered values.
-class MR_Tremolo : public MR_WrapperBase<5>
+/// Type 85: the wrapper of the "tremolo1" unit, 5 forwarded parameters.
+class MR_Tremolo : public MR_WrapperBase<85>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    MR_Tremolo (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate, "tremolo1") { (void) maxBlock; }
+    explicit MR_Tremolo (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 5 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_Tremolo (float* /*left*/, float* /*right*/,
-        float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-        float*, int64_t, // parameter 4
-        float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on, int64_t n)
+    void filter_Tremolo (float* left, float* right,
+        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
+        float* v4, int64_t f4, // parameter 4
+        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        pass_through (on, n);
+        const float* const values[] = { v0, v1, v2, v3, v4 };
+        const int64_t varies[] = { f0, f1, f2, f3, f4 };
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };

@@ -142,11 +142,11 @@ TEST (FilterUnit, TypeIndexChoosesTheEngine)
         f.reso = 0.8f;
         f.cutoff.set (0.3f);
         auto l = in, r = in;
-        const int ladderBefore = f.unit.moog->filter_calls;
         f.run (l, r);
         const int t = std::min (14, std::max (0, type));
         const bool ladder = t >= 3 && t <= 12;
-        EXPECT_EQ (f.unit.moog->filter_calls - ladderBefore, ladder ? 8 : 0) << type;
+        // The ladder wrapper's own on/off level moves only when it runs.
+        EXPECT_EQ (f.unit.moog->on_off_level > 0.0f, ladder) << type;
         if (t <= 2 || t >= 13)
         {
             EXPECT_NE (l, in) << "type " << type << " filters";
@@ -294,18 +294,22 @@ TEST (FilterUnit, AllPassStageRunsOnlyWhenItsDryWetIsNotZero)
 {
     Filter f;
     std::vector<float> l (64, 0.2f), r (64, 0.2f);
+    // The stage's wrapper fades itself in over the blocks it runs: its level rises only then.
     f.block (l.data(), r.data(), 64);
-    EXPECT_EQ (f.unit.distapf->filter_calls, 0); // APF DW constantly 0: skipped
+    EXPECT_EQ (f.unit.distapf->on_off_level, 0.0f); // APF DW constantly 0: skipped
     f.apfDryWet.set (0.5f);
     f.apfBefore = true;
     f.block (l.data(), r.data(), 64);
+    const float afterBefore = f.unit.distapf->on_off_level;
+    EXPECT_GT (afterBefore, 0.0f);
     f.apfBefore = false;
     f.block (l.data(), r.data(), 64);
-    EXPECT_EQ (f.unit.distapf->filter_calls, 2);
+    const float afterAfter = f.unit.distapf->on_off_level;
+    EXPECT_GT (afterAfter, afterBefore);
     f.apfDryWet.set (0.0f);
     f.apfDryWet.varies = 1; // a varying dry/wet runs the stage even through zeros
     f.block (l.data(), r.data(), 64);
-    EXPECT_EQ (f.unit.distapf->filter_calls, 3);
+    EXPECT_GT (f.unit.distapf->on_off_level, afterAfter);
 }
 
 TEST (FilterUnit, EachEngineKeepsItsStateAcrossTypeSwitches)

@@ -58,19 +58,31 @@ TEST (SlotRate, DelayLinesAreResizedZeroedAndTheStateReset)
     }
 }
 
-TEST (SlotRate, CompressorWindowsFollowTheRate)
+// Samples the gain-only mode's smoother takes to reach a new target.
+static int cpx_gain_ramp_samples (MR_Cpx& w)
+{
+    w.gain_smoother.setTargetValue (2.0f);
+    int steps = 0;
+    while (w.gain_smoother.isSmoothing() && steps < 100000)
+    {
+        w.gain_smoother.getNextValue();
+        ++steps;
+    }
+    return steps;
+}
+
+TEST (SlotRate, CompressorGainSmootherAndUnitFollowTheRate)
 {
     auto fx = make_slot (61);
-    EXPECT_EQ (fx->wrap_Cpx->window_long, 441);
-    EXPECT_EQ (fx->wrap_Cpx->window_short, 74);
-    fx->wrap_Cpx->state_values[0] = 0.25f;
+    EXPECT_EQ (cpx_gain_ramp_samples (*fx->wrap_Cpx), 441);
+    fx->wrap_Cpx->last_gain = 0.25f;
     fx->prepareToPlay (48000.0, 64, 0, nullptr);
-    EXPECT_EQ (fx->wrap_Cpx->window_long, 480);
-    EXPECT_EQ (fx->wrap_Cpx->window_short, 81);
     EXPECT_EQ (fx->wrap_Cpx->sample_rate, 48000.0);
-    const float expected[9] = { 1, 1, 1, 1, 1, -1, -1, 0, 0 };
-    for (int i = 0; i < 9; ++i)
-        EXPECT_EQ (fx->wrap_Cpx->state_values[i], expected[i]) << i;
+    EXPECT_EQ (fx->wrap_Cpx->unit->get_sample_freq(), 48000.0f);
+    EXPECT_EQ (fx->wrap_Cpx->last_gain, -1.0f);
+    EXPECT_EQ (fx->wrap_Cpx->gain_smoother.getCurrentValue(), 1.0f);
+    EXPECT_EQ (fx->wrap_Cpx->gain_smoother.getTargetValue(), 1.0f);
+    EXPECT_EQ (cpx_gain_ramp_samples (*fx->wrap_Cpx), 480);
 }
 
 TEST (SlotRate, LiveControlKeepsAtLeast11025AndItsValuesWhenUnchanged)
@@ -207,10 +219,11 @@ TEST (SlotRate, OwnUnitsStoreTheirRateFields)
     EXPECT_EQ (f.sample_rate, r);
     EXPECT_EQ (f.svf_right->ic1, 0.0);
     EXPECT_EQ (f.vowel->get_sample_freq(), (float) r);
-    EXPECT_EQ (f.distapf->unit->reset_rate, r);
+    EXPECT_EQ (f.distapf->sample_rate, r);
+    EXPECT_EQ (f.distapf->unit->get_sample_freq(), (float) r);
     EXPECT_EQ (f.moog->sample_rate, r);
-    EXPECT_EQ (f.moog->unit->reset_rate, r);
-    EXPECT_EQ (f.moog->unit->reset_block, 64);
+    EXPECT_EQ (f.moog->unit->get_sample_freq(), (float) r);
+    EXPECT_EQ (f.moog->unit->get_max_block_len(), 64);
 
     auto reverb = make_slot (5);
     EXPECT_EQ (reverb->unit_Freeverb->applied_color, 0.5f); // from the constructor's 50 to the stored 0.5
@@ -284,23 +297,26 @@ TEST (SlotRate, LibraryWrappersAreResetForBlocksOf64WhateverTheBlockValue)
     {
         auto element = fx_element (65);
         Engine_FX fx (element.get(), 48000.0, blockValue, false, nullptr);
-        EXPECT_EQ (fx.wrap_DistApf->unit->reset_count, 2);
-        EXPECT_EQ (fx.wrap_DistApf->unit->reset_rate, 48000.0);
-        EXPECT_EQ (fx.wrap_DistApf->unit->reset_block, 64);
+        EXPECT_EQ (fx.wrap_DistApf->unit->get_state(), 1);
+        EXPECT_EQ (fx.wrap_DistApf->unit->get_sample_freq(), 48000.0f);
+        EXPECT_EQ (fx.wrap_DistApf->unit->get_max_block_len(), 64);
         EXPECT_EQ (fx.wrap_DistApf->max_block_len, 64);
         EXPECT_EQ (fx.wrap_DistApf->on_off_level, 0.0f);
         for (float v : fx.wrap_DistApf->last_sent)
             EXPECT_EQ (v, -1.0f);
     }
     auto comb = make_slot (75);
-    EXPECT_EQ (MR_HyperComb::remembered_count, 46);
+    EXPECT_EQ (MR_HyperComb::remembered_count, 26);
+    EXPECT_EQ (MR_HyperComb::nbr_param, 46);
     comb->set_Samplerate (96000.0, 0);
     EXPECT_EQ (comb->wrap_HyperComb->sample_rate, 96000.0);
-    EXPECT_EQ (comb->wrap_HyperComb->unit->reset_rate, 96000.0);
+    EXPECT_EQ (comb->wrap_HyperComb->unit->get_sample_freq(), 96000.0f);
     auto moog = make_slot (76);
     moog->set_Samplerate (96000.0, 0);
     EXPECT_EQ (moog->wrap_MoogLpf->sample_rate, 96000.0);
-    EXPECT_EQ (moog->wrap_MoogLpf->remembered_mode, -1);
+    EXPECT_EQ (moog->wrap_MoogLpf->unit->get_sample_freq(), 96000.0f);
+    EXPECT_EQ (moog->wrap_MoogLpf->last_mode, -1);
+    EXPECT_TRUE (moog->wrap_MoogLpf->fade_in_pending);
 }
 
 TEST (SlotClear, ReachesTheUnitsOfTypes0_5_10And88)

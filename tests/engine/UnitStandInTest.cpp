@@ -53,16 +53,13 @@ TEST (UnitStandIns, BlocksPassTheAudioAndMoveTheOnOffLevel)
 
     Block in;
     Block out;
-    MR_DistoPwm pwm (44100.0, 64);
     Didadu_FX_Delay delay (44100.0, 8.0, 0.3);
     MR_FreezeMachine machine (44100.0, 64);
     for (const auto& s : steps)
     {
         float* v = out.values.data();
-        pwm.filter_DistoPwm (out.left.data(), out.right.data(), v, 0, v, 0, s.on, s.n);
         delay.filter (out.left.data(), out.right.data(), v, 0, v, 0, v, 0, v, 0, v, s.on, s.n);
         EXPECT_EQ (run_freeze_machine (machine, out.left.data(), out.right.data(), v, s.on, s.n), 0.0);
-        EXPECT_NEAR (pwm.on_off_level, s.level, 1e-5f);
         EXPECT_NEAR (delay.on_off_level, s.level, 1e-5f);
         EXPECT_NEAR (machine.on_off_level, s.level, 1e-5f);
         EXPECT_EQ (out.left, in.left);
@@ -88,7 +85,6 @@ TEST (UnitStandIns, WrappersKeepTheirUnitsParameterCountAndId)
     MR_HyperComb comb (44100.0, 64);
     EXPECT_EQ (comb.unit->param_count, 46);
     EXPECT_STREQ (comb.unit->unit_id, "hypercomb");
-    EXPECT_EQ (comb.extra_field, 0);
     MR_DistoPwm2 pwm2 (44100.0, 64);
     EXPECT_EQ (pwm2.unit->param_count, 18);
     MR_SpectralFreeze freeze (44100.0, 64);

@@ -12,6 +12,7 @@ TEST (BadInput, NonFiniteInputSamplesBecomeZero)
 {
     ostrel_test::ScopedTestHome home;
     KALBAudioProcessor p;
+    empty_root_chain (p); // the block road alone: the template's units fade in and filter
     p.prepareToPlay (44100.0, 256);
     p.startup_level = 1.0f;
     p.transport_wet = 1.0f;

@@ -91,6 +91,7 @@ TEST (BlockRoad, BlockLongerThanPreparedRunsInChunksOfThePreparedSize)
 {
     ostrel_test::ScopedTestHome home;
     KALBAudioProcessor p;
+    empty_root_chain (p); // the block road alone: the template's units fade in and filter
     p.prepareToPlay (44100.0, 256);
     p.startup_level = 1.0f;
     SubBlockLog log;

@@ -76,6 +76,7 @@ TEST (HostSettings, MonoLayoutsFeedBothEngineChannels)
         layout.inputBuses.add (Set::mono());
         layout.outputBuses.add (c.out);
         ASSERT_TRUE (p.setBusesLayout (layout));
+        empty_root_chain (p); // the channel road alone: the template's units fade in and filter
         p.prepareToPlay (44100.0, 128);
         p.startup_level = 1.0f;
         p.transport_wet = 1.0f;

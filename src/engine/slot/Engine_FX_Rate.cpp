@@ -16,15 +16,6 @@ bool rate_differs (double stored, double r)
     return std::isnan (stored) || stored != r;
 }
 
-// A library unit's reset with the rate and the largest block the wrapper keeps; result and
-// latency are not used.
-template <typename Wrapper>
-void reset_library_unit (Wrapper& wrapper, double r)
-{
-    int latency = 0;
-    wrapper.unit->reset (r, (int) wrapper.max_block_len, latency);
-}
-
 // A sample count that fits an int: truncation of a non-negative finite value.
 int truncate_to_int (double v)
 {
@@ -216,56 +207,42 @@ void Engine_FX::apply_rate_to_own_unit (double r)
 
 void Engine_FX::apply_rate_to_library_unit (double r)
 {
+    // One wrapper call per type: the wrapper stores the rate and resets its unit (and whatever
+    // of its own follows the rate).
     switch (unit_type)
     {
-        case 61:
-        {
-            auto& w = *wrap_Cpx;
-            w.sample_rate = r;
-            reset_library_unit (w, r);
-            w.window_long = (int64_t) std::floor (r * 0.01);
-            w.window_short = (int64_t) std::floor (r * 0.0017);
-            for (int i = 0; i < 9; ++i)
-                w.state_values[i] = i < 5 ? 1.0f : (i < 7 ? -1.0f : 0.0f);
-            break;
-        }
-        case 75:
-            wrap_HyperComb->sample_rate = r;
-            reset_library_unit (*wrap_HyperComb, r);
-            break;
-        case 76:
-            wrap_MoogLpf->sample_rate = r;
-            reset_library_unit (*wrap_MoogLpf, r);
-            break;
+        case 60: wrap_ColorMe->set_rate (r); break;
+        case 61: wrap_Cpx->set_rate (r); break;
+        case 62: wrap_Delay->set_rate (r); break;
+        case 63: wrap_DiodeClipper->set_rate (r); break;
+        case 64: wrap_Dist3->set_rate (r); break;
+        case 65: wrap_DistApf->set_rate (r); break;
+        case 66: wrap_Disto2x->set_rate (r); break;
+        case 67: wrap_DistoPwm->set_rate (r); break;
+        case 68: wrap_DistoPwm2->set_rate (r); break;
+        case 69: wrap_DistoSimple->set_rate (r); break;
+        case 70: wrap_DistTone->set_rate (r); break;
+        case 71: wrap_Flancho->set_rate (r); break;
+        case 72: wrap_Freeverb->set_rate (r); break;
+        case 73: wrap_FrequencyShifter->set_rate (r); break;
+        case 74: wrap_HarmTrem->set_rate (r); break;
+        case 75: wrap_HyperComb->set_rate (r); break;
+        case 76: wrap_MoogLpf->set_rate (r); break;
+        case 77: wrap_NoiseBleach->set_rate (r); break;
+        case 78: wrap_NoiseChlorine->set_rate (r); break;
+        case 79: wrap_Phaser->set_rate (r); break;
+        case 80: wrap_Phaser2->set_rate (r); break;
+        case 81: wrap_PitchShift1->set_rate (r); break;
+        case 82: wrap_ZavodEzud->set_rate (r); break;
+        case 83: wrap_SpeakerEmu->set_rate (r); break;
+        case 84: wrap_Squeezer->set_rate (r); break;
+        case 85: wrap_Tremolo->set_rate (r); break;
+        case 86: wrap_Wah->set_rate (r); break;
+        case 87: wrap_Wah2->set_rate (r); break;
+        case 88: wrap_Rorevizov->set_rate (r); break;
+        case 89: wrap_SpectralFreeze->set_rate (r); break;
+        case 90: wrap_VelvetFreeze->set_rate (r); break;
         case 91: wrap_FreezeMachine->set_Samplerate (r); break;
-        case 60: reset_library_unit (*wrap_ColorMe, r); break;
-        case 62: reset_library_unit (*wrap_Delay, r); break;
-        case 63: reset_library_unit (*wrap_DiodeClipper, r); break;
-        case 64: reset_library_unit (*wrap_Dist3, r); break;
-        case 65: reset_library_unit (*wrap_DistApf, r); break;
-        case 66: reset_library_unit (*wrap_Disto2x, r); break;
-        case 67: reset_library_unit (*wrap_DistoPwm, r); break;
-        case 68: reset_library_unit (*wrap_DistoPwm2, r); break;
-        case 69: reset_library_unit (*wrap_DistoSimple, r); break;
-        case 70: reset_library_unit (*wrap_DistTone, r); break;
-        case 71: reset_library_unit (*wrap_Flancho, r); break;
-        case 72: reset_library_unit (*wrap_Freeverb, r); break;
-        case 73: reset_library_unit (*wrap_FrequencyShifter, r); break;
-        case 74: reset_library_unit (*wrap_HarmTrem, r); break;
-        case 77: reset_library_unit (*wrap_NoiseBleach, r); break;
-        case 78: reset_library_unit (*wrap_NoiseChlorine, r); break;
-        case 79: reset_library_unit (*wrap_Phaser, r); break;
-        case 80: reset_library_unit (*wrap_Phaser2, r); break;
-        case 81: reset_library_unit (*wrap_PitchShift1, r); break;
-        case 82: reset_library_unit (*wrap_ZavodEzud, r); break;
-        case 83: reset_library_unit (*wrap_SpeakerEmu, r); break;
-        case 84: reset_library_unit (*wrap_Squeezer, r); break;
-        case 85: reset_library_unit (*wrap_Tremolo, r); break;
-        case 86: reset_library_unit (*wrap_Wah, r); break;
-        case 87: reset_library_unit (*wrap_Wah2, r); break;
-        case 88: reset_library_unit (*wrap_Rorevizov, r); break;
-        case 89: reset_library_unit (*wrap_SpectralFreeze, r); break;
-        case 90: reset_library_unit (*wrap_VelvetFreeze, r); break;
         default: break;
     }
 }
@@ -290,8 +267,8 @@ void Engine_FX::Clear_Buffers()
                 unit_Reverb->Clear_Buffers();
             break;
         case 88:
-            if (wrap_Rorevizov != nullptr && wrap_Rorevizov->unit != nullptr)
-                wrap_Rorevizov->unit->clear_buffers();
+            if (wrap_Rorevizov != nullptr)
+                wrap_Rorevizov->clear_buffers();
             break;
         default: break; // the other types keep their audio state
     }

@@ -113,8 +113,11 @@ public:
     int get_max_block_len() const noexcept { return max_block_len; }
 
 protected:
-    explicit UnitScheme(piapi::HostInterface& host_ref)
-        : host(host_ref), param_proc(state_set)
+    /// Keeps the host and builds `desc` from `desc_args` (most descriptors take none), then the
+    /// parameter states from the descriptor's list.
+    template <class... DescArgs>
+    explicit UnitScheme(piapi::HostInterface& host_ref, DescArgs&&... desc_args)
+        : host(host_ref), desc(std::forward<DescArgs>(desc_args)...), param_proc(state_set)
     {
         dsp::mix::Align::setup();
         state_set.init(piapi::ParamCateg_GLOBAL, desc.use_desc_set());
