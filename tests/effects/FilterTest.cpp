@@ -4,6 +4,7 @@
 // states kept across type switches, dry/wet, the on/off fade, rate change and bad input.
 
 #include "effects/Didadu_FX_Filter.h"
+#include "engine/slot/Slot_Read.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,20 @@ TEST (FilterUnit, TypesShapeTheirPassBands)
             EXPECT_NEAR (20 * std::log10 (gain_at (in, l, hz, kRate)), 20 * std::log10 (expect), 3.0)
                 << "type " << type << " at " << hz;
         }
+    }
+}
+
+TEST (FilterUnit, TypeValueBoundariesSplitTheFifteenTypes)
+{
+    // t = min(14, floor((x + 1/28) 14)): type t begins at x = (t - 0.5) / 14.
+    EXPECT_EQ (slot_read::choice_index (0.0f, 15), 0);
+    EXPECT_EQ (slot_read::choice_index (1.0f, 15), 14);
+    EXPECT_EQ (slot_read::choice_index (0.5f, 15), 7); // HP4
+    for (int t = 1; t <= 14; ++t)
+    {
+        const float edge = ((float) t - 0.5f) / 14.0f;
+        EXPECT_EQ (slot_read::choice_index (edge + 1e-4f, 15), t) << t;
+        EXPECT_EQ (slot_read::choice_index (edge - 1e-4f, 15), t - 1) << t;
     }
 }
 
