@@ -58,7 +58,6 @@ DistApf::DistApf (piapi::HostInterface& host_ref)
         chn.us.set_coefs (coefs._coef_42.data (), coefs._coef_21.data ());
         chn.ds.set_coefs (coefs._coef_42.data (), coefs._coef_21.data ());
     }
-    buf_mod.resize (size_t (2 * 4 * max_block_len));
     buf_ovrspl.resize (size_t (2 * 4 * max_block_len));
 }
 
@@ -69,7 +68,6 @@ void DistApf::reset_unit (int max_len, int& latency)
     state_set.set_sample_freq (44100.0);
     // A whole block at four times the rate, in whole groups of four, for each of the two channels.
     const size_t len4 = size_t ((max_len + 3) & ~3) * 4;
-    buf_mod.resize (2 * len4);
     buf_ovrspl.resize (2 * len4);
     update_param (true);
     clear_buffers ();
@@ -145,7 +143,7 @@ void DistApf::process_channels (float* const out_arr [], const float* const in_a
     const float g_beg = gain_old;
     const float g_end = gain;
     const int n = ovrspl_flag ? 4 * len : len;
-    const size_t stride = buf_mod.size () / 2;
+    const size_t stride = buf_ovrspl.size () / 2;
 
     // g(i) = g_beg + (g_end - g_beg) x i / n, the 1/n read as 4/n from the table (groups of four).
     const float inv4 = (n <= 1024) ? vbase::ToolsSimd::_inv_table_4 [size_t (n)] : 4.f / float (n);
@@ -167,22 +165,16 @@ void DistApf::process_channels (float* const out_arr [], const float* const in_a
             src [c] = in_arr [c] + beg;
             dst [c] = out_arr [c] + beg;
         }
-        // Drive: the ramped gain times the signal, limited to +-0.5.
-        float* mod = buf_mod.data () + stride * size_t (c);
-        const float* s = src [c];
-        for (int i = 0; i < n; ++i)
-        {
-            const float d = (g_beg + step * float (i)) * s [i];
-            mod [i] = std::min (std::max (d, -0.5f), 0.5f);
-        }
     }
 
-    // Slew limit, coefficient and all-pass, sample by sample; both channels in one loop so that
-    // their recurrences overlap. The all-pass input is the undriven signal.
+    // Drive (the ramped gain times the signal, limited to +-0.5), slew limit, coefficient and
+    // all-pass, sample by sample in one pass; both channels in one loop so that their recurrences
+    // overlap. The all-pass input is the undriven signal.
     const float sl = slew_step;
     const float cm = coef_mul;
     const float ca = coef_add;
-    auto run_sample = [sl, cm, ca] (float target, float x, float& d, float& x1, float& y1) {
+    auto run_sample = [sl, cm, ca] (float g, float x, float& d, float& x1, float& y1) {
+        const float target = std::min (std::max (g * x, -0.5f), 0.5f);
         d += std::min (std::max (target - d, -sl), sl);
         const float w = cm * d + ca;
         const float w2 = w * w;
@@ -199,8 +191,6 @@ void DistApf::process_channels (float* const out_arr [], const float* const in_a
         Channel& c1 = chn_arr [1];
         float d0 = c0.drive, x10 = c0.apf_x1, y10 = c0.apf_y1;
         float d1 = c1.drive, x11 = c1.apf_x1, y11 = c1.apf_y1;
-        const float* m0 = buf_mod.data ();
-        const float* m1 = buf_mod.data () + stride;
         const float* s0 = src [0];
         const float* s1 = src [1];
         float* o0 = dst [0];
@@ -209,8 +199,9 @@ void DistApf::process_channels (float* const out_arr [], const float* const in_a
         {
             const float x0 = s0 [i];
             const float xr = s1 [i];
-            o0 [i] = run_sample (m0 [i], x0, d0, x10, y10);
-            o1 [i] = run_sample (m1 [i], xr, d1, x11, y11);
+            const float g = g_beg + step * float (i);
+            o0 [i] = run_sample (g, x0, d0, x10, y10);
+            o1 [i] = run_sample (g, xr, d1, x11, y11);
         }
         c0.drive = d0, c0.apf_x1 = x10, c0.apf_y1 = y10;
         c1.drive = d1, c1.apf_x1 = x11, c1.apf_y1 = y11;
@@ -218,11 +209,10 @@ void DistApf::process_channels (float* const out_arr [], const float* const in_a
     else
     {
         Channel& c0 = chn_arr [0];
-        const float* m0 = buf_mod.data ();
         for (int i = 0; i < n; ++i)
         {
             const float x = src [0] [i];
-            dst [0] [i] = run_sample (m0 [i], x, c0.drive, c0.apf_x1, c0.apf_y1);
+            dst [0] [i] = run_sample (g_beg + step * float (i), x, c0.drive, c0.apf_x1, c0.apf_y1);
         }
     }
 

@@ -72,7 +72,6 @@ private:
     vbase::util::NotificationFlagCascadeSingle param_change_flag_ovrspl;
 
     std::vector<Channel, vbase::AllocAlign<Channel, 16>> chn_arr;
-    std::vector<float, vbase::AllocAlign<float, 16>> buf_mod;
     std::vector<float, vbase::AllocAlign<float, 16>> buf_ovrspl;
     float gain = 1;
     float gain_old = 1;
