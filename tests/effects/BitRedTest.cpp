@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-namespace
+namespace bitred_test
 {
 constexpr double kRate = 44100.0;
 
@@ -104,7 +104,6 @@ const std::vector<ShaperCase>& shaper_cases()
     };
     return all;
 }
-} // namespace
 
 TEST (BitRedShapers, EachMatchesItsFormulaOverAndBeyondTheUnitRange)
 {
@@ -403,3 +402,4 @@ TEST (BitRedUnit, VaryingLevelIsReadPerSampleAndBadValuesAreClamped)
     u.filter (loudL.data(), loudR.data(), 0.0f, 0.0f, 3, level, 0, 0.0f, true, true, true, true, false, mix, 0, true, 0);
     EXPECT_EQ (u.dc_offset, before);
 }
+} // namespace bitred_test

@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-namespace
+namespace filter_test
 {
 constexpr double kRate = 48000.0;
 constexpr double kPi = 3.14159265358979323846;
@@ -82,7 +82,6 @@ double cutoff_hz (double x)
 {
     return 20.0 * std::pow (1024.0, x);
 }
-} // namespace
 
 TEST (FilterUnit, StateVariableGainAtTheCutoffIsQ)
 {
@@ -423,3 +422,4 @@ TEST (FilterUnit, BadValuesAndLoudInputStayFinite)
         EXPECT_EQ (f.unit.svf_left->ic1, ic1);
     }
 }
+} // namespace filter_test
