@@ -4,17 +4,6 @@
 
 #include <algorithm>
 
-Didadu_FX_BitRed::Didadu_FX_BitRed (double sampleRate)
-    : sample_rate (sampleRate < 2000.0 ? 44100.0 : sampleRate), four_periods ((float) (1.0 / sample_rate) * 4.0f)
-{
-}
-
-void Didadu_FX_BitRed::filter (float*, float*, float, float, int, const float*, int, float, bool, bool, bool, bool, bool,
-                               const float*, int, bool on, int n)
-{
-    unit_follow_on_switch (on_off_level, on, n);
-}
-
 Didadu_FX_oldFilter::Didadu_FX_oldFilter (double sampleRate)
     : sample_rate (std::max (sampleRate, 11025.0)), inverse_rate (1.0 / sample_rate)
 {

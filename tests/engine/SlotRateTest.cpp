@@ -213,11 +213,11 @@ TEST (SlotRate, OwnUnitsStoreTheirRateFields)
     const float p = 1.0f / (float) r;
 
     auto filter = make_slot (1);
-    filter->unit_Filter->fixed_filter_state[1][0] = 0.5f;
+    filter->unit_Filter->svf_right->ic1 = 0.5;
     filter->set_Samplerate (r, 0);
     const auto& f = *filter->unit_Filter;
     EXPECT_EQ (f.sample_rate, r);
-    EXPECT_EQ (f.fixed_filter_state[1][0], 0.0f);
+    EXPECT_EQ (f.svf_right->ic1, 0.0);
     EXPECT_EQ (f.vowel->get_sample_freq(), (float) r);
     EXPECT_EQ (f.distapf->sample_rate, r);
     EXPECT_EQ (f.distapf->unit->get_sample_freq(), (float) r);

@@ -286,8 +286,11 @@ TEST (TemplateContent, SlotValuesMakeEveryUnitHeard)
         const char* why;
     };
     const Case cases[] = {
-        { 1, 5, 0.0f, "Bit/Samplerate: bit reduction off, only the math shaper runs" },
-        { 1, 6, 0.0f, "Bit/Samplerate: rate reduction off" },
+        { 1, 0, 1.0f, "Bit/Samplerate: Bit 1 quantises nothing, only the math shaper runs" },
+        { 1, 1, 1.0f, "Bit/Samplerate: Sample 1 holds nothing" },
+        { 1, 3, 1.0f, "Bit/Samplerate: Level 1, the chain keeps its level" },
+        { 1, 5, 0.0f, "Bit/Samplerate: ON Bit, read only by the DC stage (off)" },
+        { 1, 6, 0.0f, "Bit/Samplerate: ON SR, read only by the DC stage (off)" },
         { 1, 10, 1.0f, "Bit/Samplerate: the shaper fully wet" },
         { 2, 11, 1.0f, "Moog LPF: fully wet, so Low Pass is heard" },
         { 6, 2, 1.0f, "Volume: the main dry/wet of the chain, so Dry/Wet and SYNC act" },

@@ -126,8 +126,8 @@ TEST (UnitStandIns, FailedLineAllocationLeavesTheDelayPassingAudio)
 #endif
 }
 
-// The own units of the delay, filter, distortion and reverb kinds take their real argument lists
-// and, as stand-ins, leave the block unchanged (the flanger and phaser sound for real and have
+// The own units of the delay, distortion and reverb kinds take their real argument lists
+// and, as stand-ins, leave the block unchanged (the flanger, phaser and filter sound for real and have
 // their own behaviour tests).
 TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
 {
@@ -137,8 +137,6 @@ TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
     float* l = out.left.data();
     float* r = out.right.data();
 
-    Didadu_FX_Filter filter (48000.0);
-    filter.filter (l, r, v, 1, 0.4f, 7, v, 0, false, 0.0f, v, 0, v, 0, true, v, 0, v, 1, true, 64);
     Didadu_FX_Distortion distortion (48000.0, nullptr);
     EXPECT_EQ (distortion.filter (l, r, nullptr, 0.5f, false, 1.0, v, 0, false, 1.0f, v, 0, true, 64), nullptr);
     Didadu_FX_Freeverb reverb (48000.0, 50.0f, 5000.0f);
@@ -146,11 +144,11 @@ TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
 
     EXPECT_EQ (out.left, in.left);
     EXPECT_EQ (out.right, in.right);
-    for (float level : { filter.on_off_level, distortion.on_off_level, reverb.on_off_level })
+    for (float level : { distortion.on_off_level, reverb.on_off_level })
         EXPECT_NEAR (level, 0.325f, 1e-5f);
 }
 
-// The bit reducer, Live Control, DodaRizi, Flux, Noise Bleach and recorder blocks, with their
+// Live Control, DodaRizi, Flux, Noise Bleach and recorder blocks, with their
 // argument lists, leave the audio unchanged; Live Control writes no MIDI.
 TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
 {
@@ -162,8 +160,6 @@ TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
     int triggers[67] = {};
     juce::MidiBuffer midi;
 
-    Didadu_FX_BitRed bit (44100.0);
-    bit.filter (l, r, 0.5f, 0.5f, 3, v, 0, 0.0f, true, true, true, false, false, v, 0, true, 64);
     Didadu_FX_oldFilter live (44100.0);
     live.filter (l, r, midi, 0, 1, 2, true, false, false, true, false, false, 0.5f, true, 64);
     Didadu_FX_Reverb doda (44100.0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f);
@@ -180,7 +176,7 @@ TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
     EXPECT_EQ (out.left, in.left);
     EXPECT_EQ (out.right, in.right);
     EXPECT_TRUE (midi.isEmpty());
-    for (float level : { bit.on_off_level, doda.on_off_level, flux.on_off_level, bleach.on_off_level, zor.on_off_level })
+    for (float level : { doda.on_off_level, flux.on_off_level, bleach.on_off_level, zor.on_off_level })
         EXPECT_NEAR (level, 0.325f, 1e-5f);
 }
 

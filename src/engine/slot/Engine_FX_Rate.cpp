@@ -53,20 +53,7 @@ void Engine_FX::apply_rate_to_own_unit (double r)
             u.Clear_Buffers();
             break;
         }
-        case 1:
-        {
-            auto& u = *unit_Filter;
-            if (! rate_differs (u.sample_rate, r))
-                break;
-            u.sample_rate = r;
-            for (auto& f : u.fixed_filter_state)
-                f[0] = f[1] = 0.0f;
-            int latency = 0;
-            u.vowel->reset (r, u.block_length, latency);
-            u.distapf->set_rate (r);
-            u.moog->set_rate (r);
-            break;
-        }
+        case 1: unit_Filter->set_Samplerate (r); break;
         case 2:
         {
             auto& u = *unit_Distortion;
