@@ -5,10 +5,11 @@
 #include <cstring>
 #include <iterator>
 
-const int KALB_TRIG_RESULT[14] = { 0, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 1 };
-
 namespace flux_slice_engine
 {
+// Trigger bits by Trigs choice; the same values as the shape generators' trigger table.
+constexpr int kTriggerMasks[14] = { 0, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 1 };
+
 // Degrees of scale entries 1..36, one row of 7 per entry: a value v in 1..12 marks semitone v - 1,
 // 0 marks nothing.
 constexpr int kScaleModes[36][7] = {
@@ -62,7 +63,7 @@ inline float blend_run (float* __restrict dst, const float* __restrict src, int6
 
 int FLUX_trigger_mask (int choice)
 {
-    return KALB_TRIG_RESULT[std::clamp (choice, 0, 13)];
+    return flux_slice_engine::kTriggerMasks[std::clamp (choice, 0, 13)];
 }
 
 int FLUX_first_trigger (const int* words, int mask, int n)

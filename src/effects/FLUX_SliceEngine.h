@@ -32,13 +32,11 @@ constexpr int FLUX_MAX_OFFSET = 64;
 /// full scale, and a captured noise floor is not lifted by up to 140 dB.
 constexpr float FLUX_MAX_NORMALISE_GAIN = 100.0f;
 
-/// Trigger bit values by Trigs choice 0..13 ("Off", "2" ... "64", "Grid X", "Points").
-extern const int KALB_TRIG_RESULT[14];
-
 /// Index of the summary word (bitwise OR of the sub-block's trigger words) in the trigger table.
 constexpr int FLUX_TRIGGER_SUMMARY = 66;
 
-/// Mask of the Trigs choice k (clamped to 0..13).
+/// Mask of the Trigs choice k (clamped to 0..13): the trigger bit of "Off", "2" ... "64", "Grid X",
+/// "Points", the values of the shape generators' KALB_TRIG_RESULT table.
 int FLUX_trigger_mask (int choice);
 
 /// Index of the first sample 0..n-1 whose trigger word meets the mask, or -1 when the summary word
