@@ -95,10 +95,10 @@ double Didadu_FX_Flux::rate_factor (double v)
 float Didadu_FX_Flux::next_noise()
 {
     // A 32-bit linear congruential generator of the unit's own; its upper bits are the better ones,
-    // so the 15-bit draw is taken from bits 16..30.
+    // so the 15-bit draw is taken from bits 16..30. The block's noise loop draws the same way.
     noise_state = noise_state * 1664525u + 1013904223u;
     const int draw = (int) ((noise_state >> 16) & 32767u);
-    return (float) draw / 16384.0f - 1.0f;
+    return (float) draw * (1.0f / 16384.0f) - 1.0f;
 }
 
 void Didadu_FX_Flux::filter (float* left, float* right, const int* trigFlags, const float* note, int noteVaries,
@@ -175,18 +175,57 @@ void Didadu_FX_Flux::filter (float* left, float* right, const int* trigFlags, co
     flux->normalisation_amount = block_value (volume, volumeVaries, n, kVolumeDefault);
     flux->normalise_block (left, right, n);
 
-    // 11. Noise.
+    // 11. Noise: per sample one draw for the left channel, then one for the right, from the unit's
+    // generator. The block's draws are made first, four generator steps in flight at a time (each
+    // lane jumps four steps), so the mixing loop below has no chain from sample to sample.
     if (noiseVaries != 0 || param (noise, 0, kNoiseDefault) != 0.0f)
     {
-        for (int i = 0; i < n; ++i)
+        constexpr uint32_t a1 = 1664525u, c1 = 1013904223u;
+        constexpr uint32_t a4 = a1 * a1 * a1 * a1, c4 = c1 * (a1 * a1 * a1 + a1 * a1 + a1 + 1u);
+        auto value = [] (uint32_t s) { return (float) (int) ((s >> 16) & 32767u) * (1.0f / 16384.0f) - 1.0f; };
+        float wl[64], wr[64];
+        uint32_t l0 = noise_state * a1 + c1;
+        uint32_t l1 = l0 * a1 + c1;
+        uint32_t l2 = l1 * a1 + c1;
+        uint32_t l3 = l2 * a1 + c1;
+        for (int i = 0; i < n; i += 2)
         {
-            const float N = param (noise, noiseVaries != 0 ? i : 0, kNoiseDefault);
+            wl[i] = value (l0);
+            wr[i] = value (l1);
+            if (i + 1 < n)
+            {
+                wl[i + 1] = value (l2);
+                wr[i + 1] = value (l3);
+                noise_state = l3;
+            }
+            else
+                noise_state = l1;
+            l0 = l0 * a4 + c4;
+            l1 = l1 * a4 + c4;
+            l2 = l2 * a4 + c4;
+            l3 = l3 * a4 + c4;
+        }
+        if (noiseVaries != 0)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float N = param (noise, i, kNoiseDefault);
+                const float signalGain = std::min (1.0f, 2.0f * (1.0f - N));
+                const float noiseGain = std::min (1.0f, 2.0f * N);
+                left[i] = std::clamp (left[i] * signalGain + wl[i] * noiseGain, -1.0f, 1.0f);
+                right[i] = std::clamp (right[i] * signalGain + wr[i] * noiseGain, -1.0f, 1.0f);
+            }
+        }
+        else
+        {
+            const float N = param (noise, 0, kNoiseDefault);
             const float signalGain = std::min (1.0f, 2.0f * (1.0f - N));
             const float noiseGain = std::min (1.0f, 2.0f * N);
-            const float wl = next_noise();
-            const float wr = next_noise();
-            left[i] = std::clamp (left[i] * signalGain + wl * noiseGain, -1.0f, 1.0f);
-            right[i] = std::clamp (right[i] * signalGain + wr * noiseGain, -1.0f, 1.0f);
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = std::clamp (left[i] * signalGain + wl[i] * noiseGain, -1.0f, 1.0f);
+                right[i] = std::clamp (right[i] * signalGain + wr[i] * noiseGain, -1.0f, 1.0f);
+            }
         }
     }
 
@@ -203,13 +242,27 @@ void Didadu_FX_Flux::filter (float* left, float* right, const int* trigFlags, co
     }
 
     // 13. Dry/wet.
-    for (int i = 0; i < n; ++i)
+    if (dryWetVaries != 0)
     {
-        const float x = param (dryWet, dryWetVaries != 0 ? i : 0, kDryWetDefault);
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = param (dryWet, i, kDryWetDefault);
+            const float dryGain = std::min (1.0f, 2.0f - 2.0f * x);
+            const float wetGain = std::min (1.0f, 2.0f * x);
+            left[i] = dry_left[i] * dryGain + left[i] * wetGain;
+            right[i] = dry_right[i] * dryGain + right[i] * wetGain;
+        }
+    }
+    else
+    {
+        const float x = param (dryWet, 0, kDryWetDefault);
         const float dryGain = std::min (1.0f, 2.0f - 2.0f * x);
         const float wetGain = std::min (1.0f, 2.0f * x);
-        left[i] = dry_left[i] * dryGain + left[i] * wetGain;
-        right[i] = dry_right[i] * dryGain + right[i] * wetGain;
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = dry_left[i] * dryGain + left[i] * wetGain;
+            right[i] = dry_right[i] * dryGain + right[i] * wetGain;
+        }
     }
 
     // 14. On/off fade, 0.005 per sample.

@@ -1,5 +1,7 @@
 #include "effects/FLUX_SliceEngine.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -32,30 +34,44 @@ inline double unit_value (float x)
     return x >= 1.0f ? 1.0 : (double) x;
 }
 
-// dst[i] = dst[i] x keep + src[i] x d over a run that does not wrap; returns the largest |result|.
-// With keep 0 (a new capture) the bank's old content is not read, so nothing of it survives.
+// dst[i] = dst[i] x keep + src[i] x d over a run that does not wrap; returns the largest |result|
+// (a result that is not a number does not count). With keep 0 (a new capture) the bank's old content
+// is not read, so nothing of it survives. Four samples at a time: the longest slice at 192 kHz is
+// 61,000 of these per capture or blend, inside one block.
 inline float blend_run (float* __restrict dst, const float* __restrict src, int64_t len, float keep, float d)
 {
-    float peak = 0.0f;
+    const __m128 vd = _mm_set1_ps (d);
+    const __m128 vk = _mm_set1_ps (keep);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 vpeak = _mm_setzero_ps();
+    int64_t i = 0;
     if (keep == 0.0f)
     {
-        for (int64_t i = 0; i < len; ++i)
+        for (; i + 4 <= len; i += 4)
         {
-            const float v = src[i] * d;
-            dst[i] = v;
-            const float a = std::fabs (v);
-            peak = a > peak ? a : peak;
+            const __m128 v = _mm_mul_ps (_mm_loadu_ps (src + i), vd);
+            _mm_storeu_ps (dst + i, v);
+            vpeak = _mm_max_ps (_mm_and_ps (v, magnitude), vpeak);
         }
     }
     else
     {
-        for (int64_t i = 0; i < len; ++i)
+        for (; i + 4 <= len; i += 4)
         {
-            const float v = dst[i] * keep + src[i] * d;
-            dst[i] = v;
-            const float a = std::fabs (v);
-            peak = a > peak ? a : peak;
+            const __m128 v = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (dst + i), vk), _mm_mul_ps (_mm_loadu_ps (src + i), vd));
+            _mm_storeu_ps (dst + i, v);
+            vpeak = _mm_max_ps (_mm_and_ps (v, magnitude), vpeak);
         }
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, vpeak);
+    float peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    for (; i < len; ++i)
+    {
+        const float v = keep == 0.0f ? src[i] * d : dst[i] * keep + src[i] * d;
+        dst[i] = v;
+        const float a = std::fabs (v);
+        peak = a > peak ? a : peak;
     }
     return peak;
 }
