@@ -813,3 +813,79 @@ TEST (FluxUnit, SilenceAfterLoudInputFadesOutWithFlux)
     }
     EXPECT_LT (last, 1e-3f);
 }
+
+namespace
+{
+// Frequency of the strongest component between 100 and 1500 Hz in 0.5 Hz steps: Goertzel filters
+// over the Hann-windowed signal.
+double strongest_frequency (const std::vector<float>& x, double rate)
+{
+    std::vector<double> windowed (x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        windowed[i] = x[i] * (0.5 - 0.5 * std::cos (2.0 * M_PI * (double) i / (double) (x.size() - 1)));
+    double best = 0.0, bestPower = -1.0;
+    for (double f = 100.0; f <= 1500.0; f += 0.5)
+    {
+        const double k = 2.0 * std::cos (2.0 * M_PI * f / rate);
+        double s1 = 0.0, s2 = 0.0;
+        for (double v : windowed)
+        {
+            const double s0 = v + k * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+        if (power > bestPower)
+        {
+            bestPower = power;
+            best = f;
+        }
+    }
+    return best;
+}
+} // namespace
+
+TEST (FluxUnit, HeldLoopSoundsAtTheTargetPitch)
+{
+    // A 440 Hz sine is captured at note 69 and then held while the input turns silent; Pitch
+    // transposes the held loop without a recapture (Trigs "Points", no further trigger).
+    struct Case
+    {
+        float pitch;  // Pitch value
+        double hz;    // expected tone
+    };
+    FLUX_Pitch_Front front;
+    for (const Case c : { Case { 0.5f, 440.0 }, Case { 0.625f, 880.0 }, Case { 0.5f + 7.0f / 96.0f, 0.0 } })
+    {
+        SCOPED_TRACE (c.pitch);
+        auto u = make_unit (48000.0);
+        u->on_off_level = 1.0f;
+        FluxArgs a;
+        a.dryWet = Values (1.0f);
+        a.volume = Values (0.0f);
+        a.trigger = 13;
+        a.note = Values (note_value (69));
+        Stereo s;
+        int64_t t = 0;
+        for (int b = 0; b < 20; ++b)
+        {
+            s.sine (t, 440.0, 48000.0);
+            a.run (*u, s.l, s.r, nullptr, 64);
+        }
+        Words w;
+        w.set (0, 1);
+        s.sine (t, 440.0, 48000.0);
+        a.run (*u, s.l, s.r, w.data(), 64);
+        a.pitch = Values (c.pitch);
+        std::vector<float> out;
+        for (int b = 0; b < 300; ++b)
+        {
+            s.fill (0.0f);
+            a.run (*u, s.l, s.r, nullptr, 64);
+            if (b >= 20)
+                out.insert (out.end(), s.l, s.l + 64);
+        }
+        const double expected = c.hz > 0.0 ? c.hz : front.frequency (69, 48.0 + 7.0);
+        EXPECT_NEAR (strongest_frequency (out, 48000.0), expected, 1.0);
+    }
+}
