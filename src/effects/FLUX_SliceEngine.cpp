@@ -75,6 +75,47 @@ inline float blend_run (float* __restrict dst, const float* __restrict src, int6
     }
     return peak;
 }
+// The loop fade over a run that does not wrap: with u = min(1, (j + 1) / m) for j = first, first + 1,
+// ..., dst[k] = dst[k] x keep + (late[k] x u + early[k] x (1 - u)) x d, where `late` holds the ring
+// samples before the slice start and `early` those at the slice's end. Returns the largest |result|.
+inline float fade_run (float* __restrict dst, const float* __restrict late, const float* __restrict early, int64_t len,
+                       int64_t first, float inverseM, float keep, float d)
+{
+    const __m128 vd = _mm_set1_ps (d);
+    const __m128 vk = _mm_set1_ps (keep);
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 vinv = _mm_set1_ps (inverseM);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128i count = _mm_add_epi32 (_mm_set1_epi32 ((int) first), _mm_set_epi32 (4, 3, 2, 1));
+    const __m128i four = _mm_set1_epi32 (4);
+    __m128 vpeak = _mm_setzero_ps();
+    int64_t k = 0;
+    for (; k + 4 <= len; k += 4)
+    {
+        const __m128 u = _mm_min_ps (one, _mm_mul_ps (_mm_cvtepi32_ps (count), vinv));
+        const __m128 faded = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (late + k), u),
+                                         _mm_mul_ps (_mm_loadu_ps (early + k), _mm_sub_ps (one, u)));
+        __m128 v = _mm_mul_ps (faded, vd);
+        if (keep != 0.0f)
+            v = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (dst + k), vk), v);
+        _mm_storeu_ps (dst + k, v);
+        vpeak = _mm_max_ps (_mm_and_ps (v, magnitude), vpeak);
+        count = _mm_add_epi32 (count, four);
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, vpeak);
+    float peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    for (; k < len; ++k)
+    {
+        const float u = std::min (1.0f, (float) (first + k + 1) * inverseM);
+        const float faded = late[k] * u + early[k] * (1.0f - u);
+        const float v = keep == 0.0f ? faded * d : dst[k] * keep + faded * d;
+        dst[k] = v;
+        const float a = std::fabs (v);
+        peak = a > peak ? a : peak;
+    }
+    return peak;
+}
 } // namespace flux_slice_engine
 
 int FLUX_trigger_mask (int choice)
@@ -324,13 +365,14 @@ void FLUX_Slice_Engine::FLUX_Trig (double frequency, int offset, float amount)
             i += run;
         }
         const float inverseM = 1.0f / (float) m;
-        for (int64_t j = 0; j < m; ++j, ++i)
+        for (int64_t j = 0; j < m;)
         {
-            const float u = std::min (1.0f, (float) (j + 1) * inverseM);
-            const float faded = src[(s - m + j) & FLUX_RING_MASK] * u + src[(s + i) & FLUX_RING_MASK] * (1.0f - u);
-            const float v = keep == 0.0f ? faded * d : dst[i] * keep + faded * d;
-            dst[i] = v;
-            largest = std::max (largest, std::fabs (v));
+            const int64_t late = (s - m + j) & FLUX_RING_MASK;
+            const int64_t early = (s + body + j) & FLUX_RING_MASK;
+            const int64_t run = std::min ({ m - j, FLUX_RING_SIZE - late, FLUX_RING_SIZE - early });
+            largest = std::max (largest, flux_slice_engine::fade_run (dst + body + j, src + late, src + early, run, j,
+                                                                      inverseM, keep, d));
+            j += run;
         }
     }
 
