@@ -38,7 +38,8 @@ if(OSTREL_TESTS)
             "outside_grid|outside the panel grid"
             "unknown_parameter|which the chain does not have"
             "unclosed|closes <SLOTS>"
-            "lock_without_preset|a lock group only acts on a node that presets store")
+            "lock_without_preset|a lock group only acts on a node that presets store"
+            "triggers_not_lfo|only a generator in LFO mode")
         string(REPLACE "|" ";" _parts "${_case}")
         list(GET _parts 0 _name)
         list(GET _parts 1 _message)

@@ -1,9 +1,13 @@
 #pragma once
 
 // The units that capture slices of their input: "Ring/Amp Mod" (type 7), "Flux" (type 11) and
-// "Ostrel 2" (type 15), with their slice capturers and modulation oscillators. Stand-ins: the
-// rate-dependent fields exist as the slot's rate change writes them; the blocks pass the audio
-// unchanged.
+// "Ostrel 2" (type 15), each with its slice engine (FLUX_SliceEngine.h). The Flux unit is built;
+// the ring modulator and Ostrel 2 are stand-ins around their real engines: their rate-dependent
+// fields exist as the slot's rate change writes them, and their blocks pass the audio unchanged.
+
+#include "effects/FLUX_SliceEngine.h"
+
+#include <cstdint>
 
 class fast_Bezier;
 
@@ -11,40 +15,6 @@ class fast_Bezier;
 struct Unit_Mod_OSC
 {
     double phase = 0.0; ///< oscillator phase
-};
-
-/// Slice capturer of the ring modulator.
-struct FLUX_for_ring
-{
-    /// Stores the rate and period and resets the capture positions, flags and counters.
-    void set_Samplerate (double sampleRate);
-
-    double sample_rate = 0.0;   ///< the capturer's rate
-    double period = 0.0;        ///< 1 / rate
-    long capture_position = 0;  ///< where the next captured sample goes
-    long play_position = 0;     ///< where the repetition reads
-    bool capturing = false;     ///< a slice is being captured
-    bool playing = false;       ///< a slice is being repeated
-    long counter = 0;           ///< samples counted in the current slice
-};
-
-/// Slice capturer of Ostrel 2, with the same rate change as the ring modulator's.
-struct FLUX_for_Ostrel2 : FLUX_for_ring
-{
-};
-
-/// Slice capturer of the Flux unit.
-struct FLUX_for_flux
-{
-    /// Stores the rate and period, resets the capture state and sets the gain to 1.
-    void set_Samplerate (double sampleRate);
-
-    double sample_rate = 0.0;   ///< the capturer's rate
-    double period = 0.0;        ///< 1 / rate
-    long capture_position = 0;  ///< where the next captured sample goes
-    long play_position = 0;     ///< where the repetition reads
-    bool capturing = false;     ///< a slice is being captured
-    float gain = 1.0f;          ///< output gain
 };
 
 class Didadu_FX_RingMod
@@ -90,29 +60,56 @@ public:
     float on_off_level = 0.0f;          ///< 0..1 fade of the on switch
 };
 
+/// Unit type 11, "Flux": loops a two-period slice of its input as a pitched tone at Note, Pitch and
+/// Scale, recaptured on the Trigs grid or morphed by Flux, with fine and stereo detune, peak
+/// normalisation by Volume, added noise, dry/wet and a 200-sample on/off fade.
 class Didadu_FX_Flux
 {
 public:
-    /// Keeps the curve table and builds the slice capturer.
+    /// Keeps the curve table (not read) and builds the tables, the engine and the noise generator at
+    /// the rate (44100 Hz for a rate that is not a positive number).
     Didadu_FX_Flux (double sampleRate, fast_Bezier* curves);
     ~Didadu_FX_Flux();
     Didadu_FX_Flux (const Didadu_FX_Flux&) = delete;
     Didadu_FX_Flux& operator= (const Didadu_FX_Flux&) = delete;
 
-    /// One block in place: the trigger flags; note, pitch, noise and left/right values with their
-    /// flags; the flux values; volume values and flag; the trigger selection 0..13; fine pitch values
-    /// and flag; the scale 0..37; dry/wet values and flag; the on switch and n samples (stand-in: the
-    /// audio passes unchanged; the on/off level follows `on`).
+    /// The slot's rate change: stores rate and period, resets the engine's slices and ring position
+    /// and seeds the noise generator anew.
+    void set_Samplerate (double sampleRate);
+
+    /// One block of n <= 64 samples in place (longer blocks process their first 64): the trigger
+    /// words (one per sample, the summary at 66; null: no trigger); note, pitch, noise and
+    /// left/right values with their flags; the flux values; volume values and flag; the trigger
+    /// choice 0..13; fine pitch values and flag; the scale 0..37; dry/wet values and flag; the on
+    /// switch and n. Values outside 0..1 are clamped, and a value that is not a number takes the
+    /// parameter's default.
     void filter (float* left, float* right, const int* trigFlags, const float* note, int noteVaries, const float* pitch,
                  int pitchVaries, const float* noise, int noiseVaries, const float* leftRight, int leftRightVaries,
                  const float* flux, const float* volume, int volumeVaries, int trigger, const float* fine,
                  int fineVaries, int scale, const float* dryWet, int dryWetVaries, bool on, int n);
 
+    /// Rate factor of a detune value: 1 + (v - 0.5) / 4 above 0.5, 1 / (1 + (0.5 - v) / 4) below it.
+    static double rate_factor (double v);
+    /// Next noise value, (15-bit draw) / 16384 - 1, in -1 .. 1 - 1/16384.
+    float next_noise();
+
+    /// Seed of the noise generator at construction and at each rate change.
+    static constexpr uint32_t kNoiseSeed = 0x2545F491u;
+
     double sample_rate;              ///< the unit's sample rate
     float period = 0.0f;             ///< 1 / rate
     fast_Bezier* curve_table;        ///< shared, not owned
-    FLUX_for_flux* flux = nullptr;   ///< slice capturer (owned)
+    FLUX_for_flux* flux = nullptr;   ///< slice engine (owned)
     float on_off_level = 0.0f;       ///< 0..1 fade of the on switch
+    double kept_frequency = -10000000.0; ///< last target frequency in Hz; negative: none yet
+    int32_t start_state = -1;        ///< 3 once the first block has been processed
+    bool start_toggle = true;        ///< cleared by the first block
+    FLUX_Pitch_Front pitch_front;    ///< note and scale tables
+    uint32_t noise_state = kNoiseSeed; ///< the unit's own noise generator
+
+private:
+    float dry_left[64] = {};         ///< the block's input, also the on/off fade's source
+    float dry_right[64] = {};
 };
 
 class Didadu_FX_Ostrel2

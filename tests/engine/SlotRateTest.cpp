@@ -250,11 +250,27 @@ TEST (SlotRate, OwnUnitsStoreTheirRateFields)
     EXPECT_EQ (doda->unit_Reverb->delay_length[7], 548);
     EXPECT_EQ (doda->unit_Reverb->delay_length[15], 548);
 
+    // The Flux engine empties its banks and ring position and takes normalisation 1 again; the
+    // noise generator starts from its seed.
     auto flux = make_slot (11);
-    flux->unit_Flux->flux->gain = 0.5f;
+    auto& e = *flux->unit_Flux->flux;
+    e.normalisation_amount = 0.5f;
+    e.has_slice[1] = true;
+    e.slice_length[1] = 200;
+    e.write_position = 123;
+    e.peak[0] = 0.7f;
+    flux->unit_Flux->next_noise();
     flux->set_Samplerate (r, 0);
+    EXPECT_EQ (flux->unit_Flux->sample_rate, r);
     EXPECT_FLOAT_EQ (flux->unit_Flux->period, p);
-    EXPECT_EQ (flux->unit_Flux->flux->gain, 1.0f);
+    EXPECT_EQ (e.sample_rate, r);
+    EXPECT_DOUBLE_EQ (e.sample_period, 1.0 / r);
+    EXPECT_EQ (e.normalisation_amount, 1.0f);
+    EXPECT_FALSE (e.has_slice[1]);
+    EXPECT_EQ (e.slice_length[1], 0);
+    EXPECT_EQ (e.write_position, 0);
+    EXPECT_EQ (e.peak[0], 0.0f);
+    EXPECT_EQ (flux->unit_Flux->noise_state, Didadu_FX_Flux::kNoiseSeed);
 
     auto bleach = make_slot (12);
     bleach->set_Samplerate (r, 0);

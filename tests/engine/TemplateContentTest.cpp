@@ -286,6 +286,9 @@ TEST (TemplateContent, SlotValuesMakeEveryUnitHeard)
         const char* why;
     };
     const Case cases[] = {
+        { 0, 5, 1.0f, "Flux: Trigs \"Points\", a capture on each step of the Flux Resonator sequencer" },
+        { 0, 8, 0.5f, "Flux: Volume normalises the slices half way, the loop level with the dry part" },
+        { 0, 9, 0.3f, "Flux: Dry/Wet, the loop at 0.6 under the full dry signal" },
         { 1, 0, 1.0f, "Bit/Samplerate: Bit 1 quantises nothing, only the math shaper runs" },
         { 1, 1, 1.0f, "Bit/Samplerate: Sample 1 holds nothing" },
         { 1, 3, 1.0f, "Bit/Samplerate: Level 1, the chain keeps its level" },
@@ -301,6 +304,9 @@ TEST (TemplateContent, SlotValuesMakeEveryUnitHeard)
         EXPECT_EQ (d.SG_GUI_POS_CURRENT_IN, k.value) << k.why;
         EXPECT_EQ (d.SG_GUI_POS_DEFAULT, k.value) << k.why;
     }
+    // The Flux Resonator sequencer writes the trigger codes the Flux captures on; no other node does.
+    for (const SG* s : *c.root->SG_LIST)
+        EXPECT_EQ (s->data->SG_GENERATES_KALB_TRIGS, s->data->ID_LV == 27 && s->data->ID_SG == 0) << s->data->SG_NAME;
     // The Filter runs as a high-pass: entry 2 ("HPF") of its 15 types.
     const float type = c.slot_param (4, 2).SG_GUI_POS_CURRENT_IN;
     EXPECT_EQ ((int) (type * 14.0f + 0.5f), 2);

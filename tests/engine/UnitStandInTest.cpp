@@ -148,7 +148,7 @@ TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
         EXPECT_NEAR (level, 0.325f, 1e-5f);
 }
 
-// Live Control, DodaRizi, Flux, Noise Bleach and recorder blocks, with their
+// Live Control, DodaRizi, Noise Bleach and recorder blocks, with their
 // argument lists, leave the audio unchanged; Live Control writes no MIDI.
 TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
 {
@@ -164,8 +164,6 @@ TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
     live.filter (l, r, midi, 0, 1, 2, true, false, false, true, false, false, 0.5f, true, 64);
     Didadu_FX_Reverb doda (44100.0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f);
     doda.filter (l, r, v, 0, v, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, true, 64);
-    Didadu_FX_Flux flux (44100.0, nullptr);
-    flux.filter (l, r, triggers, v, 0, v, 0, v, 0, v, 0, v, v, 0, 3, v, 0, 5, v, 0, true, 64);
     Didadu_FX_Noise_Bleach bleach (44100.0);
     bleach.filter (l, r, nullptr, nullptr, triggers, v, 0, false, v, 0, false, v, 0, false, v, 0, false, v, 0, false,
                    v, 0, false, v, 0, false, v, 0, false, true, false, false, false, 0.5f, v, 0, true, 0, 64, true);
@@ -176,7 +174,7 @@ TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
     EXPECT_EQ (out.left, in.left);
     EXPECT_EQ (out.right, in.right);
     EXPECT_TRUE (midi.isEmpty());
-    for (float level : { doda.on_off_level, flux.on_off_level, bleach.on_off_level, zor.on_off_level })
+    for (float level : { doda.on_off_level, bleach.on_off_level, zor.on_off_level })
         EXPECT_NEAR (level, 0.325f, 1e-5f);
 }
 

@@ -149,6 +149,7 @@ TEST_P (StartUpFade, DryInputCrossesToProcessedQuarticallyOverHalfASecond)
     ostrel_test::ScopedTestHome home;
     const double rate = GetParam();
     KALBAudioProcessor p;
+    empty_root_chain (p); // the template's Flux adds its loop to the sound
     p.prepareToPlay (rate, 64);
     const int half = (int) (rate / 2);
     const auto out = run_constant (p, half / 64 + 4, 64, 1.0f);
@@ -310,6 +311,7 @@ TEST_P (PeakMeters, PostOncePer100msWithTheCrossingSubBlocksPeaks)
     ostrel_test::ScopedTestHome home;
     const double rate = GetParam();
     KALBAudioProcessor p;
+    empty_root_chain (p); // output peaks equal to the input's need a chain that passes it
     p.prepareToPlay (rate, 64);
     p.startup_level = 1.0f;
     p.editor_open = true;

@@ -147,15 +147,7 @@ void Engine_FX::apply_rate_to_own_unit (double r)
             break;
         }
         case 10: unit_Reverb->set_Samplerate (r); break;
-        case 11:
-        {
-            auto& u = *unit_Flux;
-            u.sample_rate = r;
-            u.period = period;
-            if (u.flux != nullptr)
-                u.flux->set_Samplerate (r);
-            break;
-        }
+        case 11: unit_Flux->set_Samplerate (r); break;
         case 12:
         {
             auto& u = *unit_NoiseBleach;

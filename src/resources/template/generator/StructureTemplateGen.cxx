@@ -297,6 +297,17 @@ void write_master (Element& structure, int index, int level, const Element& node
     put (*sg, "SG_GUI_POS_DEFAULT", number (node, "default", value));
     if (node.has ("sync"))
         put (*sg, "SG_SYNC", integer (node, "sync", 0));
+    // A generator that writes trigger codes (its grid ticks, segment starts and grid cells) into the
+    // chain's trigger words, which units such as the Flux capture on.
+    if (node.has ("generates_triggers"))
+    {
+        const int on = integer (node, "generates_triggers", 0);
+        if (on != 0 && on != 1)
+            fail ("generates_triggers is 0 or 1", node.line);
+        if (on == 1 && node.text ("mode", "FLW") != "LFO")
+            fail ("only a generator in LFO mode runs through its shape and can write trigger codes", node.line);
+        put (*sg, "SG_GENERATES_KALB_TRIGS", on);
+    }
     put (*sg, "SG_GUI_SHOWS_AS", integer (node, "shows_as", 0));
     if (node.has ("shows_as_forced"))
         put (*sg, "SG_GUI_SHOWS_AS_FORCED", integer (node, "shows_as_forced", -1));
