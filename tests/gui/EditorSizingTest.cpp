@@ -20,6 +20,12 @@ juce::Rectangle<int> size_for_saved (int wt, int h)
 {
     return KALBAudioProcessorEditor::initial_size (wt, KALBAudioProcessorEditor::aspect_ratio_for (6.5f), h);
 }
+
+/// The size a 1920-pixel screen gives the built-in template's window for a saved height (0: none).
+juce::Rectangle<int> template_size (const KALBAudioProcessor& p, int h)
+{
+    return KALBAudioProcessorEditor::initial_size (1920, KALBAudioProcessorEditor::aspect_ratio_for (p.root_chain->panel_proportion), h);
+}
 } // namespace
 
 TEST (EditorSizing, DefaultProportionGivesTheWorkedRatioAndMinimum)
@@ -84,7 +90,7 @@ TEST_P (EditorHeightFile, SavedHeightIsUsedOnlyInRange)
     processor->prepareToPlay (44100.0, 256);
     ASSERT_TRUE (height_file().replaceWithText (GetParam().content));
     open_editor();
-    const auto expected = size_for_saved (1920, GetParam().expected_height);
+    const auto expected = template_size (*processor, GetParam().expected_height);
     EXPECT_EQ (editor->getHeight(), expected.getHeight()) << GetParam().content;
     EXPECT_EQ (editor->getWidth(), expected.getWidth());
 }
@@ -102,13 +108,14 @@ TEST_F (EditorFixture, HeightFileOfTenMegabytesOrAFolderGivesTheDefaultSize)
     big += juce::String::repeatedString ("0", 10 * 1024 * 1024);
     ASSERT_TRUE (height_file().replaceWithText (big));
     open_editor();
-    EXPECT_EQ (editor->getHeight(), 198) << "the first 16 bytes are a number far out of range";
+    const int default_height = template_size (*processor, 0).getHeight();
+    EXPECT_EQ (editor->getHeight(), default_height) << "the first 16 bytes are a number far out of range";
     close_editor();
 
     ASSERT_TRUE (height_file().deleteFile());
     ASSERT_TRUE (height_file().createDirectory());
     open_editor();
-    EXPECT_EQ (editor->getHeight(), 198);
+    EXPECT_EQ (editor->getHeight(), default_height);
     tick();
     EXPECT_TRUE (height_file().isDirectory()) << "a folder is never replaced";
 }
@@ -119,25 +126,26 @@ TEST_F (EditorFixture, ConstrainerKeepsTheRatioAndTheMinimum)
     ASSERT_NE (c, nullptr);
     EXPECT_EQ (editor->getConstrainer(), c);
     EXPECT_DOUBLE_EQ (c->getFixedAspectRatio(), editor->get_aspect_ratio());
-    EXPECT_EQ (c->getMinimumWidth(), 1064);
+    EXPECT_EQ (c->getMinimumWidth(), (int) (200.0 * editor->get_aspect_ratio()));
     EXPECT_EQ (c->getMinimumHeight(), 200);
     EXPECT_TRUE (editor->isResizable());
-    EXPECT_EQ (editor->getWidth(), 1056);
-    EXPECT_EQ (editor->getHeight(), 198);
+    EXPECT_EQ (editor->getBounds().withZeroOrigin(), template_size (*processor, 0));
+    EXPECT_EQ (editor->get_aspect_ratio(), KALBAudioProcessorEditor::aspect_ratio_for (processor->root_chain->panel_proportion));
 }
 
 TEST_F (EditorFixture, EveryHeightChangeIsReportedOnceAndWritten)
 {
     // createEditor's own tick reported the first height and wrote it.
-    EXPECT_EQ (editor->get_last_posted_height(), 198);
-    EXPECT_EQ (height_file().loadFileAsString(), "198");
+    const int first = template_size (*processor, 0).getHeight();
+    EXPECT_EQ (editor->get_last_posted_height(), first);
+    EXPECT_EQ (height_file().loadFileAsString(), juce::String (first));
     Records before;
     main().fill_all_posts (&before.list);
     ASSERT_EQ (before.with_code (1028).size(), 1u) << "createEditor's tick queued the first report";
-    EXPECT_EQ (before.with_code (1028)[0]->i0, 198);
+    EXPECT_EQ (before.with_code (1028)[0]->i0, first);
 
     editor->setSize (1491, 280);
-    tick (3);
+    tick();
     Records posts;
     main().fill_all_posts (&posts.list);
     ASSERT_EQ (posts.with_code (1028).size(), 1u);
@@ -167,7 +175,7 @@ TEST_F (EditorFixture, ReadOnlyPreferencesFolderKeepsTheOldHeightFile)
     editor->setSize (1491, 280);
     tick();
     ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
-    EXPECT_EQ (height_file().loadFileAsString(), "198");
+    EXPECT_EQ (height_file().loadFileAsString(), juce::String (template_size (*processor, 0).getHeight()));
 }
 
 TEST_F (EditorFixture, FailedHeightWriteKeepsTheOldFile)
@@ -177,7 +185,7 @@ TEST_F (EditorFixture, FailedHeightWriteKeepsTheOldFile)
     ASSERT_TRUE (blocker.createDirectory());
     editor->setSize (1491, 280);
     tick();
-    EXPECT_EQ (height_file().loadFileAsString(), "198");
+    EXPECT_EQ (height_file().loadFileAsString(), juce::String (template_size (*processor, 0).getHeight()));
     EXPECT_EQ (editor->get_last_posted_height(), 280) << "the engine still hears of the height";
 }
 
