@@ -159,6 +159,12 @@ void KALBAudioProcessorEditor::timerCallback()
     copy_initial_panel_values();
     hand_out_engine_running();
     report_height();
+
+    // While the engine idles only the editor's own drive fills the rings, once per 11 ms or more:
+    // the tick then follows the drive instead of waking the message thread every millisecond.
+    const int period = engine_running ? 1 : 11;
+    if (isTimerRunning() && getTimerInterval() != period)
+        startTimer (period);
 }
 
 void KALBAudioProcessorEditor::drive_idle_engine()

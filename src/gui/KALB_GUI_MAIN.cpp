@@ -88,6 +88,20 @@ void KALB_GUI_MAIN::step (float dt)
         black_cover = juce::jlimit (0.0f, 10.0f, black_cover - 3.0f * dt / 1000.0f);
         repaint_for_cover();
     }
+    // Once the cover is gone the tick has nothing left to do: the layout check only repeats what
+    // resized() already did. It sleeps until the cover comes back.
+    if (black_cover <= 0.0f && isTimerRunning())
+        stopTimer();
+}
+
+void KALB_GUI_MAIN::set_black_cover (float value)
+{
+    black_cover = value;
+    if (! isTimerRunning())
+    {
+        last_tick_ms = KALB_gui_now();
+        startTimer (5);
+    }
 }
 
 void KALB_GUI_MAIN::repaint_for_cover()
@@ -150,7 +164,7 @@ void KALB_GUI_MAIN::handleCommandMessage (int code)
     {
         case 5000:
             ___POST (true, 1007, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
-            black_cover = 1.0f;
+            set_black_cover (1.0f);
             repaint();
             return;
         case 5001:
@@ -168,7 +182,7 @@ void KALB_GUI_MAIN::handleCommandMessage (int code)
             ___POST (true, 1024, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 1, 0, 0, nullptr, nullptr);
             return;
         case 5078:
-            black_cover = 1.0f;
+            set_black_cover (1.0f);
             repaint();
             return;
         case 5079:

@@ -48,6 +48,8 @@ public:
     void step (float dt_ms);
     /// The opacity of the black cover (its strength clamped to 0..1).
     float get_cover_opacity() const { return juce::jlimit (0.0f, 1.0f, black_cover); }
+    /// Sets the black cover's strength and wakes the fade timer.
+    void set_black_cover (float value);
     /// Applies preference i to the shape editor or the cache, and to the front panel.
     void route_preference (int index, bool value, bool interactive);
 

@@ -57,7 +57,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
                 panel_proportion = r.f0;
             if (ready)
             {
-                black_cover = 1.05f;
+                set_black_cover (1.05f);
                 repaint();
             }
             resized();

@@ -42,7 +42,16 @@ KALB_GUI_PRESET::KALB_GUI_PRESET (juce::MidiKeyboardState&)
     addChildComponent (*help_panel);
     last_tick_ms = KALB_gui_now();
     setOpaque (true);
-    startTimer (10);
+}
+
+void KALB_GUI_PRESET::wake()
+{
+    // The 10 ms timer runs while a panel slides; the stand-in has nothing else that moves.
+    if (! isTimerRunning())
+    {
+        last_tick_ms = KALB_gui_now();
+        startTimer (10);
+    }
 }
 
 KALB_GUI_PRESET::~KALB_GUI_PRESET() = default;
@@ -141,6 +150,8 @@ void KALB_GUI_PRESET::timerCallback()
     move (settings_open, settings_fraction);
     if (moved)
         resized();
+    else
+        stopTimer();
 }
 
 void KALB_GUI_PRESET::handleCommandMessage (int code)
@@ -159,6 +170,7 @@ void KALB_GUI_PRESET::handleCommandMessage (int code)
         if (code == 5092 && ! settings_button->open)
             settings_button->open = true, settings_button->repaint();
         settings_panel->restart_gear_turn();
+        wake();
         ___POST (true, 1021, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, help_open ? 1 : 0, 0, 0, nullptr, nullptr);
         ___POST (true, 1022, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, settings_open ? 1 : 0, 0, 0, nullptr, nullptr);
         if (code == 5089)
@@ -179,6 +191,8 @@ void KALB_GUI_PRESET::handleCommandMessage (int code)
         meter_selection = meter_selection == wanted ? 0 : wanted;
         meter_in->enlarged = meter_selection == 1;
         meter_out->enlarged = meter_selection == 2;
+        meter_in->wake();
+        meter_out->wake();
         resized();
     }
 }
@@ -212,6 +226,9 @@ void KALB_GUI_PRESET::set_PRESET (juce::String name, bool modified, bool help, b
     meter_selection = juce::jlimit (0, 2, meters);
     meter_in->enlarged = meter_selection == 1;
     meter_out->enlarged = meter_selection == 2;
+    meter_in->wake();
+    meter_out->wake();
+    wake();
     resized();
     repaint();
 }

@@ -50,6 +50,8 @@ public:
     void set_toggle (int index, bool on);
     /// Opens or closes the settings page at once (fully open or closed).
     void set_settings_open_now (bool open);
+    /// Starts the 10 ms timer when it sleeps.
+    void wake();
 
     char device_name[128] = {};
     std::unique_ptr<KALB_SG_SELECTOR> selector;

@@ -6,7 +6,6 @@
 KALB_HELP::KALB_HELP()
 {
     last_tick_ms = KALB_gui_now();
-    startTimer (10);
 }
 
 KALB_HELP::~KALB_HELP() = default;
@@ -31,6 +30,9 @@ void KALB_HELP::set_Current_Help (juce::String text, int id)
         help_text = t;
         text_change = 1.0f;
         text_shown = true;
+        // The 10 ms fade timer runs only while a cross-fade is under way.
+        last_tick_ms = KALB_gui_now();
+        startTimer (10);
     }
     last_id = id;
 }
@@ -45,6 +47,8 @@ void KALB_HELP::timerCallback()
         text_change = juce::jlimit (0.0f, 1.0f, text_change - 4.9f * dt);
         repaint();
     }
+    if (text_change <= 0.0f)
+        stopTimer();
 }
 
 void KALB_HELP::paint (juce::Graphics& g)

@@ -8,7 +8,9 @@
 
 KALB_OPENGL_FINAL_FX::KALB_OPENGL_FINAL_FX()
 {
-    startTimer (5);
+    // The stand-in has nothing to animate: it keeps the period the panel's timer would run at
+    // instead of waking the message thread for nothing.
+    timer_period_ms = 5;
 }
 
 KALB_OPENGL_FINAL_FX::~KALB_OPENGL_FINAL_FX()
@@ -107,7 +109,7 @@ void KALB_OPENGL_FINAL_FX::set_Preference (int index, bool value, bool)
     if (index == 13 && value != pref_fast_animation)
     {
         pref_fast_animation = value;
-        startTimer (value ? 1 : 35);
+        timer_period_ms = value ? 1 : 35;
     }
 }
 

@@ -80,6 +80,7 @@ public:
     bool preferences[24] = {};
     bool pref_show_animation = false;
     bool pref_fast_animation = false;
+    int timer_period_ms = 5;          ///< the animation timer's period (5 ms; 1 or 35 ms by preference 13)
 
     // Calls the stand-in only records.
     int visual_table_rebuilds = 0;

@@ -39,6 +39,7 @@ KALB_VUMETER::~KALB_VUMETER() = default;
 void KALB_VUMETER::mouseEnter (const juce::MouseEvent&)
 {
     hovered = true;
+    wake();
     KALB_post_to_parent (*this, channel == 0 ? 5163 : 5164);
 }
 
@@ -68,6 +69,25 @@ void KALB_VUMETER::raise_levels (float left, float right)
         level_right = r;
         repaint();
     }
+    if (l > 0.0f || r > 0.0f)
+        wake();
+}
+
+void KALB_VUMETER::wake()
+{
+    if (! isTimerRunning())
+    {
+        last_tick_ms = KALB_gui_now();
+        startTimer (30);
+    }
+}
+
+bool KALB_VUMETER::at_rest() const
+{
+    // Nothing left to fall or fade: the next steps would change nothing that is drawn.
+    return ! hovered && ! enlarged && hover_fade == 0.0f && display_left == 0.0f && display_right == 0.0f
+        && clip_left == 0.0f && clip_right == 0.0f && peak_hold == 0.0f && peak_db_left == -200.0f
+        && peak_db_right == -200.0f;
 }
 
 void KALB_VUMETER::timerCallback()
@@ -76,6 +96,8 @@ void KALB_VUMETER::timerCallback()
     const float dt = (float) (now - last_tick_ms) * 0.001f;
     last_tick_ms = now;
     step (dt);
+    if (at_rest())
+        stopTimer();
 }
 
 void KALB_VUMETER::step_channel (float dt, float& level, float& display, float& clip, float& peak_db)

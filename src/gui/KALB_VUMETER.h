@@ -23,6 +23,10 @@ public:
     void raise_levels (float left, float right);
     /// One timer step of `dt` seconds (the timer calls it with the measured time).
     void step (float dt);
+    /// Starts the 30 ms timer when it sleeps (it sleeps while the meter is at rest).
+    void wake();
+    /// Whether further steps would change nothing drawn (empty bars, no clip, no hover, no hold).
+    bool at_rest() const;
     /// The peak text of a value: one decimal and " dB", or "-inf." at -60 dB and below.
     static juce::String peak_text (float db);
     /// The scale labels' step values s (a label reads "-" + (s + 3) + "dB") for a meter `w` wide.
