@@ -94,6 +94,28 @@ TEST_F (PostsFixture, EveryCodeIsConsumedAndEveryPayloadFreedOnce)
     desktop.boxes.clear();
 }
 
+TEST_F (PostsFixture, PostsWithoutPayloadsOrWithBadIndicesChangeNothingElse)
+{
+    const float proportion = main().panel_proportion;
+    const auto elements = panel().FFX_ALL_ELEMENTS;
+    for (int round = 0; round < 2; ++round)
+    {
+        if (round == 1)
+            open_shape_editor();
+        for (int code = 505; code <= 566; ++code)
+        {
+            std::vector<COMMAND_POST*> records { post (code, -7, 9999, 1, -1, std::numeric_limits<float>::quiet_NaN(),
+                                                       1e30f, -1e30f, 0.0f) };
+            main().COMMAND_execute_GUI_POST (&records);
+            EXPECT_FALSE (records[0]->pending) << code;
+            KALB_free_all (records);
+        }
+    }
+    EXPECT_EQ (main().panel_proportion, proportion) << "a NaN proportion is ignored";
+    EXPECT_EQ (panel().FFX_ALL_ELEMENTS, elements) << "no list came, so the panel keeps its own";
+    desktop.boxes.clear();
+}
+
 TEST_F (PostsFixture, OtherRecordsAreLeftAlone)
 {
     Records r;

@@ -7,9 +7,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -245,6 +249,90 @@ TEST (Vst2Host, StateSavedInOneInstanceRestoresInAnother)
     juce::MemoryBlock savedAgain;
     second->getStateInformation (savedAgain);
     EXPECT_EQ (saved, savedAgain);
+}
+
+namespace
+{
+// A bare Xvfb has no window manager, so atoms JUCE only looks up (WM_STATE and others) do not exist,
+// and outside a standalone application no X error handler is installed: both are made here, as a
+// window manager and a host would provide them.
+void prepare_bare_x_server()
+{
+    void* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (x11 == nullptr)
+        return;
+    using OpenDisplay = void* (*) (const char*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+    auto open_display = (OpenDisplay) ::dlsym (x11, "XOpenDisplay");
+    auto intern_atom = (InternAtom) ::dlsym (x11, "XInternAtom");
+    auto set_error_handler = (SetErrorHandler) ::dlsym (x11, "XSetErrorHandler");
+    if (open_display == nullptr || intern_atom == nullptr || set_error_handler == nullptr)
+        return;
+    set_error_handler ([] (void*, void*) { return 0; });
+    if (void* display = open_display (nullptr))
+        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                            "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS",
+                            "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE_SKIP_TASKBAR" })
+            intern_atom (display, name, 0);
+}
+} // namespace
+
+// What a validator's editor tests do: show the editor, let it idle, resize it, close and reopen it
+// ten times, while a thread keeps calling processBlock. Needs an X display (run under xvfb-run).
+TEST (Vst2Host, DisplayEditorOpensIdlesResizesAndReopensWhileProcessing)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    prepare_bare_x_server();
+    auto plugin = load_plugin (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> run { true };
+    std::atomic<int> blocks { 0 };
+    bool finite = true;
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+        while (run)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+            plugin->processBlock (buffer, midi);
+            finite = finite && all_finite (buffer);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    for (int round = 0; round < 10; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << round;
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        EXPECT_GT (editor->getWidth(), 0);
+        EXPECT_GT (editor->getHeight(), 0);
+        if (round % 3 == 0)
+        {
+            editor->setSize (editor->getWidth() * 5 / 4, editor->getHeight() * 5 / 4);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+        }
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
+    run = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 50);
+    EXPECT_TRUE (finite);
+    plugin->releaseResources();
 }
 
 int main (int argc, char** argv)
