@@ -74,8 +74,8 @@ KALBAudioProcessorEditor::~KALBAudioProcessorEditor()
     KALB_free_all (outgoing);
     KALB_free_all (overflow);
 
-    size_constrainer.reset();
     setConstrainer (nullptr);
+    size_constrainer.reset();
     main_window.reset();
     curve_table.reset();
     kalb.editor_open.exchange (false);
