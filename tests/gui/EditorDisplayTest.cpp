@@ -54,7 +54,8 @@ void prepare_bare_x_server()
         return;
     set_error_handler ([] (void*, void*) { return 0; });
     // The connection stays open: atoms live as long as the server has a client.
-    if (void* display = open_display (nullptr))
+    static void* display = open_display (nullptr); // kept open (and reachable) for the process
+    if (display != nullptr)
         for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
                             "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
                             "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS",
