@@ -47,7 +47,7 @@ void KALB_GUI_MAIN::resized()
         shape_editor->setVisible (v);
         shape_editor->setEnabled (v);
         others = ! v;
-        shape_editor->setBounds (getBounds().withZeroOrigin().withPosition (getPosition()));
+        shape_editor->setBounds (getBounds()); // the main window sits at 0, 0 of the editor
     }
     for (juce::Component* c : { (juce::Component*) front_panel.get(), (juce::Component*) preset_bar.get() })
     {

@@ -7,6 +7,7 @@
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -521,9 +522,7 @@ void KALB_GUI_MAIN::close_shape_editor()
     }
     if (front_panel != nullptr)
     {
-        for (auto* e : front_panel->FFX_ALL_ELEMENTS)
-            if (e != nullptr)
-                e->glow = 0.0f; // the value emphasis (VALUE_SHOW_TIME) of the stand-in panel
+        std::fill (front_panel->VALUE_SHOW_TIME.begin(), front_panel->VALUE_SHOW_TIME.end(), 0.0f);
         front_panel->repaint();
         front_panel->mark_all_for_redraw();
         resized();

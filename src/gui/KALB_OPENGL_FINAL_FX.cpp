@@ -26,6 +26,7 @@ void KALB_OPENGL_FINAL_FX::free_elements()
         delete element;
     FFX_ALL_ELEMENTS.clear();
     FFX_REDRAW.clear();
+    VALUE_SHOW_TIME.clear();
 }
 
 FFX_Element* KALB_OPENGL_FINAL_FX::get_element (int index) const
@@ -54,6 +55,7 @@ bool KALB_OPENGL_FINAL_FX::set_FFX_List_And_Rebuilt_OPENGL (FFX_Element_List* li
         const juce::ScopedLock lock (list_lock);
         FFX_ALL_ELEMENTS = *list;
         FFX_REDRAW.assign (FFX_ALL_ELEMENTS.size(), true);
+        VALUE_SHOW_TIME.assign (FFX_ALL_ELEMENTS.size(), 0.0f);
     }
     delete list;
     return true;

@@ -49,6 +49,7 @@ public:
 
     std::vector<FFX_Element*> FFX_ALL_ELEMENTS;
     std::vector<bool> FFX_REDRAW;
+    std::vector<float> VALUE_SHOW_TIME;   ///< per element: emphasis of the value text
     juce::CriticalSection list_lock;
     std::vector<KALB_HOST_PARAM*>* HOST_PARAMS = nullptr;
 

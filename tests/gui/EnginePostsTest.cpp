@@ -270,10 +270,15 @@ TEST_F (PostsFixture, ZoomPostKeepsTheWindowInsideAndAtLeastOneHundredthWide)
 
 TEST_F (PostsFixture, ClosingTheShapeEditorBringsThePanelBack)
 {
+    execute ({ record_with_payload (512) });
     open_shape_editor();
+    std::fill (panel().VALUE_SHOW_TIME.begin(), panel().VALUE_SHOW_TIME.end(), 1.0f);
     execute ({ post (565) });
     EXPECT_FALSE (main().shape_editor->isVisible());
     EXPECT_TRUE (panel().isVisible());
+    ASSERT_EQ (panel().VALUE_SHOW_TIME.size(), 3u);
+    for (float t : panel().VALUE_SHOW_TIME)
+        EXPECT_EQ (t, 0.0f);
     execute ({ post (565) }); // while hidden: only a refresh
     auto* rebind = record_with_payload (543);
     auto* sg = static_cast<SG*> (rebind->payload);
