@@ -9,7 +9,8 @@ packages=(
     libxcursor-dev libxcomposite-dev libgl-dev libasound2-dev
     fst-dev lv2-dev liblilv-dev lilv-utils
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-    xvfb xauth libgl1-mesa-dri
+    xvfb xauth libgl1-mesa-dri imagemagick xdotool
+    fonts-inter-variable fonts-liberation fonts-dejavu-extra
     unicode-data locales-all
     clang libclang-rt-14-dev
 )

@@ -1,16 +1,62 @@
 #include "gui/KALBAudioProcessorEditor.h"
 
+#include "engine/chain/Engine_FX_Chain.h"
+#include "engine/chain/KALB_HOST_PARAM.h"
+#include "gui/KALB_DROPPED_FILES.h"
+#include "gui/KALB_GUI_MAIN.h"
+#include "gui/KALB_GUI_SERVICES.h"
 #include "modulation/fast_Bezier.h"
+#include "shell/DataFolders.h"
 #include "shell/KALBAudioProcessor.h"
 
+#include <cmath>
 #include <cstring>
+
+namespace kalb_editor
+{
+juce::File height_file()
+{
+    juce::String folder;
+    _get_path_VEXO_CURRENT_PLUGIN_Preferences (folder);
+    return juce::File (folder + "last_resized_H.txt");
+}
+} // namespace kalb_editor
 
 KALBAudioProcessorEditor::KALBAudioProcessorEditor (KALBAudioProcessor& processor)
     : juce::AudioProcessorEditor (processor), kalb (processor)
 {
+    // Every font the editor draws resolves through the embedded faces.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() != &look_and_feel.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (&look_and_feel.get());
+    setLookAndFeel (&look_and_feel.get());
+
     for (auto* records : { &incoming, &outgoing, &overflow })
         records->reserve (KALB_COMMAND_RING::capacity * 2);
-    setSize (900, 560);
+
+    setSize (400, 300);
+    setOpaque (false);
+
+    main_window = std::make_unique<KALB_GUI_MAIN> (kalb.keyboard_state);
+    addAndMakeVisible (*main_window);
+
+    panel_proportion = kalb.root_chain != nullptr ? kalb.root_chain->panel_proportion : 6.5f;
+    if (! std::isfinite (panel_proportion) || panel_proportion <= 0.0f)
+        panel_proportion = 6.5f;
+
+    const int wt = reference_width (KALB_GUI_SERVICES::get().screen_areas());
+    aspect = aspect_ratio_for (panel_proportion);
+
+    size_constrainer = std::make_unique<juce::ComponentBoundsConstrainer>();
+    size_constrainer->setFixedAspectRatio (aspect);
+    size_constrainer->setMinimumSize ((int) (200.0 * aspect), 200);
+    size_constrainer->setMinimumOnscreenAmounts (1, 1, 1, 1);
+    setConstrainer (size_constrainer.get());
+    setResizable (true, true);
+
+    const auto size = initial_size (wt, aspect, read_saved_height());
+    setBounds (getX(), getY(), size.getWidth(), size.getHeight());
+
+    engine_running = false;
     startTimer (1);
     kalb.editor_open.exchange (true);
 }
@@ -26,26 +72,190 @@ KALBAudioProcessorEditor::~KALBAudioProcessorEditor()
     COMMAND_send_and_get_All_POST();
     KALB_free_all (incoming);
     KALB_free_all (outgoing);
+    KALB_free_all (overflow);
+
+    setConstrainer (nullptr);
+    size_constrainer.reset();
+    main_window.reset();
+    curve_table.reset();
     kalb.editor_open.exchange (false);
+
+    setLookAndFeel (nullptr);
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &look_and_feel.get() && look_and_feel.getReferenceCount() == 1)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+double KALBAudioProcessorEditor::aspect_ratio_for (float proportion)
+{
+    const double p = std::isfinite (proportion) && proportion > 0.0f ? (double) proportion : 6.5;
+    return 2000.0 / (2000.0 / p + 68.0);
+}
+
+int KALBAudioProcessorEditor::reference_width (const juce::Array<juce::Rectangle<int>>& areas)
+{
+    const juce::Rectangle<int>* tallest = nullptr;
+    for (const auto& a : areas)
+        if (! a.isEmpty() && (tallest == nullptr || a.getHeight() > tallest->getHeight()))
+            tallest = &a;
+    if (tallest == nullptr || tallest->getWidth() <= 400)
+        return 400;
+    return tallest->getWidth();
+}
+
+juce::Rectangle<int> KALBAudioProcessorEditor::initial_size (int wt, double a, int h)
+{
+    if (h > 0)
+    {
+        const double limit = (double) wt * 0.777;
+        const int lh = (int) (limit / a);
+        if (h > lh || a * h > (double) (int) limit)
+            return { (int) limit, lh };
+        return { (int) (a * h), h };
+    }
+    return { (int) ((double) wt * 0.55), (int) ((double) wt * 0.55 / a) };
+}
+
+int KALBAudioProcessorEditor::read_saved_height()
+{
+    // A height is a few digits: 16 bytes are more than any valid file holds.
+    const auto file = kalb_editor::height_file();
+    if (! KALB_is_regular_file (file))
+        return 0;
+    const int h = KALB_atoi (KALB_read_file_head (file, 16));
+    return h >= 30 && h <= 1000 ? h : 0;
+}
+
+void KALBAudioProcessorEditor::restore_host_height (int height)
+{
+    if (height <= 0)
+        return;
+    const int wt = reference_width (KALB_GUI_SERVICES::get().screen_areas());
+    const auto size = initial_size (wt, aspect, height);
+    setBounds (getX(), getY(), size.getWidth(), size.getHeight());
+    last_posted_height = height;
+}
+
+void KALBAudioProcessorEditor::paint (juce::Graphics&) {}
+
+void KALBAudioProcessorEditor::resized()
+{
+    if (main_window != nullptr)
+        main_window->setBounds (0, 0, getWidth(), getHeight());
 }
 
 void KALBAudioProcessorEditor::timerCallback()
 {
-    const bool audioArrives = COMMAND_RING_Main_POST_Routine_GUI();
+    if (in_tick)
+        return;
+    const juce::ScopedValueSetter<bool> guard (in_tick, true);
+
+    engine_running = COMMAND_RING_Main_POST_Routine_GUI();
     const auto now = kalb.get_millisecond_counter();
-    if (! audioArrives && ! kalb.being_destroyed && ! kalb.isSuspended() && now - last_idle_drive > 10)
+    if (! engine_running && ! kalb.being_destroyed && ! kalb.isSuspended() && now - last_idle_drive > 10)
     {
         last_idle_drive = now;
-        const std::lock_guard<std::recursive_mutex> lock (kalb.get_engine_lock());
-        kalb.run_idle_drive();
+        drive_idle_engine();
     }
+    copy_initial_panel_values();
+    hand_out_engine_running();
+    report_height();
 
-    // The engine keeps the height for the host state; it only hears of changes.
-    if (getHeight() != last_posted_height)
+    // While the engine idles only the editor's own drive fills the rings, once per 11 ms or more:
+    // the tick then follows the drive instead of waking the message thread every millisecond.
+    const int period = engine_running ? 1 : 11;
+    if (isTimerRunning() && getTimerInterval() != period)
+        startTimer (period);
+}
+
+void KALBAudioProcessorEditor::drive_idle_engine()
+{
+    const std::lock_guard<std::recursive_mutex> lock (kalb.get_engine_lock());
+    kalb.run_idle_drive();
+}
+
+void KALBAudioProcessorEditor::copy_initial_panel_values()
+{
+    if (main_window == nullptr || main_window->front_panel == nullptr)
+        return;
+    auto& panel = *main_window->front_panel;
+    if (panel.HOST_PARAMS != nullptr || kalb.host_params == nullptr || panel.FFX_ALL_ELEMENTS.empty())
+        return;
+    panel.HOST_PARAMS = kalb.host_params;
+    for (auto* link : *kalb.host_params)
     {
-        last_posted_height = getHeight();
-        ___POST (true, 1028, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, getHeight(), 0, 0, nullptr, nullptr);
+        if (link == nullptr)
+            continue;
+        auto* e = panel.get_element (link->master_position);
+        if (e == nullptr)
+            continue;
+        if (link->choice && link->choice_parameter != nullptr)
+        {
+            auto& p = *link->choice_parameter;
+            const int n = p.choices.size();
+            int index = p.getIndex(); // the value as an index, rounded by the parameter
+            index = juce::jmin (index, n - 1);
+            float v = 0.0f;
+            if (n <= 0 || index <= 0)
+                v = 0.0f;
+            else if (index == n - 1)
+                v = 1.0f;
+            else
+                v = (float) index * (1.0f / (float) (n - 1));
+            if (v != e->value && ! link->hold)
+                e->value = e->out_value = e->live_value = v;
+        }
+        else if (link->float_parameter != nullptr)
+        {
+            auto& p = *link->float_parameter;
+            const float v = juce::jlimit (0.0f, 1.0f, p.range.convertTo0to1 (p.get()));
+            if (v != e->value && ! link->hold)
+                e->value = v;
+        }
     }
+}
+
+void KALBAudioProcessorEditor::hand_out_engine_running()
+{
+    if (main_window == nullptr)
+        return;
+    if (auto* bar = main_window->preset_bar.get())
+    {
+        if (! engine_running)
+            for (auto* meter : { bar->meter_in.get(), bar->meter_out.get() })
+                if (meter->level_left < 0.0f || meter->level_right < 0.0f)
+                {
+                    meter->level_left = juce::jmax (0.0f, meter->level_left);
+                    meter->level_right = juce::jmax (0.0f, meter->level_right);
+                    meter->repaint();
+                }
+        if (bar->engine_running != engine_running)
+            bar->repaint();
+        bar->selector->engine_running = engine_running;
+        bar->selector->arrow_engine_running[0] = bar->selector->arrow_engine_running[1] = engine_running;
+        bar->engine_running = engine_running;
+    }
+    if (auto* panel = main_window->front_panel.get())
+    {
+        if (panel->ENGINE_RUNNING != engine_running)
+        {
+            panel->repaint();
+            panel->ENGINE_RUNNING = engine_running;
+        }
+    }
+}
+
+void KALBAudioProcessorEditor::report_height()
+{
+    if (main_window == nullptr || ! main_window->ready)
+        return;
+    const int h = getHeight();
+    if (h == last_posted_height)
+        return;
+    last_posted_height = h;
+    main_window->___POST (true, 1028, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, h, 0, 0, nullptr, nullptr);
+    // Through a temporary sibling: a failed write keeps the old file.
+    if (h >= 30 && h <= 1000)
+        KALB_write_file_atomically (kalb_editor::height_file(), juce::String (h));
 }
 
 bool KALBAudioProcessorEditor::COMMAND_RING_Main_POST_Routine_GUI()
@@ -89,38 +299,52 @@ bool KALBAudioProcessorEditor::COMMAND_RING_Main_POST_Routine_GUI()
 void KALBAudioProcessorEditor::COMMAND_send_and_get_All_POST()
 {
     fill_all_posts (&outgoing);
-
-    // Without a main window nothing executes the engine's posts yet; their codes are noted.
+    if (main_window == nullptr)
+        return;
+    auto& main = *main_window;
+    main.COMMAND_execute_GUI_POST (&incoming);
     for (auto* record : incoming)
-        if (record != nullptr && record->pending && record->code >= 502 && record->code <= 566)
-            ++received_counts[record->code - 502];
-}
+        if (record != nullptr && record->pending && record->code >= 502 && record->code <= 504)
+        {
+            // The shape thumbnails of the shape editor's library; the record keeps its payload.
+            if (main.shape_editor != nullptr)
+                main.shape_editor->library->refresh_thumbnails();
+            record->pending = false;
+        }
 
-int KALBAudioProcessorEditor::get_received_count (int code) const
-{
-    return code >= 502 && code <= 566 ? received_counts[code - 502] : 0;
+    main.fill_all_posts (&outgoing);
+    if (auto* editor = main.shape_editor.get())
+    {
+        editor->fill_all_posts (&outgoing);
+        editor->properties->fill_all_posts (&outgoing);
+        editor->library->fill_all_posts (&outgoing);
+    }
+    if (main.front_panel != nullptr)
+        main.front_panel->fill_all_posts (&outgoing);
+    if (auto* bar = main.preset_bar.get())
+    {
+        bar->fill_all_posts (&outgoing);
+        bar->settings_panel->fill_all_posts (&outgoing);
+    }
 }
 
 void KALBAudioProcessorEditor::take_curve_table (fast_Bezier* table)
 {
     curve_table.reset (table);
+    if (main_window != nullptr)
+        main_window->curve_table = table;
 }
 
 void KALBAudioProcessorEditor::set_device_name (const char* name)
 {
     if (name == nullptr)
         return;
-    std::strncpy (device_name, name, sizeof (device_name) - 1);
-    device_name[sizeof (device_name) - 1] = 0;
-}
-
-void KALBAudioProcessorEditor::set_Preference (int index, bool value)
-{
-    if (index >= 0 && index < 24)
-        preferences[index] = value;
-}
-
-void KALBAudioProcessorEditor::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff15171c));
+    auto* copy = COMMAND_POST_copy_text (name, (int) sizeof (device_name));
+    std::strcpy (device_name, copy);
+    delete[] copy;
+    if (main_window != nullptr)
+    {
+        std::strcpy (main_window->preset_bar->device_name, device_name);
+        std::strcpy (main_window->front_panel->device_name, device_name);
+    }
 }

@@ -3,6 +3,7 @@
 #include "engine/chain/Engine_FX_Chain.h"
 #include "engine/chain/PresetText.h"
 #include "gui/KALBAudioProcessorEditor.h"
+#include "gui/KALB_GUI_MAIN.h"
 #include "modulation/fast_Bezier.h"
 #include "shell/Preferences.h"
 
@@ -134,21 +135,45 @@ juce::AudioProcessorEditor* KALBAudioProcessor::createEditor()
 
     // The preset browser's list is handed over here once the browser exists.
 
+    auto* main = editor->get_main_window();
+    int restored_height = 0;
     if (root_chain != nullptr)
     {
         auto& root = *root_chain;
+        juce::String name = root.preset_name;
         if (root.host_state_name_set)
+        {
             editor_height = root.host_state_height;
+            name = root.host_state_name;
+        }
         root.value_lock_mode = value_lock_mode;
         editor->set_device_name (root.device_name);
         preset_info_pending = true;
+        if (main != nullptr)
+        {
+            main->preset_bar->set_PRESET (name, root.preset_modified, root.preset_flag_1, root.preset_flag_2,
+                                          root.preset_number, value_lock_mode + 1, false, root.preset_favourite);
+            for (int k = 0; k < 4; ++k)
+                main->front_panel->VALUE_LOCK_MARKS[k] = value_lock_mode == k;
+            main->front_panel->FIRST_PRESET_FLAG = root.preset_flag_1;
+        }
+        // A restored height is sized like a saved one: the width follows the window's ratio.
         if (editor_height != 0)
-            editor->setSize (editor->getWidth(), editor_height);
+            editor->restore_host_height (editor_height);
+        if (root.host_state_name_set)
+            restored_height = editor_height;
         root.Wake_Up_GUI();
     }
 
     for (int i = 0; i < KALB_PREFERENCE_COUNT; ++i)
-        editor->set_Preference (i, get_VEXO_Preference (i));
+    {
+        const bool value = get_VEXO_Preference (i);
+        if (main != nullptr)
+        {
+            main->preset_bar->set_toggle (i, value);
+            main->route_preference (i, value, false);
+        }
+    }
 
     // An open shape editor is restored here once shape editing exists.
 
@@ -157,6 +182,12 @@ juce::AudioProcessorEditor* KALBAudioProcessor::createEditor()
 
     COMMAND_RING_Main_POST_Routine_ENGINE (false);
     editor->timerCallback();
+    // A closed editor's last height report, executed by the pump above, must not undo the height
+    // that the restored state brought (the new editor counts that one as reported).
+    if (restored_height != 0)
+        editor_height = restored_height;
+    if (main != nullptr)
+        main->front_panel->update_VISUAL_DST_SRC();
 
     ___POST (false, 522, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, -1, knob_undo.get_undo_count(),
              knob_undo.get_redo_count(), nullptr, nullptr);

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 namespace
 {
 using ostrel_host::Format;
@@ -38,5 +43,59 @@ TEST (Vst2Host, ProgramBankSavedInOneInstanceRestoresInAnother)
     juce::MemoryBlock savedAgain;
     second->getStateInformation (savedAgain);
     EXPECT_EQ (saved, savedAgain);
+}
+// What a validator's editor tests do: show the editor, let it idle, resize it, close and reopen it
+// ten times, while a thread keeps calling processBlock. Needs an X display (run under xvfb-run).
+TEST (Vst2HostDisplay, EditorOpensIdlesResizesAndReopensWhileProcessing)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    ostrel_host::prepare_bare_x_server();
+    auto plugin = ostrel_host::load_plugin (Format::vst2, 48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> run { true };
+    std::atomic<int> blocks { 0 };
+    bool finite = true;
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+        while (run)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+            plugin->processBlock (buffer, midi);
+            finite = finite && ostrel_host::all_finite (buffer);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    for (int round = 0; round < 10; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << round;
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        EXPECT_GT (editor->getWidth(), 0);
+        EXPECT_GT (editor->getHeight(), 0);
+        if (round % 3 == 0)
+        {
+            editor->setSize (editor->getWidth() * 5 / 4, editor->getHeight() * 5 / 4);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+        }
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
+    run = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 50);
+    EXPECT_TRUE (finite);
+    plugin->releaseResources();
 }
 } // namespace

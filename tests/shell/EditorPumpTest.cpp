@@ -1,5 +1,7 @@
 #include "ShellTestSupport.h"
 #include "gui/KALBAudioProcessorEditor.h"
+#include "gui/KALB_GUI_MAIN.h"
+#include "gui/KALB_GUI_SERVICES.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,9 @@ struct EditorFixture : public ::testing::Test
             editor->timerCallback();
         }
     }
+
+    /// How often the front panel applied the engine's hide/show post 523.
+    int hide_show_updates() const { return editor->get_main_window()->front_panel->hide_show_updates; }
 };
 } // namespace
 
@@ -72,16 +77,22 @@ TEST_F (EditorFixture, EditorHeightReachesTheEngineAndTheHostState)
 
 TEST_F (EditorFixture, EditorGetsThePreferencesAtCreation)
 {
+    auto& main = *editor->get_main_window();
     for (int i = 0; i < 24; ++i)
-        EXPECT_EQ (editor->get_Preference (i), processor->get_VEXO_Preference (i)) << i;
+    {
+        EXPECT_EQ (main.preset_bar->settings_panel->toggles[(size_t) i]->on, processor->get_VEXO_Preference (i)) << i;
+        EXPECT_EQ (main.front_panel->preferences[i], processor->get_VEXO_Preference (i)) << i;
+        EXPECT_EQ (main.pref_cache[i], processor->get_VEXO_Preference (i)) << i;
+    }
 }
 
 TEST_F (EditorFixture, EnginePostsReachTheEditorThroughRingA)
 {
+    const int before = hide_show_updates();
     processor->___POST (false, 523, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
     run_block (*processor, 256);
     tick();
-    EXPECT_EQ (editor->get_received_count (523), 1);
+    EXPECT_EQ (hide_show_updates(), before + 1);
     EXPECT_EQ (processor->ring_a.get_fill(), 0);
 }
 
@@ -100,11 +111,12 @@ TEST_F (EditorFixture, WatchdogRunsTheEnginePumpFromThe200thStalledTickOn)
     EXPECT_EQ (processor->editor_height, editor->getHeight());
 
     // From then on on every tick, until blocks arrive again.
+    const int before = hide_show_updates();
     processor->___POST (false, 523, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
     editor->timerCallback();
     EXPECT_EQ (processor->get_post_count(), 0);
     editor->timerCallback();
-    EXPECT_EQ (editor->get_received_count (523), 1);
+    EXPECT_EQ (hide_show_updates(), before + 1);
 
     run_block (*processor, 256);
     editor->timerCallback(); // count moved: watchdog resets
@@ -204,6 +216,14 @@ TEST_F (EditorFixture, ClosingTheEditorKeepsTheValueLockMode)
 
 TEST_F (EditorFixture, ReopenedEditorTakesTheRestoredHeight)
 {
+    // A screen wide enough that 777 pixels of height fit under the width limit.
+    KALB_GUI_SERVICES_SCOPE restore;
+    KALB_GUI_SERVICES::get().screen_areas = []
+    {
+        juce::Array<juce::Rectangle<int>> areas;
+        areas.add ({ 0, 0, 6000, 3000 });
+        return areas;
+    };
     delete editor;
     editor = nullptr;
     juce::XmlElement preset ("PRESET");
@@ -218,6 +238,7 @@ TEST_F (EditorFixture, ReopenedEditorTakesTheRestoredHeight)
     ASSERT_NE (editor, nullptr);
     editor->stopTimer();
     EXPECT_EQ (editor->getHeight(), 777);
+    EXPECT_EQ (editor->getWidth(), (int) (editor->get_aspect_ratio() * 777)) << "the width follows the ratio";
     tick();                      // the new editor's height post goes into ring B
     run_block (*processor, 256); // and is executed after the closed editor's last one
     EXPECT_EQ (processor->editor_height, 777);

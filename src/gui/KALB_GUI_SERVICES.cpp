@@ -1,0 +1,53 @@
+#include "gui/KALB_GUI_SERVICES.h"
+
+#include <cmath>
+
+namespace kalb_gui_services
+{
+void install_defaults (KALB_GUI_SERVICES& s)
+{
+    s.show_box = [] (const juce::String& title, const juce::String& text)
+    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, text); };
+
+    s.choose_files = [] (std::unique_ptr<juce::FileChooser>& owner, const juce::String& title, const juce::File& start,
+                         const juce::String& pattern, int flags, std::function<void (juce::Array<juce::File>)> done)
+    {
+        owner = std::make_unique<juce::FileChooser> (title, start, pattern, true);
+        owner->launchAsync (flags, [done] (const juce::FileChooser& chooser) { done (chooser.getResults()); });
+    };
+
+    s.launch_url = [] (const juce::String& url) { juce::URL (url).launchInDefaultBrowser(); };
+
+    s.screen_areas = []
+    {
+        juce::Array<juce::Rectangle<int>> areas;
+        for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+            areas.add (display.userArea);
+        return areas;
+    };
+
+    s.shift_down = [] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown(); };
+    s.millisecond_counter = [] { return juce::Time::getMillisecondCounter(); };
+}
+} // namespace kalb_gui_services
+
+KALB_GUI_SERVICES& KALB_GUI_SERVICES::get()
+{
+    static KALB_GUI_SERVICES services = []
+    {
+        KALB_GUI_SERVICES s;
+        kalb_gui_services::install_defaults (s);
+        return s;
+    }();
+    return services;
+}
+
+void KALB_GUI_SERVICES::reset_to_defaults()
+{
+    kalb_gui_services::install_defaults (get());
+}
+
+int KALB_round_half_even (double x)
+{
+    return (int) std::nearbyint (x); // the default rounding mode rounds halves to even
+}

@@ -1,0 +1,189 @@
+// Tests that put the editor into a real window; they run under xvfb-run (label "display") and save
+// their snapshots into gui_screenshots/ of the working folder for a person to look at.
+#include "GuiTestSupport.h"
+
+#include "gui/KALB_FONTS.h"
+
+#include <dlfcn.h>
+
+using namespace gui_test;
+
+namespace
+{
+float mean_brightness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); y += 2)
+        for (int x = area.getX(); x < area.getRight(); x += 2)
+            sum += image.getPixelAt (x, y).getBrightness(), ++n;
+    return n > 0 ? (float) (sum / n) : 0.0f;
+}
+
+void save (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("gui_screenshots");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+/// A bare Xvfb has no window manager, so atoms such as WM_STATE that JUCE only looks up do not exist
+/// and its calls with atom 0 fail; and outside a standalone application JUCE installs no X error
+/// handler, so Xlib's default one ends the process. A window manager interns those atoms and a host
+/// brings its own handler: the test does both, once, through libX11 itself.
+void prepare_bare_x_server()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    void* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (x11 == nullptr)
+        return;
+    using OpenDisplay = void* (*) (const char*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+    auto open_display = (OpenDisplay) ::dlsym (x11, "XOpenDisplay");
+    auto intern_atom = (InternAtom) ::dlsym (x11, "XInternAtom");
+    auto set_error_handler = (SetErrorHandler) ::dlsym (x11, "XSetErrorHandler");
+    if (open_display == nullptr || intern_atom == nullptr || set_error_handler == nullptr)
+        return;
+    set_error_handler ([] (void*, void*) { return 0; });
+    // The connection stays open: atoms live as long as the server has a client.
+    static void* display = open_display (nullptr); // kept open (and reachable) for the process
+    if (display != nullptr)
+        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                            "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS",
+                            "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE_SKIP_TASKBAR" })
+            intern_atom (display, name, 0);
+}
+
+struct DisplayFixture : public EditorFixture
+{
+    void SetUp() override
+    {
+        prepare_bare_x_server();
+        // The real screen of the X server, not the fake one.
+        KALB_GUI_SERVICES::get().screen_areas = KALB_GUI_SERVICES_defaults_screen_areas();
+        EditorFixture::SetUp();
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible (true);
+        deliver_messages();
+    }
+
+    static std::function<juce::Array<juce::Rectangle<int>>()> KALB_GUI_SERVICES_defaults_screen_areas()
+    {
+        return []
+        {
+            juce::Array<juce::Rectangle<int>> areas;
+            for (const auto& d : juce::Desktop::getInstance().getDisplays().displays)
+                areas.add (d.userArea);
+            return areas;
+        };
+    }
+};
+} // namespace
+
+TEST_F (DisplayFixture, DisplayEditorOpensOnTheScreenBlackAndFadesIn)
+{
+    ASSERT_NE (editor->getPeer(), nullptr) << "needs an X display";
+    const int wt = KALBAudioProcessorEditor::reference_width (KALB_GUI_SERVICES::get().screen_areas());
+    EXPECT_EQ (wt, 1920);
+    EXPECT_EQ (editor->getWidth(), 1056);
+
+    // The animation clock stands still: the cover of 505 stays at full black.
+    const auto first = editor->createComponentSnapshot (editor->getLocalBounds());
+    save (first, "display_1_first.png");
+    EXPECT_LT (mean_brightness (first, first.getBounds()), 0.01f);
+
+    desktop.now += 400; // past the third of a second the fade takes
+    main().timerCallback();
+    bar().timerCallback();
+    const auto faded = editor->createComponentSnapshot (editor->getLocalBounds());
+    save (faded, "display_2_faded_in.png");
+    EXPECT_GT (mean_brightness (faded, faded.getBounds()), 0.03f);
+
+    // Structure: the bar's height and the panel's grey top line below it.
+    const int b = bar().getHeight();
+    EXPECT_EQ (panel().getY(), b);
+    EXPECT_EQ (faded.getPixelAt (editor->getWidth() * 45 / 100, b).getARGB(), 0xFF555555u);
+    EXPECT_EQ (faded.getPixelAt (editor->getWidth() * 45 / 100, b / 2).getARGB(), 0xFF101010u);
+}
+
+TEST_F (DisplayFixture, DisplayInputMeterShowsBypassWhileTheHostIsStopped)
+{
+    desktop.now += 400;
+    main().timerCallback();
+    // No host blocks: the editor drives the engine with silent blocks, not playing. The meters
+    // post every 100 ms of audio.
+    clock.now += 2000;
+    for (int i = 0; i < 40; ++i)
+    {
+        clock.now += 12;
+        editor->timerCallback();
+    }
+    EXPECT_TRUE (bar().meter_in->host_stopped);
+    EXPECT_FALSE (bar().meter_out->host_stopped);
+    const auto shot = editor->createComponentSnapshot (editor->getLocalBounds());
+    save (shot, "display_3_bypass.png");
+    const auto meter = bar().meter_in->getBoundsInParent();
+    EXPECT_GT (mean_brightness (shot, meter), mean_brightness (shot, bar().meter_out->getBoundsInParent()));
+}
+
+TEST_F (DisplayFixture, DisplaySettingsPanelSlidesInAndOut)
+{
+    desktop.now += 400;
+    main().timerCallback();
+    bar().handleCommandMessage (5092);
+    for (int i = 0; i < 30; ++i)
+    {
+        desktop.now += 10;
+        bar().timerCallback();
+    }
+    EXPECT_EQ (bar().settings_fraction, 1.0f);
+    EXPECT_TRUE (bar().settings_panel->isVisible());
+    EXPECT_FALSE (bar().meter_in->isVisible()) << "the meters give way to a fully open page";
+    const int W = bar().getWidth(), H = bar().getHeight();
+    const int F = juce::roundToInt (0.514 * W) - 2 * H;
+    EXPECT_EQ (bar().settings_panel->getBounds(),
+               juce::Rectangle<int> (juce::roundToInt (0.486 * W) + F - F, 0, F, H));
+    save (editor->createComponentSnapshot (editor->getLocalBounds()), "display_4_settings.png");
+    bar().handleCommandMessage (5091);
+    for (int i = 0; i < 30; ++i)
+    {
+        desktop.now += 10;
+        bar().timerCallback();
+    }
+    EXPECT_FALSE (bar().settings_panel->isVisible());
+    EXPECT_TRUE (bar().meter_in->isVisible());
+}
+
+TEST (EditorFonts, FamiliesMapToTheEmbeddedFaces)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    struct Case { const char* family; const char* style; const char* face; };
+    const Case cases[] = { { "Tahoma", "Italic", "Liberation Sans" }, { "Verdana", "Regular", "Liberation Sans" },
+                           { "Arial Narrow", "Regular", "Liberation Sans Narrow" },
+                           { "Impact", "Regular", "DejaVu Sans" }, { "Times New Roman", "Bold", "Liberation Serif" },
+                           { "Courier New", "Regular", "Liberation Mono" }, { "Inter", "Regular", "Inter" } };
+    for (const auto& c : cases)
+    {
+        const auto font = KALB_font (c.family, c.style, 14.0f);
+        ASSERT_NE (font.getTypefacePtr(), nullptr) << c.family;
+        EXPECT_TRUE (font.getTypefacePtr()->getName().startsWith (c.face)) << c.family << " -> "
+                                                                           << font.getTypefacePtr()->getName();
+    }
+    EXPECT_EQ (KALB_font_face_for ("Tahoma", false, true), KALB_FONT_FACE::sans_italic);
+    EXPECT_EQ (KALB_font_face_for ("Impact", true, false), KALB_FONT_FACE::impact);
+
+    // With the editor's look and feel as the default, a font asked for by name resolves the same way.
+    KALB_LOOK_AND_FEEL look;
+    EXPECT_TRUE (look.getTypefaceForFont (juce::Font ("Verdana", 12.0f, juce::Font::plain))->getName().startsWith (
+        "Liberation Sans"));
+    EXPECT_TRUE (look.getTypefaceForFont (juce::Font (12.0f))->getName().startsWith ("Inter"));
+}

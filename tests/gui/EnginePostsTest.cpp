@@ -1,0 +1,329 @@
+#include "GuiTestSupport.h"
+
+#include "modulation/KALB_SHAPE_Store.h"
+#include "modulation/SG.h"
+
+using namespace gui_test;
+
+namespace
+{
+FFX_Element_List* make_list (int elements)
+{
+    auto* list = new FFX_Element_List();
+    for (int i = 0; i < elements; ++i)
+    {
+        auto* e = new FFX_Element();
+        e->kind = FFX_TYPE_KNOB;
+        std::strcpy (e->label, "Knob");
+        list->push_back (e);
+    }
+    return list;
+}
+
+KALB_SHAPE_Store* make_store()
+{
+    auto* store = new KALB_SHAPE_Store();
+    store->add_segment_abcdef (0.0, 0.0, 0.5, 0.5, 1.0, 1.0);
+    return store;
+}
+
+SG* make_sg (int level, int mode = 1)
+{
+    auto* sg = new SG();
+    sg->data->ID_LV = level;
+    sg->data->SG_MODE = mode;
+    return sg;
+}
+
+/// A record of `code` with the payload the engine sends with it.
+COMMAND_POST* record_with_payload (int code)
+{
+    auto* r = post (code, 0, 1, 1, 1, 0.5f, 0.25f, 0.75f, 1.0f);
+    switch (code)
+    {
+        case 507: case 508: case 511: case 521: case 538: case 564:
+            r->text = text ("Warm Pad");
+            break;
+        case 512:
+            r->payload = make_list (3);
+            break;
+        case 514:
+            r->payload = make_store();
+            r->payload2 = new KALB_KNOB_ANIMATION();
+            break;
+        case 540: case 543:
+            r->payload = make_sg (27);
+            break;
+        case 546: case 548:
+            r->payload = make_store();
+            break;
+        case 562:
+            r->payload = new SG_EDITOR_PROPERTY_SNAPSHOT();
+            break;
+        default:
+            break;
+    }
+    return r;
+}
+
+struct PostsFixture : public EditorFixture
+{
+    void open_shape_editor()
+    {
+        execute ({ record_with_payload (540) });
+        ASSERT_NE (main().shape_editor, nullptr);
+    }
+};
+} // namespace
+
+TEST_F (PostsFixture, EveryCodeIsConsumedAndEveryPayloadFreedOnce)
+{
+    // Twice: without a shape editor, then with one; ASan and LeakSanitizer check the frees.
+    for (int round = 0; round < 2; ++round)
+    {
+        if (round == 1)
+            open_shape_editor();
+        for (int code = 505; code <= 566; ++code)
+        {
+            std::vector<COMMAND_POST*> records { record_with_payload (code) };
+            main().COMMAND_execute_GUI_POST (&records);
+            EXPECT_FALSE (records[0]->pending) << code;
+            KALB_free_all (records);
+        }
+    }
+    desktop.boxes.clear();
+}
+
+TEST_F (PostsFixture, PostsWithoutPayloadsOrWithBadIndicesChangeNothingElse)
+{
+    const float proportion = main().panel_proportion;
+    const auto elements = panel().FFX_ALL_ELEMENTS;
+    for (int round = 0; round < 2; ++round)
+    {
+        if (round == 1)
+            open_shape_editor();
+        for (int code = 505; code <= 566; ++code)
+        {
+            std::vector<COMMAND_POST*> records { post (code, -7, 9999, 1, -1, std::numeric_limits<float>::quiet_NaN(),
+                                                       1e30f, -1e30f, 0.0f) };
+            main().COMMAND_execute_GUI_POST (&records);
+            EXPECT_FALSE (records[0]->pending) << code;
+            KALB_free_all (records);
+        }
+    }
+    EXPECT_EQ (main().panel_proportion, proportion) << "a NaN proportion is ignored";
+    EXPECT_EQ (panel().FFX_ALL_ELEMENTS, elements) << "no list came, so the panel keeps its own";
+    desktop.boxes.clear();
+}
+
+TEST_F (PostsFixture, OtherRecordsAreLeftAlone)
+{
+    Records r;
+    r.list = { nullptr, post (503), post (504), post (600), post (1005), post (509) };
+    r.list[2]->payload = make_store();
+    auto* not_pending = post (521);
+    not_pending->pending = false;
+    not_pending->text = text ("kept");
+    r.list.push_back (not_pending);
+    main().COMMAND_execute_GUI_POST (&r.list);
+    main().COMMAND_execute_GUI_POST (nullptr);
+    EXPECT_TRUE (r.list[1]->pending);
+    EXPECT_TRUE (r.list[2]->pending);
+    EXPECT_NE (r.list[2]->payload, nullptr) << "the editor frees a thumbnail's store";
+    EXPECT_TRUE (r.list[3]->pending);
+    EXPECT_TRUE (r.list[4]->pending);
+    EXPECT_FALSE (r.list[5]->pending);
+    EXPECT_STREQ (not_pending->text, "kept");
+}
+
+TEST_F (PostsFixture, MetersRiseClampedAndShowTheHostStoppedMark)
+{
+    auto& in = *bar().meter_in;
+    auto& out = *bar().meter_out;
+    in.level_right = -0.5f;
+    execute ({ post (509, 1, 1, 0, 0, 1.4f, -0.2f) });
+    EXPECT_EQ (in.level_left, 1.0f);
+    EXPECT_EQ (in.level_right, 0.0f) << "a level below 0 rises to 0";
+    EXPECT_TRUE (in.host_stopped);
+    EXPECT_FALSE (panel().HOST_PLAYING);
+    EXPECT_TRUE (panel().FOLLOWS_TRANSPORT);
+    execute ({ post (509, 0, 0, 0, 0, 0.5f, std::numeric_limits<float>::quiet_NaN()) });
+    EXPECT_EQ (in.level_left, 1.0f) << "levels only rise here";
+    EXPECT_FALSE (in.host_stopped);
+    EXPECT_TRUE (panel().HOST_PLAYING);
+
+    out.host_stopped = true;
+    execute ({ post (510, 1, 0, 0, 0, 0.3f, 0.4f) });
+    EXPECT_FALSE (out.host_stopped) << "510 only clears the output meter's mark";
+    EXPECT_EQ (out.level_left, 0.3f);
+    EXPECT_EQ (out.level_right, 0.4f);
+}
+
+TEST_F (PostsFixture, ErrorPostsRaiseOneAsynchronousBoxEach)
+{
+    execute ({ post (526), post (535) });
+    ASSERT_EQ (desktop.boxes.size(), 2u);
+    EXPECT_EQ (desktop.boxes[0].first, "Failed to Load...");
+    EXPECT_EQ (desktop.boxes[0].second, "Could not load Preset...(error 2)");
+    EXPECT_EQ (desktop.boxes[1].second, "Could not load Preset...(error 11)");
+}
+
+TEST_F (PostsFixture, ABoxRaisedInATickDoesNotReenterIt)
+{
+    // A box that pumps the editor's timer from inside (as a modal loop would) must find the tick closed.
+    int reentries = 0;
+    KALB_GUI_SERVICES::get().show_box = [this, &reentries] (const juce::String&, const juce::String&)
+    {
+        ++reentries;
+        editor->timerCallback();
+    };
+    processor->___POST (false, 527, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+    processor->___POST (false, 521, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, text ("after"));
+    shell_test::run_block (*processor, 256);
+    tick();
+    EXPECT_EQ (reentries, 1);
+    EXPECT_EQ (processor->ring_a.get_fill(), 0);
+}
+
+TEST_F (PostsFixture, ElementListIsKeptAndAnOverfullOneFreedWhole)
+{
+    execute ({ record_with_payload (512) });
+    ASSERT_EQ (panel().FFX_ALL_ELEMENTS.size(), 3u);
+    EXPECT_TRUE (panel().LAYER_DIRTY[5]);
+
+    auto* overfull = post (512, 0, 0, 1);
+    overfull->payload = make_list (256);
+    execute ({ overfull });
+    EXPECT_EQ (panel().FFX_ALL_ELEMENTS.size(), 3u) << "a list over 255 elements is refused";
+
+    auto* unflagged = post (512, 0, 0, 0);
+    unflagged->payload = make_list (2);
+    execute ({ unflagged, post (512, 0, 0, 1) });
+    EXPECT_EQ (panel().FFX_ALL_ELEMENTS.size(), 3u);
+
+    // Indices out of range are skipped.
+    auto* update = post (514, 99);
+    update->payload = make_store();
+    execute ({ update, post (515, -1, 1), post (515, 3, 0) });
+    auto* label = post (521, 1, 1);
+    label->text = text (juce::String::repeatedString ("\xc3\xa9", 100).toRawUTF8()); // 200 bytes
+    execute ({ label });
+    EXPECT_EQ (std::strlen (panel().FFX_ALL_ELEMENTS[1]->value_text), 126u) << "127 bytes at most, whole characters";
+}
+
+TEST_F (PostsFixture, UndoStatePostReachesTheBarAndRestoresAKnob)
+{
+    execute ({ record_with_payload (512) });
+    execute ({ post (522, 2, 1, 0, 0, 0.6f) });
+    EXPECT_TRUE (bar().undo_available);
+    EXPECT_FALSE (bar().redo_available);
+    ASSERT_FALSE (panel().parameter_calls.empty());
+    EXPECT_EQ (panel().parameter_calls.back().mode, 4);
+    EXPECT_EQ (panel().FFX_ALL_ELEMENTS[2]->value, 0.6f);
+}
+
+TEST_F (PostsFixture, CachedPreferencesReachANewShapeEditor)
+{
+    execute ({ post (566, 7, 1), post (566, 16, 0), post (566, 22, 1) });
+    EXPECT_TRUE (main().pref_cache[7]);
+    open_shape_editor();
+    auto& editor_ = *main().shape_editor;
+    EXPECT_TRUE (editor_.properties->preferences[7]);
+    EXPECT_FALSE (editor_.canvas->wheel_zoom_pref);
+    EXPECT_TRUE (editor_.canvas->wheel_open_pref);
+    EXPECT_FALSE (panel().isVisible()) << "the shape editor covers the window";
+
+    const bool before = main().pref_cache[23];
+    execute ({ post (566, 23, 1) });
+    EXPECT_TRUE (panel().preferences[23]);
+    EXPECT_EQ (main().pref_cache[23], before) << "23 reaches only the front panel";
+    execute ({ post (566, 24, 1), post (566, -1, 1) });
+}
+
+TEST_F (PostsFixture, ShapeStoreWithAnIndexPastTheShapesIsFreedUnused)
+{
+    open_shape_editor();
+    const int shapes = (int) main().edited_sg->SG_LFO_SHAPE.size();
+    auto* r = post (546, shapes);
+    r->payload = make_store();
+    execute ({ r });
+    EXPECT_EQ ((int) main().edited_sg->SG_LFO_SHAPE.size(), shapes);
+}
+
+TEST_F (PostsFixture, ZoomPostKeepsTheWindowInsideAndAtLeastOneHundredthWide)
+{
+    open_shape_editor();
+    auto& canvas = *main().shape_editor->canvas;
+    struct Case { float f0, f1, start, end; };
+    for (const auto& c : { Case { -0.1f, 0.3f, 0.0f, 0.4f }, Case { 0.7f, 0.705f, 0.695f, 0.705f },
+                           Case { 0.2f, 0.201f, 0.2f, 0.21f }, Case { 0.8f, 1.3f, 0.5f, 1.0f } })
+    {
+        execute ({ post (554, 0, 0, 0, 0, c.f0, c.f1, 1.0f) });
+        EXPECT_NEAR (canvas.zoom_start, c.start, 1e-6f) << c.f0;
+        EXPECT_NEAR (canvas.zoom_end, c.end, 1e-6f) << c.f0;
+        EXPECT_EQ (canvas.view_start, c.f0) << "the shown window keeps the posted values";
+        EXPECT_TRUE (canvas.close_on_unzoom);
+    }
+    execute ({ post (554, 0, 0, 0, 0, std::numeric_limits<float>::quiet_NaN(), 0.3f) });
+    EXPECT_EQ (canvas.view_start, 0.8f) << "a NaN window is ignored";
+}
+
+TEST_F (PostsFixture, ClosingTheShapeEditorBringsThePanelBack)
+{
+    execute ({ record_with_payload (512) });
+    open_shape_editor();
+    std::fill (panel().VALUE_SHOW_TIME.begin(), panel().VALUE_SHOW_TIME.end(), 1.0f);
+    execute ({ post (565) });
+    EXPECT_FALSE (main().shape_editor->isVisible());
+    EXPECT_TRUE (panel().isVisible());
+    ASSERT_EQ (panel().VALUE_SHOW_TIME.size(), 3u);
+    for (float t : panel().VALUE_SHOW_TIME)
+        EXPECT_EQ (t, 0.0f);
+    execute ({ post (565) }); // while hidden: only a refresh
+    auto* rebind = record_with_payload (543);
+    auto* sg = static_cast<SG*> (rebind->payload);
+    execute ({ rebind });
+    EXPECT_EQ (main().edited_sg, sg);
+    EXPECT_TRUE (main().shape_editor->isVisible());
+}
+
+TEST_F (PostsFixture, PresetStatePostShowsNameAndMarks)
+{
+    panel().LOCK_MODE_FLAGS[2] = true;
+    auto* r = post (538, 1, 1, 0, 1);
+    r->text = text ("Warm Pad");
+    execute ({ r });
+    EXPECT_EQ (bar().preset_name, "Warm Pad");
+    EXPECT_TRUE (bar().selector->modified);
+    EXPECT_TRUE (bar().help_open);
+    EXPECT_TRUE (bar().favourite);
+    EXPECT_FALSE (panel().LOCK_MODE_FLAGS[2]);
+    EXPECT_TRUE (panel().HELP_OR_SETTINGS_OPEN);
+}
+
+TEST_F (PostsFixture, MessageTextIsUtf8)
+{
+    open_shape_editor();
+    auto* r = post (564);
+    r->text = text ("Gr\xc3\xbc\xc3\x9f"
+                    "e");
+    execute ({ r });
+    EXPECT_EQ (main().shape_editor->properties->message_text, juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f"
+                                                                                                  "e")));
+    EXPECT_EQ (main().shape_editor->properties->message_fade, 4.0f);
+}
+
+TEST_F (PostsFixture, FourThousandNinetySevenRecordsInOneTickKeepTheNewest)
+{
+    std::vector<COMMAND_POST*> batch;
+    for (int i = 0; i < 4097; ++i)
+    {
+        batch.push_back (post (514, 0, 0, 0, 0, (float) i / 4096.0f));
+        batch.back()->payload = make_store();
+    }
+    processor->ring_a.push_all (batch);
+    execute ({ record_with_payload (512) });
+    tick();
+    EXPECT_EQ (processor->ring_a.get_fill(), 0);
+    EXPECT_NEAR (panel().FFX_ALL_ELEMENTS[0]->value, 1.0f, 1e-6f);
+}

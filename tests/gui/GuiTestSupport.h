@@ -1,0 +1,161 @@
+#pragma once
+
+#include "../shell/ShellTestSupport.h"
+#include "gui/KALBAudioProcessorEditor.h"
+#include "gui/KALB_GUI_MAIN.h"
+#include "gui/KALB_GUI_SERVICES.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <utility>
+#include <vector>
+
+namespace gui_test
+{
+/// Replaces the desktop services: boxes, chooser answers and URLs are recorded, the screen and the
+/// animation clock are fixed by the test.
+struct FakeDesktop
+{
+    KALB_GUI_SERVICES_SCOPE restore;
+    std::vector<std::pair<juce::String, juce::String>> boxes;
+    std::deque<juce::Array<juce::File>> chooser_answers;
+    std::vector<juce::String> chooser_titles;
+    std::vector<juce::String> urls;
+    juce::Array<juce::Rectangle<int>> screens { juce::Rectangle<int> (0, 0, 1920, 1080) };
+    bool shift = false;
+    juce::uint32 now = 500000;
+
+    FakeDesktop()
+    {
+        auto& s = KALB_GUI_SERVICES::get();
+        s.show_box = [this] (const juce::String& title, const juce::String& text) { boxes.emplace_back (title, text); };
+        s.choose_files = [this] (std::unique_ptr<juce::FileChooser>&, const juce::String& title, const juce::File&,
+                                 const juce::String&, int, std::function<void (juce::Array<juce::File>)> done)
+        {
+            chooser_titles.push_back (title);
+            juce::Array<juce::File> answer;
+            if (! chooser_answers.empty())
+            {
+                answer = chooser_answers.front();
+                chooser_answers.pop_front();
+            }
+            // Answers arrive later, as a real dialog's would.
+            juce::MessageManager::callAsync ([done, answer] { done (answer); });
+        };
+        s.launch_url = [this] (const juce::String& url) { urls.push_back (url); };
+        s.screen_areas = [this] { return screens; };
+        s.shift_down = [this] { return shift; };
+        s.millisecond_counter = [this] { return now; };
+    }
+};
+
+/// Delivers posted component messages and async calls.
+inline void deliver_messages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+}
+
+/// A processor with a hand-moved clock, a fake desktop and an open editor that the test ticks.
+struct EditorFixture : public ::testing::Test
+{
+    ostrel_test::ScopedTestHome home;
+    juce::ScopedJuceInitialiser_GUI gui;
+    FakeDesktop desktop;
+    shell_test::ManualClock clock;
+    std::unique_ptr<KALBAudioProcessor> processor;
+    KALBAudioProcessorEditor* editor = nullptr;
+
+    void SetUp() override
+    {
+        processor = std::make_unique<KALBAudioProcessor>();
+        clock.attach (*processor);
+        processor->prepareToPlay (44100.0, 256);
+        shell_test::run_block (*processor, 256);
+        open_editor();
+    }
+
+    void open_editor()
+    {
+        editor = dynamic_cast<KALBAudioProcessorEditor*> (processor->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->stopTimer();
+    }
+
+    void close_editor()
+    {
+        delete editor;
+        editor = nullptr;
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            close_editor();
+        processor.reset();
+    }
+
+    KALB_GUI_MAIN& main() { return *editor->get_main_window(); }
+    KALB_OPENGL_FINAL_FX& panel() { return *main().front_panel; }
+    KALB_GUI_PRESET& bar() { return *main().preset_bar; }
+
+    void tick (int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+        {
+            ++clock.now;
+            editor->timerCallback();
+        }
+    }
+
+    /// Runs `records` through the main window's pass, then frees them as the editor does.
+    void execute (std::vector<COMMAND_POST*> records)
+    {
+        main().COMMAND_execute_GUI_POST (&records);
+        KALB_free_all (records);
+    }
+
+    /// The records the editor's components queued, gathered the way the editor pump does.
+    std::vector<COMMAND_POST*> gather_posts()
+    {
+        std::vector<COMMAND_POST*> out;
+        main().fill_all_posts (&out);
+        panel().fill_all_posts (&out);
+        bar().fill_all_posts (&out);
+        bar().settings_panel->fill_all_posts (&out);
+        return out;
+    }
+};
+
+/// A new pending record as the engine would post it.
+inline COMMAND_POST* post (int code, int i0 = 0, int i1 = 0, int i2 = 0, int i3 = 0, float f0 = 0, float f1 = 0,
+                           float f2 = 0, float f3 = 0)
+{
+    auto* r = new COMMAND_POST();
+    r->code = code;
+    r->i0 = i0, r->i1 = i1, r->i2 = i2, r->i3 = i3;
+    r->f0 = f0, r->f1 = f1, r->f2 = f2, r->f3 = f3;
+    return r;
+}
+
+/// A new text as posters make them.
+inline char* text (const char* s)
+{
+    return COMMAND_POST_copy_text (s, 512);
+}
+
+/// Frees records on scope exit.
+struct Records
+{
+    std::vector<COMMAND_POST*> list;
+    ~Records() { KALB_free_all (list); }
+    std::vector<COMMAND_POST*> with_code (int code) const
+    {
+        std::vector<COMMAND_POST*> found;
+        for (auto* r : list)
+            if (r != nullptr && r->code == code)
+                found.push_back (r);
+        return found;
+    }
+};
+} // namespace gui_test
