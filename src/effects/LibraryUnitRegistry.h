@@ -17,6 +17,13 @@
 #include "dsp/piapi/PluginDescInterface.h"
 #include "dsp/piapi/PluginInterface.h"
 #include "effects/LibraryUnitStandIn.h"
+#include "units/dist1/DistoSimple.h"
+#include "units/dist2/Disto2x.h"
+#include "units/dist3/Dist3.h"
+#include "units/distpwm/DistoPwm.h"
+#include "units/dtone1/DistTone.h"
+#include "units/wah1/Wah.h"
+#include "units/wah2/Wah2.h"
 
 #include <memory>
 #include <type_traits>
@@ -95,9 +102,13 @@ struct LibraryUnitOf
 };
 
 // Built units (one line each, with the unit's header included above):
-// template <> struct LibraryUnitOf<61> { using type = vad::pi::cpx::Compex; };
-// template <> struct LibraryUnitOf<69> { using type = vad::pi::dist1::DistoSimple; };
-// template <> struct LibraryUnitOf<76> { using type = vad::pi::moog1::MoogLpf; };
+template <> struct LibraryUnitOf<64> { using type = vad::pi::dist3::Dist3; };
+template <> struct LibraryUnitOf<66> { using type = vad::pi::dist2::Disto2x; };
+template <> struct LibraryUnitOf<67> { using type = vad::pi::distpwm::DistoPwm; };
+template <> struct LibraryUnitOf<69> { using type = vad::pi::dist1::DistoSimple; };
+template <> struct LibraryUnitOf<70> { using type = vad::pi::dtone1::DistTone; };
+template <> struct LibraryUnitOf<86> { using type = vad::pi::wah1::Wah; };
+template <> struct LibraryUnitOf<87> { using type = vad::pi::wah2::Wah2; };
 
 /// True when the type's unit is a real one.
 template <int Type>

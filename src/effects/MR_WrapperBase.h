@@ -150,7 +150,8 @@ protected:
         for (int i = 1; i < nbr_events; ++i)
             for (int j = i; j > 0 && event_list[j - 1]->timestamp > event_list[j]->timestamp; --j)
                 std::swap (event_list[j - 1], event_list[j]);
-        const float* in_arr[2] = { unit_in[0], unit_in[1] };
+        // Units with a side-chain input (the ladder) find none after the main pair.
+        const float* in_arr[4] = { unit_in[0], unit_in[1], nullptr, nullptr };
         float* out_arr[2] = { unit_out[0], unit_out[1] };
         vad::piapi::ProcInfo proc;
         proc.out_buf_arr = out_arr;

@@ -239,6 +239,7 @@ TEST_P (PresetChangeFade, FadesOutHoldsSilentLoadsAndFadesBackIn)
     ostrel_test::ScopedTestHome home;
     const double rate = GetParam();
     KALBAudioProcessor p;
+    empty_root_chain (p); // the fade alone: the template's units filter a constant input
     p.prepareToPlay (rate, 64);
     p.startup_level = 1.0f;
     run_constant (p, 2, 64, 1.0f);
