@@ -164,7 +164,9 @@ bool SG_Processor::SG_Process_node_Pre_Process_Init (std::vector<SG_Processor*>&
         d.resync_request = true;
 
     // 5.
-    if (listChanged && ! rebuilt && d.ID_LV == -1 && ! d.slot_flags[0] && d.ID_FX >= 0
+    // A slot's on-switch keeps its own state: it must be evaluated while its slot is off, or the
+    // slot could never be switched on again.
+    if (listChanged && ! rebuilt && d.ID_LV == -1 && ! d.slot_flags[0] && ! d.SG_IS_FX_ON_SWITCH && d.ID_FX >= 0
         && d.ID_FX < static_cast<int> (activeSlots.size()))
         d.construct_flag = activeSlots[static_cast<size_t> (d.ID_FX)];
 

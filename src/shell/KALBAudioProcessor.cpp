@@ -94,7 +94,14 @@ KALBAudioProcessor::KALBAudioProcessor()
     host_params = root_chain->host_parameters;
     root_chain->owns_host_parameters = false; // the processor frees the list at teardown
     if (host_params != nullptr)
+    {
+        const juce::String centerNote = TRANS ("Flux Center Note");
+        for (auto* record : *host_params)
+            if (record != nullptr && record->choice && record->choice_parameter != nullptr
+                && juce::String::fromUTF8 (record->name).equalsIgnoreCase (centerNote))
+                flux_center_note_parameters.push_back (record->choice_parameter);
         KALB_HOST_PARAM_add_to_processor (*this, *host_params);
+    }
 
     if (init.existsAsFile())
         root_chain->Load_VEXO_Preset (init.getFullPathName().toRawUTF8(), nullptr);

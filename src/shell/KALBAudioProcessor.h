@@ -203,6 +203,9 @@ public:
 
     KALB_MIDI_PRESET_TABLE midi_preset_table;
     float note_value = 0.5f;
+    // The choice parameters named "Flux Center Note" (ignoring case), which every note-on sets;
+    // found once when the host parameters are published.
+    std::vector<juce::AudioParameterChoice*> flux_center_note_parameters;
 
     std::atomic<bool> editor_open { false };
     bool editor_present = false;

@@ -335,8 +335,13 @@ void KALBAudioProcessor::handle_midi (juce::MidiBuffer& midi)
             const int first = data[1] & 0x7F;
             const bool noteOn = kind == 0x90 && size == 3 && (data[2] & 0x7F) > 0;
             note_value = first == 127 ? 1.0f : (float) first / 127.0f;
-            // A note-on also sets the "Flux Center Note" host parameters once host parameters exist.
-            juce::ignoreUnused (noteOn);
+            if (noteOn)
+                for (auto* parameter : flux_center_note_parameters)
+                {
+                    parameter->beginChangeGesture();
+                    parameter->setValueNotifyingHost (note_value);
+                    parameter->endChangeGesture();
+                }
         }
     }
 }

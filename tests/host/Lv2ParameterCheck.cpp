@@ -247,6 +247,12 @@ private:
             }
             else
             {
+                // Control ports start at their defaults, as a host sets them ("enabled" is 1).
+                LilvNode* fallback = nullptr;
+                lilv_port_get_range (plugin, port, &fallback, nullptr, nullptr);
+                if (fallback != nullptr)
+                    controls[p] = lilv_node_as_float (fallback);
+                lilv_node_free (fallback);
                 lilv_instance_connect_port (instance, p, &controls[p]);
             }
         }
@@ -359,15 +365,46 @@ TEST (Lv2Parameters, StateRestoredAfterAutomationGivesBackEveryParameter)
     lilv_state_free (state);
     ask_for_reports (session);
 
-    // "Rate" follows the LFO Rate knob (a link of the built-in structure): a restore reports the
-    // knob's own value there, not what the host last set.
     for (const auto& p : session.parameters())
     {
-        if (p.label == "Rate")
-            continue;
         ASSERT_EQ (saved.count (p.uri), 1u) << p.label;
         ASSERT_EQ (session.reported.count (p.uri), 1u) << p.label;
         EXPECT_NEAR (session.reported[p.uri], saved.at (p.uri), 1e-3f * (p.maximum - p.minimum)) << p.label << " not restored";
+    }
+}
+
+TEST (Lv2Parameters, EveryValueSetReadsBackAndEveryScalePointItsOwnLabel)
+{
+    ostrel_test::ScopedTestHome home;
+    Lv2Session session;
+    ASSERT_TRUE (session.ready());
+    for (const auto& p : session.parameters())
+        if (p.points.empty())
+        {
+            const float v = p.minimum + 0.3f * (p.maximum - p.minimum);
+            session.run ({ { p.uri, v } });
+            session.run();
+            ask_for_reports (session);
+            EXPECT_NEAR (session.reported[p.uri], v, 1e-3f * (p.maximum - p.minimum)) << p.label;
+        }
+    for (const auto& p : session.parameters())
+    {
+        // "Rate" follows the Lfo Rate knob (a link of the built-in structure), which replaces
+        // whatever the host sets there.
+        if (p.label == "Rate")
+            continue;
+        for (const auto& point : p.points)
+        {
+            SCOPED_TRACE (p.label + " = " + point.label);
+            session.run ({ { p.uri, point.value } });
+            session.run();
+            session.run();
+            ask_for_reports (session);
+            ASSERT_EQ (session.reported.count (p.uri), 1u);
+            const Lv2ScalePoint* read = nearest_point (p, session.reported[p.uri]);
+            ASSERT_NE (read, nullptr);
+            EXPECT_EQ (read->label, point.label) << "read back " << session.reported[p.uri];
+        }
     }
 }
 #endif

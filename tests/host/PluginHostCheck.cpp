@@ -216,6 +216,7 @@ TEST_P (PluginHost, StateRestoredAfterAutomationGivesBackEveryParameter)
     }
     ostrel_host::set_plugin_state (*plugin, GetParam(), saved);
     ostrel_host::run_blocks (*plugin, 8, 256);
+    EXPECT_TRUE (ostrel_host::plugin_state (*plugin, GetParam()) == saved) << "the restored state differs from the saved one";
 
     // "Rate" follows the LFO Rate knob (a link of the built-in structure): a restore publishes the
     // knob's own value there, not what the host last set.

@@ -98,9 +98,8 @@ juce::String preset_name_in_state (juce::AudioPluginInstance& plugin)
     return xml->getFirstChildElement()->getStringAttribute ("LP");
 }
 
-// With preset switching on, a note-on on channel 2 loads the "=" preset of its note; any note-on
-// sets "Flux Center Note" to the note.
-TEST (Vst3Host, MidiNoteOnChannelTwoLoadsItsPresetAndSetsTheCenterNote)
+// With preset switching on, a note-on on channel 2 loads the "=" preset of its note.
+TEST (Vst3Host, MidiNoteOnChannelTwoLoadsItsPreset)
 {
     {
         // The first start writes the data folders and the factory presets.
@@ -129,6 +128,7 @@ TEST (Vst3Host, MidiNoteOnChannelTwoLoadsItsPresetAndSetsTheCenterNote)
     ostrel_host::run_blocks (*plugin, 120, 256, midi); // 0.64 s: the preset change fades out, loads and fades in
 
     EXPECT_NE (preset_name_in_state (*plugin), before);
+
     plugin->releaseResources();
 }
 

@@ -177,10 +177,56 @@ TEST (HostParamProcessor, StateRestoredAfterAutomationGivesBackEveryParameter)
     }
     p.setStateInformation (saved.getData(), (int) saved.getSize());
     run (8);
+    juce::MemoryBlock restored;
+    p.getStateInformation (restored);
+    EXPECT_TRUE (restored == saved) << "the restored state differs from the saved one";
 
     // "Rate" follows the LFO Rate knob (a link of the built-in structure): what the host set there
     // is not what the knob holds, and a restore publishes the knob's own value.
     for (int i = 0; i < parameters.size(); ++i)
         if (parameters[i]->getName (64) != "Rate")
             EXPECT_NEAR (parameters[i]->getValue(), values[(size_t) i], 1e-4f) << parameters[i]->getName (64) << " not restored";
+}
+
+// A slot's on-switch stays evaluated while its slot is off: the host switches "Low Cut" on after
+// the active-slot list has seen the filter slot off, and the knob and the slot follow.
+TEST (HostParamProcessor, HostSwitchesOnASlotThatTheActiveListHasSeenOff)
+{
+    ostrel_test::ScopedTestHome home;
+    KALBAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    auto run = [&] (int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        }
+    };
+    juce::AudioProcessorParameter* lowCut = nullptr;
+    for (auto* parameter : p.getParameters())
+        if (parameter->getName (64) == "Low Cut")
+            lowCut = parameter;
+    ASSERT_NE (lowCut, nullptr);
+    SG* master = nullptr;
+    for (SG* m : *p.root_chain->MASTER_SG_LIST)
+        if (m->data->SG_VPG[KALB_VPG_VST] == 23)
+            master = m;
+    ASSERT_NE (master, nullptr);
+    SG* knob = p.root_chain->get_SG (master->data->ID_RK, master->data->ID_LV, master->data->ID_FX, master->data->ID_SG);
+    ASSERT_NE (knob, nullptr);
+
+    run (8);
+    juce::Thread::sleep (450); // the active-slot list is taken again (every 370 ms) with the filter off
+    run (4);
+    lowCut->setValueNotifyingHost (1.0f);
+    run (8);
+    EXPECT_EQ (knob->data->SG_GUI_POS_CURRENT_IN, 1.0f);
+    juce::Thread::sleep (450);
+    run (8);
+    EXPECT_EQ (knob->data->SG_GUI_POS_CURRENT_IN, 1.0f);
+    lowCut->setValueNotifyingHost (0.0f);
+    run (8);
+    EXPECT_EQ (knob->data->SG_GUI_POS_CURRENT_IN, 0.0f);
 }

@@ -286,3 +286,43 @@ TEST (MidiNoteValue, TwoAndThreeByteMessagesSetTheNoteValueUnlessTakenBySwitchin
         EXPECT_EQ (midi.getNumEvents(), 1) << "the host's MIDI stays in the buffer: " << c.label;
     }
 }
+
+// A note-on (velocity above 0, any channel not taken by preset switching) sets the "Flux Center
+// Note" host parameter to the note; nothing else moves it.
+TEST (MidiNoteValue, NoteOnSetsTheFluxCenterNoteParameter)
+{
+    ostrel_test::ScopedTestHome home;
+    struct Case
+    {
+        const char* label;
+        juce::MidiMessage message;
+        bool preferenceOn;
+        int expectedIndex; // -1: the parameter keeps its value
+    };
+    const Case cases[] = {
+        { "note-on 60", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), false, 60 },
+        { "note-on 0", juce::MidiMessage::noteOn (3, 0, (juce::uint8) 90), false, 0 },
+        { "note-on 127", juce::MidiMessage::noteOn (16, 127, (juce::uint8) 1), false, 127 },
+        { "velocity 0 is a note-off", juce::MidiMessage::noteOn (1, 30, (juce::uint8) 0), false, -1 },
+        { "note-off", juce::MidiMessage::noteOff (1, 30, (juce::uint8) 64), false, -1 },
+        { "control change", juce::MidiMessage::controllerEvent (1, 30, 100), false, -1 },
+        { "channel 2 with switching off", juce::MidiMessage::noteOn (2, 45, (juce::uint8) 90), false, 45 },
+        { "channel 2 with switching on", juce::MidiMessage::noteOn (2, 45, (juce::uint8) 90), true, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        KALBAudioProcessor p;
+        juce::AudioParameterChoice* centerNote = nullptr;
+        for (auto* parameter : p.getParameters())
+            if (parameter->getName (64) == "Flux Center Note")
+                centerNote = dynamic_cast<juce::AudioParameterChoice*> (parameter);
+        ASSERT_NE (centerNote, nullptr);
+        ASSERT_EQ (centerNote->choices.size(), 128);
+        p.set_VEXO_Preference (4, c.preferenceOn, nullptr);
+        const int before = centerNote->getIndex();
+        juce::MidiBuffer midi;
+        midi.addEvent (c.message, 0);
+        run_block (p, 64, 0.0f, &midi);
+        EXPECT_EQ (centerNote->getIndex(), c.expectedIndex < 0 ? before : c.expectedIndex) << c.label;
+    }
+}
