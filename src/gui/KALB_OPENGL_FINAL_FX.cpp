@@ -147,6 +147,17 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_paint (juce::Graphics& g)
             image = fits ? juce::Image (juce::Image::ARGB, W, H, true) : juce::Image();
         mark_all_for_redraw();
     }
+    if (! FFX_ALL_ELEMENTS.empty())
+        make_background (g);
+    if (BACKGROUND_IMAGE.isValid() && BACKGROUND_IMAGE.getWidth() > 0)
+    {
+        // The left fifth shows the background itself (the screen behind the arc); the element
+        // drawing never reaches it.
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (0, 0, juce::roundToInt (0.2f * (float) W), H);
+        g.setColour (juce::Colours::white);
+        g.drawImageTransformed (BACKGROUND_IMAGE, juce::AffineTransform::scale ((float) W / (float) BACKGROUND_IMAGE.getWidth()));
+    }
     FFX_OR_render (g);
 
     g.setColour (juce::Colours::darkgrey);

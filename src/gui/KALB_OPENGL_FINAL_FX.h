@@ -203,7 +203,8 @@ public:
 
     // ---- drawing state
     juce::Image LAYER_IMAGES[8];
-    juce::Image BACKGROUND_IMAGE;
+    juce::Image BACKGROUND_IMAGE; ///< drawn from the list; a new list draws it again
+    juce::Image ABOUT_IMAGE;
     float panel_aspect = 1.0f;
 
     /// Moves every fade by `dt` seconds; true while something still moves.
@@ -226,6 +227,7 @@ private:
 
     // drawing helpers
     void draw_layer_background (juce::Graphics& g);
+    void make_background (juce::Graphics& g);
     void draw_name (juce::Graphics& g, const FFX_Element& e, bool dark_on_lit);
     void draw_buttons (juce::Graphics& g, int index, FFX_Element& e);
     void draw_knob (juce::Graphics& g, int index, const FFX_Element& e);

@@ -112,17 +112,7 @@ bool button_shows_text (int code)
 void KALB_OPENGL_FINAL_FX::draw_layer_background (juce::Graphics& g)
 {
     const float W = (float) getWidth();
-    if (BACKGROUND_IMAGE.isNull())
-    {
-        auto picture = KALB_panel_picture ("PLUGIN_IMAGE_PNG");
-        if (picture.isValid())
-        {
-            const float s = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
-            const int w = juce::jlimit (1, 16384, (int) ((float) picture.getWidth() * s));
-            const int h = juce::jlimit (1, 16384, (int) ((float) picture.getHeight() * s));
-            BACKGROUND_IMAGE = s == 1.0f ? picture : picture.rescaled (w, h, juce::Graphics::mediumResamplingQuality);
-        }
-    }
+    make_background (g);
     if (BACKGROUND_IMAGE.isNull())
     {
         g.fillAll (juce::Colours::darkgrey);
@@ -136,6 +126,23 @@ void KALB_OPENGL_FINAL_FX::draw_layer_background (juce::Graphics& g)
     for (auto* e : FFX_ALL_ELEMENTS)
         if (e != nullptr && e->visible && e->kind >= 9 && e->kind <= 23)
             draw_name (g, *e, false);
+}
+
+void KALB_OPENGL_FINAL_FX::make_background (juce::Graphics& g)
+{
+    if (BACKGROUND_IMAGE.isNull())
+    {
+        auto picture = KALB_panel_picture ("PLUGIN_IMAGE_PNG");
+        if (picture.isNull())
+            picture = KALB_panel_background (FFX_ALL_ELEMENTS);
+        if (picture.isValid())
+        {
+            const float s = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+            const int w = juce::jlimit (1, 16384, (int) ((float) picture.getWidth() * s));
+            const int h = juce::jlimit (1, 16384, (int) ((float) picture.getHeight() * s));
+            BACKGROUND_IMAGE = s == 1.0f ? picture : picture.rescaled (w, h, juce::Graphics::mediumResamplingQuality);
+        }
+    }
 }
 
 void KALB_OPENGL_FINAL_FX::draw_name (juce::Graphics& g, const FFX_Element& e, bool dark_on_lit)

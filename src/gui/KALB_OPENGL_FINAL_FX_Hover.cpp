@@ -48,6 +48,12 @@ void KALB_OPENGL_FINAL_FX::paint_about (juce::Graphics& g)
     auto image = KALB_panel_picture ("PLUGIN_ABOUT_png");
     if (image.isNull())
         image = KALB_panel_picture ("PLUGIN_ABOUT_PNG");
+    if (image.isNull())
+    {
+        if (ABOUT_IMAGE.isNull())
+            ABOUT_IMAGE = KALB_panel_about_picture();
+        image = ABOUT_IMAGE;
+    }
     if (image.isValid() && image.getWidth() > 0 && image.getHeight() > 0)
     {
         const float iw = (float) image.getWidth(), ih = (float) image.getHeight();

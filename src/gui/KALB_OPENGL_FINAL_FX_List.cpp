@@ -166,6 +166,7 @@ bool KALB_OPENGL_FINAL_FX::set_FFX_List_And_Rebuilt_OPENGL (FFX_Element_List* li
     }
     delete list;
     std::fill (FFX_REDRAW.begin(), FFX_REDRAW.end(), true);
+    BACKGROUND_IMAGE = {}; // the plates follow the new layout
 
     // A new layout: stale modulation rows of the old one must not reach unrelated elements.
     for (int i = 0; i < kSlots; ++i)

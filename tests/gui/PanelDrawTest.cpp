@@ -192,9 +192,10 @@ TEST_F (DrawFixture, KnobsShowRingsAndNeedlesCurvesShowTheirLineAndNothingLeftOf
     EXPECT_GT (count_near (image, grid.withTrimmedLeft (grid.getWidth() * 2 / 3).withHeight (grid.getHeight() / 2), button_blue, 60), 20);
     EXPECT_EQ (count_near (image, grid.withWidth (grid.getWidth() / 3).withTrimmedTop (grid.getHeight() / 2), button_blue, 60), 0);
 
-    // Nothing left of 17.2 % of the width: the panel's dark ground only.
+    // Nothing of the elements left of 17.2 % of the width: the knob placed there draws no needle.
     const int left = (int) std::lround (0.172 * kW);
-    EXPECT_EQ (count_near (image, { 0, 1, left - 1, kH - 1 }, juce::Colour (0xFF090909), 0), (left - 1) * (kH - 1));
+    EXPECT_EQ (count_near (image, { 0, 1, left, kH - 1 }, needle_white, 30), 0);
+    EXPECT_EQ (count_near (image, { 0, 1, left, kH - 1 }, curve_magenta, 30), 0);
 }
 
 TEST_F (DrawFixture, RingModesFollowParameterFortyEight)
@@ -244,10 +245,16 @@ TEST_F (DrawFixture, LockMarkersFollowTheLockCategories)
             panel.LOCK_MODE_LEVEL[f] = c.flags[f] ? 1.0f : 0.0f;
         }
         const auto image = paint();
-        const auto reddish = juce::Colours::red.interpolatedWith (juce::Colours::white, 0.22f);
-        // 0.46 of the marker colour over the dark grey ground.
-        const auto expected = juce::Colours::darkgrey.interpolatedWith (reddish, 0.46f);
-        EXPECT_EQ (count_near (image, juce::Rectangle<int> (9, 9).withCentre (pixels_of (*k).getCentre()), expected, 12) > 40, c.marked)
+        // The marker: 0.46 of a light red over the dark well; without it the well stays grey-blue.
+        int reddish = 0;
+        const auto probe = juce::Rectangle<int> (9, 9).withCentre (pixels_of (*k).getCentre());
+        for (int y = probe.getY(); y < probe.getBottom(); ++y)
+            for (int x = probe.getX(); x < probe.getRight(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                reddish += p.getRed() - juce::jmax (p.getGreen(), p.getBlue()) > 50;
+            }
+        EXPECT_EQ (reddish > 40, c.marked)
             << c.lock;
     }
 }
@@ -259,9 +266,12 @@ TEST_F (DrawFixture, TheOverlayDrawsHintsHelpAndTheVeil)
     panel.HELP_LEVEL = 1.0f;
     auto image = paint();
     const juce::Rectangle<int> whole_bar (0, kH - kH / 12, kW, kH / 12);
-    const auto bar = whole_bar.withTrimmedLeft (200); // right of the clip: over the dark grey ground
-    EXPECT_EQ (count_near (image, bar.reduced (2), juce::Colours::black.interpolatedWith (juce::Colours::darkgrey, 0.12f), 4),
-               bar.reduced (2).getWidth() * bar.reduced (2).getHeight())
+    const auto bar = whole_bar;
+    int bright = 0;
+    for (int y = bar.getY() + 1; y < bar.getBottom() - 1; ++y)
+        for (int x = bar.getX(); x < bar.getRight(); ++x)
+            bright += image.getPixelAt (x, y).getBrightness() > 0.13f;
+    EXPECT_EQ (bright, 0)
         << "index -1: a dark bar without text";
     panel.HELP_INDEX = 35;
     image = paint();

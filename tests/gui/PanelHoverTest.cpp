@@ -126,7 +126,7 @@ TEST_F (HoverFixture, TheAboutPanelCoversThePanelAndNamesTheFormat)
     // The name band is black from the left edge at full fade; the veil is light elsewhere.
     const float S = 1000.0f / 2.33f, N = 0.0777f * S;
     EXPECT_EQ (image.getPixelAt (2, (int) (0.05f * S + 0.5f * N)).getBrightness() < 0.1f, true);
-    EXPECT_GT (image.getPixelAt (500, 360).getBrightness(), 0.5f);
+    EXPECT_GT (image.getPixelAt (900, 300).getBrightness(), 0.5f) << "the light veil beside the picture";
     move_to (500.0f, 100.0f);
     EXPECT_FALSE (panel.HOVER_ACTIVE) << "nothing takes hover while the about panel shows";
 }
