@@ -36,6 +36,34 @@ int digit_after (const juce::String& label, const juce::String& tag)
     const auto c = label[at + tag.length()];
     return c >= '0' && c <= '9' ? (int) (c - '0') : -1;
 }
+/// A layout that gives an element only its level's two colours (0 and 1) would draw invisible
+/// needles, rings, curves and names: such colours (all four channels 0) take looks derived from the
+/// two, and a knob without needle radii gets a needle.
+void fill_missing_looks (FFX_Element& e)
+{
+    auto unset = [&e] (int k) { return e.colours[k][0] == 0 && e.colours[k][1] == 0 && e.colours[k][2] == 0 && e.colours[k][3] == 0; };
+    auto set = [&e] (int k, const float (&c)[4]) { std::memcpy (e.colours[k], c, sizeof (c)); };
+    float light[4] = { e.colours[0][0], e.colours[0][1], e.colours[0][2], 255.0f };
+    float dark[4] = { e.colours[1][0], e.colours[1][1], e.colours[1][2], 255.0f };
+    if (unset (0))
+        light[0] = light[1] = light[2] = 200.0f;
+    if (unset (1))
+        dark[0] = dark[1] = dark[2] = 90.0f;
+    const float white[4] = { 235.0f, 238.0f, 242.0f, 255.0f }, name[4] = { 200.0f, 206.0f, 214.0f, 230.0f };
+    if (unset (1)) set (1, light);
+    if (unset (3)) set (3, dark);
+    if (unset (4)) set (4, e.kind >= 17 && e.kind <= 19 ? white : light);
+    if (unset (5)) set (5, light);
+    if (unset (6)) set (6, light);
+    if (unset (7)) set (7, name);
+    if (unset (8)) set (8, white);
+    if (e.kind >= 17 && e.kind <= 19 && e.FFX_PARAM[12] == 0.0f && e.FFX_PARAM[13] == 0.0f)
+    {
+        e.FFX_PARAM[12] = 0.95f;
+        e.FFX_PARAM[13] = 0.35f;
+        e.FFX_PARAM[14] = 0.6f;
+    }
+}
 } // namespace ffx_list
 
 FFX_Element* FFX_Element_copy (const FFX_Element* s)
@@ -183,6 +211,8 @@ bool KALB_OPENGL_FINAL_FX::set_FFX_List_And_Rebuilt_OPENGL (FFX_Element_List* li
         if (e == nullptr)
             continue;
         e->label[FFX_Element::kTextSize - 1] = 0; // every later search stays inside the label
+        if (e->kind >= 9 && e->kind <= 23)
+            ffx_list::fill_missing_looks (*e);
         // The engine parses the tags before it posts; an element that comes unparsed is parsed
         // here (an empty label has no tags to find).
         if (e->options[35] == FFX_Element::kOptionUnset && e->label[0] != 0)
