@@ -333,3 +333,26 @@ TEST_F (DrawFixture, OddSizesAndEmptyListsDrawWithoutFault)
     ASSERT_TRUE (panel.set_FFX_List_And_Rebuilt_OPENGL (new FFX_Element_List()));
     paint();
 }
+
+TEST_F (DrawFixture, IdlePaintCostsFarLessThanAFullRedraw)
+{
+    ASSERT_TRUE (panel.set_FFX_List_And_Rebuilt_OPENGL (new FFX_Element_List (synthetic_list())));
+    juce::Image image (juce::Image::ARGB, kW, kH, true);
+    auto time_paint = [&]
+    {
+        const auto t0 = juce::Time::getHighResolutionTicks();
+        juce::Graphics g (image);
+        panel.FFX_OR_paint (g);
+        return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - t0) * 1000.0;
+    };
+    time_paint(); // the background picture is drawn once per list
+    double full = 1.0e9, idle = 1.0e9;
+    for (int i = 0; i < 3; ++i)
+    {
+        panel.mark_all_for_redraw();
+        full = std::min (full, time_paint());
+        idle = std::min (idle, time_paint());
+    }
+    std::cout << "[ timing ] panel " << kW << " x " << kH << ": full redraw " << full << " ms, idle paint " << idle << " ms\n";
+    EXPECT_LT (idle, full * 0.5) << "an idle paint copies the composite and draws the live pass only";
+}
