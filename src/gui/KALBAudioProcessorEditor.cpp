@@ -37,6 +37,7 @@ KALBAudioProcessorEditor::KALBAudioProcessorEditor (KALBAudioProcessor& processo
     setOpaque (false);
 
     main_window = std::make_unique<KALB_GUI_MAIN> (kalb.keyboard_state);
+    main_window->front_panel->wrapper_type = (int) kalb.wrapperType;
     addAndMakeVisible (*main_window);
 
     panel_proportion = kalb.root_chain != nullptr ? kalb.root_chain->panel_proportion : 6.5f;

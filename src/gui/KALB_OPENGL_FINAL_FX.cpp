@@ -1,184 +1,302 @@
 #include "gui/KALB_OPENGL_FINAL_FX.h"
 
+#include "engine/chain/KALB_HOST_PARAM.h"
 #include "gui/KALB_FONTS.h"
 #include "gui/KALB_GUI_SERVICES.h"
 #include "modulation/KALB_SHAPE_Store.h"
 
-#include <cstring>
+#include <cmath>
+
+namespace ffx_overlay
+{
+/// The help bar's texts: the 24 preferences, then the preset bar's controls.
+const char* const help_texts[40] = {
+    "Enable this option to exit the editor using the ESCAPE key.",
+    "Enable this for maximum OpenGL speed. When off, FPS is capped at 35.",
+    "Enable this to receive MIDI Note input from the host.",
+    "Enable to show a circle when clicking in the editor (for video use).",
+    "Use '=C#4' in the preset name to load with C#4, or '=25' for program change (non-VST3). Uses MIDI channel 2.",
+    "Enable full OpenGL graphics; disable for a faster interface.",
+    "Toggle OpenGL rendering on or off.",
+    "Use the mouse wheel to control knobs.",
+    "Toggle latency compensation. The plug-in must be restarted to apply it.",
+    "Enable or disable waveform graphic refresh.",
+    "Hide cursor while moving knobs (may not work on Windows).",
+    "Set custom export folder, current is: ",
+    "Toggle glowing effect on waveform display.",
+    "Enable or disable fast GUI animation.",
+    "Toggle half-point glow effect.",
+    "Auto-optimize morph on TESSEL exit.",
+    "Invert mouse wheel direction for zoom.",
+    "Show routing when activating main modules.",
+    "Increase contrast of screen labels.",
+    "Right-click discrete knobs to open menu.",
+    "When MIDI to Note is enabled, turn this off to avoid host automation from notes.",
+    "With MIDI OUT on, LFO sends CC77 on Ch.7 to MIDI Output (VST only).",
+    "Use mouse wheel to open/close zoomed Editor.",
+    "Show Record path when disabling Auto-Record.",
+    "About...",
+    "Visit our web site. Right-click: our video channel.",
+    "Mark this preset as favorite.                 Favorites appear in a separate list.",
+    "Load next random preset (Right-click = Previous)",
+    "Load the previous preset.",
+    "Load the next preset.",
+    "Preset list - click to browse.",
+    nullptr, // depends on whether preset packs exist
+    "Input meter.            Click to enlarge.",
+    "Output meter.            Click to enlarge.",
+    "LOCK controls when loading preset.                Right-click to access USER LOCK.",
+    "Enable interactive help.",
+    "Open settings.",
+    "Enable MIDI Learn. Click a control, move a MIDI knob to assign. Shift-click to unassign.",
+    "Undo last change (not Editor Undo)",
+    "Redo last change (not Editor Redo)",
+};
+
+juce::Colour black_with (float level) { return juce::Colours::black.withAlpha (KALB_alpha_byte (level)); }
+juce::Colour white_with (float level) { return juce::Colours::white.withAlpha (KALB_alpha_byte (level)); }
+} // namespace ffx_overlay
+
+juce::String KALB_OPENGL_FINAL_FX_help_text (int index, bool packs_exist, const juce::String& export_folder)
+{
+    if (index < 0 || index >= 40)
+        return {};
+    if (index == 31)
+        return juce::translate (packs_exist
+                                    ? "Save current preset.                        SHIFT: delete.                           "
+                                      "ALT: export to desktop.                           Right-click to move to another pack"
+                                    : "Save current preset.                            SHIFT: delete.                              "
+                                      "ALT: export to desktop.");
+    if (index == 11)
+        return juce::translate (ffx_overlay::help_texts[11]) + export_folder;
+    return juce::translate (ffx_overlay::help_texts[index]);
+}
+
+juce::String KALB_OPENGL_FINAL_FX_update_hint (int version)
+{
+    if (version <= 100)
+        return {};
+    const int v = version - 100;
+    if (v <= 9)
+        return juce::translate ("Drop to Update to 1.") + juce::translate ("0.") + juce::String (v);
+    return juce::translate ("Drop to Update to 1.") + juce::String (v / 10) + juce::translate (".") + juce::String (v % 10);
+}
 
 KALB_OPENGL_FINAL_FX::KALB_OPENGL_FINAL_FX()
 {
-    // The stand-in has nothing to animate: it keeps the period the panel's timer would run at
-    // instead of waking the message thread for nothing.
+    std::fill (std::begin (FFX_ACTIVE), std::end (FFX_ACTIVE), true);
+    for (int i = 0; i < kSlots; ++i)
+    {
+        VISUAL_SRC[i] = VISUAL_DST[i] = VISUAL_MODE[i] = -1;
+        for (auto& v : VISUAL_VALUES[i])
+            v = -1.0f;
+    }
+    setOpaque (true);
+    // The timer runs only while something fades; an idle panel costs nothing between repaints.
     timer_period_ms = 5;
 }
 
 KALB_OPENGL_FINAL_FX::~KALB_OPENGL_FINAL_FX()
 {
     stopTimer();
-    free_elements();
-}
-
-void KALB_OPENGL_FINAL_FX::free_elements()
-{
-    const juce::ScopedLock lock (list_lock);
-    for (auto* element : FFX_ALL_ELEMENTS)
-        delete element;
-    FFX_ALL_ELEMENTS.clear();
-    FFX_REDRAW.clear();
-    VALUE_SHOW_TIME.clear();
-}
-
-FFX_Element* KALB_OPENGL_FINAL_FX::get_element (int index) const
-{
-    return index >= 0 && index < (int) FFX_ALL_ELEMENTS.size() ? FFX_ALL_ELEMENTS[(size_t) index] : nullptr;
-}
-
-void KALB_OPENGL_FINAL_FX::timerCallback()
-{
-    // The panel's animation tick comes with the panel; the stand-in has nothing that moves.
-}
-
-void KALB_OPENGL_FINAL_FX::resized() {}
-
-bool KALB_OPENGL_FINAL_FX::set_FFX_List_And_Rebuilt_OPENGL (FFX_Element_List* list)
-{
-    if (list == nullptr)
-        return false;
-    if (list->size() > (size_t) kMaxElements)
+    end_open_gestures();
+    clear_and_delete_FFX_ALL_ELEMENTS();
+    for (auto& image : LAYER_IMAGES)
+        image = {};
+    for (auto*& shape : FFX_SHORT_SHAPES)
     {
-        FFX_Element_List_free (list);
-        return false;
+        delete shape;
+        shape = nullptr;
     }
-    free_elements();
-    {
-        const juce::ScopedLock lock (list_lock);
-        FFX_ALL_ELEMENTS = *list;
-        FFX_REDRAW.assign (FFX_ALL_ELEMENTS.size(), true);
-        VALUE_SHOW_TIME.assign (FFX_ALL_ELEMENTS.size(), 0.0f);
-    }
-    delete list;
-    return true;
+    delete_HIDE_SHOW_FFX_MAP();
 }
 
-void KALB_OPENGL_FINAL_FX::set_FFX_UPDATE_OPENGL (int index, int grid_x, int grid_y, int shapes, float in, float out,
-                                                  float follow, bool, KALB_SHAPE_Store* shape,
-                                                  KALB_KNOB_ANIMATION* trail)
+void KALB_OPENGL_FINAL_FX::resized()
 {
-    if (auto* e = get_element (index))
-    {
-        e->value = in;
-        e->out_value = out;
-        e->live_value = follow;
-        e->grid_x = grid_x;
-        e->grid_y = grid_y;
-        e->shape_count = shapes;
-        if (trail != nullptr)
-        {
-            e->trail_feed[0] = trail->positions[0];
-            e->trail_feed[1] = trail->values[0];
-            e->trail_feed[2] = trail->strengths[0];
-            e->trail_feed[3] = trail->positions[1];
-            e->trail_feed[4] = trail->values[1];
-            e->trail_feed[5] = trail->strengths[1];
-        }
-        FFX_REDRAW[(size_t) index] = true;
-    }
-    delete shape;
-    delete trail;
-}
-
-void KALB_OPENGL_FINAL_FX::set_FFX_Label_Value (int index, const char* text, bool)
-{
-    auto* e = get_element (index);
-    if (e == nullptr || text == nullptr)
-        return;
-    // 127 bytes and the terminator, cut on a whole UTF-8 character.
-    auto* copy = COMMAND_POST_copy_text (text, FFX_Element::kTextSize);
-    std::strcpy (e->value_text, copy);
-    std::strcpy (e->value_text_copy, copy);
-    delete[] copy;
-    FFX_REDRAW[(size_t) index] = true;
-}
-
-void KALB_OPENGL_FINAL_FX::set_Preference (int index, bool value, bool)
-{
-    if (index < 0 || index >= 24)
-        return;
-    preferences[index] = value;
-    if (index == 5)
-        pref_show_animation = value;
-    if (index == 13 && value != pref_fast_animation)
-    {
-        pref_fast_animation = value;
-        timer_period_ms = value ? 1 : 35;
-    }
-}
-
-void KALB_OPENGL_FINAL_FX::update_VISUAL_DST_SRC()
-{
-    ++visual_table_rebuilds;
-}
-
-void KALB_OPENGL_FINAL_FX::update_HIDE_SHOW_FFX()
-{
-    ++hide_show_updates;
-}
-
-void KALB_OPENGL_FINAL_FX::_____Set_Parameter_from_GUI (bool to_host, bool, int index, int mode, float value)
-{
-    parameter_calls.push_back ({ to_host, index, mode, value });
-    if (auto* e = get_element (index))
-        if (mode == 4)
-            e->value = juce::jlimit (0.0f, 1.0f, value);
-}
-
-void KALB_OPENGL_FINAL_FX::mark_all_for_redraw()
-{
-    std::fill (FFX_REDRAW.begin(), FFX_REDRAW.end(), true);
-    for (int layer : { 0, 1, 2, 3, 5 })
-        LAYER_DIRTY[layer] = true;
+    const int w = getWidth(), h = getHeight();
+    panel_aspect = h > 0 ? (float) w / (float) h : 1.0f;
     repaint();
 }
 
 void KALB_OPENGL_FINAL_FX::paint (juce::Graphics& g)
 {
-    const int w = getWidth(), h = getHeight();
-    if (w < 1 || h < 1)
+    if (about_alpha > 0.0f)
+    {
+        paint_about (g);
+        if (fades_pending())
+            wake();
         return;
-    g.fillAll (juce::Colour (0xFF1A1C22));
-    g.setColour (juce::Colour (0xFF555555));
-    g.drawHorizontalLine (0, 0.0f, (float) w);
-    {
-        const juce::ScopedLock lock (list_lock);
-        for (auto* e : FFX_ALL_ELEMENTS)
-        {
-            if (e == nullptr || ! e->visible || e->kind == FFX_TYPE_BACK)
-                continue;
-            const juce::Rectangle<float> r (e->x * (float) w, e->y * (float) h, e->w * (float) w, e->h * (float) h);
-            g.setColour (juce::Colour (0x40E0E0E0));
-            g.drawRect (r, 1.0f);
-            if (e->kind >= 17 && e->kind <= 19)
-            {
-                g.setColour (juce::Colour (0xA0E0E0E0));
-                g.fillRect (r.withWidth (r.getWidth() * juce::jlimit (0.0f, 1.0f, e->value)).withHeight (2.0f));
-            }
-        }
     }
-    juce::String hint;
-    if (UPDATE_DROP_VERSION != -1)
-        hint = juce::translate ("Install update") + " 1." + juce::String ((UPDATE_DROP_VERSION - 100) / 10) + "."
-             + juce::String ((UPDATE_DROP_VERSION - 100) % 10);
-    else if (PACK_DROP_SHOWN)
-        hint = juce::translate ("Import preset pack") + " " + PACK_DROP_NAME;
-    else if (PRESET_DROP_SHOWN)
-        hint = juce::translate ("Load preset") + " " + PRESET_DROP_NAME;
-    if (hint.isNotEmpty())
+    FFX_OR_paint (g);
+}
+
+void KALB_OPENGL_FINAL_FX::FFX_OR_paint (juce::Graphics& g)
+{
+    using namespace ffx_overlay;
+    const int W = getWidth(), H = getHeight();
+    if (W <= 0 || H <= 0)
+        return;
+    g.fillAll (juce::Colour (0xFF090909));
+    if (W != PANEL_SIZE || H != panel_height)
     {
+        PANEL_SIZE = W;
+        panel_height = H;
+        // A size the machine cannot hold skips the cached layers: the live pass still draws.
+        const bool fits = (long long) W * H <= 8192LL * 8192LL;
+        for (auto& image : LAYER_IMAGES)
+            image = fits ? juce::Image (juce::Image::ARGB, W, H, true) : juce::Image();
+        mark_all_for_redraw();
+    }
+    if (! FFX_ALL_ELEMENTS.empty())
+        make_background (g);
+    if (BACKGROUND_IMAGE.isValid() && BACKGROUND_IMAGE.getWidth() > 0)
+    {
+        // The left fifth shows the background itself (the screen behind the arc); the element
+        // drawing never reaches it.
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (0, 0, juce::roundToInt (0.2f * (float) W), H);
         g.setColour (juce::Colours::white);
-        g.setFont (KALB_font ("Impact", "Regular", 0.12f * (float) h));
-        g.drawFittedText (hint, getLocalBounds(), juce::Justification::centred, 1, 0.5f);
+        g.drawImageTransformed (BACKGROUND_IMAGE, juce::AffineTransform::scale ((float) W / (float) BACKGROUND_IMAGE.getWidth()));
+    }
+    FFX_OR_render (g);
+
+    g.setColour (juce::Colours::darkgrey);
+    g.fillRect (0, 0, W, 1);
+    if (BLACK_LEVEL > 0.0f)
+        g.fillAll (black_with (BLACK_LEVEL));
+
+    const float h = (float) H;
+    auto hint_font = [h] (float size) { return KALB_font ("Impact", "Regular", juce::jlimit (0.1f, 10000.0f, size * h)); };
+    if (UPDATE_DROP_VERSION > 100 && UPDATE_DROP_LEVEL > 0.0f)
+    {
+        g.fillAll (white_with (UPDATE_DROP_LEVEL));
+        g.setColour (juce::Colours::black);
+        g.setFont (hint_font (0.13f));
+        g.drawText (KALB_OPENGL_FINAL_FX_update_hint (UPDATE_DROP_VERSION), 0, 0, W, H, juce::Justification::centred, true);
+    }
+    if (PACK_DROP_SHOWN && PACK_DROP_LEVEL > 0.0f)
+    {
+        g.fillAll (white_with (PACK_DROP_LEVEL));
+        g.setColour (juce::Colours::black);
+        g.setFont (hint_font (0.13f));
+        g.drawFittedText (juce::translate ("Drop to Install Preset Pack:\n") + PACK_DROP_NAME, 0, H / 2, W, H / 6,
+                          juce::Justification::centred, 2);
+    }
+    if (PRESET_DROP_SHOWN && PRESET_DROP_LEVEL > 0.0f)
+    {
+        g.fillAll (white_with (PRESET_DROP_LEVEL));
+        g.setColour (juce::Colours::black);
+        g.setFont (hint_font (0.13f));
+        g.drawFittedText (juce::translate ("Drop to Load Preset :\n") + PRESET_DROP_NAME, 0, H / 3, W, H / 6,
+                          juce::Justification::centredTop, 2);
+        g.setFont (hint_font (0.08f));
+        g.drawFittedText (juce::translate ("Preset will be also imported into manager"), 0, H / 2, W, H / 3,
+                          juce::Justification::centredBottom, 2);
+    }
+    if (HELP_LEVEL > 0.0f)
+    {
+        const juce::Rectangle<int> bar (0, H - H / 12, W, H / 12);
+        g.setColour (black_with (0.88f * HELP_LEVEL));
+        g.fillRect (bar);
+        g.setColour (white_with (HELP_LEVEL));
+        g.setFont (KALB_font ("Tahoma", "Regular", juce::jlimit (0.1f, 10000.0f, 0.037f * h)));
+        g.drawFittedText (KALB_OPENGL_FINAL_FX_help_text (HELP_INDEX, PACKS_EXIST, EXPORT_FOLDER), bar, juce::Justification::centred, 4);
     }
     if (BLACK_LEVEL > 0.0f)
-        g.fillAll (juce::Colours::black.withAlpha (KALB_alpha_byte (BLACK_LEVEL)));
+        g.fillAll (black_with (BLACK_LEVEL));
+
+    // A level that has to fade wakes the timer; it sleeps again once everything is still.
+    if (fades_pending())
+        wake();
+}
+
+bool KALB_OPENGL_FINAL_FX::fades_pending() const
+{
+    auto off = [] (float level, bool on) { return level != (on ? 1.0f : 0.0f); };
+    if (off (UPDATE_DROP_LEVEL, UPDATE_DROP_VERSION > 100) || off (PACK_DROP_LEVEL, PACK_DROP_SHOWN)
+        || off (PRESET_DROP_LEVEL, PRESET_DROP_SHOWN) || off (HELP_LEVEL, HOVER_HELP_INDEX >= 0 && HELP_INDEX >= 0)
+        || off (about_alpha, about_open) || off (CURVE_HOVER_LEVEL, CURVE_HOVER_ON)
+        || HOVER_LEVEL != (HOVER_ACTIVE ? 1.3f : 0.0f) || FLASH_LEVEL > 0.0f || LAYER_DIRTY[4])
+        return true;
+    for (int k = 0; k < 4; ++k)
+        if (off (LOCK_MODE_LEVEL[k], LOCK_MODE_FLAGS[k]))
+            return true;
+    for (float t : VALUE_SHOW_TIME)
+        if (t > 0.0f)
+            return true;
+    return false;
+}
+
+bool KALB_OPENGL_FINAL_FX::step_fades (float dt)
+{
+    // Each level moves towards its target; the result tells whether anything still moves.
+    bool moving = false;
+    auto approach = [&moving, dt] (float& level, bool on, float up_rate, float down_rate)
+    {
+        const float target = on ? 1.0f : 0.0f;
+        if (level == target)
+            return;
+        level = on ? juce::jmin (1.0f, level + up_rate * dt) : juce::jmax (0.0f, level - down_rate * dt);
+        moving = true;
+    };
+    approach (UPDATE_DROP_LEVEL, UPDATE_DROP_VERSION > 100, 4.0f, 4.0f);
+    approach (PACK_DROP_LEVEL, PACK_DROP_SHOWN, 4.0f, 4.0f);
+    approach (PRESET_DROP_LEVEL, PRESET_DROP_SHOWN, 4.0f, 4.0f);
+    approach (HELP_LEVEL, HOVER_HELP_INDEX >= 0 && HELP_INDEX >= 0, 6.0f, 2.0f);
+    approach (about_alpha, about_open, 2.0f, 3.0f);
+    approach (CURVE_HOVER_LEVEL, CURVE_HOVER_ON, 4.0f, 2.0f);
+    {
+        const float before = HOVER_LEVEL;
+        // The hover level keeps rising while the pointer rests, up to 1.3: the "+" value text fades in after 0.3.
+        HOVER_LEVEL = HOVER_ACTIVE ? juce::jmin (1.3f, HOVER_LEVEL + 1.5f * dt) : juce::jmax (0.0f, HOVER_LEVEL - 3.0f * dt);
+        if (HOVER_LEVEL != before)
+        {
+            LAYER_DIRTY[3] = true;
+            moving = true;
+        }
+    }
+    if (HELP_LEVEL == 0.0f && HOVER_HELP_INDEX < 0)
+        HELP_INDEX = -1;
+    if (FLASH_LEVEL > 0.0f)
+    {
+        FLASH_LEVEL = juce::jmax (0.0f, FLASH_LEVEL - 3.0f * dt);
+        moving = true;
+    }
+    for (int k = 0; k < 4; ++k)
+        approach (LOCK_MODE_LEVEL[k], LOCK_MODE_FLAGS[k], 5.0f, 5.0f);
+    for (size_t i = 0; i < VALUE_SHOW_TIME.size(); ++i)
+        if (VALUE_SHOW_TIME[i] > 0.0f)
+        {
+            VALUE_SHOW_TIME[i] = juce::jmax (0.0f, VALUE_SHOW_TIME[i] - dt);
+            LAYER_DIRTY[3] = true;
+            moving = true;
+        }
+    if (LAYER_DIRTY[4])
+    {
+        // A value-text change asked for a redraw on the tick after it.
+        LAYER_DIRTY[4] = false;
+        LAYER_DIRTY[3] = true;
+        moving = true;
+    }
+    return moving;
+}
+
+void KALB_OPENGL_FINAL_FX::wake()
+{
+    if (! isTimerRunning())
+    {
+        last_tick_ms = KALB_gui_now();
+        startTimer (timer_period_ms);
+    }
+}
+
+void KALB_OPENGL_FINAL_FX::timerCallback()
+{
+    const auto now = KALB_gui_now();
+    const float dt = juce::jlimit (0.0f, 0.1f, (float) (now - last_tick_ms) * 0.001f);
+    last_tick_ms = now;
+    if (step_fades (dt))
+        repaint();
+    else
+        stopTimer(); // at rest: no timer, no frame
 }

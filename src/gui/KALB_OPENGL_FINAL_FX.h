@@ -5,19 +5,49 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 struct KALB_HOST_PARAM;
 class KALB_SHAPE_Store;
+class KALB_SHAPE_Short;
 
-/// Stand-in of the OpenGL front panel until the panel itself replaces it: a plain component holding
-/// the fields the editor and the main window write, running the engine's panel calls with the
-/// panel's ownership rules (it keeps 512 lists, frees refused ones whole, frees 514's store and
-/// trail, copies 521's text) and drawing the element rectangles, the drop hints and the black veil.
+/// Option tags of an element's label that the engine's option record does not keep, parsed once
+/// per element when a list is taken.
+struct FFX_PANEL_OPTIONS
+{
+    std::vector<int> hide_numbers; ///< the number of every ":H(" n ")" tag, in label order
+    bool no_curve_draw = false;    ///< ":NOCURVEDRAW:"
+    bool show_db_visual = false;   ///< ":SHOWDBVISU:"
+    int flux_arc = -1;             ///< d of "FLUXARC" d, -1 none
+    int morph_menu = -1;           ///< d of "MORPHMENU" ... d, -1 none
+};
+
+/// A new element with the drawing fields of `source` (ids, kind, rectangle, grid, label placement,
+/// colours, parameters, positions, texts and trail); never its curve, never its option record.
+FFX_Element* FFX_Element_copy (const FFX_Element* source);
+
+/// Writes the 256 value-lock flags to "userlock.txt" in the Preferences folder through a temporary
+/// sibling, so a failed write keeps the old file. Returns whether the file was replaced.
+bool _VEXO_set_all_lock_user (const bool locks[256]);
+
+/// The front panel: the element list the engine describes, the tables derived from it, the edits
+/// that reach host parameters, and the cached drawing of the elements.
+/// Help text `index` (0..39; empty outside), as the help bar shows it.
+juce::String KALB_OPENGL_FINAL_FX_help_text (int index, bool packs_exist, const juce::String& export_folder = {});
+/// The update drop hint of a version 101..199 ("Drop to Update to 1.0.5"); empty for others.
+juce::String KALB_OPENGL_FINAL_FX_update_hint (int version);
+
+/// The about panel's format name of a host wrapper type ("VST3", "LV2"; a blank for none).
+juce::String KALB_OPENGL_FINAL_FX_format_name (int wrapper_type);
+
 class KALB_OPENGL_FINAL_FX : public juce::Component, public POST_COMMAND, public juce::Timer
 {
 public:
-    static constexpr int kMaxElements = 255; ///< the panel's tables hold 256 slots
+    static constexpr int kMaxElements = 255; ///< the largest list taken
+    static constexpr int kSlots = 256;       ///< slots of every per-element table
 
     KALB_OPENGL_FINAL_FX();
     ~KALB_OPENGL_FINAL_FX() override;
@@ -25,34 +55,110 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
 
-    /// Takes a 512 list: true when taken (the elements are the panel's from then on; the vector is
-    /// deleted); false for a list over 255 elements, which is freed whole.
+    // ---- element list and derived tables
+
+    /// Takes a 512 list (the panel owns it from the call on): true when taken, false for null or a
+    /// list over 255 elements, which is freed whole while the current list stays.
     bool set_FFX_List_And_Rebuilt_OPENGL (FFX_Element_List* list);
-    /// A 514 knob update; the panel takes `shape` and `trail` and frees them.
-    void set_FFX_UPDATE_OPENGL (int index, int grid_x, int grid_y, int shapes, float in, float out, float follow,
-                                bool has_follow, KALB_SHAPE_Store* shape, KALB_KNOB_ANIMATION* trail);
-    /// Shows `text` (copied, 127 bytes at most) as element `index`'s value label.
-    void set_FFX_Label_Value (int index, const char* text, bool force);
-    /// Applies preference `index` (0..23).
-    void set_Preference (int index, bool value, bool interactive);
-    /// Rebuilds the modulation link tables from the list (the panel's own code fills them).
-    void update_VISUAL_DST_SRC();
-    /// Applies the hide/show links of the list (the panel's own code fills them).
+    /// A 514 element update; the panel takes `shape` and `trail` and frees them.
+    void set_FFX_UPDATE_OPENGL (int pos, int grid_x, int grid_y, int shapes, float in, float out, float follow,
+                                bool live, KALB_SHAPE_Store* shape, KALB_KNOB_ANIMATION* trail);
+    /// Sets element `pos`'s value text (copied, 127 bytes at most, cut on a character); `text` may be null.
+    void set_FFX_Label_Value (int pos, const char* text, bool force);
     void update_HIDE_SHOW_FFX();
-    /// A value change from the editor (mode 4 restores an undo value).
-    void _____Set_Parameter_from_GUI (bool to_host, bool from_engine, int index, int mode, float value);
-    /// Marks every element and the layers 0, 1, 2, 3 and 5 for redrawing and repaints.
+    void update_ACTIVE_OR_SLAVE();
+    void update_VISUAL_DST_SRC();
+    void delete_HIDE_SHOW_FFX_MAP();
+    void clear_and_delete_FFX_ALL_ELEMENTS();
+    /// Sets the element's redraw flag (inside the list) and asks for a repaint.
+    void mark_element (int pos);
+    /// Marks every element and the layers 0..3 and 5, and asks for a repaint.
     void mark_all_for_redraw();
     /// The element at `index`, or null.
     FFX_Element* get_element (int index) const;
 
+    // ---- edits, options, locks, preferences
+
+    /// One edit of element `pos` (modes 0..4); false when refused, else whether the label begins
+    /// with "+" or "*".
+    bool _____Set_Parameter_from_GUI (bool unused, bool to_host, int pos, int mode, float value);
+    bool FFX_PROPS_ALLOW_EDIT (int pos);
+    bool FFX_PROPS_NOCURVEDRAW (int pos);
+    /// New copies of `element`, one per button of a grid; the caller owns them. Null when empty.
+    static std::vector<FFX_Element*>* get_Button_Sub_Element (const FFX_Element* element, int columns, int rows,
+                                                             int extra, float margin_x, float margin_y);
+    /// Applies preference `index` (0..23); `from_user` for a change the user made.
+    void set_Preference (int index, bool value, bool from_user);
+    /// Ends every change gesture the panel opened (closing editor, lost mouse).
+    void end_open_gestures();
+
+    // ---- drawing
+
+    /// Paints the panel: the layer images for the current size, the elements, then the overlay.
+    void FFX_OR_paint (juce::Graphics& g);
+    /// Draws the elements: seven cached layers, their composite and the live pass.
+    void FFX_OR_render (juce::Graphics& g);
+
+    // ---- the element list (message thread writes; the render pass reads under the lock)
     std::vector<FFX_Element*> FFX_ALL_ELEMENTS;
-    std::vector<bool> FFX_REDRAW;
-    std::vector<float> VALUE_SHOW_TIME;   ///< per element: emphasis of the value text
-    juce::CriticalSection list_lock;
+    std::mutex FFX_List_lock;
+    std::array<KALB_SHAPE_Short*, kSlots> FFX_SHORT_SHAPES {};
+    std::array<FFX_PANEL_OPTIONS, kSlots> PANEL_OPTIONS;
+    std::vector<bool> FFX_REDRAW = std::vector<bool> (kSlots, true);
+    std::vector<float> VALUE_SHOW_TIME; ///< per element of the list: emphasis of the value text
+    bool LAYER_DIRTY[7] = {};
+    bool FFX_ACTIVE[kSlots];
+    std::array<std::vector<int>, kSlots> HIDE_LINKS, SHOW_LINKS;
+    bool HIDE_FFX[kSlots] = {};
+    bool SHOW_FFX_SET[kSlots] = {};
+    bool SHOW_FFX_VALUE[kSlots] = {};
+    int VISUAL_SRC[kSlots], VISUAL_DST[kSlots], VISUAL_MODE[kSlots];
+    float VISUAL_VALUES[kSlots][4];
+    bool LIVE_FLAG[kSlots] = {};
+    float FLASH_SHAPE_A[7] = {}, FLASH_SHAPE_B[7] = {};
+    bool FLASH_SHAPE_B_ON = false;
+    juce::uint32 FLASH_COLOUR = 0;
+    int FULL_REDRAW_COUNTDOWN = -1;
+    int TRAIL_FLAG = 0;
     std::vector<KALB_HOST_PARAM*>* HOST_PARAMS = nullptr;
 
+    // ---- edits and preferences
+    float EDIT_START_VALUE = 0.0f;
+    bool USER_LOCK[kSlots] = {};
+    bool USER_LOCK_RELOAD = true;
+    bool PREF_FULL_GL = true;
+    bool PREF_WHEEL_KNOBS = false;
+    bool PREF_HIDE_CURSOR = false;
+    bool PREF_WAVE_GLOW = true;
+    bool PREF_FAST_ANIMATION = true;
+    bool PREF_HALF_GLOW = false;
+    bool PREF_HIGH_CONTRAST = false;
+    bool PREF_RIGHT_CLICK_MENU = false;
+    int timer_period_ms = 5; ///< the animation timer's period (5 ms; 1 or 35 ms by preference 13)
+    int PANEL_SIZE = -1;     ///< width the layer images were made for; -1 rebuilds them
+    int panel_height = -1;   ///< height the layer images were made for
+
+    // ---- interaction state (set by the mouse handlers and the timer)
+    bool DRAG_ACTIVE = false;
+    int DRAG_INDEX = -1;
+    int RELEASE_INDEX = -1;
+    float KNOB_GLOW_LEVEL = 0.0f, KNOB_GLOW_PULSE = 0.0f, KNOB_GLOW_GAIN = 0.0f;
+    bool HOVER_ACTIVE = false;
+    int HOVER_INDEX = -1;
+    float HOVER_LEVEL = 0.0f;
+    bool PRESS_ACTIVE = false;
+    int PRESS_INDEX = -1;
+    bool WHEEL_ACTIVE = false;
+    int WHEEL_INDEX = -1;
+    float LOCK_MODE_LEVEL[4] = {};
+    float FLASH_LEVEL = 0.0f;
+    float LAYER_OPACITY[8] = { 1, 1, 1, 1, 1, 1, 1, 1 };
+
+    // ---- state the editor and the main window write
     bool ENGINE_RUNNING = false;
     float BLACK_LEVEL = 1.0f;
     int HOVER_HELP_INDEX = -1;
@@ -66,29 +172,71 @@ public:
     bool PACKS_EXIST = false;
     int SCALE_MASK = 0;
     int SCALE_ROOT = 0;
-    bool LAYER_DIRTY[7] = {};
     bool HOST_PLAYING = false;
     bool FOLLOWS_TRANSPORT = false;
     bool about_open = false;
+    float about_alpha = 0.0f;  ///< about panel fade; above 0 it covers the panel
+    int wrapper_type = 0;      ///< the host wrapper type (juce::AudioProcessor::WrapperType)
+
+    // ---- hover
+    bool HOVER_NOTHING = true;
+    bool CURVE_HOVER_ON = false;
+    int CURVE_HOVER_INDEX = -1;
+    float CURVE_HOVER_LEVEL = 0.0f, CURVE_PRESS_LEVEL = 0.0f;
+    bool CURVE_BUTTON_HOVER = false;
+    bool KNOB_ARROW_ON = false, KNOB_ARROW_LEFT = false;
+    juce::Point<float> KNOB_ARROW_CENTRE;
+    float KNOB_ARROW_INNER = 0.0f, KNOB_ARROW_OUTER = 0.0f;
     char device_name[128] = {};
 
     int UPDATE_DROP_VERSION = -1;
+    float UPDATE_DROP_LEVEL = 0.0f, PACK_DROP_LEVEL = 0.0f, PRESET_DROP_LEVEL = 0.0f;
+    float HELP_LEVEL = 0.0f;
+    juce::String EXPORT_FOLDER; ///< shown by help text 11
     bool PACK_DROP_SHOWN = false;
     juce::String PACK_DROP_NAME;
     bool PRESET_DROP_SHOWN = false;
     juce::String PRESET_DROP_NAME;
 
     bool preferences[24] = {};
-    bool pref_show_animation = false;
-    bool pref_fast_animation = false;
-    int timer_period_ms = 5;          ///< the animation timer's period (5 ms; 1 or 35 ms by preference 13)
+    int hide_show_updates = 0; ///< recomputations of the hide and show flags (diagnostics)
 
-    // Calls the stand-in only records.
-    int visual_table_rebuilds = 0;
-    int hide_show_updates = 0;
-    struct ParameterCall { bool to_host; int index, mode; float value; };
-    std::vector<ParameterCall> parameter_calls;
+    // ---- drawing state
+    juce::Image LAYER_IMAGES[8];
+    juce::Image BACKGROUND_IMAGE; ///< drawn from the list; a new list draws it again
+    juce::Image ABOUT_IMAGE;
+    float panel_aspect = 1.0f;
+
+    /// Moves every fade by `dt` seconds; true while something still moves.
+    bool step_fades (float dt);
+    /// Whether a level differs from its target (the timer must run).
+    bool fades_pending() const;
+    /// Starts the animation timer when it sleeps.
+    void wake();
 
 private:
-    void free_elements();
+    juce::uint32 last_tick_ms = 0;
+    void make_short_shape (int pos, const KALB_SHAPE_Store* source);
+    void parse_panel_options (int pos);
+    bool label_starts_with_plus_or_star (const FFX_Element& e) const;
+    void post (int code, float f0, int i0);
+
+    void paint_about (juce::Graphics& g);
+    void take_help_text (int j, const FFX_Element& e);
+    void decide_knob_arrow (int j, const FFX_Element& e, float dx, float r, juce::Point<float> centre);
+
+    // drawing helpers
+    void draw_layer_background (juce::Graphics& g);
+    void make_background (juce::Graphics& g);
+    void draw_name (juce::Graphics& g, const FFX_Element& e, bool dark_on_lit);
+    void draw_buttons (juce::Graphics& g, int index, FFX_Element& e);
+    void draw_knob (juce::Graphics& g, int index, const FFX_Element& e);
+    void draw_value_text (juce::Graphics& g, int index, FFX_Element& e);
+    void draw_lock_marker (juce::Graphics& g, int index, const FFX_Element& e);
+    void draw_curve_grid (juce::Graphics& g, int index, const FFX_Element& e);
+    void draw_curve (juce::Graphics& g, int index, const FFX_Element& e);
+    void draw_curve_live (juce::Graphics& g, int index, const FFX_Element& e);
+    void draw_overlay (juce::Graphics& g);
+
+    std::vector<int> open_gestures; ///< host indices with a change gesture the panel began
 };

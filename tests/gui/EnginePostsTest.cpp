@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include "engine/chain/KALB_HOST_PARAM.h"
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG.h"
 
@@ -214,12 +215,18 @@ TEST_F (PostsFixture, ElementListIsKeptAndAnOverfullOneFreedWhole)
 TEST_F (PostsFixture, UndoStatePostReachesTheBarAndRestoresAKnob)
 {
     execute ({ record_with_payload (512) });
+    ASSERT_NE (processor->host_params, nullptr);
+    ASSERT_FALSE (processor->host_params->empty());
+    panel().HOST_PARAMS = processor->host_params;
+    panel().FFX_ALL_ELEMENTS[2]->host_param_index = 0;
+    auto* parameter = (*processor->host_params)[0]->get_parameter();
+    ASSERT_NE (parameter, nullptr);
     execute ({ post (522, 2, 1, 0, 0, 0.6f) });
     EXPECT_TRUE (bar().undo_available);
     EXPECT_FALSE (bar().redo_available);
-    ASSERT_FALSE (panel().parameter_calls.empty());
-    EXPECT_EQ (panel().parameter_calls.back().mode, 4);
-    EXPECT_EQ (panel().FFX_ALL_ELEMENTS[2]->value, 0.6f);
+    EXPECT_EQ (panel().FFX_ALL_ELEMENTS[2]->value, 0.6f) << "the undo result restores the knob";
+    EXPECT_NEAR (parameter->getValue(), parameter->convertTo0to1 (parameter->convertFrom0to1 (0.6f)), 1e-6f)
+        << "and its host parameter";
 }
 
 TEST_F (PostsFixture, CachedPreferencesReachANewShapeEditor)
