@@ -112,7 +112,7 @@ TEST_F (DisplayFixture, DisplayEditorOpensOnTheScreenBlackAndFadesIn)
     const int b = bar().getHeight();
     EXPECT_EQ (panel().getY(), b);
     EXPECT_EQ (faded.getPixelAt (editor->getWidth() * 45 / 100, b).getARGB(), 0xFF555555u);
-    EXPECT_EQ (faded.getPixelAt (editor->getWidth() * 45 / 100, b / 2).getARGB(), 0xFF101010u);
+    EXPECT_EQ (faded.getPixelAt (editor->getWidth() * 45 / 100, b / 2).getARGB(), 0xFF0A0C0Eu); // the bar's background
 }
 
 TEST_F (DisplayFixture, DisplayInputMeterShowsBypassWhileTheHostIsStopped)

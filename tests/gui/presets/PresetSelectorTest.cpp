@@ -146,7 +146,7 @@ TEST_F (SelectorFixture, SelectionByNameMatchesTheWholeRelativeName)
     EXPECT_EQ (selector.get_Current_Selected_char(), juce::String ("Warm"));
 }
 
-TEST_F (SelectorFixture, DisplayedNameTakesThePackAsSection)
+TEST_F (SelectorFixture, ShownNameTakesThePackAsSection)
 {
     fill ({ "My Pack/Lead(A10)" });
     selector.current_index = 0;
@@ -156,9 +156,15 @@ TEST_F (SelectorFixture, DisplayedNameTakesThePackAsSection)
     EXPECT_EQ (selector.section_name, juce::String ("My Pack"));
     EXPECT_TRUE (selector.section_is_pack);
 
+    // Before the rebuild the list's entry is still compared: "My Pack/Lead" is not "Lead".
+    juce::String again ("Lead");
+    EXPECT_TRUE (selector.set_Displayed_preset_when_not_refreshed_yet (again));
+    EXPECT_FALSE (selector.section_is_pack);
+
+    // With an empty list the shown name is what is compared.
+    selector.clear_selections();
     juce::String same ("Lead");
     EXPECT_FALSE (selector.set_Displayed_preset_when_not_refreshed_yet (same));
-    EXPECT_FALSE (selector.section_is_pack);
 }
 
 TEST_F (SelectorFixture, MenuListsSectionsPacksAndOptions)
