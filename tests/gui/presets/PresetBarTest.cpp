@@ -258,3 +258,118 @@ TEST_F (BarFixture, SetPresetDefersTheLayout)
     EXPECT_EQ (b.settings_button->open, button_on) << "settings closed leaves the button";
 }
 } // namespace preset_bar_test
+
+namespace preset_bar_test
+{
+juce::MouseEvent bar_click (juce::Component& c, int x, int y, juce::ModifierKeys mods)
+{
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { (float) x, (float) y }, mods, 1.0f, 0.0f,
+                             0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(), { (float) x, (float) y },
+                             juce::Time::getCurrentTime(), 1, false);
+}
+
+TEST_F (BarFixture, LockClicksFollowTheTable)
+{
+    auto& b = bar();
+    b.setSize (1300, 52);
+    const auto centre = b.lock_area.getCentre().toInt();
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier), right (juce::ModifierKeys::rightButtonModifier);
+    struct Case
+    {
+        int from;
+        bool used_on_load;
+        bool right_button;
+        int to;
+    };
+    const Case cases[] = {
+        { 0, false, false, 1 }, { 1, false, false, 2 }, { 2, false, false, 3 }, { 3, false, false, 4 },
+        { 4, false, false, 0 }, { 0, true, false, 0 },  { 1, true, false, 2 },  { 2, true, false, 0 },
+        { 3, true, false, 4 },  { 0, false, true, 4 },  { 2, false, true, 4 },  { 4, false, true, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        b.lock_mode = c.from;
+        b.lock_used_on_load = c.used_on_load;
+        b.mouseDown (bar_click (b, centre.x, centre.y, c.right_button ? right : left));
+        EXPECT_EQ (b.lock_mode, c.to) << c.from << " " << c.used_on_load << " " << c.right_button;
+        if (c.to == 0)
+            EXPECT_FALSE (b.lock_used_on_load);
+    }
+}
+
+TEST_F (BarFixture, UndoAndRedoPostAndFlashOnlyWhenAvailable)
+{
+    auto& b = bar();
+    b.setSize (1300, 52);
+    const auto pair = b.undo_redo_area.toNearestInt();
+    b.undo_available = false;
+    b.mouseDown (bar_click (b, pair.getX() + 5, 10, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+    EXPECT_FALSE (b.undo_flash);
+    b.redo_available = true;
+    b.mouseDown (bar_click (b, pair.getRight() - 5, 10, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+    EXPECT_TRUE (b.redo_flash);
+    b.mouseUp (bar_click (b, 0, 0, {}));
+    EXPECT_FALSE (b.redo_flash);
+    gui_test::Records r;
+    r.list = gather_posts();
+    EXPECT_EQ (r.with_code (1052).size(), 1u);
+    EXPECT_EQ (r.with_code (1053).size(), 1u);
+    EXPECT_EQ (r.with_code (1052)[0]->id0, -1);
+}
+
+TEST_F (BarFixture, StarReTagsTheFileAndPutsTheMarkBackWhenItCannot)
+{
+    save_as ("Starred");
+    round_trip();
+    const auto file = presets().getChildFile ("Starred.txt");
+    ASSERT_TRUE (file.existsAsFile());
+    bar().selector->set_current_selection_from_preset_name ("Starred");
+    bar().selector->shown_name = "Starred";
+    bar().favourite = false;
+    bar().toggle_favourite();
+    gui_test::deliver_messages();
+    EXPECT_TRUE (file.loadFileAsString().endsWith (":ENDStarred(A11)"));
+    EXPECT_TRUE (bar().favourite);
+    const auto& list = bar().cache_manager->presets;
+    const auto it = std::find_if (list.begin(), list.end(), [&] (const PresetInfo& i) { return i.path == file.getFullPathName(); });
+    ASSERT_NE (it, list.end());
+    EXPECT_EQ (it->rank, juce::String ("A11"));
+    {
+        gui_test::Records r;
+        r.list = gather_posts();
+        ASSERT_EQ (r.with_code (1025).size(), 1u);
+        EXPECT_EQ (r.with_code (1025)[0]->i0, 1);
+        EXPECT_TRUE (r.with_code (1011).empty()) << "an unedited preset is not saved";
+    }
+
+    // A file without ":END" cannot be re-tagged: it stays whole and the mark goes back.
+    ASSERT_TRUE (file.replaceWithText ("broken preset"));
+    bar().toggle_favourite();
+    gui_test::deliver_messages();
+    EXPECT_EQ (file.loadFileAsString(), juce::String ("broken preset"));
+    EXPECT_TRUE (bar().favourite);
+    gui_test::Records r;
+    r.list = gather_posts();
+    const auto marks = r.with_code (1025);
+    ASSERT_EQ (marks.size(), 2u);
+    EXPECT_EQ (marks[0]->i0, 0);
+    EXPECT_EQ (marks[1]->i0, 1);
+}
+
+TEST_F (BarFixture, FactoryInstallShowsDoneOnlyAfterTheEngineAnswered)
+{
+    auto& b = bar();
+    b.setSize (1300, 52);
+    desktop.modifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    desktop.question_answers = { true };
+    b.mouseDown (bar_click (b, 5, 5, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier)));
+    gui_test::deliver_messages();
+    ASSERT_EQ (desktop.questions.size(), 1u);
+    EXPECT_EQ (desktop.questions[0].first, juce::String ("Install New Factory Presets ?"));
+    EXPECT_TRUE (desktop.boxes.empty()) << "not before the engine wrote the presets";
+    round_trip();
+    ASSERT_EQ (desktop.boxes.size(), 1u);
+    EXPECT_EQ (desktop.boxes[0].first, juce::String ("Done !"));
+    EXPECT_EQ (desktop.boxes[0].second, juce::String ("All VEXO Ostrel 15 factory preset have been installed."));
+}
+} // namespace preset_bar_test
