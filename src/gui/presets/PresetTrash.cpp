@@ -61,7 +61,7 @@ bool PresetTrash_move (const juce::File& file)
     {
         const auto name = n == 1 ? file.getFileName() : base + "." + juce::String (n) + extension;
         const auto info_file = info.getChildFile (name + ".trashinfo");
-        // The info file claims the name first, as the specification of the trash asks.
+        // The info file claims the name first, as the freedesktop trash layout asks.
         if (! preset_trash::create_exclusive (info_file, record))
         {
             if (info_file.exists())
