@@ -179,7 +179,7 @@ void KALBAudioProcessorEditor::copy_and_load_preset (const juce::File& source)
     juce::String folder, unused;
     _get_path_VEXO_CURRENT_PLUGIN_Presets (folder, unused);
     const auto section = bar.selector->get_preset_section();
-    const bool in_pack = bar.selector->pack_shown;
+    const bool in_pack = bar.selector->section_is_pack;
     if (in_pack)
         folder += section + "/";
     const juce::File destination (folder + n + ".txt");
@@ -196,7 +196,7 @@ void KALBAudioProcessorEditor::copy_and_load_preset (const juce::File& source)
         return;
     }
     bar.___POST (true, 1010, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, path_text);
-    bar.refresh_preset_list (nullptr);
+    bar.preset_cache_add_or_delete (destination.getFullPathName(), true);
     bar.selector->set_current_selection_from_preset_name (in_pack ? section + "/" + n : n);
     bar.___POST (true, 1020, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, name_text);
 }

@@ -90,7 +90,10 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             break;
 
         case 508:
-            if (bar != nullptr && r.text != nullptr)
+            if (r.i0 == -1 && r.text != nullptr)
+                KALB_GUI_SERVICES::get().show_box ("Failed to Save...", "Could not save Preset "
+                                                   + juce::File (text_of (r)).getFileName() + ".");
+            else if (bar != nullptr && r.text != nullptr)
                 bar->preset_cache_add_or_delete (text_of (r), true);
             free_text (r);
             break;
@@ -127,7 +130,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
 
         case 511:
             if (bar != nullptr && r.text != nullptr)
-                bar->selector->set_current_selection_from_preset_name (text_of (r));
+                bar->selector->set_current_selection_from_preset_name (text_of (r)), bar->current_preset_path.clear();
             free_text (r);
             break;
 

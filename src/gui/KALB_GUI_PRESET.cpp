@@ -5,6 +5,8 @@
 #include "shell/DataFolders.h"
 
 #include <cmath>
+#include <iterator>
+#include <map>
 
 void KALB_HELP_SHOW::paint (juce::Graphics& g)
 {
@@ -25,7 +27,8 @@ void KALB_HELP_SHOW::mouseDown (const juce::MouseEvent&)
 
 KALB_GUI_PRESET::KALB_GUI_PRESET (juce::MidiKeyboardState&)
 {
-    selector = std::make_unique<KALB_SG_SELECTOR> (0, 0);
+    cache_manager = std::make_unique<PresetCacheManager>();
+    selector = std::make_unique<KALB_SG_SELECTOR> (5123, 3);
     selector->help_index = 30; // 5161: "Preset list - click to browse."
     addAndMakeVisible (*selector);
     meter_in = std::make_unique<KALB_VUMETER> (0);
@@ -40,13 +43,33 @@ KALB_GUI_PRESET::KALB_GUI_PRESET (juce::MidiKeyboardState&)
     addAndMakeVisible (*help_button);
     help_panel = std::make_unique<KALB_HELP>();
     addChildComponent (*help_panel);
+    save_button = std::make_unique<KALB_FX_LOAD> (0, 0);
+    addAndMakeVisible (*save_button);
+    save_button->save_mode = true;
+
+    // A five-pointed star, point up: outer radius 10, inner radius 4.23.
+    const float star[][2] = { { 0.0f, 4.23f },         { 5.87785f, 8.09017f },  { 4.02297f, 1.30714f },
+                              { 9.51056f, -3.09017f }, { 2.48633f, -3.42214f }, { 0.0f, -10.0f },
+                              { -2.48633f, -3.42214f }, { -9.51056f, -3.09017f }, { -4.02297f, 1.30714f },
+                              { -5.87785f, 8.09017f } };
+    star_path.startNewSubPath (star[0][0], star[0][1]);
+    for (size_t i = 1; i < std::size (star); ++i)
+        star_path.lineTo (star[i][0], star[i][1]);
+    star_path.closeSubPath();
+    star_path.setUsingNonZeroWinding (true);
+
+    // Now and then the logo blinks once, about 2.9 s after the bar opens.
+    const auto now = juce::Time::getCurrentTime();
+    if ((now.getMinutes() + now.getSeconds()) % 7 == 1)
+        blink_countdown = 1.0f;
+
     last_tick_ms = KALB_gui_now();
     setOpaque (true);
+    startTimer (10);
 }
 
 void KALB_GUI_PRESET::wake()
 {
-    // The 10 ms timer runs while a panel slides; the stand-in has nothing else that moves.
     if (! isTimerRunning())
     {
         last_tick_ms = KALB_gui_now();
@@ -55,22 +78,6 @@ void KALB_GUI_PRESET::wake()
 }
 
 KALB_GUI_PRESET::~KALB_GUI_PRESET() = default;
-
-void KALB_GUI_PRESET::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xFF101010));
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x8C));
-    g.setFont (KALB_font ("Verdana", "Regular", 0.35f * (float) getHeight()));
-    g.drawFittedText (selector->get_preset_section(),
-                      juce::Rectangle<int> (4, 0, juce::roundToInt (0.19 * getWidth()), getHeight()),
-                      juce::Justification::centredLeft, 1, 0.5f);
-}
-
-void KALB_GUI_PRESET::paintOverChildren (juce::Graphics& g)
-{
-    if (overlay_opacity > 0.0f)
-        g.fillAll (juce::Colours::black.withAlpha (KALB_alpha_byte (overlay_opacity)));
-}
 
 void KALB_GUI_PRESET::place_sliding_panel (juce::Component& panel, float fraction, int F, int E)
 {
@@ -97,8 +104,12 @@ void KALB_GUI_PRESET::resized()
         return;
     const auto round = [] (double x) { return juce::roundToInt (x); };
     selector->setBounds (round (0.196 * W), round (0.18 * H), round (0.2 * W), round (0.64 * H));
+    save_button->setBounds (round (0.373 * W), 0, round (0.05 * W), H);
+    save_button->setVisible (true);
     settings_button->setBounds (W - H, 0, H, H);
     help_button->setBounds (W - 2 * H, 0, H, H);
+    lock_area = { (float) (W - 3 * H), 0.0f, (float) H, (float) H };
+    undo_redo_area = { (float) round (0.424 * W), 0.0f, (float) (2 * H), (float) H };
 
     const int mx = round (0.55 * W) - H, mw = round (0.45 * W) - 2 * H;
     const bool usable = help_fraction != 1.0f && settings_fraction != 1.0f;
@@ -138,63 +149,160 @@ void KALB_GUI_PRESET::timerCallback()
     const auto now = KALB_gui_now();
     const float dt = (float) (now - last_tick_ms) * 0.001f;
     last_tick_ms = now;
-    bool moved = false;
-    const auto move = [&moved, dt] (bool open, float& fraction)
-    {
-        if (open && fraction < 1.0f)
-            fraction = juce::jlimit (0.0f, 1.0f, fraction + 4.9f * dt), moved = true;
-        else if (! open && fraction > 0.0f)
-            fraction = juce::jlimit (0.0f, 1.0f, fraction - 4.9f * dt), moved = true;
-    };
-    move (help_open, help_fraction);
-    move (settings_open, settings_fraction);
-    if (moved)
-        resized();
-    else
-        stopTimer();
+    step (dt);
 }
 
-void KALB_GUI_PRESET::handleCommandMessage (int code)
+void KALB_GUI_PRESET::step (float dt)
 {
-    if (code >= 5089 && code <= 5092)
+    if (blink_countdown > 0.0f)
     {
-        if (code == 5090)
-            help_open = true, settings_open = false;
-        else if (code == 5089)
-            help_open = false;
-        else if (code == 5092)
-            settings_open = true, help_open = false;
+        blink_countdown -= 0.35f * dt;
+        if (blink_countdown < 0.0f)
+            blink_active = true, blink_time = 1.0f, blink_countdown = 0.0f;
+    }
+    if (blink_active && blink_time > 0.0f)
+    {
+        blink_time -= dt;
+        if (blink_time < 0.0f)
+            blink_time = 0.0f, blink_level = 0.0f, blink_active = false;
         else
-            settings_open = false, help_open = help_button->on;
-        help_panel->help_open = help_open;
-        if (code == 5092 && ! settings_button->open)
-            settings_button->open = true, settings_button->repaint();
-        settings_panel->restart_gear_turn();
-        wake();
-        ___POST (true, 1021, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, help_open ? 1 : 0, 0, 0, nullptr, nullptr);
-        ___POST (true, 1022, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, settings_open ? 1 : 0, 0, 0, nullptr, nullptr);
-        if (code == 5089)
         {
-            juce::String folder;
-            _get_path_VEXO_CURRENT_PLUGIN_Preferences (folder);
-            juce::File (folder + "helpactive.txt").deleteFile();
+            blink_level = blink_phase ? blink_time : 0.0f;
+            blink_phase = ! blink_phase;
         }
-        KALB_post_to_parent (*this, code);
+        repaint();
     }
-    else if ((code >= 5111 && code <= 5114) || (code >= 5130 && code <= 5194))
+
+    const auto slide = [this, dt] (bool open, float& fraction)
     {
-        KALB_post_to_parent (*this, code);
+        if (open && fraction < 1.0f)
+            fraction = juce::jlimit (0.0f, 1.0f, fraction + 4.9f * dt), resized();
+        else if (! open && fraction > 0.0f)
+            fraction = juce::jlimit (0.0f, 1.0f, fraction - 4.9f * dt), resized();
+    };
+    slide (help_open, help_fraction);
+    slide (settings_open, settings_fraction);
+
+    // The engine keeps a copy of the list for editors opened later.
+    if (cache_manager->cacheChanged)
+    {
+        if (cache_manager->presets.isEmpty())
+            cache_manager->loadCache();
+        cache_manager->cacheChanged = false;
+        auto* holder = new KALBAudioProcessor::PresetListHolder {
+            std::make_shared<const juce::Array<PresetInfo>> (cache_manager->presets) };
+        ___POST (true, 1019, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, holder, nullptr);
     }
-    else if (code == 5263 || code == 5264)
+
+    bool moved = false;
+    const auto fade = [dt, &moved] (float& level, bool target, float rise)
     {
-        const int wanted = code == 5263 ? 1 : 2;
-        meter_selection = meter_selection == wanted ? 0 : wanted;
-        meter_in->enlarged = meter_selection == 1;
-        meter_out->enlarged = meter_selection == 2;
-        meter_in->wake();
-        meter_out->wake();
+        const float before = level;
+        level = juce::jlimit (0.0f, 1.0f, target ? level + rise * dt : level - 4.9f * dt);
+        moved = moved || level != before;
+    };
+    fade (lock_fade, lock_mode > 0, 4.9f);
+    fade (lock_hover_fade, lock_hover, 4.9f);
+    fade (undo_hover_fade, undo_hover, 4.9f);
+    fade (redo_hover_fade, redo_hover, 4.9f);
+    fade (undo_flash_fade, undo_flash, 4.9f);
+    fade (redo_flash_fade, redo_flash, 14.9f);
+    if (moved)
+    {
         resized();
+        repaint();
     }
+}
+
+void KALB_GUI_PRESET::mouseMove (const juce::MouseEvent& e)
+{
+    const int W = getWidth(), H = getHeight();
+    const int x = e.x, y = e.y;
+    const auto round = [] (double v) { return juce::roundToInt (v); };
+    bool posted = false;
+
+    const bool on_logo = x >= 0 && x < round (0.08 * W) && y >= 0 && y < round (0.8 * H);
+    if (on_logo != logo_hover)
+    {
+        logo_hover = on_logo;
+        KALB_post_to_parent (*this, on_logo ? 5155 : 5130);
+        posted = on_logo;
+        repaint();
+    }
+    const int lx = round (0.086 * W);
+    const bool on_link = x >= lx && x < lx + round (0.017 * W) && y >= 0 && y < H;
+    if (on_link != link_hover)
+    {
+        link_hover = on_link;
+        if (on_link)
+        {
+            KALB_post_to_parent (*this, 5156);
+            setMouseCursor (juce::MouseCursor::PointingHandCursor);
+            posted = true;
+        }
+        else if (! posted)
+        {
+            KALB_post_to_parent (*this, 5130);
+            setMouseCursor (juce::MouseCursor::NormalCursor);
+            posted = false;
+        }
+        repaint();
+    }
+    const auto pair = undo_redo_area.toNearestInt();
+    if (pair.contains (x, y))
+    {
+        if (x < pair.getX() + pair.getWidth() / 2)
+        {
+            if (! undo_hover)
+                undo_hover = true, KALB_post_to_parent (*this, 5169), repaint(), posted = true;
+            redo_hover = false;
+        }
+        else
+        {
+            if (! redo_hover)
+                redo_hover = true, KALB_post_to_parent (*this, 5170), repaint(), posted = true;
+            undo_hover = false;
+        }
+    }
+    else
+        undo_hover = redo_hover = false;
+
+    const bool on_lock = lock_area.contains ((float) x, (float) y);
+    if (on_lock != lock_hover)
+    {
+        lock_hover = on_lock;
+        if (on_lock)
+            KALB_post_to_parent (*this, 5165), posted = true;
+        else if (! posted)
+            KALB_post_to_parent (*this, 5130);
+    }
+    const int sx = round (0.176 * W);
+    const bool on_star = x >= sx && x < sx + round (0.02 * W) && y >= 0 && y < H;
+    if (on_star)
+    {
+        if (! star_hover)
+            star_hover = true, KALB_post_to_parent (*this, 5157), repaint();
+    }
+    else if (! posted && star_hover)
+    {
+        star_hover = false;
+        KALB_post_to_parent (*this, 5130);
+        repaint();
+    }
+}
+
+void KALB_GUI_PRESET::mouseExit (const juce::MouseEvent&)
+{
+    if (star_hover)
+        star_hover = false, repaint();
+    KALB_post_to_parent (*this, 5130);
+    lock_hover = false;
+    for (bool* flag : { &logo_hover, &link_hover })
+        if (*flag)
+            *flag = false, setMouseCursor (juce::MouseCursor::NormalCursor), repaint();
+    for (bool* flag : { &undo_hover, &redo_hover })
+        if (*flag)
+            *flag = false, repaint();
 }
 
 void KALB_GUI_PRESET::import_PRESET_Pack (juce::String path)
@@ -204,12 +312,78 @@ void KALB_GUI_PRESET::import_PRESET_Pack (juce::String path)
 
 void KALB_GUI_PRESET::refresh_preset_list (const char* name)
 {
-    refreshed_names.add (name != nullptr ? juce::String::fromUTF8 (name) : juce::String());
+    auto& sel = *selector;
+    const bool select = (sel.entries.isEmpty() && sel.displayed_name.isNotEmpty()) || name != nullptr;
+    juce::String target = name != nullptr ? juce::String::fromUTF8 (name) : sel.displayed_name;
+    // A bare name shown inside a pack is that pack's preset.
+    if (name == nullptr && sel.section_is_pack && ! target.contains ("/"))
+        target = sel.section_name + "/" + target;
+
+    sel.clear_selections();
+    sel.packs.clear();
+    std::map<juce::String, PRESET_PACK*> packs_by_name; // lower-cased pack name
+    const auto folder = cache_manager->presetsFolder.getFullPathName() + "/";
+    for (const auto& info : cache_manager->presets)
+    {
+        // Only files of the Presets folder and its packs are listed.
+        if (! info.path.startsWith (folder))
+            continue;
+        const auto relative = info.path.substring (folder.length());
+        const auto file_name = juce::File (info.path).getFileNameWithoutExtension();
+        juce::String display = file_name;
+        if (relative.contains ("/"))
+        {
+            const auto pack_name = relative.upToFirstOccurrenceOf ("/", false, false);
+            auto& pack = packs_by_name[pack_name.toLowerCase()];
+            if (pack == nullptr)
+            {
+                sel.packs.push_back (std::make_unique<PRESET_PACK>());
+                pack = sel.packs.back().get();
+            }
+            pack->blind_add_preset (pack_name, folder + pack_name + "/", file_name);
+            display = pack_name + "/" + file_name;
+        }
+        sel.add_selection (display, "(" + info.rank + ")");
+    }
+    if (select && ! sel.entries.isEmpty())
+    {
+        const int found = sel.find_entry (target);
+        if (found >= 0)
+        {
+            sel.current_index = found;
+            sel.name_entered = false;
+            sel.repaint();
+        }
+    }
+    repaint();
 }
 
 void KALB_GUI_PRESET::preset_cache_add_or_delete (juce::String path, bool add)
 {
-    cache_changes.add ((add ? "+" : "-") + path);
+    const auto file = juce::File (path).withFileExtension ("txt");
+    if (! add)
+    {
+        cache_manager->removePreset (file);
+        return;
+    }
+    if (! file.existsAsFile())
+        return;
+    cache_manager->addNewPreset (file);
+    auto selection = file.getFullPathName().upToLastOccurrenceOf (".txt", false, false);
+    const auto folder = cache_manager->presetsFolder.getFullPathName() + "/";
+    if (selection.startsWith (folder))
+        selection = selection.substring (folder.length());
+    refresh_preset_list (selection.toRawUTF8());
+}
+
+void KALB_GUI_PRESET::resave_cache_when_changing_rank (juce::String path)
+{
+    const auto file = juce::File (path).withFileExtension ("txt");
+    if (! file.existsAsFile())
+        return;
+    cache_manager->removePreset (file);
+    cache_manager->addNewPreset (file);
+    cache_manager->sortPresetsByName();
 }
 
 void KALB_GUI_PRESET::set_PRESET (juce::String name, bool modified, bool help, bool settings, int meters, int, bool,
@@ -217,19 +391,37 @@ void KALB_GUI_PRESET::set_PRESET (juce::String name, bool modified, bool help, b
 {
     preset_name = name;
     favourite = fav;
-    selector->modified = modified;
-    selector->set_current_selection_from_preset_name (name);
-    help_button->on = help;
-    help_open = help && ! settings;
-    help_panel->help_open = help_open;
-    set_settings_open_now (settings);
-    meter_selection = juce::jlimit (0, 2, meters);
-    meter_in->enlarged = meter_selection == 1;
-    meter_out->enlarged = meter_selection == 2;
+    // A preset the bar did not load: the auto-save has no file to follow.
+    current_preset_path.clear();
+    current_in_pack = false;
+    if (selector != nullptr)
+    {
+        selector->set_Displayed_preset_when_not_refreshed_yet (name);
+        if (selector->modified != modified)
+            selector->modified = modified, selector->repaint();
+    }
+    help_open = help;
+    help_fraction = help ? 1.0f : 0.0f;
+    if (help_panel->help_open != help)
+        help_panel->help_open = help, help_panel->repaint();
+    if (help_button != nullptr)
+        help_button->on = help, help_button->repaint();
+    if (settings)
+    {
+        settings_open = true;
+        settings_fraction = 1.0f;
+        if (settings_button != nullptr)
+            settings_button->hovered = false, settings_button->open = true, settings_button->gear_angle = 0.0f,
+            settings_button->repaint();
+    }
+    else
+        settings_open = false, settings_fraction = 0.0f;
+    meter_selection = meters;
+    meter_in->enlarged = meters == 1;
+    meter_out->enlarged = meters == 2;
     meter_in->wake();
     meter_out->wake();
-    wake();
-    resized();
+    // The new fractions and meter sizes take effect at the next layout.
     repaint();
 }
 
@@ -248,4 +440,51 @@ void KALB_GUI_PRESET::set_toggle (int index, bool on)
         return;
     settings_panel->toggles[(size_t) index]->on = on;
     settings_panel->toggles[(size_t) index]->repaint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Save button
+
+void KALB_FX_LOAD::mouseEnter (const juce::MouseEvent&)
+{
+    hover = true;
+    KALB_post_to_parent (*this, 5029);
+    if (save_mode)
+        KALB_post_to_parent (*this, 5162);
+    repaint();
+}
+
+void KALB_FX_LOAD::mouseExit (const juce::MouseEvent&)
+{
+    hover = false;
+    KALB_post_to_parent (*this, 5130);
+    repaint();
+}
+
+void KALB_FX_LOAD::mouseDown (const juce::MouseEvent& e)
+{
+    KALB_post_to_parent (*this, e.mods.isRightButtonDown() ? 5254 : 5253);
+}
+
+bool KALB_FX_LOAD::hitTest (int x, int y)
+{
+    if (! save_mode)
+        return true;
+    const float r = 0.375f * (float) getHeight();
+    const float dx = (float) x - 0.73f * (float) getWidth(), dy = (float) y - 0.5f * (float) getHeight();
+    return dx * dx + dy * dy <= r * r;
+}
+
+void KALB_FX_LOAD::paint (juce::Graphics& g)
+{
+    const float h = (float) getHeight();
+    if (getWidth() < 1 || h < 1.0f)
+        return;
+    // A floppy disk in the hit circle.
+    const float side = 0.42f * h;
+    const juce::Rectangle<float> disk (0.73f * (float) getWidth() - 0.5f * side, 0.5f * h - 0.5f * side, side, side);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (hover ? 0xE0 : 0x8C)));
+    g.drawRoundedRectangle (disk, 0.08f * side, 1.5f);
+    g.fillRect (disk.withTrimmedLeft (0.25f * side).withTrimmedRight (0.25f * side).withHeight (0.32f * side));
+    g.fillRect (disk.reduced (0.2f * side).withTrimmedTop (0.35f * side));
 }

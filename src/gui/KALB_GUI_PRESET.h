@@ -4,6 +4,7 @@
 #include "gui/KALB_SETTINGS.h"
 #include "gui/KALB_SG_SELECTOR.h"
 #include "gui/KALB_VUMETER.h"
+#include "gui/presets/PresetCacheManager.h"
 #include "shell/COMMAND_POST.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -21,14 +22,41 @@ public:
     bool on = false;
 };
 
-/// Stand-in of the preset bar until the preset browser replaces it: the meters, the preferences
-/// button, the settings panel, the help button and panel and the selector in their layout, with the
-/// bar's hover, settings and meter messages; preset list work only records its calls.
-class KALB_GUI_PRESET : public juce::Component, public POST_COMMAND, public juce::Timer
+/// The save button of the preset bar: hover posts 5029 (and 5162 in save mode), leaving 5130; a
+/// left click 5253, a right click 5254. In save mode only a circle around the disk takes the pointer.
+class KALB_FX_LOAD : public juce::Component
+{
+public:
+    KALB_FX_LOAD (int, int) {}
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    bool hitTest (int x, int y) override;
+    void paint (juce::Graphics& g) override;
+
+    bool save_mode = false;
+    bool hover = false;
+};
+
+/// The preset bar: logo and link, section label, star, preset selector, save button, undo/redo,
+/// meters, lock, help and settings, with the sliding help and settings pages. It owns the preset
+/// cache and hands the list to the engine (1019) whenever the cache changed.
+class KALB_GUI_PRESET : public juce::Component, public POST_COMMAND, public juce::Timer, public juce::Label::Listener
 {
 public:
     explicit KALB_GUI_PRESET (juce::MidiKeyboardState& keyboard);
     ~KALB_GUI_PRESET() override;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseEnter (const juce::MouseEvent& e) override { mouseMove (e); }
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void labelTextChanged (juce::Label*) override {}
+    /// The favourite star's click: flips the mark, re-tags the file, saves an edited new favourite.
+    void toggle_favourite();
+    /// Re-tags the current preset's file and the list; false (nothing changed) when the file cannot be rewritten.
+    bool retag_current (bool favourite_now);
 
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
@@ -38,12 +66,28 @@ public:
 
     /// Stand-in: records the pack path.
     void import_PRESET_Pack (juce::String path);
-    /// Stand-in: records the name (null: none).
+    /// Rebuilds the selector's entries and packs from the cache; selects `name` (a relative name,
+    /// null: the shown one when the list was empty).
     void refresh_preset_list (const char* name);
-    /// Stand-in: records the path and whether it is added.
+    /// Adds one preset file's record and selects it, or removes a record (the caller refreshes).
     void preset_cache_add_or_delete (juce::String path, bool add);
-    /// Stand-in of `PresetCacheManager::rebuildCacheFromDisk`: counts the calls.
-    void rebuild_cache_from_disk() { ++cache_rebuilds; }
+    /// Re-reads one preset file's tag into the cache (the caller refreshes).
+    void resave_cache_when_changing_rank (juce::String path);
+    /// The preset commands behind the bar's messages.
+    void load_chosen_preset();
+    void save_preset();
+    void export_preset_to_desktop();
+    void delete_current_preset();
+    void move_into_pack();
+    void toggle_auto_save();
+    /// Posts the save of the current state to `target` (1011; i2 1: no answers wanted).
+    void post_save (const juce::String& target, bool in_pack, bool quiet);
+    /// The Presets folder with a trailing "/".
+    juce::String presets_folder_path() const;
+    /// Rebuilds the cache from the Presets folder.
+    void rebuild_cache_from_disk();
+    /// The text of the "Done !" box that waits for the engine's 506 after a factory preset request.
+    juce::String factory_done_text;
     /// Shows a restored state: name and marks, the help or settings page, the meter selection.
     void set_PRESET (juce::String name, bool modified, bool help, bool settings, int meters, int, bool, bool favourite);
     /// Sets the settings toggle's on state from a stored preference.
@@ -53,8 +97,12 @@ public:
     /// Starts the 10 ms timer when it sleeps.
     void wake();
 
+    /// One timer step of `dt` seconds: blink, panels, the list hand-over, fades.
+    void step (float dt);
+
     char device_name[128] = {};
     std::unique_ptr<KALB_SG_SELECTOR> selector;
+    std::unique_ptr<KALB_FX_LOAD> save_button;
     std::unique_ptr<KALB_VUMETER> meter_in, meter_out;
     std::unique_ptr<KALB_PREFERENCE_SHOW> settings_button;
     std::unique_ptr<KALB_HELP_SHOW> help_button;
@@ -62,7 +110,19 @@ public:
     std::unique_ptr<KALB_HELP> help_panel;
 
     int lock_mode = 0;
+    juce::Rectangle<float> lock_area, undo_redo_area;
+    bool lock_hover = false, lock_used_on_load = false;
+    float lock_hover_fade = 0.0f, lock_fade = 0.0f;
     bool undo_available = false, redo_available = false;
+    bool undo_hover = false, redo_hover = false, undo_flash = false, redo_flash = false;
+    float undo_hover_fade = 0.0f, redo_hover_fade = 0.0f, undo_flash_fade = 0.0f, redo_flash_fade = 0.0f;
+    bool star_hover = false, logo_hover = false, link_hover = false;
+    juce::Path star_path;
+    float blink_countdown = 0.0f, blink_time = 0.0f, blink_level = 0.0f;
+    bool blink_active = false, blink_phase = false;
+    bool auto_save_session = false;
+    juce::String current_preset_path;
+    bool current_in_pack = false;
     juce::StringArray pack_names;
     float overlay_opacity = 1.0f;       ///< the black veil of the main window's fade-in
     bool engine_running = false;
@@ -72,11 +132,10 @@ public:
     bool favourite = false;
     juce::String preset_name;
 
-    // What the stand-in was asked to do (tests read it until the preset browser exists).
+    std::unique_ptr<PresetCacheManager> cache_manager;
+
+    // What the stand-in import was asked to do (tests read it until packs exist).
     juce::StringArray imported_packs;
-    juce::StringArray refreshed_names;  ///< "" for a refresh without a name
-    juce::StringArray cache_changes;    ///< "+path" or "-path"
-    int cache_rebuilds = 0;
 
 private:
     void place_sliding_panel (juce::Component& panel, float fraction, int F, int E);

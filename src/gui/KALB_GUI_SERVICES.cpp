@@ -9,6 +9,12 @@ void install_defaults (KALB_GUI_SERVICES& s)
     s.show_box = [] (const juce::String& title, const juce::String& text)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, text); };
 
+    s.ask_ok_cancel = [] (const juce::String& title, const juce::String& text, std::function<void (bool)> done)
+    {
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, title, text, {}, {}, nullptr,
+                                            juce::ModalCallbackFunction::create ([done] (int result) { done (result != 0); }));
+    };
+
     s.choose_files = [] (std::unique_ptr<juce::FileChooser>& owner, const juce::String& title, const juce::File& start,
                          const juce::String& pattern, int flags, std::function<void (juce::Array<juce::File>)> done)
     {
@@ -27,6 +33,16 @@ void install_defaults (KALB_GUI_SERVICES& s)
     };
 
     s.shift_down = [] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown(); };
+    s.modifier_keys = [] { return juce::ModifierKeys::getCurrentModifiersRealtime(); };
+    s.show_menu = [] (juce::PopupMenu menu, juce::Component* target, int min_width,
+                      std::function<void (int)> done)
+    {
+        auto options = juce::PopupMenu::Options().withMinimumWidth (min_width);
+        if (target != nullptr)
+            options = options.withTargetComponent (target);
+        menu.showMenuAsync (options, std::move (done));
+    };
+    s.reveal_file = [] (const juce::File& file) { file.revealToUser(); };
     s.millisecond_counter = [] { return juce::Time::getMillisecondCounter(); };
 }
 } // namespace kalb_gui_services

@@ -12,6 +12,9 @@ struct KALB_GUI_SERVICES
 {
     /// Shows a message box without icon; returns at once.
     std::function<void (const juce::String& title, const juce::String& text)> show_box;
+    /// Asks an OK/Cancel question without icon; `done` gets true for OK, later, on the message thread.
+    std::function<void (const juce::String& title, const juce::String& text, std::function<void (bool)> done)>
+        ask_ok_cancel;
     /// Asks for files or a folder; `done` gets the chosen files (empty when cancelled), later, on the
     /// message thread. The caller keeps `owner` alive while the dialog is open.
     std::function<void (std::unique_ptr<juce::FileChooser>& owner, const juce::String& title, const juce::File& start,
@@ -23,6 +26,15 @@ struct KALB_GUI_SERVICES
     std::function<juce::Array<juce::Rectangle<int>>()> screen_areas;
     /// Whether Shift is held right now.
     std::function<bool()> shift_down;
+    /// The modifier keys held right now.
+    std::function<juce::ModifierKeys()> modifier_keys;
+    /// Shows a popup menu attached to `target` (at least `min_width` wide); `done` gets the chosen
+    /// id (0 when dismissed), later, on the message thread.
+    std::function<void (juce::PopupMenu menu, juce::Component* target, int min_width,
+                        std::function<void (int)> done)>
+        show_menu;
+    /// Shows a file in the system's file browser.
+    std::function<void (const juce::File& file)> reveal_file;
     /// The millisecond counter the editor's animations step by.
     std::function<juce::uint32()> millisecond_counter;
 

@@ -3,6 +3,7 @@
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG.h"
 #include "engine/chain/ChainPayloads.h"
+#include "shell/KALBAudioProcessor.h"
 
 #include <cstring>
 
@@ -32,6 +33,9 @@ void free_payload (COMMAND_POST& record)
         case 1043:
             delete[] static_cast<int32_t*> (record.payload);
             break;
+        case 1019:
+            delete static_cast<KALBAudioProcessor::PresetListHolder*> (record.payload);
+            break;
         default:
             break; // not owned by the record
     }
@@ -45,6 +49,9 @@ void free_owned_payloads (COMMAND_POST& record)
         free_payload (record);
     if (record.code == 514 && record.payload2 != nullptr)
         delete static_cast<KALB_KNOB_ANIMATION*> (record.payload2);
+    if (record.code == 1010 && record.payload2 != nullptr)
+        delete static_cast<juce::XmlElement*> (record.payload2); // the preset read ahead
+
     record.payload2 = nullptr;
 }
 } // namespace

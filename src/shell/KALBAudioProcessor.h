@@ -19,12 +19,18 @@ class SG_Processor;
 class fast_Bezier;
 struct KALB_HOST_PARAM;
 
-/// One entry of the preset browser's metadata list.
+/// One entry of the preset browser's metadata list: the name a preset's tail gives (with its pack
+/// folder), its three-character tag ("A01": kind letter, user mark, favourite mark) and its path.
 struct PresetInfo
 {
     juce::String name;
-    int rank = 0;
+    juce::String rank;
     juce::String path;
+
+    /// Reads "name", "rank" and "path" of an object as strings (empty where missing or not an object).
+    static PresetInfo fromVar (const juce::var& v);
+    /// A new object with "name", "rank" and "path", in that order.
+    juce::var toVar() const;
 };
 
 /// The plug-in's audio processor: owns the whole engine and faces the host.
@@ -124,8 +130,8 @@ public:
     void KNOB_UNDO_report();
     /// Whether the alt key is held while a command executes (1033 chops all shapes together).
     bool COMMAND_alt_key_down() const;
-    /// Stand-in until the preset file exists: saves the root's preset to `path` (".txt").
-    void COMMAND_save_preset (const char* path, bool firstFlag, const char* folder, bool favourite);
+    /// Saves the current state as a preset file; true when it was written.
+    bool COMMAND_save_preset (const char* path, bool firstFlag, const char* folder, bool favourite);
     /// Stand-in until the host parameter records exist: sets every float host parameter of master `position`.
     void COMMAND_set_host_morph_value (int position, float value);
 
@@ -163,7 +169,8 @@ public:
     std::vector<KALB_HOST_PARAM*>* host_params = nullptr;
     juce::MidiKeyboardState keyboard_state;
     ChangesManager<std::pair<int32_t, float>> knob_undo;
-    juce::Array<PresetInfo> preset_infos;
+    /// The editor's preset list as last handed over (1019); kept shared, never copied on the audio thread.
+    std::shared_ptr<const juce::Array<PresetInfo>> preset_infos;
 
     double sample_rate = 44100.0;
     double host_sample_rate = 44100.0;   ///< the rate the host runs at (ppq offsets inside a block)

@@ -44,17 +44,16 @@ bool KALBAudioProcessor::COMMAND_alt_key_down() const
     return juce::ModifierKeys::currentModifiers.isAltDown();
 }
 
-void KALBAudioProcessor::COMMAND_save_preset (const char* path, bool firstFlag, const char* folder, bool favourite)
+bool KALBAudioProcessor::COMMAND_save_preset (const char* path, bool firstFlag, const char* folder, bool favourite)
 {
     if (path == nullptr)
-        return;
+        return false;
     // The save rewrites the path buffer it is given, so it gets a copy of its own.
     char buffer[kReplyTextSize] = {};
     std::strncpy (buffer, path, sizeof (buffer) - 1);
     last_saved_preset_path = juce::String::fromUTF8 (buffer);
     last_saved_preset_folder = folder != nullptr ? juce::String::fromUTF8 (folder) : juce::String();
-    if (root_chain != nullptr)
-        root_chain->Save_VEXO_Preset (buffer, firstFlag, folder, favourite);
+    return root_chain != nullptr && root_chain->Save_VEXO_Preset (buffer, firstFlag, folder, favourite);
 }
 
 void KALBAudioProcessor::COMMAND_set_host_morph_value (int position, float value)
@@ -104,8 +103,14 @@ void KALBAudioProcessor::COMMAND_execute_engine_command (COMMAND_POST& record)
             char folderText[kReplyTextSize] = {};
             folder.copyToUTF8 (folderText, sizeof (folderText));
 
-            COMMAND_save_preset (record.text, record.i0 == 1, folderText, record.i1 == 1);
-
+            const bool written = COMMAND_save_preset (record.text, record.i0 == 1, folderText, record.i1 == 1);
+            if (! written)
+            {
+                // The editor says so; its list and cache stay as they were.
+                ___POST (false, 508, false, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, nullptr,
+                         COMMAND_POST_copy_text (path.toRawUTF8(), kReplyTextSize));
+                break;
+            }
             if (record.i2 != 1)
             {
                 // The reply names a pack preset with its folder, any other by its file name.
@@ -126,7 +131,7 @@ void KALBAudioProcessor::COMMAND_execute_engine_command (COMMAND_POST& record)
         {
             auto* holder = static_cast<PresetListHolder*> (record.payload);
             if (holder != nullptr && holder->list != nullptr && ! holder->list->isEmpty())
-                preset_infos = *holder->list;
+                std::swap (preset_infos, holder->list); // the former list leaves with the holder
             delete holder;
             record.payload = nullptr;
             break;

@@ -133,9 +133,22 @@ juce::AudioProcessorEditor* KALBAudioProcessor::createEditor()
 
     editor->take_curve_table (new fast_Bezier (*bezier_table));
 
-    // The preset browser's list is handed over here once the browser exists.
-
     auto* main = editor->get_main_window();
+    if (main != nullptr)
+    {
+        // A list the engine kept from an earlier editor spares reading the cache file.
+        auto& cache = *main->preset_bar->cache_manager;
+        if (preset_infos != nullptr && ! preset_infos->isEmpty())
+            cache.presets = *preset_infos;
+        else
+        {
+            if (cache.presets.isEmpty())
+                cache.loadCache();
+            preset_infos = std::make_shared<const juce::Array<PresetInfo>> (cache.presets);
+        }
+        cache.cacheChanged = false;
+    }
+
     int restored_height = 0;
     if (root_chain != nullptr)
     {
@@ -192,4 +205,31 @@ juce::AudioProcessorEditor* KALBAudioProcessor::createEditor()
     ___POST (false, 522, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, -1, knob_undo.get_undo_count(),
              knob_undo.get_redo_count(), nullptr, nullptr);
     return editor;
+}
+
+PresetInfo PresetInfo::fromVar (const juce::var& v)
+{
+    PresetInfo info;
+    if (auto* object = v.getDynamicObject())
+    {
+        // A member that is missing, or holds no text, reads as empty.
+        const auto text_of = [object] (const char* key)
+        {
+            const auto& value = object->getProperty (key);
+            return value.isString() ? value.toString() : juce::String();
+        };
+        info.name = text_of ("name");
+        info.rank = text_of ("rank");
+        info.path = text_of ("path");
+    }
+    return info;
+}
+
+juce::var PresetInfo::toVar() const
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("name", name);
+    object->setProperty ("rank", rank);
+    object->setProperty ("path", path);
+    return juce::var (object);
 }

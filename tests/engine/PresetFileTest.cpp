@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <set>
 
@@ -243,6 +246,28 @@ TEST (PresetFile, FailedSaveKeepsWhatStandsAtTheTarget)
     const juce::File missingFolder = presets.getChildFile ("missing/Bass.txt");
     EXPECT_FALSE (PresetText_replace_file (missingFolder, "x", 1));
     EXPECT_FALSE (missingFolder.exists());
+}
+
+TEST (PresetFile, ShortWriteLeavesTheOldFileWhole)
+{
+    ostrel_test::ScopedTestHome home (true);
+    const juce::File target = juce::File (juce::String (home.path())).getChildFile ("Old.txt");
+    ASSERT_TRUE (target.replaceWithText ("old bytes"));
+    // A file-size limit (root is bound by it too): the write stops after 16 bytes and reports no error.
+    struct rlimit saved {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &saved), 0);
+    auto* previous = std::signal (SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &tiny), 0);
+    const std::string text (200, 'x');
+    const bool replaced = PresetText_replace_file (target, text.data(), text.size());
+    ::setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, previous);
+    EXPECT_FALSE (replaced);
+    EXPECT_EQ (target.loadFileAsString(), juce::String ("old bytes"));
+    EXPECT_EQ (target.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1)
+        << "no temporary file is left behind";
 }
 
 TEST (PresetFile, OnlyTheFileExtensionIsSwapped)

@@ -179,7 +179,8 @@ TEST_F (DropFixture, DragIndicationIsSetOnEnterAndClearedOnExit)
 
 TEST_F (DropFixture, PresetIsCopiedIntoTheShownPackLoadedAndSelected)
 {
-    bar().selector->section = "Ambient";
+    bar().selector->section_name = "Ambient";
+    bar().selector->section_is_pack = true;
     ASSERT_TRUE (presets().getChildFile ("Ambient").createDirectory());
     const auto source = make_file ("Warm Pad.txt", preset_text());
     editor->filesDropped (one (source), 0, 0);
@@ -193,8 +194,11 @@ TEST_F (DropFixture, PresetIsCopiedIntoTheShownPackLoadedAndSelected)
     EXPECT_STREQ (r.with_code (1020)[0]->text, "Warm Pad");
     EXPECT_LT (std::find (r.list.begin(), r.list.end(), r.with_code (1010)[0]),
                std::find (r.list.begin(), r.list.end(), r.with_code (1020)[0]));
-    EXPECT_EQ (bar().selector->current_selection, "Ambient/Warm Pad");
-    EXPECT_EQ (bar().refreshed_names, juce::StringArray (""));
+    EXPECT_EQ (bar().selector->get_Current_Selected_char(), "Ambient/Warm Pad");
+    ASSERT_GE (bar().cache_manager->presets.size(), 1);
+    EXPECT_TRUE (std::any_of (bar().cache_manager->presets.begin(), bar().cache_manager->presets.end(),
+                              [&] (const PresetInfo& i) { return i.path == destination.getFullPathName(); }))
+        << "the dropped preset is in the cache";
     EXPECT_TRUE (desktop.boxes.empty());
     EXPECT_FALSE (listing (presets().getChildFile ("Ambient")).joinIntoString (" ").contains (".part"));
 
@@ -240,8 +244,9 @@ TEST_F (DropFixture, FailedOrRefusedCopiesKeepTheOldPresetAndShowTheBox)
     EXPECT_TRUE (r.with_code (1010).empty());
 
     // A destination path over 511 bytes is refused, never cut.
-    bar().selector->section = juce::String::repeatedString ("p", 250);
-    ASSERT_TRUE (presets().getChildFile (bar().selector->section).createDirectory());
+    bar().selector->section_name = juce::String::repeatedString ("p", 250);
+    bar().selector->section_is_pack = true;
+    ASSERT_TRUE (presets().getChildFile (bar().selector->section_name).createDirectory());
     const auto long_source = make_file (juce::String::repeatedString ("n", 251) + ".txt", preset_text());
     editor->filesDropped (one (long_source), 0, 0);
     EXPECT_EQ (desktop.boxes.size(), 2u);

@@ -112,7 +112,7 @@ TEST_F (DisplayFixture, DisplayEditorOpensOnTheScreenBlackAndFadesIn)
     const int b = bar().getHeight();
     EXPECT_EQ (panel().getY(), b);
     EXPECT_EQ (faded.getPixelAt (editor->getWidth() * 45 / 100, b).getARGB(), 0xFF555555u);
-    EXPECT_EQ (faded.getPixelAt (editor->getWidth() * 45 / 100, b / 2).getARGB(), 0xFF101010u);
+    EXPECT_EQ (faded.getPixelAt (editor->getWidth() * 45 / 100, b / 2).getARGB(), 0xFF0A0C0Eu); // the bar's background
 }
 
 TEST_F (DisplayFixture, DisplayInputMeterShowsBypassWhileTheHostIsStopped)
@@ -186,4 +186,33 @@ TEST (EditorFonts, FamiliesMapToTheEmbeddedFaces)
     EXPECT_TRUE (look.getTypefaceForFont (juce::Font ("Verdana", 12.0f, juce::Font::plain))->getName().startsWith (
         "Liberation Sans"));
     EXPECT_TRUE (look.getTypefaceForFont (juce::Font (12.0f))->getName().startsWith ("Inter"));
+}
+
+TEST_F (DisplayFixture, DisplayPresetBarShowsStarLockFrameAndName)
+{
+    ASSERT_NE (editor->getPeer(), nullptr) << "needs an X display";
+    desktop.now += 400;
+    main().timerCallback();
+    bar().overlay_opacity = 0.0f;
+    bar().refresh_preset_list (nullptr);
+    bar().selector->set_current_selection_from_preset_name ("INIT");
+    const auto star_area = [this]
+    {
+        const int W = bar().getWidth(), H = bar().getHeight();
+        return juce::Rectangle<int> (juce::roundToInt (0.176 * W), 0, juce::roundToInt (0.02 * W), H);
+    };
+    const auto plain = bar().createComponentSnapshot (bar().getLocalBounds());
+    bar().favourite = true;
+    bar().lock_mode = 4;
+    bar().lock_fade = 1.0f;
+    bar().auto_save_session = true;
+    bar().repaint();
+    const auto marked = bar().createComponentSnapshot (bar().getLocalBounds());
+    save (marked, "display_preset_bar.png");
+    EXPECT_GT (mean_brightness (marked, star_area()), mean_brightness (plain, star_area()) + 0.05f)
+        << "a favourite's star is filled";
+    const auto frame = bar().selector->getBounds().expanded (2).removeFromTop (2);
+    EXPECT_GT (marked.getPixelAt (frame.getCentreX(), frame.getY()).getRed(), 100) << "the auto-save frame is red";
+    EXPECT_GT (mean_brightness (marked, bar().lock_area.toNearestInt()), mean_brightness (plain, bar().lock_area.toNearestInt()));
+    EXPECT_EQ (bar().selector->shown_name, juce::String ("INIT"));
 }

@@ -24,6 +24,12 @@ struct FakeDesktop
     std::vector<juce::String> urls;
     juce::Array<juce::Rectangle<int>> screens { juce::Rectangle<int> (0, 0, 1920, 1080) };
     bool shift = false;
+    juce::ModifierKeys modifiers;
+    std::vector<juce::PopupMenu> menus;      ///< every menu shown
+    std::deque<int> menu_answers;            ///< the ids chosen, in order (0 when none is left)
+    std::vector<juce::File> revealed;
+    std::vector<std::pair<juce::String, juce::String>> questions;
+    std::deque<bool> question_answers;       ///< OK (true) or Cancel, in order (Cancel when none is left)
     juce::uint32 now = 500000;
 
     FakeDesktop()
@@ -46,9 +52,52 @@ struct FakeDesktop
         s.launch_url = [this] (const juce::String& url) { urls.push_back (url); };
         s.screen_areas = [this] { return screens; };
         s.shift_down = [this] { return shift; };
+        s.modifier_keys = [this] { return modifiers; };
+        s.show_menu = [this] (juce::PopupMenu menu, juce::Component*, int, std::function<void (int)> done)
+        {
+            menus.push_back (menu);
+            int answer = 0;
+            if (! menu_answers.empty())
+            {
+                answer = menu_answers.front();
+                menu_answers.pop_front();
+            }
+            // The choice arrives later, as a real menu's would.
+            juce::MessageManager::callAsync ([done, answer] { done (answer); });
+        };
+        s.ask_ok_cancel = [this] (const juce::String& title, const juce::String& text, std::function<void (bool)> done)
+        {
+            questions.emplace_back (title, text);
+            bool answer = false;
+            if (! question_answers.empty())
+            {
+                answer = question_answers.front();
+                question_answers.pop_front();
+            }
+            juce::MessageManager::callAsync ([done, answer] { done (answer); });
+        };
+        s.reveal_file = [this] (const juce::File& file) { revealed.push_back (file); };
         s.millisecond_counter = [this] { return now; };
     }
 };
+
+/// The items of a menu, one line each: id, text, flags (ticked "*", disabled "-"), submenus indented.
+inline void list_menu (const juce::PopupMenu& menu, juce::StringArray& out, const juce::String& indent = {})
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSeparator)
+        {
+            out.add (indent + "---");
+            continue;
+        }
+        out.add (indent + juce::String (item.itemID) + " " + item.text + (item.isTicked ? " *" : "")
+                 + (item.isEnabled ? "" : " -"));
+        if (item.subMenu != nullptr)
+            list_menu (*item.subMenu, out, indent + "  ");
+    }
+}
 
 /// Delivers posted component messages and async calls.
 inline void deliver_messages()

@@ -199,6 +199,29 @@ TEST_F (DispatchPresetCommands, SaveNamesAPackPresetByItsParentFolder)
     }
 }
 
+TEST_F (DispatchPresetCommands, FailedSaveAnswersOnly508WithMinusOne)
+{
+    const auto presets = juce::File (home.path()).getChildFile ("Presets");
+    const auto folder_in_the_way = presets.getChildFile ("Taken.txt");
+    ASSERT_TRUE (folder_in_the_way.getChildFile ("inside").createDirectory());
+    const juce::String leaving = presets.getFullPathName() + "/../Escaped.txt";
+    for (const auto& path : { folder_in_the_way.getFullPathName(), leaving })
+        for (int i2 : { 0, 1 })
+        {
+            auto* r = shell_test::make_record (1011, 1);
+            r->i2 = i2;
+            r->text = COMMAND_POST_copy_text (path.toRawUTF8(), 512);
+            EXPECT_TRUE (dispatch (r));
+            EXPECT_TRUE (with_code (507).empty()) << path;
+            const auto replies = with_code (508);
+            ASSERT_EQ (replies.size(), 1u) << path << " " << i2;
+            EXPECT_EQ (replies[0]->i0, -1);
+            EXPECT_EQ (juce::String::fromUTF8 (replies[0]->text), path);
+        }
+    EXPECT_TRUE (folder_in_the_way.isDirectory());
+    EXPECT_FALSE (juce::File (home.path()).getChildFile ("Escaped.txt").exists());
+}
+
 TEST_F (DispatchRootState, CopiesEachValueIntoTheRootNode)
 {
     auto& root = *p.root_chain;
@@ -233,18 +256,27 @@ TEST_F (DispatchRootState, CopiesEachValueIntoTheRootNode)
 TEST_F (DispatchRootState, KeepsANonEmptyPresetListOnly)
 {
     auto list = std::make_shared<juce::Array<PresetInfo>>();
-    list->add ({ "INIT", 0, "/x/INIT.txt" });
+    list->add ({ "INIT", "A00", "/x/INIT.txt" });
     auto* r = shell_test::make_record (1019);
     r->payload = new KALBAudioProcessor::PresetListHolder { list };
     dispatch (r);
-    ASSERT_EQ (p.preset_infos.size(), 1);
-    EXPECT_EQ (p.preset_infos[0].name, juce::String ("INIT"));
+    ASSERT_NE (p.preset_infos, nullptr);
+    EXPECT_EQ (p.preset_infos.get(), list.get()) << "the list is kept shared, not copied";
+    EXPECT_EQ ((*p.preset_infos)[0].rank, juce::String ("A00"));
 
     auto* empty = shell_test::make_record (1019);
     empty->payload = new KALBAudioProcessor::PresetListHolder { std::make_shared<juce::Array<PresetInfo>>() };
     dispatch (empty);
-    EXPECT_EQ (p.preset_infos.size(), 1);
-    EXPECT_EQ (list.use_count(), 1); // the engine's share was released with the holder
+    EXPECT_EQ (p.preset_infos.get(), list.get());
+    EXPECT_EQ (list.use_count(), 2); // the test's and the processor's; the holder's share went with it
+
+    auto second = std::make_shared<juce::Array<PresetInfo>>();
+    second->add ({ "Bass", "A10", "/x/Bass.txt" });
+    auto* newer = shell_test::make_record (1019);
+    newer->payload = new KALBAudioProcessor::PresetListHolder { second };
+    dispatch (newer);
+    EXPECT_EQ (p.preset_infos.get(), second.get());
+    EXPECT_EQ (list.use_count(), 1) << "the former list left with the holder";
 }
 
 TEST_F (DispatchRootState, AnswersThePanelAndRearmsTheRoot)

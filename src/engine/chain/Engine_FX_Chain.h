@@ -315,7 +315,8 @@ public:
     /// Writes the preset text file at `path` (a buffer of at least 512 bytes) from the tree's
     /// preset state; the buffer then holds the path with the extension ".xml" in place of ".txt".
     /// `folder` (may be null) goes before the name in the file's tail.
-    void Save_VEXO_Preset (char* path, bool firstFlag, const char* folder, bool favourite);
+    /// Writes the current state as a preset text file; true when the file holds it.
+    bool Save_VEXO_Preset (char* path, bool firstFlag, const char* folder, bool favourite);
     /// The entry's position in MASTER_SG_LIST for a tree generator (cached), or -1.
     int get_preset_master_position (SG* node);
 

@@ -214,21 +214,21 @@ void Engine_FX_Chain::Load_XML_KALB_PRESET (juce::XmlElement* presetData, bool a
 
 // ---------------------------------------------------------------- preset files
 
-void Engine_FX_Chain::Save_VEXO_Preset (char* path, bool firstFlag, const char* folder, bool favourite)
+bool Engine_FX_Chain::Save_VEXO_Preset (char* path, bool firstFlag, const char* folder, bool favourite)
 {
     if (path == nullptr)
-        return;
+        return false;
 
     const auto presetPath = juce::String (juce::CharPointer_UTF8 (path));
     const juce::String folderText = folder != nullptr ? juce::String (juce::CharPointer_UTF8 (folder)) : juce::String();
     // Names typed into the browser build these paths: none may lead out of its folder.
     if (! PresetText_is_safe_preset_path (presetPath) || ! PresetText_is_safe_folder_text (folderText))
-        return;
+        return false;
 
     // Only the file's own extension changes; ".txt" inside folder names stays.
     const auto xmlPath = PresetText_swap_extension (presetPath, ".txt", ".xml");
     if ((size_t) xmlPath.getNumBytesAsUTF8() >= kPathBufferBytes)
-        return; // a cut path would name another file
+        return false; // a cut path would name another file
     xmlPath.copyToUTF8 (path, kPathBufferBytes);
 
     const juce::File xmlFile (xmlPath);
@@ -248,7 +248,7 @@ void Engine_FX_Chain::Save_VEXO_Preset (char* path, bool firstFlag, const char* 
     const auto text = PresetText_build (device_name_text (device_name, sizeof (device_name)), binary,
                                         xmlFile.getFileName(), folderText + xmlFile.getFileNameWithoutExtension(),
                                         firstFlag, favourite);
-    PresetText_replace_file (textFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return PresetText_replace_file (textFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 std::unique_ptr<juce::XmlElement> Engine_FX_Chain::Load_VEXO_Preset (const char* path,

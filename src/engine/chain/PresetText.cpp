@@ -338,6 +338,8 @@ bool PresetText_replace_file (const juce::File& target, const void* data, size_t
             written = written && out.getStatus().wasOk();
         }
     }
+    // A short write (a full disk, a file-size limit) can still report success: the size tells.
+    written = written && temporary.getSize() == (juce::int64) size;
     if (written && temporary.replaceFileIn (target))
         return true;
     temporary.deleteFile();
