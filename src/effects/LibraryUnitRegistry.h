@@ -20,8 +20,13 @@
 #include "units/dist1/DistoSimple.h"
 #include "units/dist2/Disto2x.h"
 #include "units/dist3/Dist3.h"
+#include "units/dly1/Delay.h"
 #include "units/distpwm/DistoPwm.h"
 #include "units/dtone1/DistTone.h"
+#include "units/flancho/Flancho.h"
+#include "units/freqsh/FrequencyShifter.h"
+#include "units/fv/Freeverb.h"
+#include "units/phase2/Phaser2.h"
 #include "units/wah1/Wah.h"
 #include "units/wah2/Wah2.h"
 
@@ -102,11 +107,16 @@ struct LibraryUnitOf
 };
 
 // Built units (one line each, with the unit's header included above):
+template <> struct LibraryUnitOf<62> { using type = vad::pi::dly1::Delay; };
 template <> struct LibraryUnitOf<64> { using type = vad::pi::dist3::Dist3; };
 template <> struct LibraryUnitOf<66> { using type = vad::pi::dist2::Disto2x; };
 template <> struct LibraryUnitOf<67> { using type = vad::pi::distpwm::DistoPwm; };
 template <> struct LibraryUnitOf<69> { using type = vad::pi::dist1::DistoSimple; };
 template <> struct LibraryUnitOf<70> { using type = vad::pi::dtone1::DistTone; };
+template <> struct LibraryUnitOf<71> { using type = vad::pi::flancho::Flancho; };
+template <> struct LibraryUnitOf<72> { using type = vad::pi::fv::Freeverb; };
+template <> struct LibraryUnitOf<73> { using type = vad::pi::freqsh::FrequencyShifter; };
+template <> struct LibraryUnitOf<80> { using type = vad::pi::phase2::Phaser2; };
 template <> struct LibraryUnitOf<86> { using type = vad::pi::wah1::Wah; };
 template <> struct LibraryUnitOf<87> { using type = vad::pi::wah2::Wah2; };
 

@@ -200,9 +200,9 @@ TEST (SlotPreparation, SetsBlockSizeAndEveryShapeGeneratorsRate)
 // creation; a preparation re-applies the rate only when the rate or the block-length value changed.
 TEST (SlotPreparation, ReappliesOnlyWhenRateOrBlockLengthChanged)
 {
-    auto element = fx_element (62);
+    auto element = fx_element (79);
     Engine_FX fx (element.get(), 44100.0, 0, false, nullptr);
-    LibraryUnitStandIn& unit = *fx.wrap_Delay->unit;
+    LibraryUnitStandIn& unit = *fx.wrap_Phaser->unit;
     EXPECT_EQ (unit.reset_count, 2);
 
     fx.prepareToPlay (44100.0, 64, 0, nullptr);
@@ -231,7 +231,7 @@ TEST (SlotPreparation, RequestedRatesBelow2000OrNotFiniteBecome44100)
         Engine_FX fx (element.get(), 44100.0, 0, false, nullptr);
         fx.set_Samplerate (c.requested, 0);
         EXPECT_EQ (fx.sample_rate, c.applied) << c.requested;
-        EXPECT_EQ (fx.wrap_Delay->unit->reset_rate, c.applied) << c.requested;
+        EXPECT_EQ (fx.wrap_Delay->unit->get_sample_freq(), (float) c.applied) << c.requested;
     }
 }
 
