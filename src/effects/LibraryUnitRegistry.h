@@ -22,6 +22,10 @@
 #include "units/dist3/Dist3.h"
 #include "units/distpwm/DistoPwm.h"
 #include "units/dtone1/DistTone.h"
+#include "units/psh1/PitchShift1.h"
+#include "units/trem1/Tremolo.h"
+#include "units/tremh/HarmTrem.h"
+#include "units/zavod/ZavodEzud.h"
 #include "units/wah1/Wah.h"
 #include "units/wah2/Wah2.h"
 
@@ -109,6 +113,10 @@ template <> struct LibraryUnitOf<69> { using type = vad::pi::dist1::DistoSimple;
 template <> struct LibraryUnitOf<70> { using type = vad::pi::dtone1::DistTone; };
 template <> struct LibraryUnitOf<86> { using type = vad::pi::wah1::Wah; };
 template <> struct LibraryUnitOf<87> { using type = vad::pi::wah2::Wah2; };
+template <> struct LibraryUnitOf<85> { using type = vad::pi::trem1::Tremolo; };
+template <> struct LibraryUnitOf<74> { using type = vad::pi::tremh::HarmTrem; };
+template <> struct LibraryUnitOf<82> { using type = vad::pi::zavod::ZavodEzud; };
+template <> struct LibraryUnitOf<81> { using type = vad::pi::psh1::PitchShift1; };
 
 /// True when the type's unit is a real one.
 template <int Type>

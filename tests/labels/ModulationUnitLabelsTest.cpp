@@ -1,4 +1,4 @@
-// Label codes of the tremolo, harmonic tremolo and photocell phaser parameters: the code
+// Label codes of the tremolo, harmonic tremolo, photocell phaser and pitch shifter parameters: the code
 // 10000 + (type - 60) x 100 + index shows the unit's own value text and unit.
 
 #include "LabelTestSupport.h"
@@ -33,6 +33,8 @@ TEST (ModulationUnitLabels, CodesShowTheUnitsOwnTexts)
         { 82, 0, 0.5f, "  1.000 Hz", 19 },    // Speed 0.01 x 10000^0.5
         { 82, 5, 1.0f, "180 \xc2\xb0", 19 },    // Stereo difference +0.5 cycle
         { 82, 7, 0.5f, "Mid %", 19 },
+        { 81, 0, 1.0f, "12.00 semitones", 2 }, // one octave shown in semitones
+        { 81, 1, 0.2f, " 20.0 ms", 2 },        // 0.01 x 32^0.2 s
     };
     for (const LabelCase& c : cases)
     {
