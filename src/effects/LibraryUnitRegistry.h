@@ -27,6 +27,10 @@
 #include "units/freqsh/FrequencyShifter.h"
 #include "units/fv/Freeverb.h"
 #include "units/phase2/Phaser2.h"
+#include "units/psh1/PitchShift1.h"
+#include "units/trem1/Tremolo.h"
+#include "units/tremh/HarmTrem.h"
+#include "units/zavod/ZavodEzud.h"
 #include "units/wah1/Wah.h"
 #include "units/wah2/Wah2.h"
 
@@ -119,6 +123,10 @@ template <> struct LibraryUnitOf<73> { using type = vad::pi::freqsh::FrequencySh
 template <> struct LibraryUnitOf<80> { using type = vad::pi::phase2::Phaser2; };
 template <> struct LibraryUnitOf<86> { using type = vad::pi::wah1::Wah; };
 template <> struct LibraryUnitOf<87> { using type = vad::pi::wah2::Wah2; };
+template <> struct LibraryUnitOf<85> { using type = vad::pi::trem1::Tremolo; };
+template <> struct LibraryUnitOf<74> { using type = vad::pi::tremh::HarmTrem; };
+template <> struct LibraryUnitOf<82> { using type = vad::pi::zavod::ZavodEzud; };
+template <> struct LibraryUnitOf<81> { using type = vad::pi::psh1::PitchShift1; };
 
 /// True when the type's unit is a real one.
 template <int Type>

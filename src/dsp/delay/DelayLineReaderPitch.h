@@ -38,6 +38,11 @@ public:
     }
     // Starts a glide or a new grain when a request or pitch mode asks for one.
     void check_and_start_transition();
+    // Gives both modes the table `shape_ptr` of length len; a running fade keeps its relative
+    // progress (converted in 64 bits, limited to the new table).
+    void set_crossfades_keep_progress(int len, const T *shape_ptr, bool pitch_mode);
+    // Drops the running fade and glides: grain 0 holds the requested (or current) delay.
+    void jump();
     // Reads nbr_spl samples; called after the block has been written into the line.
     void read_data(T *dst_ptr, int nbr_spl);
 
@@ -184,6 +189,38 @@ void DelayLineReaderPitch<T>::check_and_start_transition()
 }
 
 template <typename T>
+void DelayLineReaderPitch<T>::set_crossfades_keep_progress(int len, const T *shape_ptr, bool pitch_mode)
+{
+    const int old_len = _fade_len[_pitch_mode ? 1 : 0];
+    if (_fade_pos >= 0 && old_len > 0 && len != old_len)
+    {
+        const long long p = (long long)_fade_pos * (long long)len / (long long)old_len;
+        _fade_pos = int(std::clamp<long long>(p, 0, std::max(len - 1, 0)));
+    }
+    _fade_len[0] = _fade_len[1] = len;
+    _fade_shape[0] = _fade_shape[1] = shape_ptr;
+    _pitch_mode = pitch_mode;
+}
+
+template <typename T>
+void DelayLineReaderPitch<T>::jump()
+{
+    if (_req_len >= 0)
+    {
+        _dly_base = _dly_req;
+    }
+    _req_len = -1;
+    _fade_pos = -1;
+    _active = 0;
+    Grain &g = _grain[0];
+    g.dly_cur = _dly_base;
+    g.dly_end = _dly_base;
+    g.dly_step = 0;
+    g.glide_pos = -1;
+    g.glide_len = -1;
+}
+
+template <typename T>
 void DelayLineReaderPitch<T>::read_grain(Grain &g, T *dst, int len, int pos_in_block)
 {
     const T beg = g.dly_cur;
@@ -260,6 +297,11 @@ void DelayLineReaderPitch<T>::read_data(T *dst_ptr, int nbr_spl)
             }
         }
         pos += len;
+        // The next grain starts as soon as the running fade has ended.
+        if (pos < nbr_spl)
+        {
+            check_and_start_transition();
+        }
     }
 }
 
