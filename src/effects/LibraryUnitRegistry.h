@@ -118,15 +118,22 @@ constexpr bool library_unit_built_v = ! std::is_same_v<typename LibraryUnitOf<Ty
 template <class Unit>
 using LibraryUnitDescOf = std::remove_cv_t<std::remove_reference_t<decltype (std::declval<const Unit&>().use_desc())>>;
 
+/// A new unit of class `Unit` in the place of type `Type` (not reset), keeping a reference to
+/// `host`: a stand-in takes the type's id and parameter count, any other class the host alone.
+template <int Type, class Unit>
+std::unique_ptr<Unit> make_library_unit_as (vad::piapi::HostInterface& host)
+{
+    if constexpr (std::is_same_v<Unit, LibraryUnitStandIn>)
+        return std::make_unique<Unit> (host, library_unit_row_of (Type).id, library_unit_row_of (Type).nbr_param);
+    else
+        return std::make_unique<Unit> (host);
+}
+
 /// A new unit of the type (not reset), keeping a reference to `host`.
 template <int Type>
 std::unique_ptr<typename LibraryUnitOf<Type>::type> make_library_unit (vad::piapi::HostInterface& host)
 {
-    using Unit = typename LibraryUnitOf<Type>::type;
-    if constexpr (library_unit_built_v<Type>)
-        return std::make_unique<Unit> (host);
-    else
-        return std::make_unique<Unit> (host, library_unit_row_of (Type).id, library_unit_row_of (Type).nbr_param);
+    return make_library_unit_as<Type, typename LibraryUnitOf<Type>::type> (host);
 }
 
 /// A new descriptor of the type's unit.
