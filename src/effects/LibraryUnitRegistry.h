@@ -17,6 +17,12 @@
 #include "dsp/piapi/PluginDescInterface.h"
 #include "dsp/piapi/PluginInterface.h"
 #include "effects/LibraryUnitStandIn.h"
+#include "units/colorme/ColorMe.h"
+#include "units/cpx/Compex.h"
+#include "units/dclip/DiodeClipper.h"
+#include "units/distapf/DistApf.h"
+#include "units/distpwm2/DistoPwm2.h"
+#include "units/moog1/MoogLpf.h"
 #include "units/dist1/DistoSimple.h"
 #include "units/dist2/Disto2x.h"
 #include "units/dist3/Dist3.h"
@@ -102,11 +108,17 @@ struct LibraryUnitOf
 };
 
 // Built units (one line each, with the unit's header included above):
+template <> struct LibraryUnitOf<60> { using type = vad::pi::colorme::ColorMe; };
+template <> struct LibraryUnitOf<61> { using type = vad::pi::cpx::Compex; };
+template <> struct LibraryUnitOf<63> { using type = vad::pi::dclip::DiodeClipper; };
 template <> struct LibraryUnitOf<64> { using type = vad::pi::dist3::Dist3; };
+template <> struct LibraryUnitOf<65> { using type = vad::pi::distapf::DistApf; };
 template <> struct LibraryUnitOf<66> { using type = vad::pi::dist2::Disto2x; };
 template <> struct LibraryUnitOf<67> { using type = vad::pi::distpwm::DistoPwm; };
+template <> struct LibraryUnitOf<68> { using type = vad::pi::distpwm2::DistoPwm2; };
 template <> struct LibraryUnitOf<69> { using type = vad::pi::dist1::DistoSimple; };
 template <> struct LibraryUnitOf<70> { using type = vad::pi::dtone1::DistTone; };
+template <> struct LibraryUnitOf<76> { using type = vad::pi::moog1::MoogLpf; };
 template <> struct LibraryUnitOf<86> { using type = vad::pi::wah1::Wah; };
 template <> struct LibraryUnitOf<87> { using type = vad::pi::wah2::Wah2; };
 
@@ -164,3 +176,7 @@ const vad::pi::ParamStateSet* library_unit_state_set (int type, const vad::piapi
 /// Builds every built type's process-wide descriptor now (the processor calls it at construction,
 /// so that no descriptor is built on the audio thread).
 void library_unit_prepare_descs();
+/// Builds the process-wide tables of every built unit class that has them (shaper tables,
+/// half-band coefficients) now: the processor calls it at construction, so that no unit built
+/// later, on whatever thread, builds them.
+void library_unit_prepare_tables();
