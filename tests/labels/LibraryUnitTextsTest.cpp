@@ -28,14 +28,14 @@ const TextCase kTextCases[] = {
     { 60, 1, 0.5f, "20.0 dB" },           { 60, 1, 1.0f, "40.0 dB" },
     { 60, 3, 0.0f, "-12.0 semitones" },   { 60, 3, 1.0f, "12.0 semitones" },
     { 60, 4, 1.0f, "3 " },
-    // 61 compressor: makeup -8..8 log2 units x 6.0206 dB (the panel's Gain knob at its ends),
-    // ratio 1/16..4 shown inverted, attack 0.1..100 ms and release 1..1000 ms (log).
-    { 61, 5, 1.0f, "48.2 dB" },           { 61, 5, 0.0f, "-48.2 dB" },          { 61, 5, 0.5f, "0.0 dB" },
-    { 61, 0, 0.0f, "16.0 " },             { 61, 0, 0.5f, "1.0 " },
+    // 61 compressor: makeup -8..8 log2 units x 6.0206 dB (the panel's Gain knob at its ends; "%+5.1f"
+    // pads 0 to " +0.0"), ratio 4 at 0 and 1 at 0.5 shown as inverted ratios, attack 0.1..100 ms and release 1..1000 ms (log).
+    { 61, 5, 1.0f, "48.2 dB" },           { 61, 5, 0.0f, "-48.2 dB" },          { 61, 5, 0.5f, " 0.0 dB" },
+    { 61, 0, 0.0f, "1:4.0 " },            { 61, 0, 0.5f, "1:1.0 " },
     { 61, 3, 1.0f, "100.0 ms" },          { 61, 4, 1.0f, "1000.0 ms" },
     { 61, 2, 0.0f, "-84.3 dB" },          { 61, 2, 1.0f, "12.0 dB" },
     // 63 diode clipper: gain 0.1..1000 (log) in dB, cutoff to 20480 Hz, the four shapes.
-    { 63, 0, 0.0f, "-20.0 dB" },          { 63, 0, 0.25f, "0.0 dB" },           { 63, 0, 1.0f, "60.0 dB" },
+    { 63, 0, 0.0f, "-20.0 dB" },          { 63, 0, 0.25f, " 0.0 dB" },           { 63, 0, 1.0f, "60.0 dB" },
     { 63, 1, 1.0f, "20480 Hz" },          { 63, 2, 0.0f, "Sym-H " },            { 63, 2, 1.0f, "Asym-S " },
     // 64 third distortion: gain 1/64..1024 in dB, static bias in percent, output low-pass.
     { 64, 1, 0.0f, "-36.1 dB" },          { 64, 1, 1.0f, "60.2 dB" },
@@ -48,8 +48,8 @@ const TextCase kTextCases[] = {
     { 66, 16, 1.0f, "100.0 %" },          { 66, 6, 0.0f, "Arcsinh " },
     // 67 pulse-width distortion: width 0.025..2.5 ms, 0.25 ms at the middle.
     { 67, 0, 0.5f, "  0.25 ms" },         { 67, 0, 1.0f, "  2.50 ms" },
-    // 68 pulse-width distortion 2: pre-filter, detection threshold -120..-80 dB, density.
-    { 68, 0, 0.5f, "Mild " },             { 68, 2, 0.0f, "-120 dB" },           { 68, 2, 1.0f, "-80 dB" },
+    // 68 pulse-width distortion 2: pre-filter, detection threshold -120..-80 dB ("%+4.0f"), density.
+    { 68, 0, 0.5f, "Mild " },             { 68, 2, 0.0f, "-120 dB" },           { 68, 2, 1.0f, " -80 dB" },
     { 68, 3, 1.0f, "100.0 %" },
     // 69 simple distortion: gain 0.1..1000 in dB, input high-pass 3..3000 Hz, bias -1..1 in percent.
     { 69, 0, 1.0f, "60.0 dB" },           { 69, 1, 1.0f, "3000 Hz" },
@@ -110,7 +110,7 @@ TEST (LibraryUnitTexts, CompressorGainKnobCodeReadsTheMakeupRange)
 {
     const int code = 10000 + (61 - 60) * 100 + 5;
     struct Case { float x; const char* expected; };
-    for (const Case& c : { Case { 1.0f, "48.2 dB" }, Case { 0.0f, "-48.2 dB" }, Case { 0.5f, "0.0 dB" } })
+    for (const Case& c : { Case { 1.0f, "48.2 dB" }, Case { 0.0f, "-48.2 dB" }, Case { 0.5f, " 0.0 dB" } })
         for (bool shortForm : { false, true })
         {
             juce::String text;
