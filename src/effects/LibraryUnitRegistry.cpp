@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 namespace library_unit_registry
 {
@@ -13,7 +14,26 @@ struct Entry
     std::unique_ptr<vad::piapi::PluginDescInterface> (*make_desc)();
     const vad::piapi::PluginDescInterface* (*shared_desc)();
     const vad::pi::ParamStateSet* (*state_set)(const vad::piapi::PluginInterface&);
+    void (*prepare_tables)();
 };
+
+// A unit class with process-wide tables has a static prepare_tables(); the others have nothing to build.
+template <class Unit, class = void>
+struct HasPrepareTables : std::false_type
+{
+};
+template <class Unit>
+struct HasPrepareTables<Unit, std::void_t<decltype (Unit::prepare_tables())>> : std::true_type
+{
+};
+
+template <int Type>
+void prepare_tables_of()
+{
+    using Unit = typename LibraryUnitOf<Type>::type;
+    if constexpr (HasPrepareTables<Unit>::value)
+        Unit::prepare_tables();
+}
 
 // Every unit class is a scheme unit: its states are reached through its own type.
 template <int Type>
@@ -43,7 +63,8 @@ constexpr std::array<Entry, sizeof...(I)> build_entries (std::index_sequence<I..
                        &make_as_interface<kLibraryUnitFirstType + (int) I>,
                        &make_library_unit_desc<kLibraryUnitFirstType + (int) I>,
                        &shared_desc_of<kLibraryUnitFirstType + (int) I>,
-                       &state_set_of<kLibraryUnitFirstType + (int) I> }... } };
+                       &state_set_of<kLibraryUnitFirstType + (int) I>,
+                       &prepare_tables_of<kLibraryUnitFirstType + (int) I> }... } };
 }
 
 const std::array<Entry, kLibraryUnitCount>& entries()
@@ -106,6 +127,12 @@ void library_unit_prepare_descs()
     for (int type = kLibraryUnitFirstType; type <= kLibraryUnitLastType; ++type)
         if (library_unit_is_built (type))
             library_unit_desc (type);
+}
+
+void library_unit_prepare_tables()
+{
+    for (const auto& e : library_unit_registry::entries())
+        e.prepare_tables();
 }
 
 const vad::pi::ParamStateSet* library_unit_state_set (int type, const vad::piapi::PluginInterface& unit)

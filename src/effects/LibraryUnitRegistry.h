@@ -17,6 +17,12 @@
 #include "dsp/piapi/PluginDescInterface.h"
 #include "dsp/piapi/PluginInterface.h"
 #include "effects/LibraryUnitStandIn.h"
+#include "units/colorme/ColorMe.h"
+#include "units/cpx/Compex.h"
+#include "units/dclip/DiodeClipper.h"
+#include "units/distapf/DistApf.h"
+#include "units/distpwm2/DistoPwm2.h"
+#include "units/moog1/MoogLpf.h"
 #include "units/dist1/DistoSimple.h"
 #include "units/dist2/Disto2x.h"
 #include "units/dist3/Dist3.h"
@@ -112,15 +118,21 @@ struct LibraryUnitOf
 
 // Built units (one line each, with the unit's header included above):
 template <> struct LibraryUnitOf<62> { using type = vad::pi::dly1::Delay; };
+template <> struct LibraryUnitOf<60> { using type = vad::pi::colorme::ColorMe; };
+template <> struct LibraryUnitOf<61> { using type = vad::pi::cpx::Compex; };
+template <> struct LibraryUnitOf<63> { using type = vad::pi::dclip::DiodeClipper; };
 template <> struct LibraryUnitOf<64> { using type = vad::pi::dist3::Dist3; };
+template <> struct LibraryUnitOf<65> { using type = vad::pi::distapf::DistApf; };
 template <> struct LibraryUnitOf<66> { using type = vad::pi::dist2::Disto2x; };
 template <> struct LibraryUnitOf<67> { using type = vad::pi::distpwm::DistoPwm; };
+template <> struct LibraryUnitOf<68> { using type = vad::pi::distpwm2::DistoPwm2; };
 template <> struct LibraryUnitOf<69> { using type = vad::pi::dist1::DistoSimple; };
 template <> struct LibraryUnitOf<70> { using type = vad::pi::dtone1::DistTone; };
 template <> struct LibraryUnitOf<71> { using type = vad::pi::flancho::Flancho; };
 template <> struct LibraryUnitOf<72> { using type = vad::pi::fv::Freeverb; };
 template <> struct LibraryUnitOf<73> { using type = vad::pi::freqsh::FrequencyShifter; };
 template <> struct LibraryUnitOf<80> { using type = vad::pi::phase2::Phaser2; };
+template <> struct LibraryUnitOf<76> { using type = vad::pi::moog1::MoogLpf; };
 template <> struct LibraryUnitOf<86> { using type = vad::pi::wah1::Wah; };
 template <> struct LibraryUnitOf<87> { using type = vad::pi::wah2::Wah2; };
 template <> struct LibraryUnitOf<85> { using type = vad::pi::trem1::Tremolo; };
@@ -136,15 +148,22 @@ constexpr bool library_unit_built_v = ! std::is_same_v<typename LibraryUnitOf<Ty
 template <class Unit>
 using LibraryUnitDescOf = std::remove_cv_t<std::remove_reference_t<decltype (std::declval<const Unit&>().use_desc())>>;
 
+/// A new unit of class `Unit` in the place of type `Type` (not reset), keeping a reference to
+/// `host`: a stand-in takes the type's id and parameter count, any other class the host alone.
+template <int Type, class Unit>
+std::unique_ptr<Unit> make_library_unit_as (vad::piapi::HostInterface& host)
+{
+    if constexpr (std::is_same_v<Unit, LibraryUnitStandIn>)
+        return std::make_unique<Unit> (host, library_unit_row_of (Type).id, library_unit_row_of (Type).nbr_param);
+    else
+        return std::make_unique<Unit> (host);
+}
+
 /// A new unit of the type (not reset), keeping a reference to `host`.
 template <int Type>
 std::unique_ptr<typename LibraryUnitOf<Type>::type> make_library_unit (vad::piapi::HostInterface& host)
 {
-    using Unit = typename LibraryUnitOf<Type>::type;
-    if constexpr (library_unit_built_v<Type>)
-        return std::make_unique<Unit> (host);
-    else
-        return std::make_unique<Unit> (host, library_unit_row_of (Type).id, library_unit_row_of (Type).nbr_param);
+    return make_library_unit_as<Type, typename LibraryUnitOf<Type>::type> (host);
 }
 
 /// A new descriptor of the type's unit.
@@ -175,3 +194,7 @@ const vad::pi::ParamStateSet* library_unit_state_set (int type, const vad::piapi
 /// Builds every built type's process-wide descriptor now (the processor calls it at construction,
 /// so that no descriptor is built on the audio thread).
 void library_unit_prepare_descs();
+/// Builds the process-wide tables of every built unit class that has them (shaper tables,
+/// half-band coefficients) now: the processor calls it at construction, so that no unit built
+/// later, on whatever thread, builds them.
+void library_unit_prepare_tables();

@@ -13,14 +13,15 @@
 #include <cstdint>
 
 /// Type 61: the wrapper of the "compex" unit, 7 forwarded parameters, with the gain-only mode.
-class MR_Cpx : public MR_WrapperBase<61>
+template <class Unit = LibraryUnitOf<61>::type>
+class MR_CpxWith : public MR_WrapperBase<61, Unit>
 {
 public:
     /// Ramp of the gain-only mode's smoother, seconds.
     static constexpr double kGainRampSeconds = 0.01;
 
     /// Builds and resets the unit for the rate and the gain smoother; the second argument is not used.
-    explicit MR_Cpx (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate)
+    explicit MR_CpxWith (double sampleRate, long maxBlock = 64) : MR_WrapperBase<61, Unit> (sampleRate)
     {
         (void) maxBlock;
         reset_gain_smoother();
@@ -29,7 +30,7 @@ public:
     /// Rate change: the unit is reset for the rate, the gain smoother starts again at 1.
     void set_rate (double sampleRate)
     {
-        MR_WrapperBase::set_rate (sampleRate);
+        Base::set_rate (sampleRate);
         reset_gain_smoother();
     }
 
@@ -39,9 +40,7 @@ public:
         float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, // parameters 4..6
         float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6 };
-        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6 };
-        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
+        this->run_forwarded (left, right, dryWet, dryWetVaries, on, n, v0, f0, v1, f1, v2, f2, v3, f3, v4, f4, v5, f5, v6, f6);
     }
 
     /// The gain-only block: the compressor is not run and gets no events; the block is multiplied
@@ -49,7 +48,7 @@ public:
     void filter_Gain (float* left, float* right, float* gain, int64_t /*gainVaries*/, float /*hardClip*/,
                       float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        in_pieces (left, right, n, [&] (float* l, float* r, int len, bool) {
+        Base::in_pieces (left, right, n, [&] (float* l, float* r, int len, bool) {
             if (! pass_on_off_gate (on) || ! pass_dry_wet_gate (dryWet, dryWetVaries))
                 return;
             keep_dry (l, r, len);
@@ -74,11 +73,24 @@ public:
     float last_gain = -1.0f; ///< the "Gain" value last applied, -1 none yet
 
 private:
+    using Base = MR_WrapperBase<61, Unit>;
+    using Base::crossfade_on_off;
+    using Base::keep_dry;
+    using Base::mix_dry_wet;
+    using Base::pass_dry_wet_gate;
+    using Base::pass_on_off_gate;
+
     void reset_gain_smoother()
     {
         // floor(0.01 x rate) steps: 441 at 44100 Hz.
-        gain_smoother.reset (sample_rate, kGainRampSeconds);
+        gain_smoother.reset (this->sample_rate, kGainRampSeconds);
         gain_smoother.setCurrentAndTargetValue (1.0f);
         last_gain = -1.0f;
     }
+};
+/// The slot's type-61 wrapper, holding the type's own unit.
+class MR_Cpx : public MR_CpxWith<>
+{
+public:
+    using MR_CpxWith::MR_CpxWith;
 };

@@ -8,11 +8,12 @@
 #include <cstdint>
 
 /// Type 62: the wrapper of the "delay1" unit, 10 forwarded parameters.
-class MR_Delay : public MR_WrapperBase<62>
+template <class Unit = LibraryUnitOf<62>::type>
+class MR_DelayWith : public MR_WrapperBase<62, Unit>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    explicit MR_Delay (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
+    explicit MR_DelayWith (double sampleRate, long maxBlock = 64) : MR_WrapperBase<62, Unit> (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 10 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
     void filter_Delay (float* left, float* right,
@@ -21,18 +22,23 @@ public:
         float* v8, int64_t f8, float* v9, int64_t f9, // parameters 8..9
         float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6, v7, v8, v9 };
-        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6, f7, f8, f9 };
-        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
+        this->run_forwarded (left, right, dryWet, dryWetVaries, on, n, v0, f0, v1, f1, v2, f2, v3, f3, v4, f4, v5, f5, v6, f6, v7, f7, v8, f8, v9, f9);
     }
+};
+/// The slot's type-62 wrapper, holding the type's own unit.
+class MR_Delay : public MR_DelayWith<>
+{
+public:
+    using MR_DelayWith::MR_DelayWith;
 };
 
 /// Type 72: the wrapper of the "freeverb" unit, 8 forwarded parameters.
-class MR_Freeverb : public MR_WrapperBase<72>
+template <class Unit = LibraryUnitOf<72>::type>
+class MR_FreeverbWith : public MR_WrapperBase<72, Unit>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    explicit MR_Freeverb (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
+    explicit MR_FreeverbWith (double sampleRate, long maxBlock = 64) : MR_WrapperBase<72, Unit> (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 8 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
     void filter_Freeverb (float* left, float* right,
@@ -40,20 +46,25 @@ public:
         float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, float* v7, int64_t f7, // parameters 4..7
         float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6, v7 };
-        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6, f7 };
-        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
+        this->run_forwarded (left, right, dryWet, dryWetVaries, on, n, v0, f0, v1, f1, v2, f2, v3, f3, v4, f4, v5, f5, v6, f6, v7, f7);
     }
+};
+/// The slot's type-72 wrapper, holding the type's own unit.
+class MR_Freeverb : public MR_FreeverbWith<>
+{
+public:
+    using MR_FreeverbWith::MR_FreeverbWith;
 };
 
 /// Type 88: the wrapper of the "rorevizov" unit, 20 forwarded parameters. Switched on from level 0
 /// (first block, or after a complete fade-out) it resets the unit first, so a re-activated reverb
 /// starts without its old tail; it is the one wrapper the slot's clear request reaches.
-class MR_Rorevizov : public MR_WrapperBase<88>
+template <class Unit = LibraryUnitOf<88>::type>
+class MR_RorevizovWith : public MR_WrapperBase<88, Unit>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    explicit MR_Rorevizov (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
+    explicit MR_RorevizovWith (double sampleRate, long maxBlock = 64) : MR_WrapperBase<88, Unit> (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 20 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
     void filter_Rorevizov (float* left, float* right,
@@ -64,25 +75,32 @@ public:
         float* v16, int64_t f16, float* v17, int64_t f17, float* v18, int64_t f18, float* v19, int64_t f19, // parameters 16..19
         float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15, v16, v17, v18, v19 };
-        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17, f18, f19 };
-        if (n >= 1 && on && on_off_level == 0.0f)
-            reset_unit_for_rate();
-        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
+        if (n >= 1 && on && this->on_off_level == 0.0f)
+            this->reset_unit_for_rate();
+        this->run_forwarded (left, right, dryWet, dryWetVaries, on, n, v0, f0, v1, f1, v2, f2, v3, f3, v4, f4, v5, f5,
+                             v6, f6, v7, f7, v8, f8, v9, f9, v10, f10, v11, f11, v12, f12, v13, f13, v14, f14, v15, f15,
+                             v16, f16, v17, f17, v18, f18, v19, f19);
     }
 
     /// The slot's clear: the unit's audio state emptied, its parameters and the wrapper's own
     /// state (on/off level, last sent values) kept.
-    void clear_buffers() { unit->clear_buffers(); }
+    void clear_buffers() { this->unit->clear_buffers(); }
+};
+/// The slot's type-88 wrapper, holding the type's own unit.
+class MR_Rorevizov : public MR_RorevizovWith<>
+{
+public:
+    using MR_RorevizovWith::MR_RorevizovWith;
 };
 
 /// Type 89: the wrapper of the "specfreeze" unit. It comes with its unit: until then its block
 /// passes the audio unchanged and only moves the on/off level.
-class MR_SpectralFreeze : public MR_WrapperBase<89>
+template <class Unit = LibraryUnitOf<89>::type>
+class MR_SpectralFreezeWith : public MR_WrapperBase<89, Unit>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    explicit MR_SpectralFreeze (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
+    explicit MR_SpectralFreezeWith (double sampleRate, long maxBlock = 64) : MR_WrapperBase<89, Unit> (sampleRate) { (void) maxBlock; }
 
     /// One block in place: thirteen parameters, the "CRY RAD" value, Dry/Wet, On, n samples.
     void filter_SpectralFreeze (float* /*left*/, float* /*right*/,
@@ -93,16 +111,23 @@ public:
                                 float /*cry_rad*/, float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on,
                                 int64_t n)
     {
-        pass_through (on, n);
+        this->pass_through (on, n);
     }
+};
+/// The slot's type-89 wrapper, holding the type's own unit.
+class MR_SpectralFreeze : public MR_SpectralFreezeWith<>
+{
+public:
+    using MR_SpectralFreezeWith::MR_SpectralFreezeWith;
 };
 
 /// Type 90: the wrapper of the "velvetfreeze" unit, 13 forwarded parameters.
-class MR_VelvetFreeze : public MR_WrapperBase<90>
+template <class Unit = LibraryUnitOf<90>::type>
+class MR_VelvetFreezeWith : public MR_WrapperBase<90, Unit>
 {
 public:
     /// Builds and resets the unit for the rate; the second argument is not used.
-    explicit MR_VelvetFreeze (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
+    explicit MR_VelvetFreezeWith (double sampleRate, long maxBlock = 64) : MR_WrapperBase<90, Unit> (sampleRate) { (void) maxBlock; }
 
     /// One block in place: 13 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
     void filter_VelvetFreeze (float* left, float* right,
@@ -112,8 +137,12 @@ public:
         float* v12, int64_t f12, // parameter 12
         float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        const float* const values[] = { v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12 };
-        const int64_t varies[] = { f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12 };
-        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
+        this->run_forwarded (left, right, dryWet, dryWetVaries, on, n, v0, f0, v1, f1, v2, f2, v3, f3, v4, f4, v5, f5, v6, f6, v7, f7, v8, f8, v9, f9, v10, f10, v11, f11, v12, f12);
     }
+};
+/// The slot's type-90 wrapper, holding the type's own unit.
+class MR_VelvetFreeze : public MR_VelvetFreezeWith<>
+{
+public:
+    using MR_VelvetFreezeWith::MR_VelvetFreezeWith;
 };

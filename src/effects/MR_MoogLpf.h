@@ -20,7 +20,8 @@
 #include <cstdint>
 
 /// Type 76: the wrapper of the "moog1" unit.
-class MR_MoogLpf : public MR_WrapperBase<76>
+template <class Unit = LibraryUnitOf<76>::type>
+class MR_MoogLpfWith : public MR_WrapperBase<76, Unit>
 {
 public:
     /// The mode that bypasses the unit and applies only the envelope.
@@ -46,7 +47,7 @@ public:
     };
 
     /// Builds and resets the unit for the rate; the second argument is not used.
-    explicit MR_MoogLpf (double sampleRate, long maxBlock = 64) : MR_WrapperBase (sampleRate) { (void) maxBlock; }
+    explicit MR_MoogLpfWith (double sampleRate, long maxBlock = 64) : MR_WrapperBase<76, Unit> (sampleRate) { (void) maxBlock; }
 
     /// The curve's cutoff for x: 0 at or below 0 (and for a NaN), 0.94398 at or above 1, linear
     /// between the entries around 100 x.
@@ -74,7 +75,7 @@ public:
                          int64_t dryWetVaries, bool on, int64_t n)
     {
         const int m = mode < 0 ? 0 : (mode > kModeEnvelope ? kModeEnvelope : mode);
-        in_pieces (left, right, n, [&] (float* l, float* r, int len, bool) {
+        Base::in_pieces (left, right, n, [&] (float* l, float* r, int len, bool) {
             const bool jump = map_cutoff_block (cutoff, cutoffVaries != 0, lin, len);
             if (! pass_on_off_gate (on) || ! pass_moog_dry_wet_gate (dryWet, dryWetVaries, len))
             {
@@ -121,6 +122,16 @@ public:
     float last_cutoff_end = 0.0f;            ///< mapped cutoff of the previous block's last sample
 
 private:
+    using Base = MR_WrapperBase<76, Unit>;
+    using Base::add_event;
+    using Base::clear_events;
+    using Base::crossfade_on_off;
+    using Base::keep_dry;
+    using Base::mix_dry_wet;
+    using Base::pass_on_off_gate;
+    using Base::run_unit;
+    using Base::send_if_changed;
+
     // Maps the block's cutoff into cutoff_buf; true when it jumps from the previous block's end.
     bool map_cutoff_block (const float* cutoff, bool varies, bool lin, int len)
     {
@@ -188,7 +199,7 @@ private:
         {
             add_event (0, 2, cutoff_buf[0]);
             add_event (len - 1, 2, cutoff_buf[len - 1]);
-            last_sent[2] = cutoff_buf[0];
+            this->last_sent[2] = cutoff_buf[0];
         }
         else
             send_if_changed (2, cutoff_buf[0], cutoffVaries);
@@ -235,4 +246,10 @@ private:
             mode_change_pending = false;
         }
     }
+};
+/// The slot's type-76 wrapper, holding the type's own unit.
+class MR_MoogLpf : public MR_MoogLpfWith<>
+{
+public:
+    using MR_MoogLpfWith::MR_MoogLpfWith;
 };

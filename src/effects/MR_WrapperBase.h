@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 /// A value the wrapper applies itself (dry/wet, a level, an envelope): limited to 0..1, NaN as 0.
 inline float wrapper_unit_value (float x)
@@ -27,12 +28,16 @@ inline float wrapper_unit_value (float x)
     return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
 }
 
-template <int Type>
+/// `UnitClass` is the class of the wrapped unit: the type's own unit (LibraryUnitOf), or any other
+/// scheme unit put in its place, e.g. a stand-in that records what the wrapper sends it.
+template <int Type, class UnitClass = typename LibraryUnitOf<Type>::type>
 class MR_WrapperBase
 {
 public:
     /// The wrapped unit's class.
-    using Unit = typename LibraryUnitOf<Type>::type;
+    using Unit = UnitClass;
+    /// True when the wrapper holds the type's own unit class.
+    static constexpr bool holds_own_unit = std::is_same_v<UnitClass, typename LibraryUnitOf<Type>::type>;
     /// The unit type of this wrapper.
     static constexpr int unit_type = Type;
     /// The unit's parameter count N.
@@ -76,9 +81,9 @@ protected:
         vad::dsp::mix::Align::setup();
         // The type's shared descriptor, read by the parameter texts on any thread, is made here,
         // where the chain is built, rather than at its first text.
-        if constexpr (library_unit_built_v<Type>)
+        if constexpr (holds_own_unit && library_unit_built_v<Type>)
             library_unit_desc (Type);
-        unit = make_library_unit<Type> (host);
+        unit = make_library_unit_as<Type, Unit> (host);
         sample_rate = sampleRate;
         reset_unit_for_rate();
         on_off_level = 0.0f;
@@ -242,6 +247,26 @@ protected:
             mix_dry_wet (l, r, dryWet, dryWetVaries, len);
             crossfade_on_off (l, r, on, len);
         });
+    }
+
+    /// One standard block with the wrapper's forwarded parameters given as the slot passes them:
+    /// the value buffer and varies flag of parameter 0, of parameter 1, ... up to F - 1.
+    template <class... Pairs>
+    void run_forwarded (float* left, float* right, const float* dryWet, int64_t dryWetVaries, bool on, int64_t n,
+                        Pairs... pairs)
+    {
+        static_assert (sizeof...(Pairs) == 2 * remembered_count, "one value buffer and one flag per forwarded parameter");
+        const float* values[remembered_count];
+        int64_t varies[remembered_count];
+        int k = 0;
+        auto take = [&] (auto x) {
+            if constexpr (std::is_pointer_v<decltype (x)>)
+                values[k] = x;
+            else
+                varies[k++] = (int64_t) x;
+        };
+        (take (pairs), ...);
+        run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 
     /// Until a wrapper runs its unit: the audio passes unchanged and the on/off level follows the

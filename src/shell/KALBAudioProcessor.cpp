@@ -1,5 +1,6 @@
 #include "shell/KALBAudioProcessor.h"
 
+#include "effects/LibraryUnitRegistry.h"
 #include "engine/chain/Engine_FX_Chain.h"
 #include "shell/CommandRing.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
@@ -53,6 +54,12 @@ KALBAudioProcessor::KALBAudioProcessor()
         records->reserve (KALB_COMMAND_RING::capacity * 2);
 
     bezier_table = new fast_Bezier();
+
+    // The library units' shared tables and descriptors are built here, on the constructing
+    // thread: a preset load may build units on the audio thread, and the label feed reads the
+    // descriptors there.
+    library_unit_prepare_tables();
+    library_unit_prepare_descs();
 
     sg_processor_pool = new std::vector<SG_Processor*>();
     for (int i = 0; i < pooled_evaluators; ++i)

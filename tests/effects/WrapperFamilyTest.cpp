@@ -1,12 +1,14 @@
 // The library-unit wrappers: gates, events, dry/wet law, on/off crossfade and each row's exception,
-// measured on stand-in units (which pass their input through, so every change of level comes
-// from the wrapper) and on the events the stand-in keeps of its last block.
+// measured on each type's own wrapper holding a stand-in in its unit's place (the stand-in passes
+// its input through, so every change of level comes from the wrapper, and keeps the events of its
+// last block), whether or not the type's real unit is built.
 
 #include "effects/MR_Cpx.h"
 #include "effects/MR_DelayReverbFreeze.h"
 #include "effects/MR_Distortions.h"
 #include "effects/MR_FilterDynamics.h"
 #include "effects/MR_Modulation.h"
+#include "effects/LibraryUnitStandIn.h"
 #include "effects/MR_MoogLpf.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,16 @@
 
 namespace wrapper_family_test
 {
+
+// The wrappers under test, each with a stand-in as its unit.
+using SpyColorMe = MR_ColorMeWith<LibraryUnitStandIn>;
+using SpyCpx = MR_CpxWith<LibraryUnitStandIn>;
+using SpyDiodeClipper = MR_DiodeClipperWith<LibraryUnitStandIn>;
+using SpyDistApf = MR_DistApfWith<LibraryUnitStandIn>;
+using SpyDistoPwm2 = MR_DistoPwm2With<LibraryUnitStandIn>;
+using SpyHyperComb = MR_HyperCombWith<LibraryUnitStandIn>;
+using SpyMoogLpf = MR_MoogLpfWith<LibraryUnitStandIn>;
+using SpyRorevizov = MR_RorevizovWith<LibraryUnitStandIn>;
 
 /// One parameter buffer of 64 values with its varies flag.
 struct Param
@@ -71,13 +83,13 @@ struct Ones
     }
 };
 
-// MR_DistApf, the model wrapper, in one call.
+// SpyDistApf, the model wrapper, in one call.
 struct Apf
 {
-    MR_DistApf w { 44100.0 };
+    SpyDistApf w { 44100.0 };
     std::vector<Param> p = std::vector<Param> (3);
     Param dw { 1.0f };
-    void run (Ones& b, bool on, int n = 64) { call_standard<3> (w, &MR_DistApf::filter_DistApf, b.l.data(), b.r.data(), p, dw, on, n); }
+    void run (Ones& b, bool on, int n = 64) { call_standard<3> (w, &SpyDistApf::filter_DistApf, b.l.data(), b.r.data(), p, dw, on, n); }
 };
 
 TEST (WrapperFamily, FreshWrapperSendsEveryParameterAndFadesInByHalfAPercentPerSample)
@@ -234,7 +246,7 @@ TEST (WrapperFamily, BlocksOfZeroChangeNothingLongBlocksRunInPieces)
     EXPECT_EQ (a.w.unit->process_count, 0);
     std::vector<float> l (130, 1.0f), r (130, 1.0f);
     a.dw.set (0.5f);
-    call_standard<3> (a.w, &MR_DistApf::filter_DistApf, l.data(), r.data(), a.p, a.dw, true, 130);
+    call_standard<3> (a.w, &SpyDistApf::filter_DistApf, l.data(), r.data(), a.p, a.dw, true, 130);
     EXPECT_EQ (a.w.unit->process_count, 3);
     EXPECT_EQ (a.w.unit->last_block_samples, 2);
     for (int i = 0; i < 130; ++i)
@@ -245,34 +257,34 @@ TEST (WrapperFamily, RowsForwardTheirCountOfParameters)
 {
     Ones b;
     {
-        MR_DistoPwm2 w (44100.0);
+        SpyDistoPwm2 w (44100.0);
         std::vector<Param> p (3);
         Param dw (1.0f);
-        call_standard<3> (w, &MR_DistoPwm2::filter_DistoPwm2, b.l.data(), b.r.data(), p, dw, true, 64);
+        call_standard<3> (w, &SpyDistoPwm2::filter_DistoPwm2, b.l.data(), b.r.data(), p, dw, true, 64);
         EXPECT_EQ (w.unit->param_count, 18);
         EXPECT_EQ (w.unit->last_event_count, 3);
         EXPECT_DOUBLE_EQ (w.unit->param_target (3), 0.0); // never sent: the unit's own default
     }
     {
-        MR_HyperComb w (44100.0);
+        SpyHyperComb w (44100.0);
         std::vector<Param> p (26);
         Param dw (1.0f);
-        call_standard<26> (w, &MR_HyperComb::filter_HyperComb, b.l.data(), b.r.data(), p, dw, true, 64);
+        call_standard<26> (w, &SpyHyperComb::filter_HyperComb, b.l.data(), b.r.data(), p, dw, true, 64);
         EXPECT_EQ (w.unit->param_count, 46);
         EXPECT_EQ (w.unit->last_event_count, 26);
     }
     {
-        MR_ColorMe w (44100.0);
+        SpyColorMe w (44100.0);
         std::vector<Param> p (14);
         Param dw (1.0f);
-        call_standard<14> (w, &MR_ColorMe::filter_ColorMe, b.l.data(), b.r.data(), p, dw, true, 64);
+        call_standard<14> (w, &SpyColorMe::filter_ColorMe, b.l.data(), b.r.data(), p, dw, true, 64);
         EXPECT_EQ (w.unit->last_event_count, 14);
     }
 }
 
 TEST (WrapperFamily, CompexGainModeSmoothsTheGainAndLeavesTheUnitAlone)
 {
-    MR_Cpx w (44100.0);
+    SpyCpx w (44100.0);
     Param gain (1.0f), dw (1.0f);
     Ones b;
     // Gain 1: +36 dB reached linearly over 441 samples.
@@ -296,7 +308,7 @@ TEST (WrapperFamily, CompexGainModeSmoothsTheGainAndLeavesTheUnitAlone)
     EXPECT_NEAR (b.l[63], 1.0f, 1e-4f);
     std::vector<Param> p (7);
     b.fill (0.7f);
-    call_standard<7> (w, &MR_Cpx::filter_Compex, b.l.data(), b.r.data(), p, dw, true, 64);
+    call_standard<7> (w, &SpyCpx::filter_Compex, b.l.data(), b.r.data(), p, dw, true, 64);
     EXPECT_EQ (w.unit->process_count, 1);
     EXPECT_EQ (w.unit->last_event_count, 7);
     EXPECT_FLOAT_EQ (b.l[5], 0.7f);
@@ -314,7 +326,7 @@ TEST (WrapperFamily, DiodeClipperClampsItsInputAndAppliesLevel)
                            { 0.4f, 2.0f, 0.4f }, { std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.0f } };
     for (const Case& c : cases)
     {
-        MR_DiodeClipper w (44100.0);
+        SpyDiodeClipper w (44100.0);
         std::vector<Param> p (4);
         Param level (c.level), dw (1.0f);
         Ones b;
@@ -328,7 +340,7 @@ TEST (WrapperFamily, DiodeClipperClampsItsInputAndAppliesLevel)
         EXPECT_FLOAT_EQ (b.r[63], c.expected);
     }
     // A varying level scales each sample by its own value.
-    MR_DiodeClipper w (44100.0);
+    SpyDiodeClipper w (44100.0);
     std::vector<Param> p (4);
     Param level, dw (1.0f);
     level.ramp (0.0f, 1.0f);
@@ -345,20 +357,20 @@ TEST (WrapperFamily, DiodeClipperClampsItsInputAndAppliesLevel)
 
 TEST (WrapperFamily, RorevizovResetsOnReactivationAndTakesTheSlotClear)
 {
-    MR_Rorevizov w (44100.0);
+    SpyRorevizov w (44100.0);
     EXPECT_EQ (w.unit->reset_count, 1);
     std::vector<Param> p (20);
     Param dw (1.0f);
     Ones b;
-    call_standard<20> (w, &MR_Rorevizov::filter_Rorevizov, b.l.data(), b.r.data(), p, dw, true, 64);
+    call_standard<20> (w, &SpyRorevizov::filter_Rorevizov, b.l.data(), b.r.data(), p, dw, true, 64);
     EXPECT_EQ (w.unit->reset_count, 2); // switched on from level 0
     for (int k = 0; k < 4; ++k)
-        call_standard<20> (w, &MR_Rorevizov::filter_Rorevizov, b.l.data(), b.r.data(), p, dw, true, 64);
+        call_standard<20> (w, &SpyRorevizov::filter_Rorevizov, b.l.data(), b.r.data(), p, dw, true, 64);
     EXPECT_EQ (w.unit->reset_count, 2);
     for (int k = 0; k < 4; ++k)
-        call_standard<20> (w, &MR_Rorevizov::filter_Rorevizov, b.l.data(), b.r.data(), p, dw, false, 64);
+        call_standard<20> (w, &SpyRorevizov::filter_Rorevizov, b.l.data(), b.r.data(), p, dw, false, 64);
     ASSERT_EQ (w.on_off_level, 0.0f);
-    call_standard<20> (w, &MR_Rorevizov::filter_Rorevizov, b.l.data(), b.r.data(), p, dw, true, 64);
+    call_standard<20> (w, &SpyRorevizov::filter_Rorevizov, b.l.data(), b.r.data(), p, dw, true, 64);
     EXPECT_EQ (w.unit->reset_count, 3);
     const float level = w.on_off_level;
     const float sent = w.last_sent[4];
@@ -371,7 +383,7 @@ TEST (WrapperFamily, RorevizovResetsOnReactivationAndTakesTheSlotClear)
 // ---------------------------------------------------------------- the ladder wrapper
 struct Moog
 {
-    MR_MoogLpf w { 44100.0 };
+    SpyMoogLpf w { 44100.0 };
     Param variant, cutoff { 0.5f }, reso, gcomp, scEna { 1.0f }, scAmp, selfEna { 1.0f }, selfAmp { 1.0f }, selfLpf,
         env { 1.0f }, dw { 1.0f };
     bool lin = false;

@@ -86,7 +86,7 @@ TEST (HostValueText, FallbackEntrySevenShowsAGenericPercent)
 {
     // Host parameters bound to codes without an own kind (127, -1, library codes) take entry 7:
     // those codes have no label of their own, while entry 7 reads as a percentage.
-    for (int code : { 127, -1, 10105 })
+    for (int code : { 127, -1, 10199 })
         EXPECT_EQ (label_test::longLabel (code, 0.5f), "") << code;
 
     EXPECT_EQ (valueToKALB_UNIT[7](42.0f, 16), "42.0 %");

@@ -183,8 +183,8 @@ TEST (ValueKinds, TheCaseTableCoversEveryKindWithAText)
 
 TEST (ValueKinds, CodesWithoutTextLeaveTheTextAsItWas)
 {
-    const int codes[] = { -1, -10000, std::numeric_limits<int>::min(), 26, 30, 40, 127, 500, 9999, 10000,
-        10105, 13099, 13100, 99999, std::numeric_limits<int>::max() };
+    const int codes[] = { -1, -10000, std::numeric_limits<int>::min(), 26, 30, 40, 127, 500, 9999, 10099,
+        10199, 13099, 13100, 99999, std::numeric_limits<int>::max() };
 
     for (int code : codes)
     {

@@ -1,7 +1,12 @@
 #include "AllocationCounter.h"
 #include "TestHome.h"
 
+#include "effects/MR_Distortions.h"
+#include "engine/chain/Engine_FX_Chain.h"
+#include "engine/slot/Engine_FX.h"
 #include "shell/KALBAudioProcessor.h"
+#include "units/cdsp/ShaperBag.h"
+#include "units/distapf/DistApf.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +18,25 @@ void fill_noise (juce::AudioBuffer<float>& buffer, juce::Random& random)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample (c, i, random.nextFloat() - 0.5f);
 }
-} // namespace
 
-TEST (SteadyState, TemplateChainAllocatesNothingWithTheEditorClosed)
+// Appends a slot of `type` to the processor's root chain, built as a preset load builds one.
+void append_slot (KALBAudioProcessor& p, int type)
 {
-    ostrel_test::ScopedTestHome home;
-    juce::ScopedJuceInitialiser_GUI juce;
-    KALBAudioProcessor processor;
+    auto* root = p.root_chain;
+    const int index = (int) root->CHILD_LIST->size();
+    auto* child = new Engine_FX_Chain (0, -1, index, p.bezier_table, p.sg_processor_pool, nullptr);
+    juce::XmlElement element ("FX");
+    element.setAttribute ("ID_RK", 0);
+    element.setAttribute ("ID_LV", -1);
+    element.setAttribute ("ID_FX", index);
+    element.setAttribute ("ID_SG", type);
+    child->FX = new Engine_FX (&element, 44100.0, 0, false, p.bezier_table);
+    root->CHILD_LIST->push_back (child);
+}
 
+// Runs 50 unmeasured blocks, then 1000 counted ones, and returns the allocations of those.
+long count_steady_allocations (KALBAudioProcessor& processor)
+{
     // A clock that moves 5 ms a block, so the knob feed and the meters take their periodic paths.
     juce::uint32 now = 1000;
     processor.set_millisecond_clock ([&now] { return now; });
@@ -53,5 +69,44 @@ TEST (SteadyState, TemplateChainAllocatesNothingWithTheEditorClosed)
         if (b % 25 == 24)
             juce::Thread::sleep (20);
     }
-    EXPECT_EQ (allocations, 0);
+    processor.set_millisecond_clock ([] { return juce::Time::getMillisecondCounter(); });
+    return allocations;
+}
+} // namespace
+
+// The library units' process-wide tables exist once the processor is built, before any unit that
+// reads them (the template chain has no shaper-bag unit): a unit built later, as by a preset load
+// on the audio thread, designs nothing.
+TEST (SteadyState, ProcessorConstructionBuildsTheUnitTablesBeforeAnyUnitNeedsThem)
+{
+    ostrel_test::ScopedTestHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    KALBAudioProcessor processor;
+    EXPECT_EQ (vad::pi::cdsp::ShaperBag::get_nbr_tables_built(), 16);
+    const int designs = vad::pi::distapf::DistApf::get_coef_design_count();
+    EXPECT_EQ (designs, 1);
+    MR_DistApf apf (48000.0);
+    EXPECT_EQ (vad::pi::distapf::DistApf::get_coef_design_count(), designs);
+}
+
+TEST (SteadyState, TemplateChainWithTheTableUnitsAllocatesNothing)
+{
+    ostrel_test::ScopedTestHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    KALBAudioProcessor processor;
+    // The diode clipper, the third and double distortions, the all-pass distortion and the
+    // vowel filter after the template's ladder, simple distortion and compressor.
+    for (int type : { 63, 64, 66, 65, 60 })
+        append_slot (processor, type);
+    processor.root_chain->Rebuild_FX_and_send_to_GUI (false, false);
+    ASSERT_EQ (processor.root_chain->CHILD_LIST->size(), 12u);
+    EXPECT_EQ (count_steady_allocations (processor), 0);
+}
+
+TEST (SteadyState, TemplateChainAllocatesNothingWithTheEditorClosed)
+{
+    ostrel_test::ScopedTestHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    KALBAudioProcessor processor;
+    EXPECT_EQ (count_steady_allocations (processor), 0);
 }

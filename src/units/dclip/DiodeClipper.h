@@ -127,7 +127,7 @@ public:
     static const DiodeClipperTables& use_tables();
     /// Designs the half-band tables now, so that no later construction (a preset load on the
     /// audio thread) designs them. Safe to call from several threads and more than once.
-    static void build_tables() { (void) use_tables(); }
+    static void prepare_tables() { (void) use_tables(); }
     /// Group delay at 1 kHz of the up- and down-sampler pair, in base-rate samples.
     static double compute_sampler_delay(double rate);
     /// The unit's delay at 1 kHz: the samplers' plus the preclipper's 0.75 sample; the reported

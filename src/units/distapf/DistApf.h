@@ -48,6 +48,9 @@ public:
 
     // The shared coefficients, designed at the first call of the process (thread-safe).
     static const Coefs& use_coefs ();
+    /// Designs the shared coefficients now, so that no later construction (a preset load on the
+    /// audio thread) designs them. Safe from several threads and more than once.
+    static void prepare_tables () { (void) use_coefs (); }
     // How many times the shared coefficients were designed in this process (1 once any unit exists).
     static int get_coef_design_count () noexcept;
 

@@ -43,6 +43,9 @@ public:
     };
     // Built once per process, at the first call (thread-safe).
     static const CoefTables &use_coef_tables();
+    // Builds the coefficient tables now, so that no later construction (a preset load on the
+    // audio thread) designs them. Safe from several threads and more than once.
+    static void prepare_tables() { (void) use_coef_tables(); }
 
     // Latency in host samples at a rate: the 1 kHz group delay of the samplers' even paths.
     static int compute_latency(double sample_freq);

@@ -524,7 +524,7 @@ namespace dclip_test
 TEST(DiodeClipper, HalfbandTablesAreBuiltOnceForEveryThread)
 {
     const DiodeClipperTables* seen[2] = {};
-    std::thread a([&] { DiodeClipper::build_tables(); seen[0] = &DiodeClipper::use_tables(); });
+    std::thread a([&] { DiodeClipper::prepare_tables(); seen[0] = &DiodeClipper::use_tables(); });
     std::thread b([&] { seen[1] = &DiodeClipper::use_tables(); });
     a.join();
     b.join();
