@@ -1,5 +1,6 @@
 #include "units/dist2/DistoStage.h"
 
+#include "dsp/iir/BiquadLanes.h"
 #include "units/scheme/SchemeMath.h"
 
 #include <algorithm>
@@ -146,21 +147,36 @@ void DistoStage::process_block(float* const* dst_arr, const float* const* src_ar
     const size_t m = _buf.size() / 2;
     float* buf_arr[2] = { _buf.data(), _buf.data() + m };
     float* buf4 = _buf_ovrspl.data();
+    // The base-rate filters of both channels run side by side in SSE lanes.
+    Channel& c0 = _chn_arr[0];
+    Channel& c1 = _chn_arr[1];
+    const float* src1 = (nc > 1) ? src_arr[1] : nullptr;
+    float* dst1 = (nc > 1) ? dst_arr[1] : nullptr;
+    dsp::iir::process_biquad_pair(c0.hpf, c1.hpf, buf_arr[0], src_arr[0], buf_arr[1], src1, n, nc);
+    // The destination holds the envelope until the stage's output replaces it.
+    for (int c = 0; c < nc; ++c)
+        for (int i = 0; i < n; ++i)
+            dst_arr[c][i] = std::fabs(buf_arr[c][i]);
+    dsp::iir::process_biquad_pair(c0.env_lpf, c1.env_lpf, dst_arr[0], dst_arr[0], dst1, dst1, n, nc);
     for (int c = 0; c < nc; ++c)
     {
-        Channel& chn = _chn_arr[c];
         float* buf = buf_arr[c];
-        float* dst = dst_arr[c];
-        chn.hpf.process_block(buf, src_arr[c], n);
-        // The destination holds the envelope until the stage's output replaces it.
-        for (int i = 0; i < n; ++i)
-            dst[i] = std::fabs(buf[i]);
-        chn.env_lpf.process_block(dst, dst, n);
-        for (int i = 0; i < n; ++i)
+        const float* dst = dst_arr[c];
+        if (_bias_old == _bias && _gain_pre_old == _gain_pre)
         {
-            buf[i] += dst[i] * ramp_at(_bias_old, _bias, i, n);
-            buf[i] *= ramp_at(_gain_pre_old, _gain_pre, i, n);
+            // Settled: ramp_at gives the end value exactly.
+            for (int i = 0; i < n; ++i)
+            {
+                buf[i] += dst[i] * _bias;
+                buf[i] *= _gain_pre;
+            }
         }
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                buf[i] += dst[i] * ramp_at(_bias_old, _bias, i, n);
+                buf[i] *= ramp_at(_gain_pre_old, _gain_pre, i, n);
+            }
     }
     float* buf1 = (nc > 1) ? buf_arr[1] : nullptr;
     _us->process_block(buf4, buf_arr[0], buf1, n);
@@ -170,10 +186,14 @@ void DistoStage::process_block(float* const* dst_arr, const float* const* src_ar
     for (int c = 0; c < nc; ++c)
     {
         float* buf = buf_arr[c];
-        for (int i = 0; i < n; ++i)
-            buf[i] *= ramp_at(_gain_post_old, _gain_post, i, n);
-        _chn_arr[c].lpf.process_block(dst_arr[c], buf, n);
+        if (_gain_post_old == _gain_post)
+            for (int i = 0; i < n; ++i)
+                buf[i] *= _gain_post;
+        else
+            for (int i = 0; i < n; ++i)
+                buf[i] *= ramp_at(_gain_post_old, _gain_post, i, n);
     }
+    dsp::iir::process_biquad_pair(c0.lpf, c1.lpf, dst_arr[0], buf_arr[0], dst1, buf_arr[1], n, nc);
     _gain_pre_old = _gain_pre;
     _gain_post_old = _gain_post;
     _bias_old = _bias;

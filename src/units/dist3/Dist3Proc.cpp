@@ -1,5 +1,6 @@
 #include "units/dist3/Dist3Proc.h"
 
+#include "dsp/iir/BiquadLanes.h"
 #include "units/scheme/SchemeMath.h"
 
 #include <emmintrin.h>
@@ -49,48 +50,6 @@ inline __m128 load_frame(const float* p) noexcept
 }
 inline void store_frame(float* p, __m128 v) noexcept { _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v)); }
 inline float lane_1(__m128 v) noexcept { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))); }
-
-// Both channels' biquads (f0, f1) on nbr_frames interleaved frames in place, in SSE lanes, with
-// the operations of Biquad::process_block per lane; with nbr_chn 1, f1 keeps its state.
-inline void process_biquad_frames(dsp::iir::Biquad& f0, dsp::iir::Biquad& f1, float* buf, int nbr_frames,
-                                  int nbr_chn) noexcept
-{
-    const __m128 b0 = pair_of(f0.b0, f1.b0);
-    const __m128 b1 = pair_of(f0.b1, f1.b1);
-    const __m128 b2 = pair_of(f0.b2, f1.b2);
-    const __m128 a1 = pair_of(f0.a1, f1.a1);
-    const __m128 a2 = pair_of(f0.a2, f1.a2);
-    const int p0 = f0.mem_pos;
-    const int p1 = f1.mem_pos;
-    __m128 x1 = pair_of(f0.mem_x[p0], f1.mem_x[p1]);
-    __m128 x2 = pair_of(f0.mem_x[1 - p0], f1.mem_x[1 - p1]);
-    __m128 y1 = pair_of(f0.mem_y[p0], f1.mem_y[p1]);
-    __m128 y2 = pair_of(f0.mem_y[1 - p0], f1.mem_y[1 - p1]);
-    for (int k = 0; k < nbr_frames; ++k)
-    {
-        const __m128 x = load_frame(buf + 2 * k);
-        const __m128 ff = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, x), _mm_mul_ps(b1, x1)), _mm_mul_ps(b2, x2));
-        const __m128 y = _mm_sub_ps(ff, _mm_add_ps(_mm_mul_ps(a1, y1), _mm_mul_ps(a2, y2)));
-        store_frame(buf + 2 * k, y);
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-    }
-    dsp::iir::Biquad* f_arr[2] = { &f0, &f1 };
-    const __m128 st[4] = { x1, x2, y1, y2 };
-    for (int c = 0; c < nbr_chn && c < 2; ++c)
-    {
-        float v[4];
-        for (int j = 0; j < 4; ++j)
-            v[j] = (c == 0) ? _mm_cvtss_f32(st[j]) : lane_1(st[j]);
-        f_arr[c]->mem_x[0] = v[0];
-        f_arr[c]->mem_x[1] = v[1];
-        f_arr[c]->mem_y[0] = v[2];
-        f_arr[c]->mem_y[1] = v[3];
-        f_arr[c]->mem_pos = 0;
-    }
-}
 
 } // namespace dist3_proc_detail
 
@@ -526,7 +485,7 @@ void Dist3Proc::process_sub_block(float* const* dst, const float* const* src, in
     _us->process_block(b4, b1_arr[0], b1_ch1, n);
 
     SlewLimiter::process_frames(c0.slew_in, c1.slew_in, b4, n4, nbr_chn);
-    dist3_proc_detail::process_biquad_frames(c0.hpf4, c1.hpf4, b4, n4, nbr_chn);
+    dsp::iir::process_biquad_frames(c0.hpf4, c1.hpf4, b4, n4, nbr_chn);
 
     float* scratch = _buf_shaper.data();
     if (!_class_b)
