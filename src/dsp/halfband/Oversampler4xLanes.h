@@ -66,7 +66,11 @@ public:
             const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, _ym[k]), _coef[k]), _xm[k]);
             _xm[k] = x;
             _ym[k] = y;
-            x = _mm_or_ps(_mm_and_ps(_pass[k], x), _mm_andnot_ps(_pass[k], y));
+            // Only the last section of an odd count has a pass-through path.
+            if ((NC & 1) != 0 && k == NS - 1)
+                x = _mm_or_ps(_mm_and_ps(_pass[k], x), _mm_andnot_ps(_pass[k], y));
+            else
+                x = y;
         }
         return x;
     }
@@ -202,19 +206,9 @@ public:
         }
         else
         {
-            const int n4 = 4 * nbr_spl;
-            auto at = [this, src](int k) {
-                return (k < 0) ? _hold[HOLD + k] : os_lanes_detail::load_frame(src + 2 * k);
-            };
-            // The first group reads held samples; the others read the block directly.
-            down_one(dst0, dst1, 0, at(-HOLD), at(1 - HOLD), at(2 - HOLD), at(3 - HOLD));
-            for (int i = 1; i < nbr_spl; ++i)
-            {
-                const float *s = src + 2 * (4 * i - HOLD);
-                down_frames(dst0, dst1, i, _mm_loadu_ps(s), _mm_loadu_ps(s + 4));
-            }
-            for (int k = 0; k < HOLD; ++k)
-                _hold[k] = os_lanes_detail::load_frame(src + 2 * (n4 - HOLD + k));
+            // Frame by frame: a 16-byte load across two frames written by 16-byte stores just
+            // before would miss the store forwarding.
+            process_any(dst0, dst1, nbr_spl, [src](int k) { return os_lanes_detail::load_frame(src + 2 * k); });
         }
     }
 
@@ -232,11 +226,13 @@ private:
         if (nbr_spl <= 0)
             return;
         const int n4 = 4 * nbr_spl;
+        // The first group reads the held samples; the others read the block directly.
         auto at = [this, &read](int k) { return (k < 0) ? _hold[HOLD + k] : read(k); };
-        for (int i = 0; i < nbr_spl; ++i)
+        down_one(dst0, dst1, 0, at(-HOLD), at(1 - HOLD), at(2 - HOLD), at(3 - HOLD));
+        for (int i = 1; i < nbr_spl; ++i)
         {
             const int k = 4 * i - HOLD;
-            down_one(dst0, dst1, i, at(k), at(k + 1), at(k + 2), at(k + 3));
+            down_one(dst0, dst1, i, read(k), read(k + 1), read(k + 2), read(k + 3));
         }
         for (int k = 0; k < HOLD; ++k)
             _hold[k] = read(n4 - HOLD + k);
