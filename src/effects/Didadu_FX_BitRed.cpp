@@ -2,6 +2,7 @@
 // the on/off fade, in that order.
 
 #include "effects/Didadu_FX_Utility.h"
+#include "effects/FX_DryWetFade.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,13 +33,7 @@ void shape_all (float* s, int n, Formula f)
         s[i] = finish (f (s[i]));
 }
 
-/// Clamps a parameter to 0..1; a value that is not a number takes the default.
-inline float unit_range (float x, float fallback)
-{
-    if (std::isnan (x))
-        return fallback;
-    return std::min (1.0f, std::max (0.0f, x));
-}
+using fx_dry_wet::unit_range;
 
 // Defaults of the slot's parameters, taken by values that are not numbers.
 constexpr float kDefaultBits = 0.5f;
@@ -240,7 +235,7 @@ void Didadu_FX_BitRed::run_piece (float* left, float* right, float bits, float s
     {
         if (! on)
             return;
-        on_off_level = 0.005f;
+        on_off_level = fx_dry_wet::kOnOffStep;
     }
 
     const bool fading = ! dcOn && (on_off_level < 1.0f || ! on);
@@ -256,27 +251,8 @@ void Didadu_FX_BitRed::run_piece (float* left, float* right, float bits, float s
     reduce_channel (right, 1, bits, sampleRate, shaper, level, levelVaries, n);
 
     if (mixing)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float m = dryWetVaries != 0 ? unit_range (dryWet[i], bitred_math::kDefaultDryWet) : firstMix;
-            const float wet = std::min (1.0f, 2.0f * m);
-            const float dry = std::min (1.0f, 2.0f - 2.0f * m);
-            left[i] = wet * left[i] + dry * dry_copy[0][i];
-            right[i] = wet * right[i] + dry * dry_copy[1][i];
-        }
-    }
+        fx_dry_wet::mix_dry_wet (left, right, dry_copy[0], dry_copy[1], dryWet, dryWetVaries, firstMix, bitred_math::kDefaultDryWet, n);
 
     if (fading)
-    {
-        // dry + level x (processed - dry): the same crossfade, and exact where nothing was changed.
-        float l = on_off_level;
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] = dry_copy[0][i] + l * (left[i] - dry_copy[0][i]);
-            right[i] = dry_copy[1][i] + l * (right[i] - dry_copy[1][i]);
-            l = on ? std::min (1.0f, l + 0.005f) : std::max (0.0f, l - 0.005f);
-        }
-        on_off_level = l;
-    }
+        on_off_level = fx_dry_wet::fade_on_off (left, right, dry_copy[0], dry_copy[1], on_off_level, on, n);
 }

@@ -1,4 +1,5 @@
 #include "effects/Didadu_FX_Filter.h"
+#include "effects/FX_DryWetFade.h"
 
 #include "dsp/piapi/ProcInfo.h"
 
@@ -8,13 +9,7 @@
 
 namespace fx_filter
 {
-/// A parameter value limited to 0..1; one that is not a number takes the default.
-inline float unit_range (float x, float fallback)
-{
-    if (std::isnan (x))
-        return fallback;
-    return std::min (1.0f, std::max (0.0f, x));
-}
+using fx_dry_wet::unit_range;
 
 // Defaults of the slot's parameters, taken by values that are not numbers.
 constexpr float kDefaultCutoff = 0.8f;
@@ -131,7 +126,7 @@ void Didadu_FX_Filter::run_piece (float* left, float* right, const float* cutoff
     {
         if (! on)
             return;
-        on_off_level = 0.005f;
+        on_off_level = fx_dry_wet::kOnOffStep;
     }
     const float firstMix = unit_range (dryWet[0], fx_filter::kDefaultMix);
     if (dryWetVaries == 0 && firstMix == 0.0f)
@@ -187,29 +182,11 @@ void Didadu_FX_Filter::run_piece (float* left, float* right, const float* cutoff
 
     // 8. Final mix.
     if (mixing)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float m = dryWetVaries != 0 ? unit_range (dryWet[i], fx_filter::kDefaultMix) : firstMix;
-            const float wet = std::min (1.0f, 2.0f * m);
-            const float dry = std::min (1.0f, 2.0f - 2.0f * m);
-            left[i] = wet * left[i] + dry * dry_copy[0][i];
-            right[i] = wet * right[i] + dry * dry_copy[1][i];
-        }
-    }
+        fx_dry_wet::mix_dry_wet (left, right, dry_copy[0], dry_copy[1], dryWet, dryWetVaries, firstMix, fx_filter::kDefaultMix, n);
 
     // 9. On/off crossfade, as dry + level x (output - dry).
     if (fading)
-    {
-        float l = on_off_level;
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] = dry_copy[0][i] + l * (left[i] - dry_copy[0][i]);
-            right[i] = dry_copy[1][i] + l * (right[i] - dry_copy[1][i]);
-            l = on ? std::min (1.0f, l + 0.005f) : std::max (0.0f, l - 0.005f);
-        }
-        on_off_level = l;
-    }
+        on_off_level = fx_dry_wet::fade_on_off (left, right, dry_copy[0], dry_copy[1], on_off_level, on, n);
 }
 
 void Didadu_FX_Filter::run_apf (float* left, float* right, const float* apfGain, int apfGainVaries,

@@ -185,32 +185,6 @@ public:
     float ceil_dist = 20;   ///< how far above the input the ball may go
 };
 
-/// Holds the oversampled signal back by 3 samples before the 4x down-sampler. The polyphase
-/// samplers' real round trip at 1 kHz is 3.25 base-rate samples, while the latency the units
-/// report counts path 0 of every stage up and down (4 at the usual rates); 3 samples at 4x make
-/// the real delay the reported one.
-class DownAlign
-{
-public:
-    static constexpr int len = 3;
-
-    void clear_buffers() noexcept { mem[0] = mem[1] = mem[2] = 0; }
-    /// Delays n4 >= 3 samples in place by len samples.
-    void process_block(float* buf, int n4) noexcept
-    {
-        const float t0 = buf[n4 - 3], t1 = buf[n4 - 2], t2 = buf[n4 - 1];
-        std::memmove(buf + len, buf, sizeof(float) * size_t(n4 - len));
-        buf[0] = mem[0];
-        buf[1] = mem[1];
-        buf[2] = mem[2];
-        mem[0] = t0;
-        mem[1] = t1;
-        mem[2] = t2;
-    }
-
-    float mem[len] = {};
-};
-
 /// The half-band coefficients of the distortions' 4x samplers, designed once per process:
 /// 3 for the stage between 2x and 4x (transition 0.225513), 8 between 1x and 2x (0.0159287).
 struct Halfband4xCoefs

@@ -113,4 +113,36 @@ void DistTypeProc::process_block(DistKind kind, float* dst, const float* src, in
     }
 }
 
+bool DistTypeProc::is_stateful(DistKind kind) noexcept
+{
+    switch (kind)
+    {
+    case DistKind::SLEW_RATE:
+    case DistKind::PORRIDGE:
+    case DistKind::ATTRACT:
+    case DistKind::RANDWALK:
+    case DistKind::BOUNCE: return true;
+    default: return false;
+    }
+}
+
+void DistTypeProc::process_frames(DistTypeProc& p0, DistTypeProc& p1, DistKind kind, float* buf, int nbr_frames,
+                                  int nbr_chn, float* scratch)
+{
+    if (!is_stateful(kind))
+    {
+        p0.process_block(kind, buf, buf, 2 * nbr_frames);
+        return;
+    }
+    DistTypeProc* proc_arr[2] = { &p0, &p1 };
+    for (int c = 0; c < nbr_chn && c < 2; ++c)
+    {
+        for (int k = 0; k < nbr_frames; ++k)
+            scratch[k] = buf[2 * k + c];
+        proc_arr[c]->process_block(kind, scratch, scratch, nbr_frames);
+        for (int k = 0; k < nbr_frames; ++k)
+            buf[2 * k + c] = scratch[k];
+    }
+}
+
 } // namespace vad::pi::cdsp

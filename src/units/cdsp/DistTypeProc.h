@@ -67,6 +67,15 @@ public:
     /// Shapes n samples by `kind`; dst may equal src.
     void process_block(DistKind kind, float* dst, const float* src, int n);
 
+    /// Whether `kind` carries a state from one sample to the next.
+    static bool is_stateful(DistKind kind) noexcept;
+    /// Shapes nbr_frames frames of two interleaved channels in place (frame k: buf [2 k] of
+    /// channel 0 through p0, buf [2 k + 1] of channel 1 through p1). A stateless curve runs over
+    /// the whole buffer at once; a stateful one runs each of the nbr_chn (1 or 2) channels
+    /// apart through scratch (nbr_frames floats), so a single channel leaves p1 untouched.
+    static void process_frames(DistTypeProc& p0, DistTypeProc& p1, DistKind kind, float* buf, int nbr_frames,
+                               int nbr_chn, float* scratch);
+
     /// The shared tables.
     const ShaperBag& use_bag() const noexcept { return *_bag; }
 

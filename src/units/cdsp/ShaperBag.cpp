@@ -180,7 +180,41 @@ float ShaperTable::eval(float x) const noexcept
 
 void ShaperTable::process_block(float* dst, const float* src, int n) const noexcept
 {
-    for (int i = 0; i < n; ++i)
+    // eval four samples at a time, with the same operations per lane: the pieces of the four
+    // samples are loaded one by one and transposed into coefficient vectors.
+    const __m128 lim_lo = _mm_set1_ps(_lim_lo);
+    const __m128 lim_hi = _mm_set1_ps(_lim_hi);
+    const __m128 min_f = _mm_set1_ps(_min_f);
+    const __m128 res2 = _mm_set1_ps(_res2);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 val_min = _mm_set1_ps(_val_min);
+    const __m128 val_max = _mm_set1_ps(_val_max);
+    const __m128i last = _mm_set1_epi32(2 * _nbr_pieces - 1);
+    const ShaperPiece* piece_arr = _piece_arr.data();
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        // maxps and minps give their second operand for a NaN: the lower limit, as in eval.
+        const __m128 x = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(src + i), lim_lo), lim_hi);
+        const __m128i j = _mm_cvtps_epi32(_mm_sub_ps(_mm_mul_ps(_mm_sub_ps(x, min_f), res2), half));
+        const __m128i below = _mm_cmplt_epi32(j, _mm_setzero_si128());
+        const __m128i above = _mm_cmpgt_epi32(j, last);
+        const __m128i k = _mm_srai_epi32(_mm_andnot_si128(_mm_or_si128(below, above), j), 1);
+        alignas(16) int32_t k_arr[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(k_arr), k);
+        __m128 c0 = _mm_load_ps(piece_arr[k_arr[0]].c);
+        __m128 c1 = _mm_load_ps(piece_arr[k_arr[1]].c);
+        __m128 c2 = _mm_load_ps(piece_arr[k_arr[2]].c);
+        __m128 c3 = _mm_load_ps(piece_arr[k_arr[3]].c);
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        __m128 y = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, x), c2), x), c1), x), c0);
+        const __m128 m_below = _mm_castsi128_ps(below);
+        const __m128 m_above = _mm_castsi128_ps(above);
+        y = _mm_or_ps(_mm_and_ps(m_below, val_min), _mm_andnot_ps(m_below, y));
+        y = _mm_or_ps(_mm_and_ps(m_above, val_max), _mm_andnot_ps(m_above, y));
+        _mm_storeu_ps(dst + i, y);
+    }
+    for (; i < n; ++i)
         dst[i] = eval(src[i]);
 }
 

@@ -104,7 +104,7 @@ void DistoSimple::reset_unit (int max_len, int& latency)
         chn.buf.assign (len4, 0.0f);
         chn.buf_env.assign (len4, 0.0f);
     }
-    buf_ovrspl.assign (8 + len4 * 8, 0.0f);
+    buf_ovrspl.assign (len4 * 8, 0.0f);
 
     clear_buffers();
 }
@@ -117,7 +117,6 @@ void DistoSimple::clear_buffers() noexcept
     }
     us->clear_buffers();
     ds->clear_buffers();
-    std::fill (std::begin (down_align), std::end (down_align), 0.0f);
 }
 
 void DistoSimple::update_param (bool force)
@@ -217,17 +216,12 @@ int DistoSimple::process_piece (const piapi::ProcInfo& proc)
     }
 
     // Inputs are all read by now: the outputs may be the input buffers. Both channels go up,
-    // through the shaper and down in one pass; the shaped frames sit at offset 8 (aligned),
-    // the held frames just before them.
+    // through the shaper and down in one pass.
     const bool two = (nbr_chn == 2);
-    float* ovr = buf_ovrspl.data() + 8;
-    float* ds_src = ovr - 2 * _down_align_len;
-    const int len_os = 8 * n;
+    float* ovr = buf_ovrspl.data();
     us->process_block (ovr, chn_arr[0].buf.data(), two ? chn_arr[1].buf.data() : nullptr, n);
-    DistoSimpleShaper::process_block (ovr, len_os);
-    std::copy (std::begin (down_align), std::end (down_align), ds_src);
-    std::copy (ovr + len_os - 2 * _down_align_len, ovr + len_os, std::begin (down_align));
-    ds->process_block (proc.out_buf_arr[0], two ? proc.out_buf_arr[1] : nullptr, ds_src, n);
+    DistoSimpleShaper::process_block (ovr, 8 * n);
+    ds->process_block (proc.out_buf_arr[0], two ? proc.out_buf_arr[1] : nullptr, ovr, n);
     return nbr_chn;
 }
 

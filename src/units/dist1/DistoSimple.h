@@ -2,11 +2,11 @@
 // an asymmetric polynomial shaper run at four times the rate. Latency 4 samples.
 #pragma once
 
+#include "dsp/halfband/Oversampler4xLanes.h"
 #include "dsp/iir/Biquad.h"
 #include "dsp/vbase/AllocAlign.h"
 #include "dsp/vbase/SingleObj.h"
 #include "units/dist1/DistoSimpleDesc.h"
-#include "units/dist1/DistoSimpleSamplers.h"
 #include "units/scheme/UnitScheme.h"
 
 #include <array>
@@ -23,23 +23,18 @@ class DistoSimple final : public UnitScheme<DistoSimple, DistoSimpleDesc>
 {
 public:
     using BufAlign = std::vector<float, vbase::AllocAlign<float, 16>>;
-    // Both channels' 4x samplers in one pass (lanes 0 and 1), each channel's result that of
-    // vad::dsp::iir::Upsampler4xSimd / Downsampler4xSimd<3, 8>.
-    using Upsampler = DistoSimpleUpsampler2;
-    using Downsampler = DistoSimpleDownsampler2;
-
     // Half-band designs of the 4x samplers: 3 coefficients between 2x and 4x, 8 between 1x
     // and 2x, at these transition bandwidths.
     static constexpr int _nbr_coef_42 = 3;
     static constexpr int _nbr_coef_21 = 8;
     static constexpr double _tbw_42 = 0.225513;
     static constexpr double _tbw_21 = 0.0159287;
-    // The down-sampler computes each output from the newest input pair of each stage, 3
-    // samples at the oversampled rate ahead of the polyphase form the reported latency counts
-    // (the 1 kHz group delay of path 0 of every stage, up and down). Holding the shaped signal
-    // back by 3 oversampled samples makes the real delay that latency (4.02 samples at 44.1 kHz
-    // instead of 3.27), as in the ladder filter, which uses the same samplers.
-    static constexpr int _down_align_len = 3;
+    // Both channels' 4x samplers in one pass (lanes 0 and 1), each channel's result that of
+    // vad::dsp::iir::Upsampler4xSimd / Downsampler4xSimd<3, 8>; the down-sampler holds the
+    // shaped signal back so that the real delay is the reported latency (4.02 samples at
+    // 44.1 kHz instead of 3.27).
+    using Upsampler = dsp::iir::Upsampler4xLanes<_nbr_coef_42, _nbr_coef_21>;
+    using Downsampler = dsp::iir::Downsampler4xLanes<_nbr_coef_42, _nbr_coef_21, dsp::iir::os4x_align_len>;
 
     // The state of one channel.
     class Channel
@@ -77,13 +72,10 @@ private:
     float gain = 0.1f; // natural gain at the end of the last block
     float hpf_freq = 1; // frequency the input high-passes are designed for
     float bias = 0; // twice the natural Bias at the end of the last block
-    BufAlign
-        buf_ovrspl; // both channels at four times the rate (frames of 2), after 8 slots for the held frames
+    BufAlign buf_ovrspl; // both channels at four times the rate (frames of 2)
     std::array<Channel, 2> chn_arr;
     vbase::SingleObj<Upsampler, vbase::AllocAlign<Upsampler, 16>> us;
     vbase::SingleObj<Downsampler, vbase::AllocAlign<Downsampler, 16>> ds;
-    // The last shaped frames held back before the down-sampler (see _down_align_len).
-    float down_align[2 * _down_align_len] = {};
 
     // This piece's settings from the polling.
     bool param_flag = false;

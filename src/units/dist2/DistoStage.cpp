@@ -1,5 +1,6 @@
 #include "units/dist2/DistoStage.h"
 
+#include "dsp/iir/BiquadLanes.h"
 #include "units/scheme/SchemeMath.h"
 
 #include <algorithm>
@@ -40,11 +41,8 @@ DistoStage::DistoStage()
     : _shaper_bag(&cdsp::ShaperBag::use())
 {
     const cdsp::Halfband4xCoefs& hb = cdsp::Halfband4xCoefs::use();
-    for (Channel& chn : _chn_arr)
-    {
-        chn.us->set_coefs(hb.coef_42, hb.coef_21);
-        chn.ds->set_coefs(hb.coef_42, hb.coef_21);
-    }
+    _us->set_coefs(hb.coef_42, hb.coef_21);
+    _ds->set_coefs(hb.coef_42, hb.coef_21);
     set_hpf_freq(_hpf_freq);
     set_lpf_freq(_lpf_freq);
     set_env_lpf_freq(_env_lpf_freq);
@@ -108,8 +106,9 @@ void DistoStage::reset(double sample_freq, int max_block_len, double& latency)
     _inv_fs = float(1.0 / sample_freq);
     _max_block_len = std::max(1, max_block_len);
     const size_t m = size_t((_max_block_len + 3) & ~3);
-    _buf.resize(m, 0.0f);
-    _buf_ovrspl.resize(4 * m, 0.0f);
+    _buf.resize(2 * m, 0.0f);
+    _buf_ovrspl.resize(8 * m, 0.0f);
+    _buf_shaper.resize(4 * m, 0.0f);
     const float f4 = 4 * _sample_freq;
     for (Channel& chn : _chn_arr)
         chn.shaper.set_sample_freq(f4);
@@ -124,11 +123,10 @@ void DistoStage::clear_buffers()
         chn.hpf.clear_buffers();
         chn.lpf.clear_buffers();
         chn.env_lpf.clear_buffers();
-        chn.us->clear_buffers();
-        chn.ds->clear_buffers();
         chn.shaper.clear_buffers();
-        chn.down_align.clear_buffers();
     }
+    _us->clear_buffers();
+    _ds->clear_buffers();
     _first_block_flag = true;
 }
 
@@ -145,30 +143,57 @@ void DistoStage::process_block(float* const* dst_arr, const float* const* src_ar
         _bias_old = _bias;
         _first_block_flag = false;
     }
-    float* buf = _buf.data();
+    const int nc = std::min(nbr_chn, 2);
+    const size_t m = _buf.size() / 2;
+    float* buf_arr[2] = { _buf.data(), _buf.data() + m };
     float* buf4 = _buf_ovrspl.data();
-    for (int c = 0; c < std::min(nbr_chn, 2); ++c)
+    // The base-rate filters of both channels run side by side in SSE lanes.
+    Channel& c0 = _chn_arr[0];
+    Channel& c1 = _chn_arr[1];
+    const float* src1 = (nc > 1) ? src_arr[1] : nullptr;
+    float* dst1 = (nc > 1) ? dst_arr[1] : nullptr;
+    dsp::iir::process_biquad_pair(c0.hpf, c1.hpf, buf_arr[0], src_arr[0], buf_arr[1], src1, n, nc);
+    // The destination holds the envelope until the stage's output replaces it.
+    for (int c = 0; c < nc; ++c)
+        for (int i = 0; i < n; ++i)
+            dst_arr[c][i] = std::fabs(buf_arr[c][i]);
+    dsp::iir::process_biquad_pair(c0.env_lpf, c1.env_lpf, dst_arr[0], dst_arr[0], dst1, dst1, n, nc);
+    for (int c = 0; c < nc; ++c)
     {
-        Channel& chn = _chn_arr[c];
-        float* dst = dst_arr[c];
-        chn.hpf.process_block(buf, src_arr[c], n);
-        // The destination holds the envelope until the stage's output replaces it.
-        for (int i = 0; i < n; ++i)
-            dst[i] = std::fabs(buf[i]);
-        chn.env_lpf.process_block(dst, dst, n);
-        for (int i = 0; i < n; ++i)
+        float* buf = buf_arr[c];
+        const float* dst = dst_arr[c];
+        if (_bias_old == _bias && _gain_pre_old == _gain_pre)
         {
-            buf[i] += dst[i] * ramp_at(_bias_old, _bias, i, n);
-            buf[i] *= ramp_at(_gain_pre_old, _gain_pre, i, n);
+            // Settled: ramp_at gives the end value exactly.
+            for (int i = 0; i < n; ++i)
+            {
+                buf[i] += dst[i] * _bias;
+                buf[i] *= _gain_pre;
+            }
         }
-        chn.us->process_block(buf4, buf, n);
-        chn.shaper.process_block(_kind, buf4, buf4, 4 * n);
-        chn.down_align.process_block(buf4, 4 * n);
-        chn.ds->process_block(buf, buf4, n);
-        for (int i = 0; i < n; ++i)
-            buf[i] *= ramp_at(_gain_post_old, _gain_post, i, n);
-        chn.lpf.process_block(dst, buf, n);
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                buf[i] += dst[i] * ramp_at(_bias_old, _bias, i, n);
+                buf[i] *= ramp_at(_gain_pre_old, _gain_pre, i, n);
+            }
     }
+    float* buf1 = (nc > 1) ? buf_arr[1] : nullptr;
+    _us->process_block(buf4, buf_arr[0], buf1, n);
+    cdsp::DistTypeProc::process_frames(_chn_arr[0].shaper, _chn_arr[1].shaper, _kind, buf4, 4 * n, nc,
+                                       _buf_shaper.data());
+    _ds->process_block(buf_arr[0], buf1, buf4, n);
+    for (int c = 0; c < nc; ++c)
+    {
+        float* buf = buf_arr[c];
+        if (_gain_post_old == _gain_post)
+            for (int i = 0; i < n; ++i)
+                buf[i] *= _gain_post;
+        else
+            for (int i = 0; i < n; ++i)
+                buf[i] *= ramp_at(_gain_post_old, _gain_post, i, n);
+    }
+    dsp::iir::process_biquad_pair(c0.lpf, c1.lpf, dst_arr[0], buf_arr[0], dst1, buf_arr[1], n, nc);
     _gain_pre_old = _gain_pre;
     _gain_post_old = _gain_post;
     _bias_old = _bias;

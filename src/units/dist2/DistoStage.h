@@ -4,7 +4,7 @@
 // stages in series.
 #pragma once
 
-#include "dsp/halfband/Oversampler4x.h"
+#include "dsp/halfband/Oversampler4xLanes.h"
 #include "dsp/iir/Biquad.h"
 #include "dsp/vbase/AllocAlign.h"
 #include "dsp/vbase/SingleObj.h"
@@ -19,8 +19,10 @@ class DistoStage
 {
 public:
     using BufAlign = std::vector<float, vbase::AllocAlign<float, 16>>;
-    using Upsampler = dsp::iir::Upsampler4xSimd<3, 8>;
-    using Downsampler = dsp::iir::Downsampler4xSimd<3, 8>;
+    // Both channels in the lanes of one pair of samplers; the down-sampler holds the shaped
+    // signal back so that the real delay is the reported latency.
+    using Upsampler = dsp::iir::Upsampler4xLanes<3, 8>;
+    using Downsampler = dsp::iir::Downsampler4xLanes<3, 8, dsp::iir::os4x_align_len>;
 
     /// Number of distortion types.
     static constexpr int nbr_types = 30;
@@ -34,10 +36,7 @@ public:
         dsp::iir::Biquad hpf;      ///< input high-pass
         dsp::iir::Biquad lpf;      ///< output low-pass
         dsp::iir::Biquad env_lpf;  ///< smooths the rectified signal
-        vbase::SingleObj<Upsampler, vbase::AllocAlign<Upsampler, 16>> us;
-        vbase::SingleObj<Downsampler, vbase::AllocAlign<Downsampler, 16>> ds;
         cdsp::DistTypeProc shaper; ///< the type's curve and its states
-        cdsp::DownAlign down_align; ///< aligns the samplers' delay with the reported latency
     };
 
     /// Shaper tables and half-band coefficients made ready (built if nobody has yet).
@@ -76,6 +75,8 @@ private:
 
     const cdsp::ShaperBag* _shaper_bag;
     Channel _chn_arr[2];
+    vbase::SingleObj<Upsampler, vbase::AllocAlign<Upsampler, 16>> _us;
+    vbase::SingleObj<Downsampler, vbase::AllocAlign<Downsampler, 16>> _ds;
     float _sample_freq = 44100;
     float _inv_fs = 1.0f / 44100;
     float _hpf_freq = 30;
@@ -89,8 +90,9 @@ private:
     float _bias_old = 0;
     int _dist_type = 0;
     cdsp::DistKind _kind = cdsp::DistKind::ARCSINH_256;
-    BufAlign _buf;
-    BufAlign _buf_ovrspl;
+    BufAlign _buf;        ///< both channels at the base rate, one after the other
+    BufAlign _buf_ovrspl; ///< both channels at 4x, as frames
+    BufAlign _buf_shaper; ///< one channel at 4x, for the stateful types
     int _max_block_len = 0;
     bool _first_block_flag = true;
 };

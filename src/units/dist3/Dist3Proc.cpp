@@ -1,6 +1,10 @@
 #include "units/dist3/Dist3Proc.h"
 
+#include "dsp/iir/BiquadLanes.h"
 #include "units/scheme/SchemeMath.h"
+
+#include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +41,15 @@ inline float rectify_knee(float v) noexcept
     }
     return 0;
 }
+
+// Channel 0 and 1 values in lanes 0 and 1 of an SSE register.
+inline __m128 pair_of(float v0, float v1) noexcept { return _mm_setr_ps(v0, v1, 0.0f, 0.0f); }
+inline __m128 load_frame(const float* p) noexcept
+{
+    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+}
+inline void store_frame(float* p, __m128 v) noexcept { _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v)); }
+inline float lane_1(__m128 v) noexcept { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))); }
 
 } // namespace dist3_proc_detail
 
@@ -86,6 +99,27 @@ void Dist3Proc::SlewLimiter::process_block(float* buf, int n) noexcept
         buf[i] = y;
     }
     state = y;
+}
+
+void Dist3Proc::SlewLimiter::process_frames(SlewLimiter& l0, SlewLimiter& l1, float* buf, int nbr_frames,
+                                            int nbr_chn) noexcept
+{
+    using namespace dist3_proc_detail;
+    const __m128 up = pair_of(l0.step_up, l1.step_up);
+    const __m128 dn = pair_of(l0.step_dn, l1.step_dn);
+    __m128 y = pair_of(l0.state, l1.state);
+    for (int k = 0; k < nbr_frames; ++k)
+    {
+        const __m128 hi = _mm_add_ps(y, up);
+        const __m128 lo = _mm_sub_ps(y, dn);
+        // minps gives its second operand for a NaN: the upper bound, then maxps the lower one,
+        // as process_block does.
+        y = _mm_max_ps(_mm_min_ps(load_frame(buf + 2 * k), hi), lo);
+        store_frame(buf + 2 * k, y);
+    }
+    l0.state = _mm_cvtss_f32(y);
+    if (nbr_chn > 1)
+        l1.state = lane_1(y);
 }
 
 // ---------------------------------------------------------------- supply
@@ -168,7 +202,7 @@ void Dist3Proc::Psu::process_polarity(Smoother& rail, float& charge, float& x, f
     }
 }
 
-void Dist3Proc::Psu::process_block(float* buf, int n) noexcept
+void Dist3Proc::Psu::process_block(float* buf, int n, int stride) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -179,11 +213,11 @@ void Dist3Proc::Psu::process_block(float* buf, int n) noexcept
         s += dist3_proc_detail::ripple_shape * (s * std::fabs(s) - s);
         const float r = std::fabs(s * inv_load);
         phase += phase_step;
-        float x = buf[i];
+        float x = buf[i * stride];
         process_polarity(rail_pos, charge_pos, x, r);
         x = -x;
         process_polarity(rail_neg, charge_neg, x, r);
-        buf[i] = -x;
+        buf[i * stride] = -x;
     }
 }
 
@@ -191,11 +225,8 @@ void Dist3Proc::Psu::process_block(float* buf, int n) noexcept
 Dist3Proc::Dist3Proc()
 {
     const cdsp::Halfband4xCoefs& hb = cdsp::Halfband4xCoefs::use();
-    for (Channel& chn : _chn_arr)
-    {
-        chn.us->set_coefs(hb.coef_42, hb.coef_21);
-        chn.ds->set_coefs(hb.coef_42, hb.coef_21);
-    }
+    _us->set_coefs(hb.coef_42, hb.coef_21);
+    _ds->set_coefs(hb.coef_42, hb.coef_21);
 }
 
 float Dist3Proc::cot_of(float f) const noexcept
@@ -223,10 +254,11 @@ void Dist3Proc::set_sample_freq(float fs, int max_block_len)
     const float fs4 = 4 * fs;
 
     const size_t len4 = size_t((_max_block_len + 3) & ~3);
-    _buf.assign(len4, 0.0f);
-    _buf_bias.assign(len4, 0.0f);
-    _buf4.assign(len4 * 4, 0.0f);
-    _buf_bias4.assign(len4 * 4, 0.0f);
+    _buf.assign(len4 * 2, 0.0f);
+    _buf_bias.assign(len4 * 2, 0.0f);
+    _buf4.assign(len4 * 8, 0.0f);
+    _buf_bias4.assign(len4 * 8, 0.0f);
+    _buf_shaper.assign(len4 * 4, 0.0f);
 
     // DC blocker at 5 Hz.
     {
@@ -277,18 +309,17 @@ void Dist3Proc::clear_buffers()
         chn.slew_in.state = 0;
         chn.hpf4.clear_buffers();
         chn.bias_prev = 0;
-        chn.us->clear_buffers();
         for (Shaper& s : chn.shaper_arr)
             s.clear_buffers();
         chn.psu.clear_buffers();
         chn.slew_out.state = 0;
         chn.out_filter.clear_buffers();
-        chn.down_align.clear_buffers();
-        chn.ds->clear_buffers();
         std::fill(chn.fdbk_line.begin(), chn.fdbk_line.end(), 0.0f);
         chn.fdbk_write = fdbk_delay & chn.fdbk_mask;
         chn.fdbk_read = 0;
     }
+    _us->clear_buffers();
+    _ds->clear_buffers();
     _ramp_gain.snap();
     _ramp_comp.snap();
     _ramp_bias_s.snap();
@@ -393,15 +424,19 @@ void Dist3Proc::process_sub_block(float* const* dst, const float* const* src, in
         _hpf_dirty = false;
     }
 
-    float* b1 = _buf.data();
-    float* bb = _buf_bias.data();
+    const size_t m = _buf.size() / 2;
+    float* b1_arr[2] = { _buf.data(), _buf.data() + m };
+    float* bb_arr[2] = { _buf_bias.data(), _buf_bias.data() + m };
     float* b4 = _buf4.data();
     float* bb4 = _buf_bias4.data();
-    const int n4 = n * 4;
+    const int n4 = n * 4; // frames at 4x
+    const int n8 = n * 8; // floats of both channels at 4x
 
     for (int c = 0; c < nbr_chn; ++c)
     {
         Channel& chn = _chn_arr[c];
+        float* b1 = b1_arr[c];
+        float* bb = bb_arr[c];
         chn.in_filter.process_block(b1, src[c], n);
 
         // Bias source: the rectified input, or the output of 16 samples before.
@@ -425,49 +460,66 @@ void Dist3Proc::process_sub_block(float* const* dst, const float* const* src, in
             b1[i] *= g;
         }
 
-        chn.us->process_block(b4, b1, n);
+        // The bias at 4x, linearly between base-rate values, into channel c of the frames.
         float p = chn.bias_prev;
+        float* q = bb4 + c;
         for (int i = 0; i < n; ++i)
         {
             const float d = bb[i] - p;
-            bb4[4 * i] = p + d * 0.25f;
-            bb4[4 * i + 1] = p + d * 0.5f;
-            bb4[4 * i + 2] = p + d * 0.75f;
-            bb4[4 * i + 3] = bb[i];
+            q[8 * i] = p + d * 0.25f;
+            q[8 * i + 2] = p + d * 0.5f;
+            q[8 * i + 4] = p + d * 0.75f;
+            q[8 * i + 6] = bb[i];
             p = bb[i];
         }
         chn.bias_prev = p;
+    }
+    if (nbr_chn < 2)
+        for (int i = 0; i < n4; ++i)
+            bb4[2 * i + 1] = 0;
 
-        chn.slew_in.process_block(b4, n4);
-        chn.hpf4.process_block(b4, b4, n4);
+    // Both channels at 4x in the lanes of one register.
+    Channel& c0 = _chn_arr[0];
+    Channel& c1 = _chn_arr[1];
+    float* b1_ch1 = (nbr_chn > 1) ? b1_arr[1] : nullptr;
+    _us->process_block(b4, b1_arr[0], b1_ch1, n);
 
-        if (!_class_b)
+    SlewLimiter::process_frames(c0.slew_in, c1.slew_in, b4, n4, nbr_chn);
+    dsp::iir::process_biquad_frames(c0.hpf4, c1.hpf4, b4, n4, nbr_chn);
+
+    float* scratch = _buf_shaper.data();
+    if (!_class_b)
+    {
+        for (int i = 0; i < n8; ++i)
+            b4[i] += bb4[i];
+        Shaper::process_frames(c0.shaper_arr[0], c1.shaper_arr[0], b4, n4, nbr_chn, scratch);
+    }
+    else
+    {
+        for (int i = 0; i < n8; ++i)
         {
-            for (int i = 0; i < n4; ++i)
-                b4[i] += bb4[i];
-            chn.shaper_arr[0].process_block(b4, b4, n4);
+            const float pos = rectify_knee(bb4[i] + b4[i]);
+            const float neg = rectify_knee(bb4[i] - b4[i]);
+            bb4[i] = pos;
+            b4[i] = -neg;
         }
-        else
-        {
-            for (int i = 0; i < n4; ++i)
-            {
-                const float pos = rectify_knee(bb4[i] + b4[i]);
-                const float neg = rectify_knee(bb4[i] - b4[i]);
-                bb4[i] = pos;
-                b4[i] = -neg;
-            }
-            chn.shaper_arr[0].process_block(b4, b4, n4);
-            chn.shaper_arr[1].process_block(bb4, bb4, n4);
-            for (int i = 0; i < n4; ++i)
-                b4[i] += bb4[i];
-        }
+        Shaper::process_frames(c0.shaper_arr[0], c1.shaper_arr[0], b4, n4, nbr_chn, scratch);
+        Shaper::process_frames(c0.shaper_arr[1], c1.shaper_arr[1], bb4, n4, nbr_chn, scratch);
+        for (int i = 0; i < n8; ++i)
+            b4[i] += bb4[i];
+    }
 
-        chn.slew_out.process_block(b4, n4);
-        if (_psu_on)
-            chn.psu.process_block(b4, n4);
+    SlewLimiter::process_frames(c0.slew_out, c1.slew_out, b4, n4, nbr_chn);
+    if (_psu_on)
+        for (int c = 0; c < nbr_chn; ++c)
+            _chn_arr[c].psu.process_block(b4 + c, n4, 2);
 
-        chn.down_align.process_block(b4, n4);
-        chn.ds->process_block(b1, b4, n);
+    _ds->process_block(b1_arr[0], b1_ch1, b4, n);
+
+    for (int c = 0; c < nbr_chn; ++c)
+    {
+        Channel& chn = _chn_arr[c];
+        float* b1 = b1_arr[c];
         for (int i = 0; i < n; ++i)
             b1[i] *= _ramp_comp.at(i);
 

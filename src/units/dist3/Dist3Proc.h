@@ -5,7 +5,7 @@
 // an output low-pass with the same DC blocker. Two channels of state; one or two processed.
 #pragma once
 
-#include "dsp/halfband/Oversampler4x.h"
+#include "dsp/halfband/Oversampler4xLanes.h"
 #include "dsp/iir/Biquad.h"
 #include "dsp/vbase/AllocAlign.h"
 #include "dsp/vbase/SingleObj.h"
@@ -33,6 +33,12 @@ public:
     int get_type() const noexcept { return _type; }
     /// Shapes n samples; dst may equal src.
     void process_block(float* dst, const float* src, int n) { _proc.process_block(_kind, dst, src, n); }
+    /// Shapes nbr_frames interleaved frames of both channels in place, channel c through s_c
+    /// (of the same type); scratch holds nbr_frames floats.
+    static void process_frames(Shaper& s0, Shaper& s1, float* buf, int nbr_frames, int nbr_chn, float* scratch)
+    {
+        cdsp::DistTypeProc::process_frames(s0._proc, s1._proc, s0._kind, buf, nbr_frames, nbr_chn, scratch);
+    }
 
 private:
     cdsp::DistTypeProc _proc;
@@ -44,8 +50,10 @@ class Dist3Proc
 {
 public:
     using BufAlign = std::vector<float, vbase::AllocAlign<float, 16>>;
-    using Upsampler = dsp::iir::Upsampler4xSimd<3, 8>;
-    using Downsampler = dsp::iir::Downsampler4xSimd<3, 8>;
+    // Both channels in the lanes of one pair of samplers; the down-sampler holds the shaped
+    // signal back so that the real delay is the reported latency.
+    using Upsampler = dsp::iir::Upsampler4xLanes<3, 8>;
+    using Downsampler = dsp::iir::Downsampler4xLanes<3, 8, dsp::iir::os4x_align_len>;
 
     /// Feedback delay of the bias source "Feedback", and so the longest piece with it.
     static constexpr int fdbk_delay = 16;
@@ -87,6 +95,9 @@ public:
         void set_sample_freq(float fs4) noexcept;
         void set_rate(float r) noexcept;
         void process_block(float* buf, int n) noexcept;
+        /// Both channels' limiters (l0, l1) on nbr_frames interleaved frames in place, in SSE
+        /// lanes; with nbr_chn 1, l1 keeps its state.
+        static void process_frames(SlewLimiter& l0, SlewLimiter& l1, float* buf, int nbr_frames, int nbr_chn) noexcept;
     };
 
     /// The supply model: two rails charged by a rectified ripple, discharged by the signal.
@@ -119,8 +130,8 @@ public:
         void clear_buffers() noexcept;
         /// One sample of one polarity: x limited to the rail, the rail charged or discharged.
         void process_polarity(Smoother& rail, float& charge, float& x, float ripple) const noexcept;
-        /// The model on n samples in place.
-        void process_block(float* buf, int n) noexcept;
+        /// The model on n samples in place, every stride-th float of buf.
+        void process_block(float* buf, int n, int stride = 1) noexcept;
     };
 
     class Channel
@@ -131,13 +142,10 @@ public:
         SlewLimiter slew_in;
         dsp::iir::Biquad hpf4;        ///< high-pass run at 4x (40 Hz at 4x)
         float bias_prev = 0;          ///< last base-rate bias value (interpolation)
-        vbase::SingleObj<Upsampler, vbase::AllocAlign<Upsampler, 16>> us;
         Shaper shaper_arr[2];         ///< [0] class A, or the negative half in class B; [1] the positive half
         Psu psu;
         SlewLimiter slew_out;
-        cdsp::DownAlign down_align;   ///< aligns the samplers' delay with the reported latency
         dsp::iir::Biquad out_filter;  ///< first-order low-pass x DC blocker
-        vbase::SingleObj<Downsampler, vbase::AllocAlign<Downsampler, 16>> ds;
         BufAlign fdbk_line;           ///< output fed back to the bias (power-of-two ring)
         int fdbk_mask = 0;
         int fdbk_write = 0;
@@ -185,6 +193,8 @@ private:
     float _sample_freq = 44100;
     float _inv_fs = 1.0f / 44100;
     Channel _chn_arr[2];
+    vbase::SingleObj<Upsampler, vbase::AllocAlign<Upsampler, 16>> _us;
+    vbase::SingleObj<Downsampler, vbase::AllocAlign<Downsampler, 16>> _ds;
     float _hpf_freq = 20;
     float _bias_lpf_freq = 100;
     float _lpf_freq = 20000;
@@ -199,10 +209,11 @@ private:
     float _dc_b0 = 1;
     float _dc_b1 = 0;
     float _dc_a1 = 0;
-    BufAlign _buf;
-    BufAlign _buf_bias;
-    BufAlign _buf4;
-    BufAlign _buf_bias4;
+    BufAlign _buf;        ///< both channels at the base rate, one after the other
+    BufAlign _buf_bias;   ///< their bias sources, likewise
+    BufAlign _buf4;       ///< both channels at 4x, as frames
+    BufAlign _buf_bias4;  ///< their bias at 4x (the positive half in class B), as frames
+    BufAlign _buf_shaper; ///< one channel at 4x, for the stateful types
     int _max_block_len = 0;
 };
 

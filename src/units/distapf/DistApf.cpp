@@ -53,11 +53,8 @@ DistApf::DistApf (piapi::HostInterface& host_ref)
     set_ramp (DistApfDesc::Param_GAIN, 0.01);
 
     const Coefs& coefs = use_coefs ();
-    for (Channel& chn : chn_arr)
-    {
-        chn.us.set_coefs (coefs._coef_42.data (), coefs._coef_21.data ());
-        chn.ds.set_coefs (coefs._coef_42.data (), coefs._coef_21.data ());
-    }
+    us->set_coefs (coefs._coef_42.data (), coefs._coef_21.data ());
+    ds->set_coefs (coefs._coef_42.data (), coefs._coef_21.data ());
     buf_ovrspl.resize (size_t (2 * 4 * max_block_len));
 }
 
@@ -114,9 +111,9 @@ void DistApf::clear_buffers () noexcept
         chn.drive = 0;
         chn.apf_x1 = 0;
         chn.apf_y1 = 0;
-        chn.us.clear_buffers ();
-        chn.ds.clear_buffers ();
     }
+    us->clear_buffers ();
+    ds->clear_buffers ();
     gain_old = gain;
 }
 
@@ -143,28 +140,24 @@ void DistApf::process_channels (float* const out_arr [], const float* const in_a
     const float g_beg = gain_old;
     const float g_end = gain;
     const int n = ovrspl_flag ? 4 * len : len;
-    const size_t stride = buf_ovrspl.size () / 2;
 
     // g(i) = g_beg + (g_end - g_beg) x i / n, the 1/n read as 4/n from the table (groups of four).
     const float inv4 = (n <= 1024) ? vbase::ToolsSimd::_inv_table_4 [size_t (n)] : 4.f / float (n);
     const float step = (g_end - g_beg) * inv4 * 0.25f;
 
-    const float* src [2];
-    float* dst [2];
-    for (int c = 0; c < nbr_chn; ++c)
+    // Channel c's sample i is at src [c] [i x stride]: the frames of both channels at 4x.
+    const float* src [2] = { in_arr [0] + beg, (nbr_chn > 1) ? in_arr [1] + beg : nullptr };
+    float* dst [2] = { out_arr [0] + beg, (nbr_chn > 1) ? out_arr [1] + beg : nullptr };
+    int stride = 1;
+    float* ovr = buf_ovrspl.data ();
+    if (ovrspl_flag)
     {
-        float* ovr = buf_ovrspl.data () + stride * size_t (c);
-        if (ovrspl_flag)
-        {
-            chn_arr [size_t (c)].us.process_block (ovr, in_arr [c] + beg, len);
-            src [c] = ovr;
-            dst [c] = ovr;
-        }
-        else
-        {
-            src [c] = in_arr [c] + beg;
-            dst [c] = out_arr [c] + beg;
-        }
+        us->process_block (ovr, src [0], src [1], len);
+        src [0] = ovr;
+        src [1] = ovr + 1;
+        dst [0] = ovr;
+        dst [1] = ovr + 1;
+        stride = 2;
     }
 
     // Drive (the ramped gain times the signal, limited to +-0.5), slew limit, coefficient and
@@ -197,11 +190,11 @@ void DistApf::process_channels (float* const out_arr [], const float* const in_a
         float* o1 = dst [1];
         for (int i = 0; i < n; ++i)
         {
-            const float x0 = s0 [i];
-            const float xr = s1 [i];
+            const float x0 = s0 [i * stride];
+            const float xr = s1 [i * stride];
             const float g = g_beg + step * float (i);
-            o0 [i] = run_sample (g, x0, d0, x10, y10);
-            o1 [i] = run_sample (g, xr, d1, x11, y11);
+            o0 [i * stride] = run_sample (g, x0, d0, x10, y10);
+            o1 [i * stride] = run_sample (g, xr, d1, x11, y11);
         }
         c0.drive = d0, c0.apf_x1 = x10, c0.apf_y1 = y10;
         c1.drive = d1, c1.apf_x1 = x11, c1.apf_y1 = y11;
@@ -211,17 +204,14 @@ void DistApf::process_channels (float* const out_arr [], const float* const in_a
         Channel& c0 = chn_arr [0];
         for (int i = 0; i < n; ++i)
         {
-            const float x = src [0] [i];
-            dst [0] [i] = run_sample (g_beg + step * float (i), x, c0.drive, c0.apf_x1, c0.apf_y1);
+            const float x = src [0] [i * stride];
+            dst [0] [i * stride] = run_sample (g_beg + step * float (i), x, c0.drive, c0.apf_x1, c0.apf_y1);
         }
     }
 
     if (ovrspl_flag)
     {
-        for (int c = 0; c < nbr_chn; ++c)
-        {
-            chn_arr [size_t (c)].ds.process_block (out_arr [c] + beg, buf_ovrspl.data () + stride * size_t (c), len);
-        }
+        ds->process_block (out_arr [0] + beg, (nbr_chn > 1) ? out_arr [1] + beg : nullptr, ovr, len);
     }
 }
 

@@ -2,8 +2,9 @@
 // break frequency follows that channel's own slew-limited, driven signal; optionally at 4x.
 #pragma once
 
-#include "dsp/halfband/Oversampler4x.h"
+#include "dsp/halfband/Oversampler4xLanes.h"
 #include "dsp/vbase/AllocAlign.h"
+#include "dsp/vbase/SingleObj.h"
 #include "units/distapf/DistApfDesc.h"
 #include "units/scheme/UnitScheme.h"
 
@@ -29,18 +30,16 @@ public:
         std::array<double, 8> _coef_21;  // 1x <-> 2x stage, transition 0.0159287
     };
 
-    // One channel: drive and all-pass states and the channel's samplers.
-    struct alignas (16) Channel
+    // One channel: drive and all-pass states.
+    struct Channel
     {
         float drive = 0;   // last slew-limited drive value
         float apf_x1 = 0;  // last input of the all-pass
         float apf_y1 = 0;  // last output of the all-pass
-        dsp::iir::Upsampler4xSimd<3, 8> us;
-        dsp::iir::Downsampler4xSimd<3, 8> ds;
     };
 
     // Keeps the host, builds the descriptor, the parameter states with their defaults and flags,
-    // and loads both channels' samplers with the shared coefficients.
+    // and loads the samplers with the shared coefficients.
     explicit DistApf (piapi::HostInterface& host);
 
     // Polls the change flags and recomputes the drive, slew and coefficient factors.
@@ -74,7 +73,12 @@ private:
     vbase::util::NotificationFlagCascadeSingle param_change_flag_gain;
     vbase::util::NotificationFlagCascadeSingle param_change_flag_ovrspl;
 
-    std::vector<Channel, vbase::AllocAlign<Channel, 16>> chn_arr;
+    std::vector<Channel> chn_arr;
+    // Both channels' 4x samplers in SSE lanes; the oversampled block as frames of both channels.
+    using Upsampler = dsp::iir::Upsampler4xLanes<3, 8>;
+    using Downsampler = dsp::iir::Downsampler4xLanes<3, 8>;
+    vbase::SingleObj<Upsampler, vbase::AllocAlign<Upsampler, 16>> us;
+    vbase::SingleObj<Downsampler, vbase::AllocAlign<Downsampler, 16>> ds;
     std::vector<float, vbase::AllocAlign<float, 16>> buf_ovrspl;
     float gain = 1;
     float gain_old = 1;

@@ -65,10 +65,6 @@ MoogLpf::MoogLpf(vad::piapi::HostInterface &host_ref) : UnitScheme(host_ref)
     upsampler.set_coefs(t._coef_42, t._coef_21);
     upsampler_sc.set_coefs(t._coef_42, t._coef_21);
     downsampler.set_coefs(t._coef_42, t._coef_21);
-    for (__m128 &v : down_align)
-    {
-        v = _mm_setzero_ps();
-    }
 }
 
 // ---------------------------------------------------------------- ramps
@@ -258,10 +254,6 @@ void MoogLpf::clear_channels()
     upsampler.clear_buffers();
     upsampler_sc.clear_buffers();
     downsampler.clear_buffers();
-    for (__m128 &v : down_align)
-    {
-        v = _mm_setzero_ps();
-    }
     for (Channel &chn : chn_arr)
     {
         chn.self_fm_spl = 0;
@@ -358,22 +350,10 @@ int MoogLpf::process_piece(const vad::piapi::ProcInfo &proc)
             upsampler_sc.process_block(bs, sc0 + pos, (sc1 != nullptr) ? sc1 + pos : nullptr, len);
         }
         dispatch_lanes(len, nbr_chn, sc);
-        hold_back_for_downsampler(len);
         float *dst1 = (nbr_chn > 1) ? proc.out_buf_arr[1] + pos : nullptr;
         downsampler.process_block(proc.out_buf_arr[0] + pos, dst1, bm, len);
     }
     return nbr_chn;
-}
-
-void MoogLpf::hold_back_for_downsampler(int len)
-{
-    const int len_os = len * _os_ratio;
-    __m128 *bm = reinterpret_cast<__m128 *>(buf_main.data());
-    __m128 newest[_down_align_len];
-    std::copy(bm + len_os - _down_align_len, bm + len_os, newest);
-    std::copy_backward(bm, bm + len_os - _down_align_len, bm + len_os);
-    std::copy(std::begin(down_align), std::end(down_align), bm);
-    std::copy(std::begin(newest), std::end(newest), down_align);
 }
 
 void MoogLpf::dispatch_lanes(int len, int nbr_chn, bool sc)

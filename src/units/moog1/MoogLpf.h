@@ -5,12 +5,12 @@
 // each gets what the one-channel chain gives.
 #pragma once
 
+#include "dsp/halfband/Oversampler4xLanes.h"
 #include "dsp/iir/Biquad.h"
 #include "dsp/vbase/AllocAlign.h"
 #include "units/moog1/FltWrap.h"
 #include "units/moog1/MoogLpfDesc.h"
 #include "units/moog1/MoogLpfTables.h"
-#include "units/moog1/Oversampler4xLanes.h"
 #include "units/scheme/UnitScheme.h"
 
 #include <array>
@@ -28,11 +28,6 @@ public:
     // Host samples per sub-block; the oversampled work buffers hold 4 times as many.
     static constexpr int _sub_block_len = 64;
     static constexpr int _os_ratio = 4;
-    // The down-sampler computes each output from the newest input pair of each stage, 3 samples
-    // at the oversampled rate ahead of the polyphase form the reported latency counts (the
-    // 1 kHz group delay of path 0 of every stage, up and down). Holding the oversampled signal
-    // back by 3 samples makes the real delay that latency (3.77 samples at 44.1 kHz, reported 4).
-    static constexpr int _down_align_len = 3;
 
     // Half-band all-pass coefficients of the 4x samplers: 3 for the 2x <-> 4x stage
     // (transition 0.255) and 8 for the 1x <-> 2x stage (transition 0.01).
@@ -121,7 +116,6 @@ private:
     template <typename WSF, bool TAPS, bool SC, bool SELF>
     void run_lanes(int len, int nbr_chn);
     void dispatch_lanes(int len, int nbr_chn, bool sc);
-    void hold_back_for_downsampler(int len);
     // Natural value at block end, limited to the descriptor's range; the default when not finite.
     float read_param_end(int index, float dflt) const;
 
@@ -133,12 +127,11 @@ private:
     AmpRamp self_amp_ramp;
     bool sc_on = false;
     bool self_on = false;
-    // Both channels' 4x samplers, channel c in the lanes of channel c (see Oversampler4xLanes).
-    Upsampler4xLanes<3, 8> upsampler;
-    Upsampler4xLanes<3, 8> upsampler_sc;
-    Downsampler4xLanes<3, 8> downsampler;
-    // The last oversampled lane samples held back before the down-sampler (_down_align_len).
-    __m128 down_align[_down_align_len];
+    // Both channels' 4x samplers, channel c in the lanes of channel c; the down-sampler holds
+    // the filtered signal back so that the real delay is the reported latency.
+    dsp::iir::Upsampler4xLanes<3, 8> upsampler;
+    dsp::iir::Upsampler4xLanes<3, 8> upsampler_sc;
+    dsp::iir::Downsampler4xLanes<3, 8, dsp::iir::os4x_align_len> downsampler;
     // Lane buffers of the oversampled signal and side-chain modulation: one __m128 (4 floats)
     // per oversampled sample, channel c in lane c.
     AlignedBuf buf_main;

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <thread>
+#include <vector>
 
 namespace shaper_bag_test
 {
@@ -151,6 +153,36 @@ TEST(ShaperBag, TwoThreadsBuildEachTableOnce)
     EXPECT_EQ(seen[0], seen[1]);
     EXPECT_EQ(&ShaperBag::use(), seen[0]);
     EXPECT_EQ(ShaperBag::get_nbr_tables_built(), int(ShaperBag::Shape_NBR_ELT));
+}
+
+TEST(ShaperBag, BlockEvaluationIsEvalBitForBit)
+{
+    // process_block runs four samples per SSE register: every lane must take eval's piece and
+    // its ends, whatever the block length (a tail of 1..3 samples goes through eval itself).
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const ShaperBag& bag = ShaperBag::use();
+    for (const TableCase& tc : table_cases)
+    {
+        SCOPED_TRACE(int(tc.shape));
+        const ShaperTable& t = bag.use_table(tc.shape);
+        std::vector<float> x = { 0.0f, -0.0f, 1e-40f, -1e-40f, inf, -inf, nan, 1e5f, -1e5f,
+                                 float(tc.val_min), float(tc.val_max), float(tc.val_min) - 1, float(tc.val_max) + 1 };
+        // A sweep past both ends in steps that fall on grid points, midpoints and between.
+        const double span = double(tc.val_max - tc.val_min) + 4;
+        for (int k = 0; k <= 4001; ++k)
+            x.push_back(float(double(tc.val_min) - 2 + span * double(k) / 4001.0));
+        std::vector<float> y(x.size());
+        for (size_t len : { x.size(), x.size() - 1, x.size() - 2, x.size() - 3 })
+        {
+            t.process_block(y.data(), x.data(), int(len));
+            for (size_t i = 0; i < len; ++i)
+            {
+                const float e = t.eval(x[i]);
+                ASSERT_EQ(std::memcmp(&y[i], &e, sizeof(float)), 0) << x[i] << " -> " << y[i] << " / " << e;
+            }
+        }
+    }
 }
 
 } // namespace shaper_bag_test

@@ -1,14 +1,13 @@
 #pragma once
 
-// Runs a distortion unit the way the wrappers do (2 inputs, 2 distinct outputs, blocks of up to
-// 64 samples, events with the first block), and the measurements its tests share: a filter's
-// complex response from its coefficients, group delay from an impulse response, descriptor rows.
+// The distortion units' tests: the library units' runner (LibraryUnitRunner.h) and the
+// measurements these tests share: a filter's complex response from its coefficients, group
+// delay from an impulse response, descriptor rows.
 
 #include "dsp/iir/Biquad.h"
 #include "dsp/piapi/EventTs.h"
 #include "dsp/piapi/PluginDescInterface.h"
-#include "dsp/piapi/PluginInterface.h"
-#include "dsp/piapi/ProcInfo.h"
+#include "../LibraryUnitRunner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,62 +18,19 @@
 
 namespace dist_test_runner
 {
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = unit_runner::kPi;
 
-/// Stereo signal.
-struct Stereo
-{
-    std::vector<float> l, r;
-    explicit Stereo(size_t n = 0, float v = 0.0f) : l(n, v), r(n, v) {}
-};
-
-/// One block from in to out with the events.
-inline void run_block(vad::piapi::PluginInterface& unit, const float* const* in, float* const* out, int nbr_in,
-                      int nbr_out, int n, const std::vector<vad::piapi::EventTs>& events = {})
-{
-    std::vector<const vad::piapi::EventTs*> ptrs;
-    for (const auto& e : events)
-        ptrs.push_back(&e);
-    vad::piapi::ProcInfo p;
-    p.in_buf_arr = in;
-    p.out_buf_arr = out;
-    p.nbr_in_chn = nbr_in;
-    p.nbr_out_chn = nbr_out;
-    p.nbr_spl = n;
-    p.evt_arr = ptrs.empty() ? nullptr : ptrs.data();
-    p.nbr_evt = int(ptrs.size());
-    unit.process_block(p);
-}
-
-/// A whole stereo signal in blocks of `block`; the events go with the first block.
-inline Stereo run(vad::piapi::PluginInterface& unit, const Stereo& in, int block = 64,
-                  const std::vector<vad::piapi::EventTs>& events = {})
-{
-    Stereo out(in.l.size());
-    for (size_t s = 0; s < in.l.size(); s += size_t(block))
-    {
-        const int n = int(std::min<size_t>(size_t(block), in.l.size() - s));
-        const float* ins[2] = { in.l.data() + s, in.r.data() + s };
-        float* outs[2] = { out.l.data() + s, out.r.data() + s };
-        run_block(unit, ins, outs, 2, 2, n, s == 0 ? events : std::vector<vad::piapi::EventTs> {});
-    }
-    return out;
-}
+// The block runner and the signals of every library unit's tests.
+using unit_runner::run;
+using unit_runner::run_block;
+using unit_runner::sine;
+using unit_runner::Stereo;
 
 /// A parameter event with a natural value, converted by the unit's own descriptor.
 inline vad::piapi::EventTs param_nat(const vad::piapi::PluginDescInterface& desc, int index, double nat)
 {
     const double nrm = desc.get_param_info(vad::piapi::ParamCateg_GLOBAL, index).conv_nat_to_nrm(nat);
     return vad::piapi::EventTs::make_param(0, index, float(nrm));
-}
-
-/// A sine on both channels.
-inline Stereo sine(size_t n, double hz, double rate, double amp = 1.0)
-{
-    Stereo s(n);
-    for (size_t i = 0; i < n; ++i)
-        s.l[i] = s.r[i] = float(amp * std::sin(2.0 * pi * hz * double(i) / rate));
-    return s;
 }
 
 /// Uniform noise in -amp..amp, different per channel.
@@ -124,14 +80,7 @@ inline double group_delay_impulse(const std::vector<float>& h, double w)
 inline std::complex<double> response_at(const std::vector<float>& in, const std::vector<float>& out, double hz,
                                         double rate, size_t from, size_t to)
 {
-    std::complex<double> a, b;
-    for (size_t i = from; i < to; ++i)
-    {
-        const std::complex<double> e = std::polar(1.0, -2.0 * pi * hz * double(i) / rate);
-        a += double(in[i]) * e;
-        b += double(out[i]) * e;
-    }
-    return b / a;
+    return unit_runner::response(in, out, hz, rate, from, to);
 }
 
 /// Group delay (samples) at `hz` of a unit measured with two sines `dhz` either side:
