@@ -22,6 +22,9 @@
 #include "units/dist3/Dist3.h"
 #include "units/distpwm/DistoPwm.h"
 #include "units/dtone1/DistTone.h"
+#include "units/lpfs/Squeezer.h"
+#include "units/nzcl/NoiseChlorine.h"
+#include "units/spkem/SpeakerEmu.h"
 #include "units/wah1/Wah.h"
 #include "units/wah2/Wah2.h"
 
@@ -107,6 +110,9 @@ template <> struct LibraryUnitOf<66> { using type = vad::pi::dist2::Disto2x; };
 template <> struct LibraryUnitOf<67> { using type = vad::pi::distpwm::DistoPwm; };
 template <> struct LibraryUnitOf<69> { using type = vad::pi::dist1::DistoSimple; };
 template <> struct LibraryUnitOf<70> { using type = vad::pi::dtone1::DistTone; };
+template <> struct LibraryUnitOf<78> { using type = vad::pi::nzcl::NoiseChlorine; };
+template <> struct LibraryUnitOf<83> { using type = vad::pi::spkem::SpeakerEmu; };
+template <> struct LibraryUnitOf<84> { using type = vad::pi::lpfs::Squeezer; };
 template <> struct LibraryUnitOf<86> { using type = vad::pi::wah1::Wah; };
 template <> struct LibraryUnitOf<87> { using type = vad::pi::wah2::Wah2; };
 
