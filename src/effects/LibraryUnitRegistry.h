@@ -23,6 +23,7 @@
 #include "units/distpwm/DistoPwm.h"
 #include "units/dtone1/DistTone.h"
 #include "units/lpfs/Squeezer.h"
+#include "units/nzbl/NoiseBleach.h"
 #include "units/nzcl/NoiseChlorine.h"
 #include "units/spkem/SpeakerEmu.h"
 #include "units/wah1/Wah.h"
@@ -110,6 +111,7 @@ template <> struct LibraryUnitOf<66> { using type = vad::pi::dist2::Disto2x; };
 template <> struct LibraryUnitOf<67> { using type = vad::pi::distpwm::DistoPwm; };
 template <> struct LibraryUnitOf<69> { using type = vad::pi::dist1::DistoSimple; };
 template <> struct LibraryUnitOf<70> { using type = vad::pi::dtone1::DistTone; };
+template <> struct LibraryUnitOf<77> { using type = vad::pi::nzbl::NoiseBleach; };
 template <> struct LibraryUnitOf<78> { using type = vad::pi::nzcl::NoiseChlorine; };
 template <> struct LibraryUnitOf<83> { using type = vad::pi::spkem::SpeakerEmu; };
 template <> struct LibraryUnitOf<84> { using type = vad::pi::lpfs::Squeezer; };
