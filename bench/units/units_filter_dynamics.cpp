@@ -101,7 +101,7 @@ void run_unit (benchmark::State& state)
         unit->process_block (p);
     };
     send (evts, 0);
-    std::vector<piapi::EventTs> every (size_t (nbr_param));
+    std::vector<piapi::EventTs> every (static_cast<size_t> (nbr_param));
     int pos = 0;
     long blocks = 0;
     for (auto _ : state)
