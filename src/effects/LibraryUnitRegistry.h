@@ -37,6 +37,10 @@
 #include "units/trem1/Tremolo.h"
 #include "units/tremh/HarmTrem.h"
 #include "units/zavod/ZavodEzud.h"
+#include "units/lpfs/Squeezer.h"
+#include "units/nzbl/NoiseBleach.h"
+#include "units/nzcl/NoiseChlorine.h"
+#include "units/spkem/SpeakerEmu.h"
 #include "units/wah1/Wah.h"
 #include "units/wah2/Wah2.h"
 
@@ -133,6 +137,10 @@ template <> struct LibraryUnitOf<72> { using type = vad::pi::fv::Freeverb; };
 template <> struct LibraryUnitOf<73> { using type = vad::pi::freqsh::FrequencyShifter; };
 template <> struct LibraryUnitOf<80> { using type = vad::pi::phase2::Phaser2; };
 template <> struct LibraryUnitOf<76> { using type = vad::pi::moog1::MoogLpf; };
+template <> struct LibraryUnitOf<77> { using type = vad::pi::nzbl::NoiseBleach; };
+template <> struct LibraryUnitOf<78> { using type = vad::pi::nzcl::NoiseChlorine; };
+template <> struct LibraryUnitOf<83> { using type = vad::pi::spkem::SpeakerEmu; };
+template <> struct LibraryUnitOf<84> { using type = vad::pi::lpfs::Squeezer; };
 template <> struct LibraryUnitOf<86> { using type = vad::pi::wah1::Wah; };
 template <> struct LibraryUnitOf<87> { using type = vad::pi::wah2::Wah2; };
 template <> struct LibraryUnitOf<85> { using type = vad::pi::trem1::Tremolo; };

@@ -7,16 +7,96 @@ namespace vad::dsp::iir
 
 void BiquadPackSimd::reserve(int nbr_stages, int nbr_chn)
 {
+    const int old_stages = _nbr_stages;
+    const int old_chn = _nbr_chn;
+    const int old_per_chn = (old_stages + 3) / 4;
     _nbr_stages = std::max(nbr_stages, 0);
     _nbr_chn = std::max(nbr_chn, 0);
-    _coefs.resize(std::size_t(_nbr_stages) * std::size_t(_nbr_chn));
+    const int new_per_chn = (_nbr_stages + 3) / 4;
+    const std::size_t nbr_coefs = std::size_t(_nbr_stages) * std::size_t(_nbr_chn);
+    // Grown before the records move up, shrunk after they moved down.
+    if (_coefs.size() < nbr_coefs)
+    {
+        _coefs.resize(nbr_coefs);
+    }
     // Enough packs for stages across lanes and for channels across lanes.
-    const int packs = std::max(_nbr_chn * ((_nbr_stages + 3) / 4), _nbr_stages * ((_nbr_chn + 3) / 4));
+    const int packs = std::max(_nbr_chn * new_per_chn, _nbr_stages * ((_nbr_chn + 3) / 4));
     if (int(_packs.size()) < packs)
     {
         Pack fresh;
         fresh.ramp_len = _ramp_len;
         _packs.resize(std::size_t(packs), fresh);
+    }
+
+    // Sections that exist in both layouts keep their coefficients and states: a channel's
+    // records move to its new place (from the last channel down when the records grow, from
+    // the first up when they shrink, so nothing is overwritten before it has moved); every
+    // other section starts at unity with zero state. Nothing allocates once the container has
+    // been sized for the largest layout.
+    const int keep_chn = std::min(old_chn, _nbr_chn);
+    const int keep_stages = std::min(old_stages, _nbr_stages);
+    const int keep_packs = std::min(old_per_chn, new_per_chn);
+    auto move_chn = [&](int c) {
+        for (int s = 0; s < keep_stages; ++s)
+        {
+            _coefs[std::size_t(c) * std::size_t(_nbr_stages) + std::size_t(s)]
+                = _coefs[std::size_t(c) * std::size_t(old_stages) + std::size_t(s)];
+        }
+        for (int j = 0; j < keep_packs; ++j)
+        {
+            const std::size_t from = std::size_t(c * old_per_chn + j);
+            const std::size_t to = std::size_t(c * new_per_chn + j);
+            if (from != to)
+            {
+                _packs[to] = _packs[from];
+            }
+        }
+    };
+    if (_nbr_stages > old_stages)
+    {
+        for (int c = keep_chn - 1; c >= 0; --c)
+            move_chn(c);
+    }
+    else
+    {
+        for (int c = 0; c < keep_chn; ++c)
+            move_chn(c);
+    }
+    for (int c = 0; c < _nbr_chn; ++c)
+    {
+        const int from_stage = (c < keep_chn) ? keep_stages : 0;
+        for (int s = from_stage; s < _nbr_stages; ++s)
+        {
+            Coefs &cf = _coefs[std::size_t(c) * std::size_t(_nbr_stages) + std::size_t(s)];
+            cf = Coefs();
+            cf.b[0] = 1;
+            cf.a[0] = 1;
+        }
+        for (int s = from_stage; s < new_per_chn * 4; ++s)
+        {
+            reset_lane(_packs[std::size_t(c * new_per_chn + s / 4)], s & 3);
+        }
+    }
+    _coefs.resize(nbr_coefs);
+}
+
+void BiquadPackSimd::reset_lane(Pack &p, int lane)
+{
+    if (p.ramp_pos >= 0)
+    {
+        finish_ramp(p);
+    }
+    Biquad4SimdData &d = p.filter.data;
+    d.b0[lane] = 1;
+    d.b1[lane] = d.b2[lane] = 0;
+    d.a0[lane] = 1;
+    d.a1[lane] = d.a2[lane] = 0;
+    d.mem_x[0][lane] = d.mem_x[1][lane] = 0;
+    d.mem_y[0][lane] = d.mem_y[1][lane] = 0;
+    for (int r = 0; r < NBR_ROWS; ++r)
+    {
+        p.target[r][lane] = (r == 0) ? 1.0f : 0.0f;
+        p.step[r][lane] = 0;
     }
 }
 

@@ -20,7 +20,10 @@ public:
         float a[3] = {0, 0, 0};
     };
 
-    // Sizes the container for nbr_stages sections in series on each of nbr_chn channels.
+    // Sizes the container for nbr_stages sections in series on each of nbr_chn channels. A new
+    // layout keeps the coefficients and states of the sections and channels present before and
+    // after; the others start at unity with zero state. No allocation within the largest size
+    // reserved so far.
     void reserve(int nbr_stages, int nbr_chn);
     // Length in samples over which coefficient changes glide (0: they apply at once); taken by
     // every pack, existing and new. A running ramp keeps its own length.
@@ -65,6 +68,7 @@ private:
     }
     static float *row(Biquad4SimdData &d, int r);
     static void finish_ramp(Pack &p);
+    static void reset_lane(Pack &p, int lane);
     static int run_ramp(Pack &p, float *dst, const float *src, int nbr_spl);
 
     std::vector<Coefs> _coefs;

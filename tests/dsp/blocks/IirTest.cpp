@@ -227,6 +227,54 @@ TEST(BiquadPackSimd, ReserveSizesForBothLayoutsAndProcessesEachChannelCascade)
     }
 }
 
+TEST(BiquadPackSimd, NewLayoutKeepsTheSectionsPresentBeforeAndAfter)
+{
+    iir::BiquadPackSimd pack;
+    pack.reserve(8, 2); // the largest layout first: later ones move records within it
+    pack.reserve(3, 2);
+    float b[3], a[3];
+    design_lowpass(b, a, 1200, 44100, 0.9);
+    iir::Biquad ref[2][3];
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < 3; ++s)
+        {
+            pack.set_biquad(s, c, b, a);
+            ref[c][s].set_z_eq(b, a);
+        }
+    auto run_both = [&](int nbr_chn, int nbr_ref_stages, unsigned seed) {
+        std::vector<float> x0 = noise(40, seed), x1 = noise(40, seed + 1);
+        const std::vector<float> in0 = x0, in1 = x1;
+        float *d[2] = {x0.data(), x1.data()};
+        pack.process_block(d, d, 40);
+        for (size_t i = 0; i < 40; ++i)
+        {
+            float v0 = in0[i], v1 = in1[i];
+            for (int s = 0; s < nbr_ref_stages; ++s)
+            {
+                v0 = ref[0][s].process_sample(v0);
+                if (nbr_chn > 1)
+                    v1 = ref[1][s].process_sample(v1);
+            }
+            ASSERT_NEAR(x0[i], v0, 1e-5f) << i;
+            if (nbr_chn > 1)
+            {
+                ASSERT_NEAR(x1[i], v1, 1e-5f) << i;
+            }
+        }
+    };
+    run_both(2, 3, 20);
+    // More sections: the three kept ones continue, the new ones pass unchanged.
+    pack.reserve(6, 2);
+    EXPECT_EQ(pack.get_nbr_coef_records(), 12);
+    EXPECT_EQ(pack.get_biquad(2, 1).b[0], b[0]);
+    EXPECT_EQ(pack.get_biquad(4, 1).b[0], 1.0f);
+    run_both(2, 3, 30);
+    // Fewer sections and one channel: channel 0's first two continue.
+    pack.reserve(2, 1);
+    EXPECT_EQ(pack.get_nbr_coef_records(), 2);
+    run_both(1, 2, 40);
+}
+
 TEST(FilterComb, DefaultDelayReadsExactlyOneHundredSamplesBack)
 {
     iir::FilterCombStd comb;
