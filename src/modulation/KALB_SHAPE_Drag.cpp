@@ -56,7 +56,9 @@ void KALB_SHAPE_SEGMENT::set_XY1_with_limit (int grid_x, int grid_y, float x, fl
     y1 = kalb_drag_snap (kalb_drag_finite_or (y, y1), grid_y, y_min, y_max);
     x1 = kalb_shape::clamp_point (x1, 0.0f);
     y1 = kalb_shape::clamp_point (y1, 0.0f);
-    update_box();
+    // No exchange of the x values: within a group drag a start point may pass its own end for the
+    // moment until the next segment's start (linked to that end) has moved too.
+    update_extent();
 }
 
 void KALB_SHAPE_SEGMENT::set_XY2_with_limit (int grid_x, int grid_y, float x, float y, float x_min, float x_max,
@@ -66,7 +68,7 @@ void KALB_SHAPE_SEGMENT::set_XY2_with_limit (int grid_x, int grid_y, float x, fl
     y2 = kalb_drag_snap (kalb_drag_finite_or (y, y2), grid_y, y_min, y_max);
     x2 = kalb_shape::clamp_point (x2, 1.0f);
     y2 = kalb_shape::clamp_point (y2, 1.0f);
-    update_box();
+    update_extent();
 }
 
 void KALB_SHAPE::clear_selection()
@@ -303,7 +305,7 @@ std::pair<float, float> KALB_SHAPE::Drag (float dx, float dy, int grid_x, int gr
                 auto* p = segments[(size_t) linked];
                 p->x2 = kalb_shape::clamp_point (s->x1, p->x2);
                 p->y2 = kalb_shape::clamp_point (s->y1, p->y2);
-                p->update_box();
+                p->update_extent();
             }
         }
         if (s->drag_end_point)
