@@ -176,9 +176,11 @@ void KALB_SHAPE_Store::update_to_SHAPE (KALB_SHAPE* target) const
     auto orOne = [] (float v) { return v == v ? v : 1.0f; };
     target->clear_segments();
     target->segments.reserve (segments.size());
+    // A bend that is not a number becomes straight.
+    auto orHalf = [] (float v) { return v == v ? v : 0.5f; };
     for (const auto* s : segments)
-        target->segments.push_back (new KALB_SHAPE_SEGMENT (orZero (s->x1), orZero (s->y1), orZero (s->xc),
-                                                            orZero (s->yc), orOne (s->x2), orOne (s->y2)));
+        target->segments.push_back (new KALB_SHAPE_SEGMENT (orZero (s->x1), orZero (s->y1), orHalf (s->xc),
+                                                            orHalf (s->yc), orOne (s->x2), orOne (s->y2)));
     target->link = linked;
     target->start = start;
     target->speed = speed;

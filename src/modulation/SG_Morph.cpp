@@ -6,7 +6,7 @@
 
 namespace
 {
-void delete_all (std::vector<KALB_SHAPE_Store*>& list)
+void morph_delete_all (std::vector<KALB_SHAPE_Store*>& list)
 {
     for (auto* s : list)
         delete s;
@@ -74,12 +74,12 @@ int nearest_shape (float v, int K, float step)
 
 void SG::clear_SG_LFO_MORPH_START()
 {
-    delete_all (SG_LFO_MORPH_START);
+    morph_delete_all (SG_LFO_MORPH_START);
 }
 
 void SG::clear_SG_LFO_MORPH_END()
 {
-    delete_all (SG_LFO_MORPH_END);
+    morph_delete_all (SG_LFO_MORPH_END);
 }
 
 void SG::Update_Morph()

@@ -8,6 +8,7 @@
 #include "modulation/SG_Processor.h"
 #include "modulation/SG_ShapeList.h"
 #include "modulation/ShapeChopOptimize.h"
+#include "modulation/ShapeImport.h"
 
 #include <algorithm>
 
@@ -15,6 +16,21 @@ namespace
 {
 // Grid steps a pasted shape may be chopped on.
 constexpr int kMaxGridSteps = 256;
+
+// The editor's shape as the import checks pass it: every value checked as if read from a file.
+// False for a shape without segments or with more than a preset can hold.
+bool editor_shape_checked (const KALB_SHAPE_Store* payload, KALB_SHAPE_Store& checked)
+{
+    if (payload == nullptr || payload->segments.empty() || payload->segments.size() > (size_t) SG::kMaxSegments)
+        return false;
+    checked.clear_segments();
+    for (const auto* s : payload->segments)
+        checked.push_segment (shape_import::checked_segment (s->x1, s->y1, s->xc, s->yc, s->x2, s->y2));
+    checked.linked = payload->linked;
+    checked.start = shape_import::checked_start (payload->start);
+    checked.speed = shape_import::checked_speed (payload->speed);
+    return true;
+}
 
 // The digit 1..8 after `tag` in a final label (first match in the order 1..8, ignoring case), or 0.
 int morph_menu_digit (const SG* node, const char* tag)
@@ -294,15 +310,19 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
         }
 
         case 1030:
-            if (payloadShape != nullptr && record.i0 >= 0 && record.i0 < n)
+        {
+            // A refused payload leaves the shape as it was; the editor still gets it back.
+            KALB_SHAPE_Store checked;
+            if (record.i0 >= 0 && record.i0 < n && editor_shape_checked (payloadShape, checked))
             {
-                shapes[(size_t) record.i0]->copy_from_store (payloadShape);
+                shapes[(size_t) record.i0]->copy_from_store (&checked);
                 node->invalidate_fast_process();
                 if (record.i1 == 1)
                     COMMAND_refresh_morph (node);
             }
             GUI_Update_LFO_SHAPE (node, record.i0);
             break;
+        }
 
         case 1031:
             COMMAND_refresh_morph (node);

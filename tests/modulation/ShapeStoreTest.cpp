@@ -211,7 +211,8 @@ TEST (ShapeEditorConversion, ReversedXIsOrderedAndBadValuesTakeRampPoints)
     EXPECT_FLOAT_EQ (a.width, 0.5f);
     EXPECT_FLOAT_EQ (a.handle_weight, 0.5f * 0.5f / 0.005f);
     const auto& b = *e.segments[1];
-    EXPECT_EQ (b.x1, 0.0f); EXPECT_EQ (b.y1, 0.0f); EXPECT_EQ (b.bend_x, 0.0f); EXPECT_EQ (b.bend_y, 1.0f);
+    // A bend that is not a number loads straight (0.5); positions take the default ramp's points.
+    EXPECT_EQ (b.x1, 0.0f); EXPECT_EQ (b.y1, 0.0f); EXPECT_EQ (b.bend_x, 0.5f); EXPECT_EQ (b.bend_y, 1.0f);
     EXPECT_EQ (b.x2, 1.0f); EXPECT_EQ (b.y2, 0.0f);
     EXPECT_TRUE (e.link);
     EXPECT_EQ (e.speed, 2.0f);

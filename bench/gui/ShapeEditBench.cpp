@@ -1,0 +1,141 @@
+// The shape editor's edits at 64, 256 and 1024 segments: a split, a cut with an insertion, the
+// hit test, one drag step with everything selected (with the store the frame builds for 1030),
+// SIMPLIFY in its quadratic worst case, doubling, and a fast pencil stroke.
+
+#include "gui/shape_editor/KALB_SG_EDITOR_CURVE_EDIT.h"
+#include "modulation/KALB_SHAPE_Store.h"
+#include "modulation/fast_Bezier.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+fast_Bezier& shape_bench_table()
+{
+    static auto* t = new fast_Bezier();
+    return *t;
+}
+
+// n curved segments zig-zagging between 0.2 and 0.8.
+void shape_bench_fill (KALB_SHAPE& shape, int n)
+{
+    shape.clear_segments();
+    for (int i = 0; i < n; ++i)
+        shape.push_segment (new KALB_SHAPE_SEGMENT ((float) i / n, (i % 2) ? 0.8f : 0.2f, 0.3f, 0.7f, (float) (i + 1) / n,
+                                                    (i % 2) ? 0.2f : 0.8f));
+    shape.Repare_in_case_lot_of_point_mess (false);
+}
+} // namespace
+
+static void BM_SplitFullDiagonal (benchmark::State& state)
+{
+    KALB_SHAPE shape;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        shape.clear_segments();
+        shape.push_segment (new KALB_SHAPE_SEGMENT (0.0f, 0.0f, 0.9f, 0.1f, 1.0f, 1.0f));
+        state.ResumeTiming();
+        shape.insert_point_in_segment (0, 0.5f, 0.3f, true);
+    }
+}
+BENCHMARK (BM_SplitFullDiagonal)->Unit (benchmark::kMicrosecond);
+
+static void BM_ChopAndInsert (benchmark::State& state)
+{
+    KALB_SHAPE shape, pattern;
+    shape_bench_fill (pattern, 3);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        shape_bench_fill (shape, (int) state.range (0));
+        state.ResumeTiming();
+        shape.Chop_Segment (0.3013f, &shape_bench_table());
+        shape.Chop_Segment (0.3517f, &shape_bench_table());
+        shape.insert_shape_STEP_no_repare (&pattern, 0.3013f, 0.3517f, true);
+        shape.Repare_in_case_lot_of_point_mess (false);
+    }
+}
+BENCHMARK (BM_ChopAndInsert)->Arg (64)->Arg (256)->Arg (1024)->Unit (benchmark::kMicrosecond);
+
+static void BM_HitTest (benchmark::State& state)
+{
+    KALB_SHAPE shape;
+    shape_bench_fill (shape, (int) state.range (0));
+    float x = 0, y = 0;
+    int index = 0;
+    float px = 0.0f;
+    for (auto _ : state)
+    {
+        px = px > 0.99f ? 0.0013f : px + 0.0137f;
+        benchmark::DoNotOptimize (shape.get_X_Y_From_shape (px, 0.5f, 800, 400, x, y, index, &shape_bench_table(), false, 1.0f));
+    }
+}
+BENCHMARK (BM_HitTest)->Arg (64)->Arg (256)->Arg (1024)->Unit (benchmark::kMicrosecond);
+
+static void BM_DragAllSelected (benchmark::State& state)
+{
+    KALB_SHAPE shape;
+    shape_bench_fill (shape, (int) state.range (0));
+    shape.Selection_Point_Select ({ -0.01f, -0.01f, 1.02f, 1.02f }, false, false);
+    shape.Drag_Start_X1 (shape.count() / 2, 800, 400);
+    float dy = 0.0f;
+    for (auto _ : state)
+    {
+        dy = dy > 50.0f ? -50.0f : dy + 1.0f;
+        shape.Drag (0.0f, dy, 0, 0, true, 0.0f, 0.0f, 0.0f);
+        KALB_SHAPE_Store stored (&shape);
+        benchmark::DoNotOptimize (stored.segments.data());
+    }
+}
+BENCHMARK (BM_DragAllSelected)->Arg (64)->Arg (256)->Arg (1024)->Unit (benchmark::kMicrosecond);
+
+static void BM_SimplifyWorstCase (benchmark::State& state)
+{
+    KALB_SHAPE shape;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        // 512 points on one level, removable only from the end of the scan: every pass walks far.
+        shape.clear_segments();
+        for (int i = 0; i < 511; ++i)
+            shape.push_segment (new KALB_SHAPE_SEGMENT (i / 511.0f, 0.5f, 0.5f, 0.5f, (i + 1) / 511.0f, 0.5f));
+        state.ResumeTiming();
+        shape.SIMPLIFY (0.0f, 1.0f, 0, false);
+    }
+}
+BENCHMARK (BM_SimplifyWorstCase)->Unit (benchmark::kMillisecond);
+
+static void BM_Double (benchmark::State& state)
+{
+    KALB_SHAPE shape;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        shape_bench_fill (shape, (int) state.range (0));
+        state.ResumeTiming();
+        shape.function_DIV (&shape_bench_table());
+    }
+}
+BENCHMARK (BM_Double)->Arg (64)->Arg (256)->Unit (benchmark::kMicrosecond);
+
+static void BM_PencilStrokeAcrossTheArea (benchmark::State& state)
+{
+    KALB_SG_EDITOR_CURVE_EDIT edit;
+    edit.bezier = &shape_bench_table();
+    edit.area_w = 800.0f;
+    edit.area_h = 400.0f;
+    edit.set_grid (64, 64);
+    edit.tool = (int) state.range (0);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        shape_bench_fill (edit.shape, 64);
+        edit.pencil_press_x = 0.0f;
+        state.ResumeTiming();
+        edit.PENCIL_Draw (800, 100);
+    }
+}
+BENCHMARK (BM_PencilStrokeAcrossTheArea)->Arg (1)->Arg (3)->Arg (4)->Unit (benchmark::kMillisecond);

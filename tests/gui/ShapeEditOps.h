@@ -1,0 +1,368 @@
+#pragma once
+
+// Runs the shape editor's edits from a stream of bytes, the way the canvas runs them, and checks
+// the shape's invariants after each finished edit. Shared by the property test and the fuzzer.
+
+#include "gui/shape_editor/KALB_SG_EDITOR_CURVE_EDIT.h"
+#include "modulation/KALB_SHAPE_Check.h"
+#include "modulation/KALB_SHAPE_Store.h"
+#include "modulation/fast_Bezier.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace shape_edit_ops
+{
+/// The edit state with the frame's messages recorded.
+class RecordingEdit : public KALB_SG_EDITOR_CURVE_EDIT
+{
+public:
+    void post_to_frame (int code) override { posts.push_back (code); }
+    std::vector<int> posts;
+};
+
+/// Reads values from a byte stream; past its end every read gives 0.
+class ByteReader
+{
+public:
+    ByteReader (const uint8_t* data, size_t size) : bytes (data), left (size) {}
+    bool empty() const { return left == 0; }
+    uint8_t byte()
+    {
+        if (left == 0)
+            return 0;
+        --left;
+        return *bytes++;
+    }
+    int small (int n) { return n > 0 ? byte() % n : 0; }
+    // Mostly values in 0..1, sometimes the awkward ones.
+    float unit()
+    {
+        const uint8_t kind = byte();
+        switch (kind % 16)
+        {
+            case 0: return std::numeric_limits<float>::quiet_NaN();
+            case 1: return std::numeric_limits<float>::infinity();
+            case 2: return -1000.0f;
+            case 3: return 1000.0f;
+            case 4: return 0.0f;
+            case 5: return 1.0f;
+            case 6: return -0.25f;
+            case 7: return 1.25f;
+            default: break;
+        }
+        return (float) ((byte() << 8) | byte()) / 65535.0f;
+    }
+    int grid()
+    {
+        static const int values[] = { 0, -3, 1, 1000000, 2, 3, 4, 7, 8, 16, 24, 32, 64, 65, 128, 5 };
+        return values[byte() % 16];
+    }
+
+private:
+    const uint8_t* bytes;
+    size_t left;
+};
+
+/// The harness: one edit state, its table, and the checks.
+class Harness
+{
+public:
+    explicit Harness (fast_Bezier& table)
+    {
+        edit.bezier = &table;
+        edit.area_w = 400.0f;
+        edit.area_h = 200.0f;
+        std::unique_ptr<KALB_SHAPE_Store> ramp (KALB_SHAPE_Store::make_default_ramp());
+        edit.load_from_store (ramp.get());
+    }
+
+    /// Runs one edit chosen by the reader; returns an empty text when every invariant holds.
+    std::string step (ByteReader& in)
+    {
+        KALB_SHAPE before (&edit.shape);
+        const int undo_before = edit.history.get_undo_count();
+        const size_t posts_before = edit.posts.size();
+        const int op = in.small (16);
+        bool edited = true;
+        std::string name = "op " + std::to_string (op);
+        switch (op)
+        {
+            case 0: load (in); edited = false; break;
+            case 1: edit.set_grid (in.grid(), in.grid()); edited = false; break;
+            default: run (op, in); break;
+        }
+        std::string fault = kalb_shape::find_invariant_fault (edit.shape);
+        if (! fault.empty())
+            return name + ": " + fault;
+        if (edit.get_grid_x() < 2 || edit.get_grid_x() > 64 || edit.get_grid_y() < 2 || edit.get_grid_y() > 64)
+            return name + ": grid outside 2..64";
+        if (edit.shape.start != before.start || edit.shape.speed != before.speed)
+            if (op != 0)
+                return name + ": start or speed changed";
+        if (edited)
+        {
+            if (edit.history.get_undo_count() > ChangesManager<KALB_SHAPE>::kMaxEntries)
+                return name + ": undo list too long";
+            if (edit.history.get_undo_count() < std::min (undo_before + 1, ChangesManager<KALB_SHAPE>::kMaxEntries))
+                return name + ": no undo copy";
+            if (! edit.history.peek_undo()->same_geometry (&before))
+                return name + ": undo copy differs from the shape before";
+            if (edit.posts.size() < posts_before + 2 || edit.posts[posts_before] != 5046 || edit.posts.back() != 5005)
+                return name + ": messages not 5046 ... 5005";
+        }
+        return {};
+    }
+
+    RecordingEdit edit;
+
+private:
+    void load (ByteReader& in)
+    {
+        KALB_SHAPE_Store stored;
+        const int kind = in.small (6);
+        int n = kind == 0 ? 0 : kind == 1 ? 1024 + in.small (3) : 1 + in.small (24);
+        for (int i = 0; i < n; ++i)
+        {
+            if (kind == 1)
+            {
+                const float x = (float) i / (float) n;
+                stored.push_segment (new KALB_SHAPE_SEGMENT_Store (x, 0.5f, 0.5f, 0.5f, x, 0.5f));
+            }
+            else if (kind == 2)
+            {
+                const float x = in.unit();
+                stored.push_segment (new KALB_SHAPE_SEGMENT_Store (x, in.unit(), 0.5f, 0.5f, x, in.unit()));
+            }
+            else
+                stored.push_segment (new KALB_SHAPE_SEGMENT_Store (in.unit(), in.unit(), in.unit(), in.unit(), in.unit(),
+                                                                   in.unit()));
+        }
+        stored.linked = (in.byte() & 1) != 0;
+        edit.load_from_store (&stored);
+    }
+
+    float pixel (ByteReader& in, float extent)
+    {
+        switch (in.small (8))
+        {
+            case 0: return -1.0e6f;
+            case 1: return 1.0e6f;
+            case 2: return -extent;
+            default: return in.unit() * extent;
+        }
+    }
+
+    void run (int op, ByteReader& in)
+    {
+        auto& shape = edit.shape;
+        auto* table = edit.bezier;
+        const int n = shape.count();
+        switch (op)
+        {
+            case 2:
+            {
+                const float x = in.unit();
+                edit.run_edit ([&] { shape.Chop_Segment (x, table); });
+                break;
+            }
+            case 3:
+            {
+                const int index = in.small (n + 2) - 1;
+                const float t = in.unit(), y = in.unit();
+                edit.run_edit ([&] {
+                    if (index >= 0 && index < n)
+                    {
+                        const auto* s = shape.segments[(size_t) index];
+                        shape.insert_point_in_segment (index, s->x1 + (std::isfinite (t) ? t : 0.5f) * s->width, y, true);
+                    }
+                    else
+                        shape.insert_point_in_segment (index, t, y, true);
+                    shape.Repare_in_case_lot_of_point_mess (false);
+                });
+                break;
+            }
+            case 4:
+            {
+                KALB_SHAPE pattern;
+                const int m = 1 + in.small (4);
+                for (int i = 0; i < m; ++i)
+                    pattern.push_segment (new KALB_SHAPE_SEGMENT ((float) i / m, in.unit(), in.unit(), in.unit(),
+                                                                  (float) (i + 1) / m, in.unit()));
+                pattern.Repare_in_case_lot_of_point_mess (false);
+                const float a = in.unit(), b = in.unit();
+                const bool cut = (in.byte() & 1) != 0;
+                edit.run_edit ([&] {
+                    if (cut)
+                    {
+                        shape.Chop_Segment (a, table);
+                        shape.Chop_Segment (b, table);
+                    }
+                    shape.insert_shape_STEP_no_repare (&pattern, a, b, (in.byte() & 1) != 0);
+                    shape.Repare_in_case_lot_of_point_mess (false);
+                });
+                break;
+            }
+            case 5:
+            {
+                const float a = in.unit(), b = in.unit();
+                const int level = (int) in.byte() - 100;
+                const bool loose = (in.byte() & 1) != 0;
+                edit.run_edit ([&] { shape.SIMPLIFY (a, b, level, loose); });
+                break;
+            }
+            case 6:
+            {
+                const bool right = (in.byte() & 1) != 0;
+                edit.run_edit ([&] { shape.do_Shift (right); });
+                break;
+            }
+            case 7:
+            {
+                const float low = in.unit(), high = in.unit();
+                edit.run_edit ([&] { shape.function_Normalize (low, high); });
+                break;
+            }
+            case 8: edit.run_edit ([&] { shape.function_DIV (table); }); break;
+            case 9:
+            {
+                const int g = edit.get_grid_x();
+                const int cell = in.small (g);
+                const float level = in.unit(), pointer = in.unit();
+                const bool line = (in.byte() & 1) != 0;
+                edit.run_edit ([&] {
+                    const float a = (float) cell / (float) g, b = (float) (cell + 1) / (float) g;
+                    if (line)
+                        shape.draw_step_Lin (a, b, pointer, level, table);
+                    else
+                        shape.draw_step_H (a, b, level, table);
+                });
+                break;
+            }
+            case 10:
+            {
+                auto& draw = *edit.shape_draw;
+                draw.peak_on_grid = (in.byte() & 1) != 0;
+                draw.rise_width = in.unit();
+                draw.fall_width = in.unit();
+                draw.rise_bend_x = in.unit();
+                draw.fall_bend_y = in.unit();
+                draw.update_from_current_tools();
+                const int step = in.small (140) - 4;
+                const float level = in.unit(), dx = in.unit(), dy = in.unit();
+                const float repeats = (float) in.small (10) * (in.byte() % 4 == 0 ? 1000.0f : 1.0f);
+                const float level_step = in.unit() - 0.5f;
+                const int grid = in.grid();
+                edit.run_edit ([&] { draw.Insert_Step (step, level, dx, dy, dx, dy, table, repeats, level_step, &shape, grid); });
+                break;
+            }
+            case 11:
+            {
+                edit.tool = 1 + in.small (5);
+                edit.grid_snap = (in.byte() & 1) != 0;
+                edit.shape_draw->peak_on_grid = (in.byte() & 1) != 0;
+                edit.pencil_bend[0] = in.unit();
+                edit.pencil_bend[1] = in.unit();
+                edit.pencil_press_x = pixel (in, edit.area_w);
+                edit.pencil_press_y = pixel (in, edit.area_h);
+                const int moves = 1 + in.small (4);
+                edit.begin_gesture();
+                for (int k = 0; k < moves; ++k)
+                {
+                    const float px = pixel (in, edit.area_w), py = pixel (in, edit.area_h);
+                    edit.PENCIL_Draw ((int) std::fmax (-1.0e6f, std::fmin (1.0e6f, px)), (int) std::fmax (-1.0e6f, std::fmin (1.0e6f, py)));
+                    edit.keep_step_within_limit();
+                }
+                edit.end_gesture();
+                break;
+            }
+            case 12: drag (in); break;
+            case 13:
+            {
+                const int which = in.small (4);
+                const int index = in.small (n + 2) - 1;
+                const bool first = (in.byte() & 1) != 0;
+                edit.run_edit ([&] {
+                    if (which == 0)
+                        shape.remove_point_X1 (index);
+                    else if (which == 1)
+                        shape.link_unlink (index, first);
+                    else
+                        shape.Clean_Segment();
+                    shape.Repare_in_case_lot_of_point_mess (which == 3);
+                });
+                break;
+            }
+            default:
+            {
+                // A rubber band selection: no edit of the shape, but the selection must stay sane.
+                kalb_shape::Rect r { in.unit(), in.unit() - 0.5f, in.unit(), in.unit() * 2.0f };
+                edit.run_edit ([&] { shape.Selection_Point_Select (r, true, (in.byte() & 1) != 0); });
+                break;
+            }
+        }
+    }
+
+    void drag (ByteReader& in)
+    {
+        auto& shape = edit.shape;
+        const int n = shape.count();
+        const int kind = in.small (4);
+        const bool block = kind == 3;
+        if (block)
+        {
+            edit.block_mode = true;
+            edit.sel_start = in.unit();
+            edit.sel_end = in.unit();
+            if (! (edit.sel_start <= edit.sel_end))
+                std::swap (edit.sel_start, edit.sel_end);
+            edit.sel_start = kalb_shape::clamp_point (edit.sel_start, 0.0f);
+            edit.sel_end = kalb_shape::clamp_point (edit.sel_end, 1.0f);
+            edit.Reselect();
+        }
+        else
+        {
+            edit.block_mode = false;
+            kalb_shape::Rect r { in.unit(), -0.01f, in.unit(), 1.02f };
+            shape.Selection_Point_Select (r, true, false);
+        }
+        const int index = in.small (n + 1);
+        edit.begin_gesture();
+        if (kind == 0 || block)
+        {
+            // A press on a point selects it unless it is part of the selection.
+            int k = std::min (index, n - 1);
+            if (block)
+                for (int j = 0; j < n; ++j)
+                    if (shape.segments[(size_t) j]->selected_start)
+                        k = j;
+            shape.Drag_Start_X1 (k, (int) edit.area_w, (int) edit.area_h);
+            if (shape.segments.back()->selected_end && shape.segments[(size_t) k]->selected_start)
+                shape.Drag_Start_End ((int) edit.area_w, (int) edit.area_h);
+        }
+        else if (kind == 1)
+            shape.Drag_Start_XC (std::min (index, n - 1), (int) edit.area_w, (int) edit.area_h, 1.0f + in.unit());
+        else
+            shape.Drag_Start_End ((int) edit.area_w, (int) edit.area_h);
+        const int moves = 1 + in.small (4);
+        const int gx = edit.grid_snap ? edit.get_grid_x() : 0, gy = edit.grid_snap ? edit.get_grid_y() : 0;
+        const float tilt = block && (in.byte() & 1) ? in.unit() - 0.5f : 0.0f;
+        for (int m = 0; m < moves; ++m)
+        {
+            const float dx = pixel (in, edit.area_w) - edit.area_w * 0.5f, dy = pixel (in, edit.area_h) - edit.area_h * 0.5f;
+            shape.Drag (dx, dy, gx, gy, ! block, edit.sel_start, edit.sel_end, tilt);
+            edit.keep_step_within_limit();
+        }
+        shape.end_drag();
+        shape.Repare_in_case_lot_of_point_mess (false);
+        edit.end_gesture();
+        edit.block_mode = false;
+    }
+};
+} // namespace shape_edit_ops

@@ -1,0 +1,147 @@
+#include "EditorShapeTestUtil.h"
+
+#include <cmath>
+
+using editor_shape_test::expect_valid;
+using editor_shape_test::fill;
+
+namespace
+{
+// Five points at x 0, 0.2, 0.4, 0.6, 0.8 and the end at 1, levels rising.
+void editor_drag_five (KALB_SHAPE& shape)
+{
+    fill (shape, { { 0.0f, 0.1f, 0.5f, 0.5f, 0.2f, 0.2f },
+                   { 0.2f, 0.2f, 0.5f, 0.5f, 0.4f, 0.3f },
+                   { 0.4f, 0.3f, 0.5f, 0.5f, 0.6f, 0.4f },
+                   { 0.6f, 0.4f, 0.5f, 0.5f, 0.8f, 0.5f },
+                   { 0.8f, 0.5f, 0.5f, 0.5f, 1.0f, 0.6f } });
+}
+constexpr int kDragW = 100, kDragH = 100; // one pixel = 0.01 in both axes
+} // namespace
+
+TEST (EditorShapeDrag, LimitedSetterSnapsInsideTheLimits)
+{
+    struct Case
+    {
+        int grid;
+        float x, lo, hi, expected;
+    };
+    for (const Case c : { Case { 8, 0.3f, 0.0f, 1.0f, 0.25f }, Case { 8, 0.3f, 0.26f, 0.7f, 0.375f },
+                          Case { 8, 0.9f, 0.2f, 0.6f, 0.5f }, Case { 8, 0.3f, 0.26f, 0.3f, 0.26f },
+                          Case { 0, 0.33f, 0.0f, 1.0f, 0.33f }, Case { 1, 0.33f, 0.0f, 1.0f, 0.33f },
+                          Case { 8, NAN, 0.0f, 1.0f, 0.5f }, Case { 8, 0.3f, 0.6f, 0.4f, 0.6f } })
+    {
+        KALB_SHAPE_SEGMENT s (0.5f, 0.5f, 0.5f, 0.5f, 1.0f, 0.5f);
+        s.set_XY1_with_limit (c.grid, 0, c.x, 0.5f, c.lo, c.hi, 0.0f, 1.0f);
+        EXPECT_FLOAT_EQ (s.x1, c.expected) << c.grid << " " << c.x << " " << c.lo << ".." << c.hi;
+    }
+}
+
+TEST (EditorShapeDrag, FirstPointOnlyMovesUpAndDownAndCarriesTheLinkedEnd)
+{
+    KALB_SHAPE shape;
+    editor_drag_five (shape);
+    shape.link = true;
+    shape.Drag_Start_X1 (0, kDragW, kDragH);
+    shape.Drag (30.0f, -20.0f, 0, 0, true, 0.0f, 0.0f, 0.0f); // right and up
+    EXPECT_EQ (shape.segments[0]->x1, 0.0f);
+    EXPECT_NEAR (shape.segments[0]->y1, 0.3f, 1e-6f);
+    EXPECT_NEAR (shape.segments.back()->y2, 0.3f, 1e-6f);
+    EXPECT_EQ (shape.segments.back()->x2, 1.0f);
+    expect_valid (shape);
+}
+
+TEST (EditorShapeDrag, SinglePointStopsAtItsNeighboursAndSnaps)
+{
+    KALB_SHAPE shape;
+    editor_drag_five (shape);
+    shape.Drag_Start_X1 (2, kDragW, kDragH);
+    shape.Drag (50.0f, 0.0f, 0, 0, true, 0.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ (shape.segments[2]->x1, 0.6f); // the next point's x
+    EXPECT_FLOAT_EQ (shape.segments[1]->x2, 0.6f); // the previous segment follows
+    shape.Drag (-3.0f, 0.0f, 8, 0, true, 0.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ (shape.segments[2]->x1, 0.375f);
+    shape.Drag (1000000.0f, -1000000.0f, 8, 0, true, 0.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ (shape.segments[2]->x1, 0.5f); // the last grid line inside 0.2..0.6
+    EXPECT_EQ (shape.segments[2]->y1, 1.0f);
+    shape.Drag (NAN, 5.0f, 0, 0, true, 0.0f, 0.0f, 0.0f);
+    EXPECT_TRUE (std::isfinite (shape.segments[2]->x1));
+    shape.end_drag();
+    expect_valid (shape);
+}
+
+TEST (EditorShapeDrag, SelectedRunMovesTogetherWithinItsOuterNeighbours)
+{
+    KALB_SHAPE shape;
+    editor_drag_five (shape);
+    shape.Selection_Point_Select ({ 0.15f, -0.01f, 0.5f, 1.02f }, false, false); // points 0.2, 0.4, 0.6
+    ASSERT_TRUE (shape.segments[1]->selected_start && shape.segments[2]->selected_start && shape.segments[3]->selected_start);
+    shape.Drag_Start_X1 (2, kDragW, kDragH);
+    shape.Drag (5.0f, 10.0f, 0, 0, true, 0.0f, 0.0f, 0.0f); // right and down
+    for (int i = 1; i <= 3; ++i)
+    {
+        EXPECT_NEAR (shape.segments[(size_t) i]->x1, 0.2f * (float) i + 0.05f, 1e-6f) << i;
+        EXPECT_NEAR (shape.segments[(size_t) i]->y1, 0.1f + 0.1f * (float) i - 0.1f, 1e-6f) << i;
+    }
+    // Far right: every point of the run stops at the run's outer limit (0 .. 0.8).
+    shape.Drag (1000.0f, 0.0f, 0, 0, true, 0.0f, 0.0f, 0.0f);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_FLOAT_EQ (shape.segments[(size_t) i]->x1, 0.8f) << i;
+    shape.end_drag();
+    expect_valid (shape);
+}
+
+TEST (EditorShapeDrag, FallingBendFollowsThePointerDown)
+{
+    for (bool falling : { false, true })
+    {
+        KALB_SHAPE shape;
+        fill (shape, { { 0.0f, falling ? 0.9f : 0.1f, 0.5f, 0.5f, 1.0f, falling ? 0.1f : 0.9f } });
+        const float level_before = shape.segments[0]->y1 + shape.segments[0]->height * shape.segments[0]->bend_y;
+        shape.Drag_Start_XC (0, kDragW, kDragH, 1.0f);
+        const auto bend = shape.Drag (0.0f, 10.0f, 0, 0, true, 0.0f, 0.0f, 0.0f); // 10 px down
+        const float level_after = shape.segments[0]->y1 + shape.segments[0]->height * shape.segments[0]->bend_y;
+        EXPECT_NEAR (level_after, level_before - 0.1f, 1e-5f) << falling;
+        EXPECT_EQ (bend.second, shape.segments[0]->bend_y);
+    }
+    KALB_SHAPE flat;
+    fill (flat, { { 0.0f, 0.5f, 0.5f, 0.5f, 1.0f, 0.5f } });
+    flat.Drag_Start_XC (0, kDragW, kDragH, 1.0f);
+    EXPECT_FALSE (flat.is_dragging()); // a flat segment has no handle to drag
+}
+
+TEST (EditorShapeDrag, BlockStretchKeepsTheEdges)
+{
+    KALB_SHAPE shape;
+    editor_drag_five (shape);
+    // The block 0.2 .. 0.8 with its points selected; the point at 0.4 grabbed and moved right.
+    shape.Selection_Point_Select ({ 0.2f, -0.01f, 0.6f + 0.0001f, 1.02f }, false, false);
+    shape.Drag_Start_X1 (2, kDragW, kDragH);
+    shape.Drag (10.0f, 0.0f, 0, 0, false, 0.2f, 0.8f, 0.0f);
+    EXPECT_FLOAT_EQ (shape.segments[1]->x1, 0.2f); // left edge stays
+    EXPECT_FLOAT_EQ (shape.segments[2]->x1, 0.5f); // the anchor follows the pointer
+    EXPECT_NEAR (shape.segments[3]->x1, 0.8f - 0.2f * (0.3f / 0.4f), 1e-5f); // right part compressed
+    EXPECT_FLOAT_EQ (shape.segments[4]->x1, 0.8f); // right edge stays
+    // A block narrower than 0.001 moves nothing.
+    KALB_SHAPE before (&shape);
+    shape.Drag (-20.0f, 30.0f, 0, 0, false, 0.5f, 0.5005f, 0.0f);
+    EXPECT_TRUE (shape.same_geometry (&before));
+    shape.end_drag();
+    expect_valid (shape);
+}
+
+TEST (EditorShapeDrag, RectangleSelectsThePointsInside)
+{
+    KALB_SHAPE shape;
+    editor_drag_five (shape);
+    shape.Selection_Point_Select ({ 0.3f, 0.0f, 0.6f, 1.0f }, true, false);
+    std::vector<bool> first;
+    for (const auto* s : shape.segments)
+        first.push_back (s->selected_start);
+    EXPECT_EQ (first, (std::vector<bool> { false, false, true, true, true }));
+    EXPECT_FALSE (shape.segments.back()->selected_end); // 1.0 lies outside 0.3 .. 0.9
+    // An empty rectangle selects nothing but still clears the selection.
+    shape.Selection_Point_Select ({ 0.3f, 0.0f, 0.0f, 1.0f }, true, false);
+    for (const auto* s : shape.segments)
+        EXPECT_FALSE (s->selected_start || s->selected_bend || s->selected_end);
+}
