@@ -66,8 +66,16 @@ awk -v w="$ew" -v h="$eh" -v p="$panel" 'BEGIN {
 
 # The input meter: top half of the meter strip, x = round(0.55 W) - B, width round(0.45 W) - 2B.
 mx=$(( (ew * 55 + 50) / 100 - bar )); mw=$(( (ew * 45 + 50) / 100 - 2 * bar ))
-bright=$(convert "$out/2_faded_in.png" -crop "${mw}x$((bar / 2))+$((ex + mx))+${ey}" +repage \
-         -colorspace Gray -threshold 40% -format '%[fx:mean]' info:)
+# On a loaded machine the meter's first paint can come late: look again for up to 10 s.
+meter_image="$out/2_faded_in.png"
+for attempt in $(seq 1 20); do
+    bright=$(convert "$meter_image" -crop "${mw}x$((bar / 2))+$((ex + mx))+${ey}" +repage \
+             -colorspace Gray -threshold 40% -format '%[fx:mean]' info:)
+    awk -v v="$bright" 'BEGIN { exit !(v > 0.003) }' && break
+    sleep 0.5
+    meter_image="$out/2b_meter_again.png"
+    import -window "$win" "$meter_image"
+done
 echo "bright share of the input meter: $bright"
 awk -v v="$bright" 'BEGIN { exit !(v > 0.003) }' || fail "no BYPASS text in the input meter"
 
