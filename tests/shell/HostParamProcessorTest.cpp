@@ -147,14 +147,9 @@ TEST (HostParamProcessor, StateRestoredAfterAutomationGivesBackEveryParameter)
     ostrel_test::ScopedTestHome home;
     KALBAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-    auto run = [&] (int blocks) {
+    auto run = [&p] (int blocks) {
         for (int b = 0; b < blocks; ++b)
-        {
-            buffer.clear();
-            p.processBlock (buffer, midi);
-        }
+            shell_test::run_block (p, 256);
     };
     const auto& parameters = p.getParameters();
     ASSERT_FALSE (parameters.isEmpty());
@@ -195,14 +190,9 @@ TEST (HostParamProcessor, HostSwitchesOnASlotThatTheActiveListHasSeenOff)
     ostrel_test::ScopedTestHome home;
     KALBAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-    auto run = [&] (int blocks) {
+    auto run = [&p] (int blocks) {
         for (int b = 0; b < blocks; ++b)
-        {
-            buffer.clear();
-            p.processBlock (buffer, midi);
-        }
+            shell_test::run_block (p, 256);
     };
     juce::AudioProcessorParameter* lowCut = nullptr;
     for (auto* parameter : p.getParameters())
