@@ -68,16 +68,24 @@ TEST_F (TwoKnobs, UnchangedValuesAreRoutedAgainOnlyWhenForced)
     EXPECT_FLOAT_EQ (root.live (mode_knob).SG_GUI_POS_CURRENT_IN, 0.0f) << "forced: the choice at 0 too";
 }
 
-TEST_F (TwoKnobs, FirstRoutingSendsOnlyValuesAwayFromZero)
+TEST_F (TwoKnobs, FirstRoutingSendsEveryValueZeroIncluded)
 {
+    // A host that sets a knob fully down before the first block (automation at its bottom, a
+    // project restored value by value) must be heard: 0 is routed like any other first value.
     root.live (level_knob).SG_GUI_POS_CURRENT_IN = 0.7f;
     root.live (mode_knob).SG_GUI_POS_CURRENT_IN = 0.7f;
     mode.choice_parameter->setValueNotifyingHost (1.0f);
 
     root.chain->HOST_PARAM_update_from_host (false, false);
 
-    EXPECT_FLOAT_EQ (root.live (level_knob).SG_GUI_POS_CURRENT_IN, 0.7f) << "host value 0 equals the start value";
+    EXPECT_FLOAT_EQ (root.live (level_knob).SG_GUI_POS_CURRENT_IN, 0.0f) << "host value 0 reaches the knob";
+    EXPECT_FLOAT_EQ (level.last_value, 0.0f);
     EXPECT_FLOAT_EQ (root.live (mode_knob).SG_GUI_POS_CURRENT_IN, 1.0f);
+
+    // Once routed, an unchanged 0 is left alone like any unchanged value.
+    root.live (level_knob).SG_GUI_POS_CURRENT_IN = 0.7f;
+    root.chain->HOST_PARAM_update_from_host (false, false);
+    EXPECT_FLOAT_EQ (root.live (level_knob).SG_GUI_POS_CURRENT_IN, 0.7f);
 }
 
 TEST (HostParamRouting, ChoiceIndexGivesItsStepValue)

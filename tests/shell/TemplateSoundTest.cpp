@@ -136,6 +136,23 @@ TEST (TemplateSound, LowPassSweepsTheResonantLadder)
     EXPECT_LT (std::fabs (db (lowOpen / lowClosed)), db (highOpen / highClosed) - 10.0);
 }
 
+TEST (TemplateSound, LowPassFullyDownIsTheDarkestSetting)
+{
+    // The knob set to exactly 0 before the first block (a fresh instance, an automation lane at
+    // its bottom) must reach the ladder like any other value: at least as dark as 0.1.
+    const int keep = 8192;
+    const auto open = render ({ { kHostLowPass, 1.0f } }, noise (0.05f, 3), 0.6, keep);
+    const auto near = render ({ { kHostLowPass, 0.1f } }, noise (0.05f, 3), 0.6, keep);
+    const auto zero = render ({ { kHostLowPass, 0.0f } }, noise (0.05f, 3), 0.6, keep);
+    const double highOpen = band_energy (open, 2000.0, 16000.0, 250.0);
+    const double highNear = band_energy (near, 2000.0, 16000.0, 250.0);
+    const double highZero = band_energy (zero, 2000.0, 16000.0, 250.0);
+    std::printf ("Low Pass at 0: above 2 kHz open/zero %.1f dB, 0.1/zero %.1f dB\n", db (highOpen / highZero),
+                 db (highNear / highZero));
+    EXPECT_GT (db (highOpen / highZero), 20.0) << "fully down removes the highs";
+    EXPECT_GT (db (highNear / highZero), -1.0) << "and is no brighter than near the bottom";
+}
+
 TEST (TemplateSound, TubeAddsHarmonicsToASine)
 {
     // A 220 Hz sine at -12 dBFS with the ladder open: harmonics 2..8 against the fundamental.
@@ -158,7 +175,9 @@ TEST (TemplateSound, CompressorGainAppliesTheMakeupAndLevelsAreCompressed)
 {
     // Gain 0.5 -> 0.6 is 0.1 x 16 log2 units of makeup: 1.6 x 6.0206 = 9.63 dB more output.
     const int keep = 8192;
-    const Knobs base { { kHostLowPass, 1.0f }, { kHostTube, 0.0f } };
+    // Tube at the template's own 0.2; fully down, the chain before the compressor drops the loud
+    // sine's level by itself (about -1 dB for +24 dB in), which says nothing about the compressor.
+    const Knobs base { { kHostLowPass, 1.0f }, { kHostTube, 0.2f } };
     Knobs at05 = base, at06 = base;
     at05.emplace_back (kHostGain, 0.5f);
     at06.emplace_back (kHostGain, 0.6f);

@@ -25,7 +25,8 @@ struct KALB_HOST_PARAM
     char name[kNameSize] = {};                            ///< the parameter name, NUL-terminated UTF-8
     juce::AudioParameterChoice* choice_parameter = nullptr; ///< the choice object, or null
     juce::AudioParameterFloat* float_parameter = nullptr;   ///< the 0..100 float object, or null
-    float last_value = 0.0f;                              ///< value 0..1 last routed to the knob
+    float last_value = -1.0f;                             ///< value 0..1 last routed to the knob (-1: none yet,
+                                                          ///< so a first host value of 0 is routed too)
     bool hold = false;                                    ///< read by the editor timer; nothing sets it
     bool follow_tag = false;                              ///< float: the final label holds ":HASFOL:"
     int64_t spare = 0;                                    ///< not used
