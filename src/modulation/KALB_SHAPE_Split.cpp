@@ -329,14 +329,12 @@ void KALB_SHAPE::do_Shift (bool to_right)
             c.push_segment (new KALB_SHAPE_SEGMENT (last->x2, last->y2, 0.5f, 0.5f, last->x2, first->y1));
         const int n = c.count();
         int a = n - 1;
-        float b = 0.0f;
         if (to_right)
         {
             for (int k = n - 1; k >= 0 && k >= n - 4; --k)
             {
                 a = k;
-                b = 1.0f - c.segments[(size_t) k]->x1;
-                if (b > 0.0f)
+                if (c.segments[(size_t) k]->x1 < 1.0f)
                     break;
             }
         }
@@ -345,26 +343,27 @@ void KALB_SHAPE::do_Shift (bool to_right)
             for (int k = 0; k < n && k < 4; ++k)
             {
                 a = k + 1;
-                b = -c.segments[(size_t) k]->x2;
                 if (c.segments[(size_t) k]->x2 > 0.0f)
                     break;
             }
         }
+        // The point p that comes to 0 is the start of segment a (the end of the segment before a,
+        // which may be one past the last, to the left). The segments from a on move by -p, the ones
+        // before a by 1 - p. Choosing the side by segment rather than by comparing each moved value
+        // with 0 and 1 keeps the list in order: points at the wrap point itself (jumps piled up at 0
+        // or 1, or a sum that rounds onto 1) would otherwise land on the wrong side of the wrap.
+        const float p = to_right ? c.segments[(size_t) a]->x1 : c.segments[(size_t) a - 1]->x2;
+        const float tail = 1.0f - p;
         std::vector<KALB_SHAPE_SEGMENT*> fresh;
         fresh.reserve ((size_t) n);
         for (int i = 0; i < n; ++i)
         {
-            auto* s = new KALB_SHAPE_SEGMENT (c.segments[(size_t) ((a + i) % n)], false, false);
-            s->x1 += b;
-            if (s->x1 > 1.0f)
-                s->x1 -= 1.0f, s->x2 -= 1.0f;
-            else if (s->x1 < 0.0f)
-                s->x1 += 1.0f, s->x2 += 1.0f;
-            s->x2 += b;
-            if (s->x2 > 1.0f)
-                s->x1 -= 1.0f, s->x2 -= 1.0f;
-            else if (s->x2 < 0.0f)
-                s->x1 += 1.0f, s->x2 += 1.0f;
+            const int from = (a + i) % n;
+            auto* s = new KALB_SHAPE_SEGMENT (c.segments[(size_t) from], false, false);
+            const bool wrapped = from < a;
+            s->x1 = kalb_shape::clamp_point (wrapped ? s->x1 + tail : s->x1 - p, 0.0f);
+            s->x2 = kalb_shape::clamp_point (wrapped ? s->x2 + tail : s->x2 - p, 1.0f);
+            s->update_box();
             s->glow_start = s->glow_end = 0.0f;
             fresh.push_back (s);
         }

@@ -27,7 +27,9 @@ public:
     std::vector<int> posts;
 };
 
-/// Reads values from a byte stream; past its end every read gives 0.
+/// Reads values from a byte stream; past its end every read gives 0. Callers read into named
+/// values first: the order of reads inside one call's arguments would differ between compilers,
+/// and a fuzz input must mean the same edits in the fuzzer and in the replaying test.
 class ByteReader
 {
 public:
@@ -95,7 +97,13 @@ public:
         switch (op)
         {
             case 0: load (in); edited = false; break;
-            case 1: edit.set_grid (in.grid(), in.grid()); edited = false; break;
+            case 1:
+            {
+                const int gx = in.grid(), gy = in.grid();
+                edit.set_grid (gx, gy);
+                edited = false;
+                break;
+            }
             default: run (op, in); break;
         }
         std::string fault = kalb_shape::find_invariant_fault (edit.shape);
@@ -137,12 +145,16 @@ private:
             }
             else if (kind == 2)
             {
-                const float x = in.unit();
-                stored.push_segment (new KALB_SHAPE_SEGMENT_Store (x, in.unit(), 0.5f, 0.5f, x, in.unit()));
+                const float x = in.unit(), y1 = in.unit(), y2 = in.unit();
+                stored.push_segment (new KALB_SHAPE_SEGMENT_Store (x, y1, 0.5f, 0.5f, x, y2));
             }
             else
-                stored.push_segment (new KALB_SHAPE_SEGMENT_Store (in.unit(), in.unit(), in.unit(), in.unit(), in.unit(),
-                                                                   in.unit()));
+            {
+                float v[6];
+                for (auto& value : v)
+                    value = in.unit();
+                stored.push_segment (new KALB_SHAPE_SEGMENT_Store (v[0], v[1], v[2], v[3], v[4], v[5]));
+            }
         }
         stored.linked = (in.byte() & 1) != 0;
         edit.load_from_store (&stored);
@@ -193,8 +205,10 @@ private:
                 KALB_SHAPE pattern;
                 const int m = 1 + in.small (4);
                 for (int i = 0; i < m; ++i)
-                    pattern.push_segment (new KALB_SHAPE_SEGMENT ((float) i / m, in.unit(), in.unit(), in.unit(),
-                                                                  (float) (i + 1) / m, in.unit()));
+                {
+                    const float y1 = in.unit(), bx = in.unit(), by = in.unit(), y2 = in.unit();
+                    pattern.push_segment (new KALB_SHAPE_SEGMENT ((float) i / m, y1, bx, by, (float) (i + 1) / m, y2));
+                }
                 pattern.Repare_in_case_lot_of_point_mess (false);
                 const float a = in.unit(), b = in.unit();
                 const bool cut = (in.byte() & 1) != 0;

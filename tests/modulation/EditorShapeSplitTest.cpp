@@ -2,6 +2,7 @@
 #include "ShapeTestUtil.h"
 
 #include <cmath>
+#include <vector>
 
 using editor_shape_test::expect_valid;
 using editor_shape_test::fill;
@@ -185,6 +186,66 @@ TEST (EditorShapeSplit, RollKeepsTheWrapAroundJump)
     EXPECT_NEAR (shape.get_value_at_X_Position (0.0f, &table), 0.5f, 1e-6f);
     EXPECT_NEAR (shape.get_value_at_X_Position (0.49f, &table), 0.9f, 0.02f);
     EXPECT_NEAR (shape.get_value_at_X_Position (0.51f, &table), 0.1f, 0.02f);
+}
+
+TEST (EditorShapeSplit, RollWithJumpsPiledAtTheWrapPointKeepsTheCourse)
+{
+    // Four or more jumps sit at the end (rolling right) or at the start (rolling left), so no point
+    // lies within the walk's reach and the roll amount is 0: the jumps move across the wrap point,
+    // the ramp keeps its place, and the list must stay in x order.
+    struct Case
+    {
+        bool to_right;
+        std::vector<editor_shape_test::Seg> segs;
+        float level_at_half;
+    };
+    const Case cases[] = {
+        { true,
+          { { 0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 0.2f }, { 1.0f, 0.2f, 0.5f, 0.5f, 1.0f, 0.4f },
+            { 1.0f, 0.4f, 0.5f, 0.5f, 1.0f, 0.6f }, { 1.0f, 0.6f, 0.5f, 0.5f, 1.0f, 0.8f } },
+          0.1f },
+        { false,
+          { { 0.0f, 0.8f, 0.5f, 0.5f, 0.0f, 0.6f }, { 0.0f, 0.6f, 0.5f, 0.5f, 0.0f, 0.4f },
+            { 0.0f, 0.4f, 0.5f, 0.5f, 0.0f, 0.2f }, { 0.0f, 0.2f, 0.5f, 0.5f, 0.0f, 0.1f },
+            { 0.0f, 0.1f, 0.5f, 0.5f, 1.0f, 0.8f } },
+          0.45f },
+    };
+    auto& table = shape_test::table();
+    for (const auto& c : cases)
+    {
+        KALB_SHAPE shape;
+        for (const auto& g : c.segs)
+            shape.push_segment (new KALB_SHAPE_SEGMENT (g.x1, g.y1, g.bx, g.by, g.x2, g.y2));
+        shape.do_Shift (c.to_right);
+        SCOPED_TRACE (c.to_right ? "right" : "left");
+        expect_valid (shape);
+        EXPECT_NEAR (shape.get_value_at_X_Position (0.5f, &table), c.level_at_half, 1e-3f);
+        // Rolling on from there stays valid in both directions.
+        for (int k = 0; k < 6; ++k)
+        {
+            shape.do_Shift ((k & 2) != 0);
+            expect_valid (shape);
+        }
+    }
+}
+
+TEST (EditorShapeSplit, RollByAnAmountThatRoundsKeepsTheListInOrder)
+{
+    // Points whose distance to 1 is not exact in float: the moved values land on 0 and 1 only up
+    // to rounding, and the roll must still leave a sorted, contiguous shape within 0..1.
+    for (float x : { 0.1f, 1.0f / 3.0f, 0.3f, 0.7f, 0.9999999f, 1.0e-7f })
+        for (bool right : { true, false })
+        {
+            KALB_SHAPE shape;
+            fill (shape, { { 0.0f, 0.3f, 0.5f, 0.5f, x, 0.6f }, { x, 0.6f, 0.5f, 0.5f, x, 0.9f },
+                           { x, 0.9f, 0.5f, 0.5f, 1.0f, 0.1f } });
+            for (int k = 0; k < 8; ++k)
+            {
+                shape.do_Shift (right);
+                SCOPED_TRACE (testing::Message() << x << (right ? " right " : " left ") << k);
+                expect_valid (shape);
+            }
+        }
 }
 
 TEST (EditorShapeSplit, NormalizeStretchesUnlessFullRange)
