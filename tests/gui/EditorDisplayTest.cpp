@@ -2,9 +2,9 @@
 // their snapshots into gui_screenshots/ of the working folder for a person to look at.
 #include "GuiTestSupport.h"
 
+#include "BareXServer.h"
 #include "gui/KALB_FONTS.h"
 
-#include <dlfcn.h>
 
 using namespace gui_test;
 
@@ -30,44 +30,11 @@ void save (const juce::Image& image, const juce::String& name)
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
-/// A bare Xvfb has no window manager, so atoms such as WM_STATE that JUCE only looks up do not exist
-/// and its calls with atom 0 fail; and outside a standalone application JUCE installs no X error
-/// handler, so Xlib's default one ends the process. A window manager interns those atoms and a host
-/// brings its own handler: the test does both, once, through libX11 itself.
-void prepare_bare_x_server()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    void* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-    if (x11 == nullptr)
-        return;
-    using OpenDisplay = void* (*) (const char*);
-    using InternAtom = unsigned long (*) (void*, const char*, int);
-    using ErrorHandler = int (*) (void*, void*);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-    auto open_display = (OpenDisplay) ::dlsym (x11, "XOpenDisplay");
-    auto intern_atom = (InternAtom) ::dlsym (x11, "XInternAtom");
-    auto set_error_handler = (SetErrorHandler) ::dlsym (x11, "XSetErrorHandler");
-    if (open_display == nullptr || intern_atom == nullptr || set_error_handler == nullptr)
-        return;
-    set_error_handler ([] (void*, void*) { return 0; });
-    // The connection stays open: atoms live as long as the server has a client.
-    static void* display = open_display (nullptr); // kept open (and reachable) for the process
-    if (display != nullptr)
-        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                            "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS",
-                            "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE_SKIP_TASKBAR" })
-            intern_atom (display, name, 0);
-}
-
 struct DisplayFixture : public EditorFixture
 {
     void SetUp() override
     {
-        prepare_bare_x_server();
+        ostrel_test::prepare_bare_x_server();
         // The real screen of the X server, not the fake one.
         KALB_GUI_SERVICES::get().screen_areas = KALB_GUI_SERVICES_defaults_screen_areas();
         EditorFixture::SetUp();

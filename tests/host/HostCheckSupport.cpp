@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <dlfcn.h>
 
 namespace ostrel_host
 {
@@ -134,28 +133,5 @@ juce::MemoryBlock state_with_height_and_name (int height, const juce::String& na
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (preset, block);
     return block;
-}
-void prepare_bare_x_server()
-{
-    void* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-    if (x11 == nullptr)
-        return;
-    using OpenDisplay = void* (*) (const char*);
-    using InternAtom = unsigned long (*) (void*, const char*, int);
-    using ErrorHandler = int (*) (void*, void*);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-    auto open_display = (OpenDisplay) ::dlsym (x11, "XOpenDisplay");
-    auto intern_atom = (InternAtom) ::dlsym (x11, "XInternAtom");
-    auto set_error_handler = (SetErrorHandler) ::dlsym (x11, "XSetErrorHandler");
-    if (open_display == nullptr || intern_atom == nullptr || set_error_handler == nullptr)
-        return;
-    set_error_handler ([] (void*, void*) { return 0; });
-    static void* display = open_display (nullptr); // kept open (and reachable) for the process
-    if (display != nullptr)
-        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                            "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS",
-                            "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE_SKIP_TASKBAR" })
-            intern_atom (display, name, 0);
 }
 } // namespace ostrel_host

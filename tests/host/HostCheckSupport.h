@@ -3,6 +3,8 @@
 // What the host checks share: loading the built plug-in through JUCE's own VST2 or VST3 host, as
 // a DAW does, and small helpers over the loaded instance.
 
+#include "BareXServer.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -41,10 +43,8 @@ juce::MemoryBlock plugin_state (juce::AudioPluginInstance& plugin, Format format
 /// Hands the plug-in's own state bytes to it the way a host restoring a project does.
 void set_plugin_state (juce::AudioPluginInstance& plugin, Format format, const juce::MemoryBlock& state);
 
-/// A bare Xvfb has no window manager, so atoms JUCE only looks up (WM_STATE and others) do not
-/// exist, and outside a standalone application no X error handler is installed: both are made
-/// here, as a window manager and a host would provide them.
-void prepare_bare_x_server();
+/// What a window manager and a host would give a bare Xvfb (see BareXServer.h).
+using ostrel_test::prepare_bare_x_server;
 
 /// A preset state with the given editor height and preset name, as the plug-in stores it.
 juce::MemoryBlock state_with_height_and_name (int height, const juce::String& name);
