@@ -8,23 +8,6 @@
 #include <iterator>
 #include <map>
 
-void KALB_HELP_SHOW::paint (juce::Graphics& g)
-{
-    g.fillAll (on ? juce::Colour (0xFF808080) : juce::Colours::black);
-    g.setColour (on ? juce::Colours::white : juce::Colour (0xFF555555));
-    g.setFont (KALB_font ("Verdana", "Bold", 0.6f * (float) getHeight()));
-    g.drawText ("?", getLocalBounds(), juce::Justification::centred);
-    g.setColour (juce::Colour (0xFF303030));
-    g.drawRect (getLocalBounds().toFloat().expanded (1.0f, 0.0f), 1.0f);
-}
-
-void KALB_HELP_SHOW::mouseDown (const juce::MouseEvent&)
-{
-    on = ! on;
-    repaint();
-    KALB_post_to_parent (*this, on ? 5090 : 5089);
-}
-
 KALB_GUI_PRESET::KALB_GUI_PRESET (juce::MidiKeyboardState&)
 {
     cache_manager = std::make_unique<PresetCacheManager>();
@@ -45,7 +28,7 @@ KALB_GUI_PRESET::KALB_GUI_PRESET (juce::MidiKeyboardState&)
     addChildComponent (*help_panel);
     save_button = std::make_unique<KALB_FX_LOAD> (0, 0);
     addAndMakeVisible (*save_button);
-    save_button->save_mode = true;
+    save_button->armed = true;
 
     // A five-pointed star, point up: outer radius 10, inner radius 4.23.
     const float star[][2] = { { 0.0f, 4.23f },         { 5.87785f, 8.09017f },  { 4.02297f, 1.30714f },
@@ -403,9 +386,9 @@ void KALB_GUI_PRESET::set_PRESET (juce::String name, bool modified, bool help, b
     help_open = help;
     help_fraction = help ? 1.0f : 0.0f;
     if (help_panel->help_open != help)
-        help_panel->help_open = help, help_panel->repaint();
+        help_panel->set_help_active (help);
     if (help_button != nullptr)
-        help_button->on = help, help_button->repaint();
+        help_button->active = help, help_button->hovered = false, help_button->repaint();
     if (settings)
     {
         settings_open = true;
@@ -442,49 +425,3 @@ void KALB_GUI_PRESET::set_toggle (int index, bool on)
     settings_panel->toggles[(size_t) index]->repaint();
 }
 
-// ---------------------------------------------------------------------------------------------
-// Save button
-
-void KALB_FX_LOAD::mouseEnter (const juce::MouseEvent&)
-{
-    hover = true;
-    KALB_post_to_parent (*this, 5029);
-    if (save_mode)
-        KALB_post_to_parent (*this, 5162);
-    repaint();
-}
-
-void KALB_FX_LOAD::mouseExit (const juce::MouseEvent&)
-{
-    hover = false;
-    KALB_post_to_parent (*this, 5130);
-    repaint();
-}
-
-void KALB_FX_LOAD::mouseDown (const juce::MouseEvent& e)
-{
-    KALB_post_to_parent (*this, e.mods.isRightButtonDown() ? 5254 : 5253);
-}
-
-bool KALB_FX_LOAD::hitTest (int x, int y)
-{
-    if (! save_mode)
-        return true;
-    const float r = 0.375f * (float) getHeight();
-    const float dx = (float) x - 0.73f * (float) getWidth(), dy = (float) y - 0.5f * (float) getHeight();
-    return dx * dx + dy * dy <= r * r;
-}
-
-void KALB_FX_LOAD::paint (juce::Graphics& g)
-{
-    const float h = (float) getHeight();
-    if (getWidth() < 1 || h < 1.0f)
-        return;
-    // A floppy disk in the hit circle.
-    const float side = 0.42f * h;
-    const juce::Rectangle<float> disk (0.73f * (float) getWidth() - 0.5f * side, 0.5f * h - 0.5f * side, side, side);
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (hover ? 0xE0 : 0x8C)));
-    g.drawRoundedRectangle (disk, 0.08f * side, 1.5f);
-    g.fillRect (disk.withTrimmedLeft (0.25f * side).withTrimmedRight (0.25f * side).withHeight (0.32f * side));
-    g.fillRect (disk.reduced (0.2f * side).withTrimmedTop (0.35f * side));
-}

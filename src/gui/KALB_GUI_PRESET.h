@@ -1,6 +1,8 @@
 #pragma once
 
+#include "gui/KALB_FX_LOAD.h"
 #include "gui/KALB_HELP.h"
+#include "gui/KALB_HELP_SHOW.h"
 #include "gui/KALB_SETTINGS.h"
 #include "gui/KALB_SG_SELECTOR.h"
 #include "gui/KALB_VUMETER.h"
@@ -11,32 +13,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
-
-/// The help button of the preset bar (its drawing comes with the preset browser).
-class KALB_HELP_SHOW : public juce::Component
-{
-public:
-    KALB_HELP_SHOW() { setOpaque (true); }
-    void paint (juce::Graphics& g) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    bool on = false;
-};
-
-/// The save button of the preset bar: hover posts 5029 (and 5162 in save mode), leaving 5130; a
-/// left click 5253, a right click 5254. In save mode only a circle around the disk takes the pointer.
-class KALB_FX_LOAD : public juce::Component
-{
-public:
-    KALB_FX_LOAD (int, int) {}
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    bool hitTest (int x, int y) override;
-    void paint (juce::Graphics& g) override;
-
-    bool save_mode = false;
-    bool hover = false;
-};
 
 /// The preset bar: logo and link, section label, star, preset selector, save button, undo/redo,
 /// meters, lock, help and settings, with the sliding help and settings pages. It owns the preset

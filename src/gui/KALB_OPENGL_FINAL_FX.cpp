@@ -99,6 +99,7 @@ KALB_OPENGL_FINAL_FX::KALB_OPENGL_FINAL_FX()
 KALB_OPENGL_FINAL_FX::~KALB_OPENGL_FINAL_FX()
 {
     stopTimer();
+    cancel_mouse_edit();
     end_open_gestures();
     clear_and_delete_FFX_ALL_ELEMENTS();
     for (auto& image : LAYER_IMAGES)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/chain/ChainPayloads.h"
+#include "gui/KALB_OPENGL_FINAL_FX_Mouse.h"
 #include "shell/COMMAND_POST.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -214,6 +215,32 @@ public:
     /// Starts the animation timer when it sleeps.
     void wake();
 
+    // ---- mouse editing and menus (KALB_OPENGL_FINAL_FX_Mouse.cpp, KALB_OPENGL_FINAL_FX_Menus.cpp)
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    /// Switches master `master` (0..31) on: every element that is that master and is off goes to 1.
+    void Activate_Master (int master);
+    /// Rebuilds the master tables from the list's ":ISUNITSRC(n)" and ":ISUNITDST(n)" tags.
+    void build_master_tables();
+    void refresh_master_values();
+    /// Switches on every master that element `pos` needs and that is off; true when one was.
+    bool switch_on_masters_of (int pos);
+    /// One step of the mouse timer: fades of the double-click flash and the wheel, the menus.
+    void mouse_timer_step();
+    void show_lock_menu();
+    void show_morph_menu();
+    void show_value_menu();
+    void take_lock_menu_result (int result);
+    void take_morph_menu_result (int result);
+    /// Ends an open knob edit and its change gesture (lost mouse, closing panel, replaced list).
+    void cancel_mouse_edit();
+    FFX_MOUSE_STATE mouse;
+
 private:
     juce::uint32 last_tick_ms = 0;
     void make_short_shape (int pos, const KALB_SHAPE_Store* source);
@@ -239,4 +266,18 @@ private:
     void draw_overlay (juce::Graphics& g);
 
     std::vector<int> open_gestures; ///< host indices with a change gesture the panel began
+
+    // mouse editing helpers
+    bool knob_hit (const FFX_Element& e, juce::Point<int> p, float* dx = nullptr, float* r = nullptr) const;
+    bool rect_hit (const FFX_Element& e, juce::Point<int> p) const;
+    bool element_takes_mouse (int i);
+    void end_knob_edit();
+    bool press_is_current();
+    bool toggle_user_lock (int index);
+    void wake_mouse_timer();
+    void start_master_flash (const FFX_Element& e);
+    void request_morph_menu (int display_index, int source_index, float position, const KALB_SHAPE_Short* shape);
+    void clear_morph_selection();
+    void post_morph (int code, int i0, KALB_SHAPE_Store* shape);
+    void start_with_morph (bool ranged);
 };

@@ -49,7 +49,7 @@ void KALB_OPENGL_FINAL_FX::post (int code, float f0, int i0)
         ___POST (true, code, false, 0, 0, 0, 0, f0, 0.0f, 0.0f, i0, 0, 0, nullptr, nullptr);
 }
 
-bool KALB_OPENGL_FINAL_FX::_____Set_Parameter_from_GUI (bool, bool to_host, int pos, int mode, float value)
+bool KALB_OPENGL_FINAL_FX::_____Set_Parameter_from_GUI (bool from_button_grid, bool to_host, int pos, int mode, float value)
 {
     auto* e = pos >= 0 ? get_element (pos) : nullptr;
     if (HOST_PARAMS == nullptr || e == nullptr)
@@ -61,6 +61,15 @@ bool KALB_OPENGL_FINAL_FX::_____Set_Parameter_from_GUI (bool, bool to_host, int 
 
     float v = std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f;
     mark_element (pos);
+    // The element's masters switch on with a real edit only: a press still below its drag threshold
+    // posts nothing else. A button of a module that was off stays lit when the press woke the module.
+    if (to_host && (mode == 1 || mode == 3) && switch_on_masters_of (pos) && ! from_button_grid && v == 0.0f
+        && e->kind == 23)
+    {
+        mouse.button_held = false;
+        mouse.button_held_element = -1;
+        v = 1.0f;
+    }
     const bool result = label_starts_with_plus_or_star (*e);
     if (! to_host)
     {

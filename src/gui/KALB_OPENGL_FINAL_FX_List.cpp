@@ -241,6 +241,7 @@ bool KALB_OPENGL_FINAL_FX::set_FFX_List_And_Rebuilt_OPENGL (FFX_Element_List* li
 
     update_ACTIVE_OR_SLAVE();
     update_VISUAL_DST_SRC();
+    build_master_tables();
     delete_HIDE_SHOW_FFX_MAP();
 
     for (int i = 0; i < n; ++i)

@@ -62,8 +62,9 @@ void KALB_GUI_PRESET::handleCommandMessage (int code)
         else if (code == 5092)
             settings_open = true, help_open = false;
         else
-            settings_open = false, help_open = help_button->on;
-        help_panel->help_open = help_open;
+            settings_open = false, help_open = help_button->active;
+        if (help_panel->help_open != help_open)
+            help_panel->set_help_active (help_open);
         if (code == 5092 && ! settings_button->open)
             settings_button->open = true, settings_button->repaint();
         settings_panel->restart_gear_turn();
