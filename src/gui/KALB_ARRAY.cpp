@@ -119,16 +119,15 @@ void KALB_ARRAY::Start_Drag_Comp (int k)
         auto& item = *items[(size_t) i];
         item.lifted = i == k;
         if (item.component != nullptr)
-        {
-            if (i == k)
-                item.component->setAlwaysOnTop (false);
-            else
-                item.component->toBack();
             item.current = item.component->getBounds();
-        }
     }
+    // The dragged child is drawn above its siblings. Raising it alone gives the same stacking as
+    // sending every other child back, without reordering the whole child list once per child.
     if (auto* c = items[(size_t) k]->component)
+    {
+        c->setAlwaysOnTop (false);
         c->toFront (false);
+    }
     // One order per target slot: quadratic in the child count, sized to it (no fixed limit).
     drag_orders.assign ((size_t) n, std::vector<int> ((size_t) n));
     drag_positions.assign ((size_t) n, std::vector<int> ((size_t) n + 1));

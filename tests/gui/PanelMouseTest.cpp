@@ -464,6 +464,16 @@ TEST_F (MouseFixture, DoubleClicksFollowTheKnobsOptions)
         EXPECT_EQ (l.count ("begin"), l.count ("end"));
     EXPECT_FALSE (links[0]->hold);
 
+    // A morph display without shapes sends the side double-click to 0; with one shape nothing moves.
+    at (9).shape_count = 0;
+    at (8).value = 0.6f;
+    double_click (knob_centre (8) + juce::Point<float> (18.0f, 0.0f));
+    EXPECT_EQ (at (8).value, 0.0f);
+    at (9).shape_count = 1;
+    at (8).value = 0.6f;
+    double_click (knob_centre (8) + juce::Point<float> (18.0f, 0.0f));
+    EXPECT_EQ (at (8).value, 0.6f);
+
     // The step flash sits on the knob's centre with 1.6 radii.
     at (4).value = 0.5f;
     double_click (knob_centre (4) + juce::Point<float> (-18.0f, 0.0f));
@@ -569,6 +579,14 @@ TEST_F (MouseFixture, ReleasesSpringBackAndRequestMenus)
     click (knob_centre (6), right());
     EXPECT_FALSE (panel->mouse.morph_menu_request);
     EXPECT_EQ (panel->mouse.morph_menu_shape, nullptr);
+
+    // Source digits outside 1..8 name no display.
+    std::strcpy (at (2).label, "Morph:MORPHMENUSRC9:");
+    auto* nine = element (9, "Shape:MORPHMENUDST9:", 0.6f, 0.6f, 0.2f, 0.2f);
+    panel->FFX_ALL_ELEMENTS.push_back (nine);
+    panel->FFX_SHORT_SHAPES[6] = short_ramp();
+    click (knob_centre (4), right());
+    EXPECT_FALSE (panel->mouse.morph_menu_request);
     drain();
 }
 
