@@ -773,13 +773,12 @@ void KALB_OPENGL_FINAL_FX::mouseDoubleClick (const juce::MouseEvent& event)
         DRAG_ACTIVE = false;
         return;
     }
-    else if (option_on (e, 30) || option_on (e, 31) || option_on (e, 32))
+    else if (option_on (e, 30) || option_on (e, 31))
     {
-        const int N = option_on (e, 30) ? 4 : option_on (e, 31) ? 8 : 24;
         if (centre)
             set (e.default_value);
         else
-            side_step (grid_step (value, N, right));
+            side_step (grid_step (value, option_on (e, 30) ? 4 : 8, right));
     }
     else if (option_on (e, 22))
     {
@@ -799,6 +798,13 @@ void KALB_OPENGL_FINAL_FX::mouseDoubleClick (const juce::MouseEvent& event)
             else if (display->shape_count > 1)
                 side_step (grid_step (value, display->shape_count - 1, right));
         }
+    }
+    else if (option_on (e, 32))
+    {
+        if (centre)
+            set (e.default_value);
+        else
+            side_step (grid_step (value, 24, right));
     }
     else if (option_on (e, 28))
     {

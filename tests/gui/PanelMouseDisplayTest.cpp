@@ -226,3 +226,56 @@ TEST_F (MouseDisplayFixture, DisplayRightClickOnAStepKnobOpensTheValueMenuAndEsc
             delete l;
     }
 }
+
+TEST_F (MouseDisplayFixture, DisplayTheHelpToggleOpensTheHelpPanelWhichShowsTheHoveredKnobsText)
+{
+    ASSERT_NE (editor->getPeer(), nullptr) << "needs an X display";
+    if (! xdotool ("version"))
+        GTEST_SKIP() << "xdotool is missing";
+    auto& button = *bar().help_button;
+    const auto b = button.localPointToGlobal (button.getLocalBounds().getCentre());
+    xdotool ("mousemove " + juce::String (b.x) + " " + juce::String (b.y));
+    pump (100);
+    EXPECT_TRUE (button.hovered);
+    xdotool ("click 1");
+    pump (150);
+    EXPECT_TRUE (button.active);
+    EXPECT_TRUE (bar().help_open);
+    EXPECT_TRUE (bar().help_panel->help_open);
+    for (int i = 0; i < 40; ++i)
+    {
+        desktop.now += 10;
+        bar().timerCallback();
+    }
+
+    // A knob whose label carries help after "::".
+    int k = -1;
+    juce::String help;
+    for (int i = 0; i < (int) panel().FFX_ALL_ELEMENTS.size() && k < 0; ++i)
+        if (auto* e = panel().FFX_ALL_ELEMENTS[(size_t) i]; e != nullptr && e->kind == 17 && e->visible)
+            if (const auto label = juce::String::fromUTF8 (e->label); label.contains ("::"))
+                k = i, help = label.fromLastOccurrenceOf ("::", false, false);
+    if (k >= 0)
+    {
+        const auto c = screen_centre (k);
+        xdotool ("mousemove " + juce::String (c.x) + " " + juce::String (c.y));
+        pump (150);
+        EXPECT_EQ (bar().help_panel->help_text.upToLastOccurrenceOf (".", false, false), help.upToLastOccurrenceOf (".", false, false));
+        EXPECT_TRUE (bar().help_panel->text_shown);
+        for (int i = 0; i < 60; ++i)
+        {
+            desktop.now += 10;
+            bar().help_panel->step();
+        }
+        EXPECT_EQ (bar().help_panel->text_alpha, 1.0f);
+        EXPECT_GT (bar().help_panel->icon_phase, 0.0f) << "the icon animates away";
+    }
+    save_shot (shot(), "mouse_6_help_on.png");
+
+    xdotool ("mousemove " + juce::String (b.x) + " " + juce::String (b.y));
+    pump (80);
+    xdotool ("click 1");
+    pump (150);
+    EXPECT_FALSE (button.active);
+    EXPECT_FALSE (bar().help_panel->help_open);
+}
