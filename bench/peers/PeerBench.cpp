@@ -68,12 +68,20 @@ const PeerSignal& use_peer_signal()
     return sig;
 }
 
+using PeerMap = std::map<std::tuple<std::string, double, int>, std::unique_ptr<juce::AudioPluginInstance>>;
+
+// The loaded peers; emptied before JUCE shuts down (a plug-in deleted after that crashes).
+PeerMap& use_peers()
+{
+    static PeerMap loaded;
+    return loaded;
+}
+
 // One peer instance per file, rate and index, kept for the whole run (loading takes a while).
 juce::AudioPluginInstance* load_peer(const char* path, double rate, int index)
 {
     static juce::VSTPluginFormat format;
-    static std::map<std::tuple<std::string, double, int>, std::unique_ptr<juce::AudioPluginInstance>> loaded;
-    auto& slot = loaded[{ path, rate, index }];
+    auto& slot = use_peers()[{ path, rate, index }];
     if (slot != nullptr)
         return slot.get();
     if (!std::filesystem::exists(path))
@@ -305,5 +313,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    peer_bench::use_peers().clear();
     return 0;
 }
