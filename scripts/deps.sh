@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the plug-in formats and the tests need.
+# Installs the Debian packages the build, the plug-in formats and the tests need; with
+# --bench-peers also the peer plug-ins of the peer benchmark.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,10 @@ packages=(
     unicode-data locales-all
     clang libclang-rt-14-dev
 )
+# Peer plug-ins only the peer benchmark hosts (bench/peers): asked for with --bench-peers.
+if [ "${1:-}" = "--bench-peers" ]; then
+    packages+=(lsp-plugins-vst zam-plugins)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,9 @@
 // Cost of one library-unit wrapper block around a stand-in unit (the copies, the event scan, the
-// dry/wet and on/off work), in ns per 64-sample block; and its size.
+// dry/wet and on/off work), in ns per 64-sample block; the same around the real vowel filter for
+// comparison; and the wrappers' sizes.
 
 #include "effects/MR_Distortions.h"
+#include "effects/LibraryUnitStandIn.h"
 #include "effects/MR_FilterDynamics.h"
 
 #include <benchmark/benchmark.h>
@@ -28,10 +30,14 @@ struct Buffers
     }
 };
 
+// Type 60's wrapper around a stand-in of its 14 parameters: the wrapper's own work.
+using StandInColorMe = MR_ColorMeWith<LibraryUnitStandIn>;
+
 // Steady: fully on, dry/wet 1, nothing changes.
+template <class Wrapper>
 void BM_WrapperSteady (benchmark::State& state)
 {
-    MR_ColorMe w (48000.0);
+    Wrapper w (48000.0);
     Buffers b (1.0f);
     float* const* v = nullptr;
     (void) v;
@@ -48,14 +54,16 @@ void BM_WrapperSteady (benchmark::State& state)
         call (0);
         benchmark::DoNotOptimize (b.left);
     }
-    state.counters["bytes"] = (double) sizeof (MR_ColorMe);
+    state.counters["bytes"] = (double) sizeof (Wrapper);
 }
-BENCHMARK (BM_WrapperSteady);
+BENCHMARK_TEMPLATE (BM_WrapperSteady, StandInColorMe);
+BENCHMARK_TEMPLATE (BM_WrapperSteady, MR_ColorMe);
 
 // Fading at dry/wet 0.5 with all 14 parameters varying: 14 events per block, mix and crossfade.
+template <class Wrapper>
 void BM_WrapperFadingVarying (benchmark::State& state)
 {
-    MR_ColorMe w (48000.0);
+    Wrapper w (48000.0);
     Buffers b (0.5f);
     bool on = true;
     int count = 0;
@@ -73,7 +81,8 @@ void BM_WrapperFadingVarying (benchmark::State& state)
         }
     }
 }
-BENCHMARK (BM_WrapperFadingVarying);
+BENCHMARK_TEMPLATE (BM_WrapperFadingVarying, StandInColorMe);
+BENCHMARK_TEMPLATE (BM_WrapperFadingVarying, MR_ColorMe);
 
 void BM_WrapperSizes (benchmark::State& state)
 {

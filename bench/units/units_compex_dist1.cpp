@@ -1,12 +1,14 @@
 // Compressor/expander and simple distortion: ns per stereo host sample in 64-sample blocks of
 // 2 in / 2 out, mean and worst block, steady and with a parameter change in every block, at
-// 44.1, 96 and 192 kHz. The first block after a reset is timed on its own. Besides the mean
+// 44.1, 96 and 192 kHz, with flush-to-zero as in the plug-in's audio callback. The first block
+// after a reset is timed on its own. Besides the mean
 // and the worst block, the median and the 99th percentile of the block times are reported:
 // on a shared machine the worst block is mostly a preemption.
 
 #include "dsp/piapi/PluginPoolHost.h"
 #include "units/cpx/Compex.h"
 #include "units/dist1/DistoSimple.h"
+#include "UnitRunner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,6 +68,8 @@ std::vector<float> make_signal (int len, unsigned seed)
 // mode 0: steady; mode 1: a parameter event in every block (values cycling).
 template <class Unit> void run_unit_bench (benchmark::State& state, int nbr_param)
 {
+    // As in the plug-in's audio callback: the shaper's ninth power of a quiet signal is subnormal.
+    const ostrel_probe::ScopedFlushToZero ftz;
     const double fs = double (state.range (0));
     const bool changes = state.range (1) != 0;
     PluginPoolHostMini host;
@@ -121,6 +125,7 @@ template <class Unit> void run_unit_bench (benchmark::State& state, int nbr_para
 // The first block after a reset (every group recomputed by the jump).
 template <class Unit> void run_first_block_bench (benchmark::State& state)
 {
+    const ostrel_probe::ScopedFlushToZero ftz;
     const double fs = double (state.range (0));
     PluginPoolHostMini host;
     Unit unit (host);

@@ -129,7 +129,15 @@ protected:
     {
         if (nbr_events >= kMaxEvents)
             return;
-        events[nbr_events] = vad::piapi::EventTs::make_param (timestamp, index, value);
+        // Field by field in place: a record built on the stack and copied whole is read back
+        // with wider loads than its stores, a store-forwarding stall per event.
+        vad::piapi::EventTs& e = events[nbr_events];
+        e.timestamp = timestamp;
+        e.type = vad::piapi::EventType_PARAM;
+        e.evt.param.categ = vad::piapi::ParamCateg_GLOBAL;
+        e.evt.param.note_id = 0;
+        e.evt.param.index = index;
+        e.evt.param.val = value;
         event_list[nbr_events] = &events[nbr_events];
         ++nbr_events;
     }

@@ -89,7 +89,6 @@ struct AliasCase
     const char* label;
     double gain;   // the unit's gain parameter (natural value)
     double min_db; // least advantage over the naive curve
-    double min_db_1k = -1; // the same at 1 kHz when it differs (a shortfall measured and kept visible)
 };
 
 // 1, 3 and 7 kHz rounded to bins of 8192 at 44.1 kHz (5.38 Hz each). None divides 8192, so the
@@ -139,11 +138,12 @@ std::vector<float> alias_run_dist3(int type, double gain, size_t bin, double* co
 TEST(DistAliasing, ThirdDistortionFoldsBackFarLessThanItsCurveAtTheBaseRate)
 {
     const AliasCase cases[] = {
+        // At 1 kHz the naive curve folds back least (about -45 dB for "Tanh"), so whatever else
+        // reaches the shaper shows there: with float histories the 4x high-pass's rounding wanders
+        // at low frequency some 80 dB down, and the shaper turns that into sidebands of the even
+        // harmonics (-63 dB); the linear path's floor below keeps it visible.
         { 0, "Arcsinh", 2, 20 },
-        // At 1 kHz the processor leaves -63 dB outside the harmonics for 17.5 dB of advantage, 20 dB
-        // above its linear path's floor (-82 dB), where the double distortion reaches -92 dB with the
-        // same curve and drive: its samplers' rejection is short of the 20 dB goal there.
-        { 25, "Tanh", 2, 20, 16 },
+        { 25, "Tanh", 2, 20 },
         { 6, "Hardclip", 2, 9 },
     };
     for (size_t bin : alias_bins)
@@ -160,12 +160,14 @@ TEST(DistAliasing, ThirdDistortionFoldsBackFarLessThanItsCurveAtTheBaseRate)
             const double r = std::abs(
                 dist_test_runner::response_at(in.l, y_lin, hz, alias_fs, alias_settle, in.l.size()));
             const double a = alias_amp * r / (comp * h_out);
+            // The copy path: filters and samplers alone, well below what the curves may leave.
+            EXPECT_LE(alias_non_harmonic_db(y_lin, bin), -88.0); // about -100, -99, -91 dB
 
             const double unit_db = alias_non_harmonic_db(alias_run_dist3(c.type, c.gain, bin), bin);
             const double naive_db = alias_naive_db(vad::pi::dist3::Shaper::kind_of(c.type), a, bin);
             alias_report("dist3", c, bin, a, unit_db, naive_db);
             EXPECT_GT(a, 2.0); // driven well into the curve's bend
-            EXPECT_LE(unit_db, naive_db - (bin == alias_bins[0] && c.min_db_1k >= 0 ? c.min_db_1k : c.min_db));
+            EXPECT_LE(unit_db, naive_db - c.min_db);
         }
     }
 }

@@ -81,6 +81,56 @@ inline void process_biquad_frames(Biquad& f0, Biquad& f1, float* buf, int nbr_fr
     p.store(f0, f1, nbr_chn);
 }
 
+/// Histories of two Biquads kept in double, channel 0 in [0] and channel 1 in [1]. A float
+/// history is enough for most filters, but one whose poles lie very close to z = 1 (a high-pass
+/// of a few tens of hertz at 4x) multiplies each sample's rounding by 1 / |A(1)| (about 10^5 at
+/// 40 Hz and 176.4 kHz): a low-frequency wander some 80 dB below the signal, which a following
+/// waveshaper turns into sidebands of its harmonics.
+struct BiquadPairWideState
+{
+    double x1[2] = { 0, 0 }, x2[2] = { 0, 0 }, y1[2] = { 0, 0 }, y2[2] = { 0, 0 };
+    void clear_buffers() noexcept { *this = BiquadPairWideState(); }
+};
+
+/// The coefficients of f0 and f1 on nbr_frames interleaved frames in place (as
+/// process_biquad_frames), computed in double with the histories of st; with nbr_chn 1 the
+/// history of channel 1 stays as it was.
+inline void process_biquad_frames_wide(const Biquad& f0, const Biquad& f1, BiquadPairWideState& st, float* buf,
+                                       int nbr_frames, int nbr_chn) noexcept
+{
+    const __m128d b0 = _mm_setr_pd(f0.b0, f1.b0);
+    const __m128d b1 = _mm_setr_pd(f0.b1, f1.b1);
+    const __m128d b2 = _mm_setr_pd(f0.b2, f1.b2);
+    const __m128d a1 = _mm_setr_pd(f0.a1, f1.a1);
+    const __m128d a2 = _mm_setr_pd(f0.a2, f1.a2);
+    __m128d x1 = _mm_loadu_pd(st.x1), x2 = _mm_loadu_pd(st.x2);
+    __m128d y1 = _mm_loadu_pd(st.y1), y2 = _mm_loadu_pd(st.y2);
+    const BiquadPairWideState old = st;
+    for (int k = 0; k < nbr_frames; ++k)
+    {
+        double* d = reinterpret_cast<double*>(buf + 2 * k);
+        const __m128d x = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(d)));
+        const __m128d ff = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, x), _mm_mul_pd(b1, x1)), _mm_mul_pd(b2, x2));
+        const __m128d y = _mm_sub_pd(ff, _mm_add_pd(_mm_mul_pd(a1, y1), _mm_mul_pd(a2, y2)));
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        _mm_store_sd(d, _mm_castps_pd(_mm_cvtpd_ps(y)));
+    }
+    _mm_storeu_pd(st.x1, x1);
+    _mm_storeu_pd(st.x2, x2);
+    _mm_storeu_pd(st.y1, y1);
+    _mm_storeu_pd(st.y2, y2);
+    if (nbr_chn < 2)
+    {
+        st.x1[1] = old.x1[1];
+        st.x2[1] = old.x2[1];
+        st.y1[1] = old.y1[1];
+        st.y2[1] = old.y2[1];
+    }
+}
+
 /// f0 from src0 to dst0 and f1 from src1 to dst1, n samples each (a destination may be its
 /// source); nbr_chn 1 runs f0 alone, through Biquad::process_block.
 inline void process_biquad_pair(Biquad& f0, Biquad& f1, float* dst0, const float* src0, float* dst1,

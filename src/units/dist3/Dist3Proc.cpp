@@ -307,7 +307,6 @@ void Dist3Proc::clear_buffers()
         chn.in_filter.clear_buffers();
         chn.bias_lpf.clear_buffers();
         chn.slew_in.state = 0;
-        chn.hpf4.clear_buffers();
         chn.bias_prev = 0;
         for (Shaper& s : chn.shaper_arr)
             s.clear_buffers();
@@ -318,6 +317,7 @@ void Dist3Proc::clear_buffers()
         chn.fdbk_write = fdbk_delay & chn.fdbk_mask;
         chn.fdbk_read = 0;
     }
+    _hpf4_state.clear_buffers();
     _us->clear_buffers();
     _ds->clear_buffers();
     _ramp_gain.snap();
@@ -485,7 +485,7 @@ void Dist3Proc::process_sub_block(float* const* dst, const float* const* src, in
     _us->process_block(b4, b1_arr[0], b1_ch1, n);
 
     SlewLimiter::process_frames(c0.slew_in, c1.slew_in, b4, n4, nbr_chn);
-    dsp::iir::process_biquad_frames(c0.hpf4, c1.hpf4, b4, n4, nbr_chn);
+    dsp::iir::process_biquad_frames_wide(c0.hpf4, c1.hpf4, _hpf4_state, b4, n4, nbr_chn);
 
     float* scratch = _buf_shaper.data();
     if (!_class_b)

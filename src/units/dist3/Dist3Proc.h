@@ -6,6 +6,7 @@
 #pragma once
 
 #include "dsp/halfband/Oversampler4xLanes.h"
+#include "dsp/iir/BiquadLanes.h"
 #include "dsp/iir/Biquad.h"
 #include "dsp/vbase/AllocAlign.h"
 #include "dsp/vbase/SingleObj.h"
@@ -140,7 +141,7 @@ public:
         dsp::iir::Biquad in_filter;   ///< input shelf x DC blocker
         dsp::iir::Biquad bias_lpf;    ///< Butterworth low-pass of the bias source
         SlewLimiter slew_in;
-        dsp::iir::Biquad hpf4;        ///< high-pass run at 4x (40 Hz at 4x)
+        dsp::iir::Biquad hpf4;        ///< high-pass run at 4x (40 Hz at 4x): its coefficients
         float bias_prev = 0;          ///< last base-rate bias value (interpolation)
         Shaper shaper_arr[2];         ///< [0] class A, or the negative half in class B; [1] the positive half
         Psu psu;
@@ -193,6 +194,7 @@ private:
     float _sample_freq = 44100;
     float _inv_fs = 1.0f / 44100;
     Channel _chn_arr[2];
+    dsp::iir::BiquadPairWideState _hpf4_state; ///< both channels' hpf4 histories, in double
     vbase::SingleObj<Upsampler, vbase::AllocAlign<Upsampler, 16>> _us;
     vbase::SingleObj<Downsampler, vbase::AllocAlign<Downsampler, 16>> _ds;
     float _hpf_freq = 20;
