@@ -240,6 +240,48 @@ TEST(Phaser, WithoutFeedbackTheRowsArePureProductsOfThePairAndTheOscillator)
     EXPECT_NE(v.get_fdbk_state(), 0.0f);
 }
 
+TEST(Phaser, WithHoldTheNotchesSitWhereThePairsPhaseMinusTheHeldAngleReaches180Degrees)
+{
+    // Row 0 is I cos(angle) + Q sin(angle) at the held angle: where the pair is in quadrature,
+    // the input turned by the pair's phase minus the angle, and half dry plus half of it cancels
+    // where that difference is 180 degrees. Below the pair's band (441 Hz for 4 coefficients)
+    // the two responses are used as they are.
+    const double fs = 44100.0, set = 0.2;
+    const double theta = 2.0 * unit_rig::pi * set;
+    Phase90Simd<4> pair;
+    pair.set_coefs(PhasedVoice::use_coefs(0));
+    for (double f : { 150.0, 700.0, 2100.0, 5300.0, 9900.0 })
+    {
+        std::complex<double> h[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            pair.clear_buffers();
+            h[k] = unit_rig::measure_response(
+                [&](const Signal& x) {
+                    Signal i_out(x.size()), q_out(x.size());
+                    pair.process_block(i_out.data(), q_out.data(), x.data(), int(x.size()));
+                    return k == 0 ? i_out : q_out;
+                },
+                f, fs);
+        }
+        const double want = std::abs(0.5 + 0.5 * (h[0] * std::cos(theta) + h[1] * std::sin(theta)));
+        if (f > 441.0)
+        {
+            const double turn = std::arg(h[0]) - theta;
+            EXPECT_NEAR(want, std::abs(0.5 + 0.5 * std::polar(1.0, turn)), 0.01) << f;
+        }
+        const auto got = unit_rig::measure_response(
+            [&](const Signal& x) {
+                Rig<Phaser> rig(fs);
+                rig.set_nat(Param_HOLD, 1);
+                rig.set_nat(Param_PHASE_SET, set);
+                return rig.run_mono(x);
+            },
+            f, fs);
+        EXPECT_NEAR(std::abs(got), want, 0.01) << f;
+    }
+}
+
 TEST(Phaser, HoldKeepsTheLfoAngleAndPhaseSetStillGlides)
 {
     Rig<Phaser> rig;
