@@ -32,6 +32,8 @@
 #include "units/flancho/Flancho.h"
 #include "units/freqsh/FrequencyShifter.h"
 #include "units/fv/Freeverb.h"
+#include "units/hcomb/HyperComb.h"
+#include "units/phase1/Phaser.h"
 #include "units/phase2/Phaser2.h"
 #include "units/psh1/PitchShift1.h"
 #include "units/trem1/Tremolo.h"
@@ -135,7 +137,9 @@ template <> struct LibraryUnitOf<70> { using type = vad::pi::dtone1::DistTone; }
 template <> struct LibraryUnitOf<71> { using type = vad::pi::flancho::Flancho; };
 template <> struct LibraryUnitOf<72> { using type = vad::pi::fv::Freeverb; };
 template <> struct LibraryUnitOf<73> { using type = vad::pi::freqsh::FrequencyShifter; };
+template <> struct LibraryUnitOf<79> { using type = vad::pi::phase1::Phaser; };
 template <> struct LibraryUnitOf<80> { using type = vad::pi::phase2::Phaser2; };
+template <> struct LibraryUnitOf<75> { using type = vad::pi::hcomb::HyperComb; };
 template <> struct LibraryUnitOf<76> { using type = vad::pi::moog1::MoogLpf; };
 template <> struct LibraryUnitOf<77> { using type = vad::pi::nzbl::NoiseBleach; };
 template <> struct LibraryUnitOf<78> { using type = vad::pi::nzcl::NoiseChlorine; };

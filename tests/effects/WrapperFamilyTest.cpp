@@ -1,7 +1,8 @@
 // The library-unit wrappers: gates, events, dry/wet law, on/off crossfade and each row's exception,
 // measured on each type's own wrapper holding a stand-in in its unit's place (the stand-in passes
 // its input through, so every change of level comes from the wrapper, and keeps the events of its
-// last block), whether or not the type's real unit is built.
+// last block), whether or not the type's real unit is built; the comb resonator's row is checked on
+// the parameter states of its own unit.
 
 #include "effects/MR_Cpx.h"
 #include "effects/MR_DelayReverbFreeze.h"
@@ -27,7 +28,6 @@ using SpyCpx = MR_CpxWith<LibraryUnitStandIn>;
 using SpyDiodeClipper = MR_DiodeClipperWith<LibraryUnitStandIn>;
 using SpyDistApf = MR_DistApfWith<LibraryUnitStandIn>;
 using SpyDistoPwm2 = MR_DistoPwm2With<LibraryUnitStandIn>;
-using SpyHyperComb = MR_HyperCombWith<LibraryUnitStandIn>;
 using SpyMoogLpf = MR_MoogLpfWith<LibraryUnitStandIn>;
 using SpyRorevizov = MR_RorevizovWith<LibraryUnitStandIn>;
 
@@ -266,12 +266,23 @@ TEST (WrapperFamily, RowsForwardTheirCountOfParameters)
         EXPECT_DOUBLE_EQ (w.unit->param_target (3), 0.0); // never sent: the unit's own default
     }
     {
-        SpyHyperComb w (44100.0);
-        std::vector<Param> p (26);
+        // The comb resonator's own unit: the 26 sent parameters take their values, voices 4..7
+        // (parameters 26..45) keep the unit's defaults.
+        MR_HyperComb w (44100.0);
+        const vad::pi::ParamStateSet& states = w.unit->use_state_set();
+        ASSERT_EQ (states.get_nbr_param(), 46);
+        std::vector<double> defaults;
+        for (int i = 0; i < 46; ++i)
+            defaults.push_back (states.get_val_tgt (i));
+        std::vector<Param> p;
+        for (int i = 0; i < 26; ++i)
+            p.emplace_back (0.1f + 0.03f * (float) i);
         Param dw (1.0f);
-        call_standard<26> (w, &SpyHyperComb::filter_HyperComb, b.l.data(), b.r.data(), p, dw, true, 64);
-        EXPECT_EQ (w.unit->param_count, 46);
-        EXPECT_EQ (w.unit->last_event_count, 26);
+        call_standard<26> (w, &MR_HyperComb::filter_HyperComb, b.l.data(), b.r.data(), p, dw, true, 64);
+        for (int i = 0; i < 26; ++i)
+            EXPECT_NEAR (states.get_val_tgt (i), 0.1 + 0.03 * i, 1e-6) << i;
+        for (int i = 26; i < 46; ++i)
+            EXPECT_EQ (states.get_val_tgt (i), defaults[(size_t) i]) << i;
     }
     {
         SpyColorMe w (44100.0);

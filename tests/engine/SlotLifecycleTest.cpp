@@ -196,27 +196,57 @@ TEST (SlotPreparation, SetsBlockSizeAndEveryShapeGeneratorsRate)
     }
 }
 
-// The unit is reset once by its wrapper's constructor and once by the rate change that ends the
-// creation; a preparation re-applies the rate only when the rate or the block-length value changed.
+// A loud block with feedback leaves the Hilbert phaser's fed-back sample non-zero; its reset, and
+// nothing else in a preparation, zeroes it.
+void prime_phaser_feedback (vad::pi::phase1::Phaser& unit)
+{
+    std::vector<float> l (64), r (64), ol (64), orr (64);
+    for (int i = 0; i < 64; ++i)
+        l[(size_t) i] = r[(size_t) i] = (i % 2 == 0) ? 0.9f : -0.7f;
+    const float* in[2] = { l.data(), r.data() };
+    float* out[2] = { ol.data(), orr.data() };
+    const auto fdbk = vad::piapi::EventTs::make_param (0, vad::pi::phase1::Param_FDBK_LEVEL, 0.8f);
+    const vad::piapi::EventTs* events[1] = { &fdbk };
+    vad::piapi::ProcInfo p;
+    p.in_buf_arr = in;
+    p.out_buf_arr = out;
+    p.nbr_in_chn = 2;
+    p.nbr_out_chn = 2;
+    p.nbr_spl = 64;
+    p.evt_arr = events;
+    p.nbr_evt = 1;
+    unit.process_block (p);
+    ASSERT_NE (unit.use_voice (0).get_fdbk_state(), 0.0f);
+}
+
+bool phaser_was_reset (const vad::pi::phase1::Phaser& unit)
+{
+    return unit.use_voice (0).get_fdbk_state() == 0.0f;
+}
+
+// The unit is reset by its wrapper's constructor and by the rate change that ends the creation;
+// a preparation re-applies the rate only when the rate or the block-length value changed.
 TEST (SlotPreparation, ReappliesOnlyWhenRateOrBlockLengthChanged)
 {
     auto element = fx_element (79);
     Engine_FX fx (element.get(), 44100.0, 0, false, nullptr);
-    LibraryUnitStandIn& unit = *fx.wrap_Phaser->unit;
-    EXPECT_EQ (unit.reset_count, 2);
+    vad::pi::phase1::Phaser& unit = *fx.wrap_Phaser->unit;
+    EXPECT_EQ (unit.get_state(), 1);
+    EXPECT_EQ (unit.get_sample_freq(), 44100.0f);
 
-    fx.prepareToPlay (44100.0, 64, 0, nullptr);
-    EXPECT_EQ (unit.reset_count, 2);
-    fx.prepareToPlay (48000.0, 64, 0, nullptr);
-    EXPECT_EQ (unit.reset_count, 3);
-    EXPECT_EQ (unit.reset_rate, 48000.0);
-    fx.prepareToPlay (48000.0, 32, 0, nullptr);
-    EXPECT_EQ (unit.reset_count, 3);
-    EXPECT_EQ (fx.block_size, 32);
-    fx.prepareToPlay (48000.0, 64, 512, nullptr);
-    EXPECT_EQ (unit.reset_count, 4);
+    struct Step { double rate; int block, max_block; bool resets; };
+    const Step steps[] = { { 44100.0, 64, 0, false }, { 48000.0, 64, 0, true }, { 48000.0, 32, 0, false },
+                           { 48000.0, 64, 512, true } };
+    for (const Step& st : steps)
+    {
+        prime_phaser_feedback (unit);
+        fx.prepareToPlay (st.rate, st.block, st.max_block, nullptr);
+        EXPECT_EQ (phaser_was_reset (unit), st.resets) << st.rate << " " << st.block << " " << st.max_block;
+        EXPECT_EQ (unit.get_sample_freq(), (float) st.rate);
+        EXPECT_EQ (unit.get_max_block_len(), 64);
+        EXPECT_EQ (fx.block_size, st.block);
+    }
     EXPECT_EQ (fx.max_block, 512);
-    EXPECT_EQ (unit.reset_block, 64);
 }
 
 TEST (SlotPreparation, RequestedRatesBelow2000OrNotFiniteBecome44100)

@@ -1,5 +1,5 @@
-// Value texts of the delay, flanger/chorus, reverb, shifter and all-pass phaser parameters as the
-// shape generators show them: code 10000 + (type - 60) x 100 + index through UNIT_get_LABEL.
+// Value texts of the delay, flanger/chorus, reverb, shifter, both phasers' and the comb
+// resonator's parameters as the shape generators show them: code 10000 + (type - 60) x 100 + index through UNIT_get_LABEL.
 
 #include "LabelTestSupport.h"
 
@@ -43,6 +43,14 @@ TEST (LibraryUnitModulationLabels, TextsFollowEachDescriptor)
         { 80, 3, 1.0f, "40" },                // 20 half stages shown as 40 stages
         { 80, 7, 0.0f, "Sine" },
         { 80, 17, 0.5f, "180 \xC2\xB0" },
+        { 75, 2, 0.5f, "-20.0 dB" },          // volume 0.1: two of four octave-pairs down
+        { 75, 6, 1.0f, "Neg" },
+        { 75, 7, 0.5f, "E4" },                // note 52
+        { 75, 45, 1.0f, "20.0 dB" },          // voice 7 gain 10, its plus sign removed
+        { 79, 1, 1.0f, "32" },
+        { 79, 6, 0.5f, "180 \xC2\xB0" },
+        { 79, 12, 0.5f, "Spat sep" },
+        { 79, 13, 0.25f, "250 us" },
     };
     for (const Case& c : cases)
         EXPECT_EQ (modulation_label_trimmed (c.type, c.index, c.norm), c.text) << c.type << "/" << c.index;

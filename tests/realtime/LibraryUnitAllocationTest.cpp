@@ -10,6 +10,8 @@
 #include "units/flancho/Flancho.h"
 #include "units/freqsh/FrequencyShifter.h"
 #include "units/fv/Freeverb.h"
+#include "units/hcomb/HyperComb.h"
+#include "units/phase1/Phaser.h"
 #include "units/phase2/Phaser2.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +76,13 @@ TEST (LibraryUnitAllocation, ModulationDelayAndReverbUnitsAllocateNothingPerBloc
     EXPECT_EQ (count_block_allocations<vad::pi::fv::Freeverb> (8), 0);
     EXPECT_EQ (count_block_allocations<vad::pi::freqsh::FrequencyShifter> (1), 0);
     EXPECT_EQ (count_block_allocations<vad::pi::phase2::Phaser2> (18), 0);
+}
+
+TEST (LibraryUnitAllocation, CombResonatorAndHilbertPhaserAllocateNothingPerBlock)
+{
+    // Every voice switched and retuned, depth, stereo mode and chain length jumping end to end.
+    EXPECT_EQ (count_block_allocations<vad::pi::hcomb::HyperComb> (46), 0);
+    EXPECT_EQ (count_block_allocations<vad::pi::phase1::Phaser> (15), 0);
 }
 
 } // namespace library_unit_allocation_test

@@ -27,7 +27,11 @@ public:
     void set_feedback(float g) { _fdbk_new = g; }
     // Clears the ring and the loop filters.
     void clear_buffers();
-    // Processes nbr_spl samples; the delay and gain glide linearly to their new values.
+    // Takes the frequency and feedback set last as the current ones: the next block starts
+    // there instead of gliding to them.
+    void snap_to_target();
+    // Processes nbr_spl samples; the delay and gain glide linearly to their new values. A block
+    // whose delay and gain are unchanged reuses the weights of the previous block.
     void process_block(float *dst, const float *src, int nbr_spl);
     // The loop filters, for their owner to configure.
     LF &use_loop_filter() { return _loop_flt; }
@@ -126,6 +130,13 @@ void FilterComb<IM, LF, OF>::clear_buffers()
 }
 
 template <class IM, class LF, class OF>
+void FilterComb<IM, LF, OF>::snap_to_target()
+{
+    _fdbk = _fdbk_new;
+    update_taps(std::min(_sample_freq / _freq + 1, float(_max_dly - 1)));
+}
+
+template <class IM, class LF, class OF>
 void FilterComb<IM, LF, OF>::process_block(float *dst, const float *src, int nbr_spl)
 {
     float *h = _ring.get_buffer();
@@ -135,14 +146,40 @@ void FilterComb<IM, LF, OF>::process_block(float *dst, const float *src, int nbr
     const float d_new = std::min(_sample_freq / _freq + 1, float(_max_dly - 1));
     const float g_old = _fdbk;
     const float g_new = _fdbk_new;
+    if (d_new == d_old && g_new == g_old)
+    {
+        // Same period and feedback: the weights (feedback included) of the previous block.
+        const float t0 = _taps_g[0];
+        const float t1 = _taps_g[1];
+        const float t2 = _taps_g[2];
+        const float t3 = _taps_g[3];
+        int w = _write_pos;
+        int r = w - _dly_int;
+        for (int i = 0; i < nbr_spl; ++i)
+        {
+            float v = t0 * h[r & mask] + t1 * h[(r + 1) & mask] + t2 * h[(r + 2) & mask] + t3 * h[(r + 3) & mask];
+            v = _loop_flt.process_sample(v);
+            const float y = v + src[i];
+            h[w] = y;
+            dst[i] = _out_flt.process_sample(y);
+            w = (w + 1) & mask;
+            ++r;
+        }
+        _write_pos = w;
+        return;
+    }
     const float inv_n = 1.0f / float(nbr_spl);
+    const float d_step = (d_new - d_old) * inv_n;
+    const float g_step = (g_new - g_old) * inv_n;
     int w = _write_pos;
     for (int i = 0; i < nbr_spl; ++i)
     {
-        const float a = float(i + 1) * inv_n;
-        const float d = d_old + (d_new - d_old) * a;
-        const float g = g_old + (g_new - g_old) * a;
-        const int n = int(std::ceil(d));
+        const float a = float(i + 1);
+        const float d = d_old + d_step * a;
+        const float g = g_old + g_step * a;
+        // ceil(d) for the positive delay, without a library call.
+        int n = int(d);
+        n += (float(n) < d) ? 1 : 0;
         float tap[4];
         IM::make_interpolator(tap, float(n) - d);
         const int r = w - n;

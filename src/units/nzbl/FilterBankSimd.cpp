@@ -65,6 +65,76 @@ inline __m128 shuffle (__m128 v) noexcept
 {
     return _mm_shuffle_ps (v, v, _MM_SHUFFLE (D, C, B, A));
 }
+
+// Number of levels of the splitting tree (stages 7 and 8 share the last one).
+constexpr int _nbr_levels = 7;
+
+// Second order only, for the stages without first-order lanes.
+inline __m128 run_stage_so (FilterBankSimd::Stage& s, __m128 x) noexcept
+{
+    const __m128 y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (s.a2, _mm_sub_ps (x, s.y2)), _mm_mul_ps (s.a1, _mm_sub_ps (s.x1, s.y1))),
+                                 s.x2);
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = y;
+    return y;
+}
+
+// The bank's sections and the values handed from each level to the next.
+struct BankPipe
+{
+    std::array<FilterBankSimd::Stage, FilterBankSimd::_nbr_stages> st;
+    __m128 p1, p2, p3, p4, p5, p6;
+
+    // Step i: level k (lo <= k <= hi) processes sample i - k.
+    inline __attribute__ ((always_inline)) void step (const float src[], float* const out[], int i, int lo, int hi) noexcept
+    {
+        const __m128 sign = _mm_setr_ps (1, 1, -1, -1);
+        if (lo <= 6 && 6 <= hi)
+        {
+            // Stage 7 on [LL, LH, LL, LH], stage 8 on [HL, HH, HL, HH].
+            __m128 lo4 = run_stage (st[6], shuffle<0, 2, 0, 2> (p6));
+            __m128 hi4 = run_stage (st[7], shuffle<1, 3, 1, 3> (p6));
+            lo4 = _mm_add_ps (shuffle<0, 1, 0, 1> (lo4), _mm_mul_ps (shuffle<2, 3, 2, 3> (lo4), sign));
+            hi4 = _mm_add_ps (shuffle<0, 1, 0, 1> (hi4), _mm_mul_ps (shuffle<2, 3, 2, 3> (hi4), sign));
+            alignas (16) float l4[4], h4[4];
+            _mm_store_ps (l4, lo4);
+            _mm_store_ps (h4, hi4);
+            // lo = [band 0, band 2, band 1, band 3], hi = [band 4, band 6, band 5, band 7].
+            const int j = i - 6;
+            out[0][j] = l4[0];
+            out[2][j] = l4[1];
+            out[1][j] = l4[2];
+            out[3][j] = l4[3];
+            out[4][j] = h4[0];
+            out[6][j] = h4[1];
+            out[5][j] = h4[2];
+            out[7][j] = h4[3];
+        }
+        if (lo <= 5 && 5 <= hi)
+            p6 = run_stage_so (st[5], p5);
+        if (lo <= 4 && 4 <= hi)
+        {
+            // Stage 5 on [L, H, L, H] -> [LL, HL, LH, HH].
+            const __m128 v = run_stage (st[4], p4);
+            p5 = _mm_add_ps (shuffle<0, 1, 0, 1> (v), _mm_mul_ps (shuffle<2, 3, 2, 3> (v), sign));
+        }
+        if (lo <= 3 && 3 <= hi)
+            p4 = shuffle<0, 2, 0, 2> (run_stage_so (st[3], p3));
+        if (lo <= 2 && 2 <= hi)
+            p3 = run_stage_so (st[2], p2);
+        if (lo <= 1 && 1 <= hi)
+            p2 = run_stage_so (st[1], p1);
+        if (lo <= 0 && 0 <= hi)
+        {
+            // Stage 1: [P, -, Q, -] -> [L, -, H, -]; L and H then go through their
+            // compensation sections on lanes 0 and 2.
+            const __m128 v = run_stage (st[0], _mm_set1_ps (0.125f * src[i]));
+            p1 = _mm_add_ps (shuffle<0, 0, 0, 0> (v), _mm_mul_ps (shuffle<2, 2, 2, 2> (v), sign));
+        }
+    }
+};
 } // namespace filter_bank_detail
 
 FilterBankSimd::FilterBankSimd()
@@ -203,43 +273,24 @@ void FilterBankSimd::clear_buffers() noexcept
 void FilterBankSimd::analyse_block (const float src[], int nbr_spl) noexcept
 {
     using namespace filter_bank_detail;
+    // The seven levels of the tree run skewed: in step i, level k works on sample i - k from what
+    // level k - 1 left in the step before, so the steps carry no chain through the whole tree and
+    // the levels overlap. The sections live in locals for the block (the band stores could alias
+    // them otherwise).
+    BankPipe p { stages, {}, {}, {}, {}, {}, {} };
     float* out[_nbr_bands];
     for (int b = 0; b < _nbr_bands; ++b)
         out[b] = bands[size_t (b)].buf.data();
-    const __m128 sign = _mm_setr_ps (1, 1, -1, -1);
-    for (int i = 0; i < nbr_spl; ++i)
-    {
-        const __m128 s = _mm_set1_ps (0.125f * src[i]);
-        // Stage 1: [P, -, Q, -] -> [L, -, H, -].
-        __m128 v = run_stage (stages[0], s);
-        v = _mm_add_ps (shuffle<0, 0, 0, 0> (v), _mm_mul_ps (shuffle<2, 2, 2, 2> (v), sign));
-        // L and H on lanes 0 and 2 through their compensation sections.
-        v = shuffle<0, 1, 2, 3> (v);
-        v = run_stage (stages[1], v);
-        v = run_stage (stages[2], v);
-        v = run_stage (stages[3], v);
-        // Stage 5 on [L, H, L, H] -> [LL, HL, LH, HH].
-        v = run_stage (stages[4], shuffle<0, 2, 0, 2> (v));
-        v = _mm_add_ps (shuffle<0, 1, 0, 1> (v), _mm_mul_ps (shuffle<2, 3, 2, 3> (v), sign));
-        v = run_stage (stages[5], v);
-        // Stage 7 on [LL, LH, LL, LH], stage 8 on [HL, HH, HL, HH].
-        __m128 lo = run_stage (stages[6], shuffle<0, 2, 0, 2> (v));
-        __m128 hi = run_stage (stages[7], shuffle<1, 3, 1, 3> (v));
-        lo = _mm_add_ps (shuffle<0, 1, 0, 1> (lo), _mm_mul_ps (shuffle<2, 3, 2, 3> (lo), sign));
-        hi = _mm_add_ps (shuffle<0, 1, 0, 1> (hi), _mm_mul_ps (shuffle<2, 3, 2, 3> (hi), sign));
-        alignas (16) float l4[4], h4[4];
-        _mm_store_ps (l4, lo);
-        _mm_store_ps (h4, hi);
-        // lo = [band 0, band 2, band 1, band 3], hi = [band 4, band 6, band 5, band 7].
-        out[0][i] = l4[0];
-        out[2][i] = l4[1];
-        out[1][i] = l4[2];
-        out[3][i] = l4[3];
-        out[4][i] = h4[0];
-        out[6][i] = h4[1];
-        out[5][i] = h4[2];
-        out[7][i] = h4[3];
-    }
+    const int nbr_steps = nbr_spl + _nbr_levels - 1;
+    const int full_beg = std::min (_nbr_levels - 1, nbr_steps);
+    const int full_end = std::max (full_beg, nbr_spl);
+    for (int i = 0; i < full_beg; ++i)
+        p.step (src, out, i, std::max (0, i - nbr_spl + 1), std::min (i, _nbr_levels - 1));
+    for (int i = full_beg; i < full_end; ++i)
+        p.step (src, out, i, 0, _nbr_levels - 1);
+    for (int i = full_end; i < nbr_steps; ++i)
+        p.step (src, out, i, std::max (0, i - nbr_spl + 1), std::min (i, _nbr_levels - 1));
+    stages = p.st;
 }
 
 void FilterBankSimd::update_envelope (int b, int nbr_spl, float& lvl_beg, float& lvl_end) noexcept
