@@ -305,11 +305,6 @@ void KALB_GUI_PRESET::mouseExit (const juce::MouseEvent&)
             *flag = false, repaint();
 }
 
-void KALB_GUI_PRESET::import_PRESET_Pack (juce::String path)
-{
-    imported_packs.add (path);
-}
-
 void KALB_GUI_PRESET::refresh_preset_list (const char* name)
 {
     auto& sel = *selector;

@@ -99,6 +99,7 @@ void KALB_GUI_PRESET::handleCommandMessage (int code)
             resized();
             break;
         }
+        case 5117: Export_favorite_as_Pack(); break;
         case 5118: toggle_auto_save(); break;
         case 5123: load_chosen_preset(); break;
         case 5124:
