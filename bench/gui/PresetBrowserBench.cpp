@@ -2,6 +2,7 @@
 // the selector's list refreshed with 5000 entries in 50 packs, the preset menu built without being
 // shown, and a preset load from the bar's read-ahead element against one from the file.
 
+#include "BareXServer.h"
 #include "engine/chain/Engine_FX_Chain.h"
 #include "engine/chain/PresetText.h"
 #include "gui/KALB_GUI_PRESET.h"
@@ -14,6 +15,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+
+namespace juce
+{
+// JUCE's own event loop step (juce_events, Linux): waits for the next message when told not to return.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace preset_browser_bench
 {
@@ -199,6 +206,22 @@ void Load_fromTheReadAheadElement (benchmark::State& state)
 }
 BENCHMARK (Load_fromTheReadAheadElement)->Unit (benchmark::kMillisecond);
 
+/// The span measured: 10 s, or OSTREL_BENCH_IDLE_MS milliseconds (a profiler's shorter look).
+int editor_idle_ms()
+{
+    return juce::SystemStats::getEnvironmentVariable ("OSTREL_BENCH_IDLE_MS", "10000").getIntValue();
+}
+
+/// Runs the message loop the way a host's does, waiting in the system's poll between messages
+/// (`runDispatchLoopUntil` would wake every millisecond and be the largest cost measured).
+void run_event_loop_for (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    juce::Timer::callAfterDelay (ms, [] {}); // a message at the end, should nothing else arrive
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
 /// CPU time of the whole process over 10 s of message loop with the editor open on the screen and
 /// nothing moving (needs an X display: run under xvfb-run).
 void Editor_idleCpuOverTenSeconds (benchmark::State& state)
@@ -208,6 +231,7 @@ void Editor_idleCpuOverTenSeconds (benchmark::State& state)
         state.SkipWithError ("no X display");
         return;
     }
+    ostrel_test::prepare_bare_x_server();
     auto& p = processor();
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
     editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
@@ -217,11 +241,68 @@ void Editor_idleCpuOverTenSeconds (benchmark::State& state)
     for (auto _ : state)
     {
         const auto cpu_before = std::clock();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10000);
+        run_event_loop_for (editor_idle_ms());
         const double cpu = (double) (std::clock() - cpu_before) / CLOCKS_PER_SEC;
-        state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / 10.0;
+        state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / (editor_idle_ms() / 1000.0);
     }
     editor.reset();
 }
 BENCHMARK (Editor_idleCpuOverTenSeconds)->Iterations (1)->Unit (benchmark::kSecond);
+
+/// The same for the preset bar alone in a window of the editor's width (its timer, meters and
+/// painting, nothing else).
+void Bar_idleCpuOverTenSeconds (benchmark::State& state)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    {
+        state.SkipWithError ("no X display");
+        return;
+    }
+    ostrel_test::prepare_bare_x_server();
+    gui();
+    juce::MidiKeyboardState keyboard;
+    KALB_GUI_PRESET bar (keyboard);
+    bar.setBounds (0, 0, 1056, 37);
+    bar.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    bar.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+    for (auto _ : state)
+    {
+        const auto cpu_before = std::clock();
+        run_event_loop_for (editor_idle_ms());
+        const double cpu = (double) (std::clock() - cpu_before) / CLOCKS_PER_SEC;
+        state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / (editor_idle_ms() / 1000.0);
+    }
+    state.counters["timers_running"] = (double) ((int) bar.isTimerRunning() + (int) bar.selector->isTimerRunning()
+                                                 + (int) bar.meter_in->isTimerRunning()
+                                                 + (int) bar.meter_out->isTimerRunning());
+}
+BENCHMARK (Bar_idleCpuOverTenSeconds)->Iterations (1)->Unit (benchmark::kSecond);
+
+/// The yardstick for the two above: an empty window of the bar's size in the same loop (what the
+/// framework's own threads and the X connection cost with nothing of ours running).
+void Window_idleCpuOverTenSecondsBaseline (benchmark::State& state)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    {
+        state.SkipWithError ("no X display");
+        return;
+    }
+    ostrel_test::prepare_bare_x_server();
+    gui();
+    juce::Component window;
+    window.setOpaque (true);
+    window.setBounds (0, 0, 1056, 37);
+    window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+    for (auto _ : state)
+    {
+        const auto cpu_before = std::clock();
+        run_event_loop_for (editor_idle_ms());
+        const double cpu = (double) (std::clock() - cpu_before) / CLOCKS_PER_SEC;
+        state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / (editor_idle_ms() / 1000.0);
+    }
+}
+BENCHMARK (Window_idleCpuOverTenSecondsBaseline)->Iterations (1)->Unit (benchmark::kSecond);
 } // namespace preset_browser_bench

@@ -53,6 +53,7 @@ juce::String KALB_GUI_PRESET::presets_folder_path() const
 
 void KALB_GUI_PRESET::handleCommandMessage (int code)
 {
+    wake();
     if (code >= 5089 && code <= 5092)
     {
         if (code == 5090)

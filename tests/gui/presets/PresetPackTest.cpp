@@ -158,6 +158,63 @@ TEST (PresetPackNames, TypedPackNamesAndClearedTags)
         EXPECT_EQ (PresetPack_cleared_tag (c.tag), juce::String (c.cleared)) << c.tag;
 }
 
+TEST (PresetPackMove, RetagsTheTailMovesLastAndChangesNothingOnFailure)
+{
+    ostrel_test::ScopedTestHome home (true);
+    const auto root = juce::File (juce::String (home.path()));
+    const auto pack = root.getChildFile ("P");
+    ASSERT_TRUE (pack.createDirectory());
+    struct Case
+    {
+        const char* tail;
+        const char* expected; // the new tail; null: refused
+    } cases[] = {
+        { "Pad (Soft)(A11)", "P/Pad(A00)" },      // the tag is the last "(...)"; the name is the file's
+        { "Lead(B10)", "P/Pad(B00)" },
+        { "Odd(A1)", "P/Pad(A00)" },
+        { "NoTag", "P/Pad()" },
+        { "Long(ABCDE)", "P/Pad(A00D)" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto source = root.getChildFile ("Pad.txt");
+        ASSERT_TRUE (source.replaceWithText (preset_with_tail (c.tail)));
+        const auto destination = pack.getChildFile ("Pad.txt");
+        ASSERT_TRUE (PresetPack_move_and_retag (source, destination, "P")) << c.tail;
+        EXPECT_FALSE (source.exists()) << c.tail;
+        EXPECT_EQ (destination.loadFileAsString(), preset_with_tail (c.expected)) << c.tail;
+        ASSERT_TRUE (destination.deleteFile());
+    }
+
+    // In place: only the tail changes.
+    const auto in_place = pack.getChildFile ("Keep.txt");
+    ASSERT_TRUE (in_place.replaceWithText (preset_with_tail ("Keep(A11)")));
+    ASSERT_TRUE (PresetPack_move_and_retag (in_place, in_place, "P"));
+    EXPECT_EQ (in_place.loadFileAsString(), preset_with_tail ("P/Keep(A00)"));
+
+    // Refused: no ":END", no file, a folder; a source that cannot go takes its copy back.
+    const auto no_end = root.getChildFile ("NoEnd.txt");
+    ASSERT_TRUE (no_end.replaceWithText ("no end marker(A11)"));
+    EXPECT_FALSE (PresetPack_move_and_retag (no_end, pack.getChildFile ("NoEnd.txt"), "P"));
+    EXPECT_EQ (no_end.loadFileAsString(), juce::String ("no end marker(A11)"));
+    EXPECT_FALSE (pack.getChildFile ("NoEnd.txt").exists());
+    EXPECT_FALSE (PresetPack_move_and_retag (root.getChildFile ("Missing.txt"), pack.getChildFile ("M.txt"), "P"));
+    EXPECT_FALSE (PresetPack_move_and_retag (pack, pack.getChildFile ("F.txt"), "P"));
+
+    const auto locked = root.getChildFile ("Locked");
+    const auto stuck = locked.getChildFile ("Stuck.txt");
+    ASSERT_TRUE (locked.createDirectory());
+    ASSERT_TRUE (stuck.replaceWithText (preset_with_tail ("Stuck(A11)")));
+    ASSERT_TRUE (locked.setReadOnly (true));
+    if (! locked.getChildFile ("probe").create().wasOk()) // a root user writes anyway: nothing to see then
+    {
+        EXPECT_FALSE (PresetPack_move_and_retag (stuck, pack.getChildFile ("Stuck.txt"), "P"));
+        EXPECT_TRUE (stuck.existsAsFile());
+        EXPECT_FALSE (pack.getChildFile ("Stuck.txt").exists()) << "never listed twice";
+    }
+    locked.setReadOnly (false);
+}
+
 TEST_F (PackFixture, ExportMovesTheFavouritesIntoThePackAndWritesTheArchive)
 {
     const auto lead = write_preset ("Lead 3", "Lead 3(A11)");
