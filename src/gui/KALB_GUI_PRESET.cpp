@@ -195,10 +195,19 @@ void KALB_GUI_PRESET::step (float dt)
         resized();
         repaint();
     }
+
+    // Nothing left to animate: the timer sleeps until a gesture, a command or a repaint wakes it
+    // (a still bar costs no ticks).
+    const auto sliding = [] (bool open, float fraction) { return open ? fraction < 1.0f : fraction > 0.0f; };
+    const bool busy = moved || blink_countdown > 0.0f || blink_active || sliding (help_open, help_fraction)
+                      || sliding (settings_open, settings_fraction) || cache_manager->cacheChanged;
+    if (! busy)
+        stopTimer();
 }
 
 void KALB_GUI_PRESET::mouseMove (const juce::MouseEvent& e)
 {
+    wake();
     const int W = getWidth(), H = getHeight();
     const int x = e.x, y = e.y;
     const auto round = [] (double v) { return juce::roundToInt (v); };
@@ -276,6 +285,7 @@ void KALB_GUI_PRESET::mouseMove (const juce::MouseEvent& e)
 
 void KALB_GUI_PRESET::mouseExit (const juce::MouseEvent&)
 {
+    wake();
     if (star_hover)
         star_hover = false, repaint();
     KALB_post_to_parent (*this, 5130);
@@ -288,13 +298,9 @@ void KALB_GUI_PRESET::mouseExit (const juce::MouseEvent&)
             *flag = false, repaint();
 }
 
-void KALB_GUI_PRESET::import_PRESET_Pack (juce::String path)
-{
-    imported_packs.add (path);
-}
-
 void KALB_GUI_PRESET::refresh_preset_list (const char* name)
 {
+    wake(); // the list may have changed: the timer hands it to the engine
     auto& sel = *selector;
     const bool select = (sel.entries.isEmpty() && sel.displayed_name.isNotEmpty()) || name != nullptr;
     juce::String target = name != nullptr ? juce::String::fromUTF8 (name) : sel.displayed_name;
@@ -372,6 +378,7 @@ void KALB_GUI_PRESET::resave_cache_when_changing_rank (juce::String path)
 void KALB_GUI_PRESET::set_PRESET (juce::String name, bool modified, bool help, bool settings, int meters, int, bool,
                                   bool fav)
 {
+    wake();
     preset_name = name;
     favourite = fav;
     // A preset the bar did not load: the auto-save has no file to follow.

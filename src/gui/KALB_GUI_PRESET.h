@@ -40,8 +40,16 @@ public:
     void handleCommandMessage (int code) override;
     void timerCallback() override;
 
-    /// Stand-in: records the pack path.
+    /// Imports the pack archive at `path` into its pack folder and reports the result in a box.
     void import_PRESET_Pack (juce::String path);
+    /// Asks for a pack name, moves the favourites into that pack and writes it to the desktop as an archive.
+    void Export_favorite_as_Pack();
+    /// The export once the name is known (`typed` as entered in the name window).
+    void export_favourites_to_pack (const juce::String& typed);
+    /// Moves one preset file to `destination`, re-tagged for the pack `prefix` (marks cleared); false
+    /// changes nothing. The boolean has no effect.
+    static bool Move_Change_TAGS_remove_User_And_Set_Prefix (juce::String source, juce::String destination,
+                                                              juce::String prefix, bool);
     /// Rebuilds the selector's entries and packs from the cache; selects `name` (a relative name,
     /// null: the shown one when the list was empty).
     void refresh_preset_list (const char* name);
@@ -109,9 +117,6 @@ public:
     juce::String preset_name;
 
     std::unique_ptr<PresetCacheManager> cache_manager;
-
-    // What the stand-in import was asked to do (tests read it until packs exist).
-    juce::StringArray imported_packs;
 
 private:
     void place_sliding_panel (juce::Component& panel, float fraction, int F, int E);

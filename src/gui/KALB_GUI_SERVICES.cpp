@@ -15,6 +15,21 @@ void install_defaults (KALB_GUI_SERVICES& s)
                                             juce::ModalCallbackFunction::create ([done] (int result) { done (result != 0); }));
     };
 
+    s.ask_text = [] (const juce::String& title, const juce::String& text, const juce::String& field_label,
+                     const juce::String& initial, std::function<void (bool, juce::String)> done)
+    {
+        auto* window = new juce::AlertWindow (title, text, juce::MessageBoxIconType::NoIcon);
+        window->addTextEditor ("Name", initial, field_label);
+        window->addButton ("ok", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window->addButton ("cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        juce::Component::SafePointer<juce::AlertWindow> safe (window);
+        window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, done] (int result)
+        {
+            const auto typed = safe != nullptr ? safe->getTextEditorContents ("Name") : juce::String();
+            done (result == 1, typed);
+        }), true);
+    };
+
     s.choose_files = [] (std::unique_ptr<juce::FileChooser>& owner, const juce::String& title, const juce::File& start,
                          const juce::String& pattern, int flags, std::function<void (juce::Array<juce::File>)> done)
     {

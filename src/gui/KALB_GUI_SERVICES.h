@@ -15,6 +15,11 @@ struct KALB_GUI_SERVICES
     /// Asks an OK/Cancel question without icon; `done` gets true for OK, later, on the message thread.
     std::function<void (const juce::String& title, const juce::String& text, std::function<void (bool)> done)>
         ask_ok_cancel;
+    /// Asks for one line of text in a window with an "ok" (Return) and a "cancel" (Escape) button;
+    /// `done` gets true and the field's text for "ok", false when cancelled or closed, later.
+    std::function<void (const juce::String& title, const juce::String& text, const juce::String& field_label,
+                        const juce::String& initial, std::function<void (bool, juce::String)> done)>
+        ask_text;
     /// Asks for files or a folder; `done` gets the chosen files (empty when cancelled), later, on the
     /// message thread. The caller keeps `owner` alive while the dialog is open.
     std::function<void (std::unique_ptr<juce::FileChooser>& owner, const juce::String& title, const juce::File& start,

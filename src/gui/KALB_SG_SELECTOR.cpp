@@ -119,8 +119,8 @@ KALB_SG_SELECTOR::KALB_SG_SELECTOR (int id, int m) : command_id (id), mode (m)
         name_label->setColour (juce::TextEditor::textColourId, juce::Colours::white);
         name_label->setColour (juce::TextEditor::highlightColourId, juce::Colours::blue);
         name_label->addListener (this);
+        // The 40 ms timer watches the name entry: it runs while the label is shown.
         addChildComponent (*name_label);
-        startTimer (40);
     }
 }
 
@@ -220,6 +220,8 @@ void KALB_SG_SELECTOR::timerCallback()
         name_label->setVisible (false);
         repaint();
     }
+    if (name_label == nullptr || ! name_label->isVisible())
+        stopTimer();
 }
 
 void KALB_SG_SELECTOR::handleCommandMessage (int code)

@@ -76,8 +76,10 @@ public:
                                 juce::int64 start, juce::int64 count, bool editor, juce::int64 total);
     /// One engine drive by the editor while no host blocks arrive (silent 2 x 256 samples).
     void run_idle_drive();
-    /// Starts a preset change: fade out, clear once silent, hold 0.17 s, load `path`, fade in.
-    void arm_preset_change (const juce::String& path);
+    /// Starts a preset change: fade out, clear once silent, hold 0.17 s, load `path`, fade in. The
+    /// load takes `read_ahead` (the preset already read from `path`) when given, else reads the file;
+    /// an element still pending from an earlier change is freed.
+    void arm_preset_change (const juce::String& path, std::unique_ptr<juce::XmlElement> read_ahead = nullptr);
 
     // Command rings
     /// The engine pump: dispatch the editor's commands, collect the engine's posts into ring A.
@@ -202,6 +204,7 @@ public:
     int preset_hold = 0;
     bool preset_clear_pending = false;
     juce::String pending_preset_path;
+    std::unique_ptr<juce::XmlElement> pending_preset_xml; ///< the pending preset as the editor read it, or none
     // What a host saving during a preset change receives: the state of the preset being left, built
     // on the host's thread while the fade still holds it, else the last complete answer.
     juce::MemoryBlock state_of_preset_left;

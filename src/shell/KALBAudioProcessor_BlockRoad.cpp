@@ -473,7 +473,8 @@ void KALBAudioProcessor::KALB_processBlock_SUB (Position* block_position, juce::
                 preset_fade_out = false;
                 pending_preset_path.copyToUTF8 (preset_path_buffer, sizeof (preset_path_buffer));
                 if (root_chain != nullptr)
-                    root_chain->Load_VEXO_Preset (preset_path_buffer, nullptr);
+                    root_chain->Load_VEXO_Preset (preset_path_buffer, std::move (pending_preset_xml));
+                pending_preset_xml.reset();
                 preset_fade_in = true;
             }
         }
@@ -515,9 +516,10 @@ void KALBAudioProcessor::KALB_processBlock_SUB (Position* block_position, juce::
     }
 }
 
-void KALBAudioProcessor::arm_preset_change (const juce::String& path)
+void KALBAudioProcessor::arm_preset_change (const juce::String& path, std::unique_ptr<juce::XmlElement> read_ahead)
 {
     pending_preset_path = path;
+    pending_preset_xml = std::move (read_ahead);
     preset_fade_out = true;
     preset_fade_in = false;
     preset_clear_pending = true;

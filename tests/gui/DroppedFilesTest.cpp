@@ -170,7 +170,11 @@ TEST_F (DropFixture, DragIndicationIsSetOnEnterAndClearedOnExit)
     editor->filesDropped (one (pack), 0, 0);
     EXPECT_FALSE (panel().PACK_DROP_SHOWN);
     EXPECT_EQ (panel().PACK_DROP_NAME, "");
-    EXPECT_EQ (bar().imported_packs, juce::StringArray (pack.getFullPathName()));
+    // The drop reached the import: that file is no archive, so it says so (and writes nothing).
+    ASSERT_FALSE (desktop.boxes.empty());
+    EXPECT_EQ (desktop.boxes.back().first, juce::String ("Something went wrong when extracting."));
+    EXPECT_TRUE (desktop.boxes.back().second.contains ("/Presets/Ambient/"));
+    EXPECT_FALSE (presets().getChildFile ("Ambient").exists());
     const auto preset = make_file ("Warm Pad.txt", preset_text());
     editor->fileDragEnter (one (preset), 0, 0);
     EXPECT_TRUE (panel().PRESET_DROP_SHOWN);

@@ -30,6 +30,8 @@ struct FakeDesktop
     std::vector<juce::File> revealed;
     std::vector<std::pair<juce::String, juce::String>> questions;
     std::deque<bool> question_answers;       ///< OK (true) or Cancel, in order (Cancel when none is left)
+    std::vector<std::pair<juce::String, juce::String>> text_requests; ///< title and field label of each name window
+    std::deque<juce::String> text_answers;   ///< the texts typed and confirmed, in order (Cancel when none is left)
     juce::uint32 now = 500000;
 
     FakeDesktop()
@@ -75,6 +77,19 @@ struct FakeDesktop
                 question_answers.pop_front();
             }
             juce::MessageManager::callAsync ([done, answer] { done (answer); });
+        };
+        s.ask_text = [this] (const juce::String& title, const juce::String&, const juce::String& label,
+                             const juce::String&, std::function<void (bool, juce::String)> done)
+        {
+            text_requests.emplace_back (title, label);
+            const bool answered = ! text_answers.empty();
+            juce::String answer;
+            if (answered)
+            {
+                answer = text_answers.front();
+                text_answers.pop_front();
+            }
+            juce::MessageManager::callAsync ([done, answered, answer] { done (answered, answer); });
         };
         s.reveal_file = [this] (const juce::File& file) { revealed.push_back (file); };
         s.millisecond_counter = [this] { return now; };

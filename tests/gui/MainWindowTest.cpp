@@ -191,17 +191,20 @@ TEST_F (MainWindowFixture, LoadPacksImportsOnlyPackFilesTheChooserReturns)
     for (auto f : { pack, upper, other })
         ASSERT_TRUE (f.replaceWithText ("zip"));
     desktop.chooser_answers.push_back ({ pack, upper, other, dir.getChildFile ("VEXO Ostrel 15_PACK_Gone.zip") });
+    // Each import reports in a box; these files are no archives, so each that is tried says so.
     main->handleCommandMessage (5081);
-    EXPECT_TRUE (main->preset_bar->imported_packs.isEmpty()) << "the dialog answers later, never inside the call";
+    EXPECT_TRUE (desktop.boxes.empty()) << "the dialog answers later, never inside the call";
     deliver_messages();
     ASSERT_EQ (desktop.chooser_titles.size(), 1u);
     EXPECT_EQ (desktop.chooser_titles[0], "Load Packs");
-    EXPECT_EQ (main->preset_bar->imported_packs, juce::StringArray (pack.getFullPathName()));
+    ASSERT_EQ (desktop.boxes.size(), 1u) << "only the pack file is imported";
+    EXPECT_EQ (desktop.boxes[0].first, juce::String ("Something went wrong when extracting."));
+    EXPECT_TRUE (desktop.boxes[0].second.contains ("/Presets/Ambient/"));
 
     desktop.chooser_answers.push_back ({}); // cancelled
     main->handleCommandMessage (5081);
     deliver_messages();
-    EXPECT_EQ (main->preset_bar->imported_packs.size(), 1);
+    EXPECT_EQ (desktop.boxes.size(), 1u);
 }
 
 TEST_F (MainWindowFixture, ChooserAnsweringAfterTheWindowClosedDoesNothing)

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "engine/chain/PresetText.h"
 
 #include <gtest/gtest.h>
 
@@ -387,4 +388,51 @@ TEST (BlockRoad, ReleaseResourcesKeepsTheEngineState)
     p.releaseResources();
     p.prepareToPlay (44100.0, 256);
     EXPECT_EQ (p.startup_level, level);
+}
+
+namespace
+{
+/// Runs 64-sample blocks until the pending preset has been loaded (the fade turns back up) and
+/// returns the codes the root chain posted in that block.
+std::vector<int> block_road_codes_of_the_load (KALBAudioProcessor& p)
+{
+    for (int b = 0; b < 400 && ! p.preset_fade_in; ++b)
+        run_block (p, 64);
+    std::vector<COMMAND_POST*> posts;
+    p.root_chain->fill_all_posts (&posts);
+    std::vector<int> codes;
+    for (auto* r : posts)
+        codes.push_back (r->code);
+    KALB_free_all (posts);
+    return codes;
+}
+} // namespace
+
+TEST (PresetChangeFade, LoadTakesThePresetReadAheadAndFallsBackToThePath)
+{
+    ostrel_test::ScopedTestHome home;
+    KALBAudioProcessor p;
+    p.prepareToPlay (48000.0, 64);
+    run_block (p, 64);
+    const auto init = presets_folder().getChildFile ("INIT.txt");
+    juce::MemoryBlock text;
+    ASSERT_EQ (PresetText_read_file (init.getFullPathName().toRawUTF8(), text), PRESET_TEXT_OK);
+    std::unique_ptr<juce::XmlElement> element;
+    ASSERT_EQ (PresetText_decode (static_cast<const char*> (text.getData()), text.getSize(), element), PRESET_TEXT_OK);
+
+    // The element read ahead is the preset: the path (gone meanwhile) is not read again.
+    const auto gone = presets_folder().getChildFile ("Gone.txt").getFullPathName();
+    p.arm_preset_change (gone, std::make_unique<juce::XmlElement> (*element));
+    ASSERT_NE (p.pending_preset_xml, nullptr);
+    auto codes = block_road_codes_of_the_load (p);
+    EXPECT_TRUE (std::find (codes.begin(), codes.end(), 534) == codes.end()) << "loaded from the element";
+    EXPECT_EQ (p.pending_preset_xml, nullptr) << "the load took it";
+
+    // A newer change frees an element still pending; without one the path is read (534: no file).
+    p.preset_fade_in = false;
+    p.arm_preset_change (gone, std::make_unique<juce::XmlElement> (*element));
+    p.arm_preset_change (gone);
+    EXPECT_EQ (p.pending_preset_xml, nullptr);
+    codes = block_road_codes_of_the_load (p);
+    EXPECT_TRUE (std::find (codes.begin(), codes.end(), 534) != codes.end()) << "the path is the fallback";
 }

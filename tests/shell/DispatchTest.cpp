@@ -126,14 +126,16 @@ TEST_F (DispatchLookup, SkipsRecordsThatAreNotPendingAndOnlyMarksUnusedCodes)
     }
 }
 
-TEST_F (DispatchPresetCommands, LoadArmsTheFadeClearsTheHistoryAndFreesTheBarsXml)
+TEST_F (DispatchPresetCommands, LoadArmsTheFadeClearsTheHistoryAndKeepsTheBarsXmlForTheLoad)
 {
     p.sample_rate = 48000.0;
     p.knob_undo.AddPrevValue (new std::pair<int32_t, float> (1, 0.5f));
     auto* r = shell_test::make_record (1010);
     r->text = COMMAND_POST_copy_text ("/tmp/some preset.txt", 512);
-    r->payload2 = new juce::XmlElement ("PRESET");
+    auto* element = new juce::XmlElement ("PRESET");
+    r->payload2 = element;
     EXPECT_TRUE (dispatch (r));
+    EXPECT_EQ (p.pending_preset_xml.get(), element) << "the pending load takes the bar's reading";
 
     EXPECT_EQ (p.preset_hold, 8160);
     EXPECT_TRUE (p.preset_fade_out);

@@ -24,6 +24,7 @@ void KALB_GUI_PRESET::rebuild_cache_from_disk()
 
 void KALB_GUI_PRESET::mouseDown (const juce::MouseEvent& e)
 {
+    wake();
     const int W = getWidth(), H = getHeight();
     const int x = e.x, y = e.y;
     const auto round = [] (double v) { return juce::roundToInt (v); };
@@ -118,6 +119,7 @@ void KALB_GUI_PRESET::mouseDown (const juce::MouseEvent& e)
 
 void KALB_GUI_PRESET::mouseUp (const juce::MouseEvent&)
 {
+    wake();
     undo_flash = redo_flash = false;
 }
 

@@ -53,6 +53,7 @@ juce::String KALB_GUI_PRESET::presets_folder_path() const
 
 void KALB_GUI_PRESET::handleCommandMessage (int code)
 {
+    wake();
     if (code >= 5089 && code <= 5092)
     {
         if (code == 5090)
@@ -100,6 +101,7 @@ void KALB_GUI_PRESET::handleCommandMessage (int code)
             resized();
             break;
         }
+        case 5117: Export_favorite_as_Pack(); break;
         case 5118: toggle_auto_save(); break;
         case 5123: load_chosen_preset(); break;
         case 5124:

@@ -28,6 +28,8 @@ juce::Colour mix (juce::Colour a, juce::Colour b, float p)
 
 void KALB_GUI_PRESET::paint (juce::Graphics& g)
 {
+    // Whoever asked for this frame may have changed a fade's target (lock, undo, overlay).
+    wake();
     using namespace kalb_bar_paint;
     const int W = getWidth(), H = getHeight();
     if (W < 1 || H < 1)

@@ -154,6 +154,7 @@ void KALB_SG_SELECTOR::Set_Edit_Name_For_Save()
         text = text.fromLastOccurrenceOf ("/", false, false);
     name_label->setText (text, juce::dontSendNotification);
     name_label->showEditor();
+    startTimer (40);
     repaint();
 }
 

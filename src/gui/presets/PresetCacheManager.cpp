@@ -3,7 +3,9 @@
 #include "engine/chain/PresetText.h"
 #include "shell/DataFolders.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -87,18 +89,25 @@ bool PresetTag_split (const juce::String& text, juce::String& name, juce::String
 PresetInfo parsePresetMetadata (const juce::File& presetFile)
 {
     PresetInfo info { "Unknown", "F00", presetFile.getFullPathName() };
-    if (! preset_cache::is_regular_file (presetFile))
+    // One open, one status and one read: a rebuild does this for every preset. Opening without
+    // blocking keeps a FIFO from stopping the message thread; anything but a regular file gives
+    // the defaults.
+    const int fd = ::open (info.path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return info;
-    juce::FileInputStream in (presetFile);
-    if (! in.openedOk())
+    struct stat status {};
+    char tail_bytes[kPresetCacheTailBytes];
+    ssize_t got = -1;
+    if (::fstat (fd, &status) == 0 && S_ISREG (status.st_mode))
+    {
+        // Only the tail is wanted: the last 4 KB hold it for every name the save can write.
+        const auto start = juce::jmax ((off_t) 0, status.st_size - (off_t) kPresetCacheTailBytes);
+        got = ::pread (fd, tail_bytes, (size_t) juce::jmin ((off_t) kPresetCacheTailBytes, status.st_size - start), start);
+    }
+    ::close (fd);
+    if (got <= 0)
         return info;
-    // Only the tail is wanted: the last 4 KB hold it for every name the save can write.
-    const auto total = in.getTotalLength();
-    const auto start = juce::jmax ((juce::int64) 0, total - kPresetCacheTailBytes);
-    if (! in.setPosition (start))
-        return info;
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, kPresetCacheTailBytes);
+    juce::MemoryBlock bytes (tail_bytes, (size_t) got);
 
     const auto* data = static_cast<const char*> (bytes.getData());
     const auto size = bytes.getSize();

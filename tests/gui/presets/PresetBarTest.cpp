@@ -293,7 +293,9 @@ TEST_F (BarFixture, LockClicksFollowTheTable)
         b.mouseDown (bar_click (b, centre.x, centre.y, c.right_button ? right : left));
         EXPECT_EQ (b.lock_mode, c.to) << c.from << " " << c.used_on_load << " " << c.right_button;
         if (c.to == 0)
+        {
             EXPECT_FALSE (b.lock_used_on_load);
+        }
     }
 }
 
@@ -371,5 +373,51 @@ TEST_F (BarFixture, FactoryInstallShowsDoneOnlyAfterTheEngineAnswered)
     ASSERT_EQ (desktop.boxes.size(), 1u);
     EXPECT_EQ (desktop.boxes[0].first, juce::String ("Done !"));
     EXPECT_EQ (desktop.boxes[0].second, juce::String ("All VEXO Ostrel 15 factory preset have been installed."));
+}
+} // namespace preset_bar_test
+
+namespace preset_bar_test
+{
+TEST_F (BarFixture, StillBarLetsItsTimerSleepAndWakesForAnimation)
+{
+    auto& b = bar();
+    b.setVisible (true);
+    const auto settle = [&]
+    {
+        for (int i = 0; i < 100 && b.isTimerRunning(); ++i)
+        {
+            desktop.now += 10;
+            b.timerCallback();
+        }
+    };
+    b.blink_countdown = 0.0f;
+    settle();
+    EXPECT_FALSE (b.isTimerRunning()) << "nothing moves: no ticks";
+    EXPECT_FALSE (b.selector->isTimerRunning()) << "the name entry is closed";
+
+    // A command that opens the help page wakes it; the slide runs to its end, then it sleeps.
+    b.handleCommandMessage (5090);
+    EXPECT_TRUE (b.isTimerRunning());
+    settle();
+    EXPECT_EQ (b.help_fraction, 1.0f);
+    EXPECT_FALSE (b.isTimerRunning());
+
+    // A change made from outside (the lock) shows with the next frame the bar paints.
+    b.lock_mode = 2;
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, b.getWidth()), juce::jmax (1, b.getHeight()), true);
+    juce::Graphics g (image);
+    b.paintEntireComponent (g, false);
+    EXPECT_TRUE (b.isTimerRunning());
+    settle();
+    EXPECT_EQ (b.lock_fade, 1.0f);
+    EXPECT_FALSE (b.isTimerRunning());
+
+    // The name entry's watch runs only while the entry is open.
+    b.selector->Set_Edit_Name_For_Save();
+    EXPECT_TRUE (b.selector->isTimerRunning());
+    b.selector->name_label->hideEditor (true);
+    b.selector->timerCallback();
+    EXPECT_FALSE (b.selector->name_label->isVisible());
+    EXPECT_FALSE (b.selector->isTimerRunning());
 }
 } // namespace preset_bar_test
