@@ -139,3 +139,78 @@ static void BM_PencilStrokeAcrossTheArea (benchmark::State& state)
     }
 }
 BENCHMARK (BM_PencilStrokeAcrossTheArea)->Arg (1)->Arg (3)->Arg (4)->Unit (benchmark::kMillisecond);
+
+// The global functions as the frame runs them, and one canvas drag step with everything selected.
+namespace
+{
+struct ShapeBenchCanvas : KALB_SG_EDITOR_CURVE_EDIT
+{
+    ShapeBenchCanvas()
+    {
+        bezier = &shape_bench_table();
+        area_w = 800.0f;
+        area_h = 400.0f;
+        for (int i = 0; i < 4; ++i)
+            randoms[i].setSeed (100 + i), random_seeds[i] = 100 + i;
+    }
+    // The frame sends the whole shape to the engine after every drag step.
+    void post_to_frame (int code) override
+    {
+        if (code == 5005 || code == 5004)
+        {
+            KALB_SHAPE_Store stored (&shape);
+            benchmark::DoNotOptimize (stored.segments.data());
+        }
+    }
+};
+} // namespace
+
+static void BM_SmoothAtTheFinestGrid (benchmark::State& state)
+{
+    ShapeBenchCanvas canvas;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        shape_bench_fill (canvas.shape, (int) state.range (0));
+        canvas.history.Clear();
+        canvas.function_repeat = 0;
+        state.ResumeTiming();
+        canvas.Global_Functions (&canvas.shape, 1);
+    }
+}
+BENCHMARK (BM_SmoothAtTheFinestGrid)->Arg (64)->Arg (256)->Unit (benchmark::kMillisecond);
+
+static void BM_RandomKind (benchmark::State& state)
+{
+    ShapeBenchCanvas canvas;
+    canvas.set_grid (64, 64);
+    const int kind = (int) state.range (0);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        shape_bench_fill (canvas.shape, 64);
+        canvas.history.Clear();
+        state.ResumeTiming();
+        canvas.Global_Functions (&canvas.shape, 8 + kind);
+    }
+}
+// 1 RANDOM CURVE (with its smoothing runs), 2 RANDOM SEQUENCE on 64 cells.
+BENCHMARK (BM_RandomKind)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+
+static void BM_CanvasDragStepAllSelected (benchmark::State& state)
+{
+    ShapeBenchCanvas canvas;
+    shape_bench_fill (canvas.shape, (int) state.range (0));
+    canvas.shape.Selection_Point_Select ({ -0.01f, -0.01f, 1.02f, 1.02f }, false, false);
+    canvas.shape.Drag_Start_X1 (canvas.shape.count() / 2, 800, 400);
+    canvas.dragging_points = true;
+    float dy = 0.0f;
+    for (auto _ : state)
+    {
+        dy = dy > 50.0f ? -50.0f : dy + 1.0f;
+        canvas.GL_mouseDrag (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 400.0f, 200.0f + dy, 0.0f, dy,
+                             400.0f, 200.0f);
+        canvas.post_to_frame (5004);
+    }
+}
+BENCHMARK (BM_CanvasDragStepAllSelected)->Arg (64)->Arg (256)->Arg (1024)->Unit (benchmark::kMicrosecond);
