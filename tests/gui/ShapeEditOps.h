@@ -25,10 +25,26 @@ namespace shape_edit_ops
 class RecordingEdit : public KALB_SG_EDITOR_CURVE_EDIT
 {
 public:
+    RecordingEdit()
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            random_seeds[i] = 100 + i;
+            randoms[i].setSeed (random_seeds[i]);
+        }
+    }
     void post_to_frame (int code) override { posts.push_back (code); }
     bool is_shift_down() const override { return shift; }
     uint32_t get_millisecond_counter() const override { return clock; }
     void set_mouse_cursor (int type) override { cursor = type; }
+    // Repeatable stand-ins of the clock-seeded and the process-wide generators.
+    void seed_randoms_from_clock() override
+    {
+        for (int i = 0; i < 4; ++i)
+            randoms[i].setSeed (random_seeds[i] * 31 + 7);
+    }
+    juce::Random& get_step_random() override { return step_random; }
+    juce::Random step_random { 12345 };
     std::vector<int> posts;
     bool shift = false;
     uint32_t clock = 10000;
@@ -368,6 +384,7 @@ private:
             edit.function_repeat = repeat > 16 ? 100000 : repeat;
             edit.pencil_bend[0] = in.unit();
             edit.pencil_bend[1] = in.unit();
+            edit.step_random.setSeed (in.byte());
             if (edit.block_mode)
             {
                 edit.sel_start = kalb_shape::clamp_point (in.unit(), 0.0f);

@@ -245,7 +245,7 @@ TEST (ShapeGlobalFunctions, StepRandomDrawsOnePencilStepPerCell)
         c.edit.tool = k.tool;
         c.edit.shift = k.shift;
         c.edit.pencil_bend[0] = c.edit.pencil_bend[1] = 0.5f;
-        juce::Random::getSystemRandom().setSeed (4242);
+        c.edit.step_random.setSeed (4242);
         c.edit.frame_global_function (8); // STEP RANDOM KEEP
         int rising = 0, falling = 0;
         for (int cell = 0; cell < 8; ++cell)

@@ -39,6 +39,14 @@ public:
     virtual uint32_t get_millisecond_counter() const { return 0; }
     /// Sets the mouse cursor (0 normal, 1 crosshair, 2 I-beam).
     virtual void set_mouse_cursor (int type) { (void) type; }
+    /// Reseeds the four generators of the random functions from the clock (RANDOMIZE).
+    virtual void seed_randoms_from_clock()
+    {
+        for (auto& r : randoms)
+            r.setSeedRandomly();
+    }
+    /// The generator of the step-random mode: the process-wide one.
+    virtual juce::Random& get_step_random() { return juce::Random::getSystemRandom(); }
 
     // ---------------------------------------------------------------- grid
     /// Takes the grid counts, limited to 2..64 (stored presets may hold any integer).
@@ -153,7 +161,7 @@ protected:
 
 private:
     void smooth_shape (KALB_SHAPE* target);
-    void step_random (KALB_SHAPE* target, int n);
+    void run_step_random (KALB_SHAPE* target, int n);
     void drag_rubber_band (const juce::ModifierKeys& mods, float x, float y, float dx, float press_x, float press_y);
     void drag_block_edge (const juce::ModifierKeys& mods, float x, float dx);
     void drag_points (float x, float y, float dx, float dy, int grid_for_x, int grid_for_y);

@@ -52,7 +52,7 @@ void KALB_SG_EDITOR_CURVE_EDIT::Global_Functions (KALB_SHAPE* target, int n)
 
     if (n >= 8 && n <= 11 && (tool == 2 || tool == 3))
     {
-        step_random (target, n);
+        run_step_random (target, n);
         return;
     }
 
@@ -201,9 +201,9 @@ void KALB_SG_EDITOR_CURVE_EDIT::Global_Functions (KALB_SHAPE* target, int n)
     Generate_Move_All_Select_Grid (false);
 }
 
-void KALB_SG_EDITOR_CURVE_EDIT::step_random (KALB_SHAPE* target, int n)
+void KALB_SG_EDITOR_CURVE_EDIT::run_step_random (KALB_SHAPE* target, int n)
 {
-    auto& random = juce::Random::getSystemRandom();
+    auto& random = get_step_random();
     const bool shift = is_shift_down();
     const float saved_bend[2] = { pencil_bend[0], pencil_bend[1] };
     for (int i = 0; i < grid_x && shape_draw != nullptr; ++i)
@@ -322,12 +322,29 @@ void KALB_SG_EDITOR_CURVE_EDIT::smooth_shape (KALB_SHAPE* target)
     resample (target, cells, bezier);
     target->Repare_in_case_lot_of_point_mess (false);
 
-    // 3. A point on the curve near the middle of every inner segment.
-    for (int i = target->count() - 1; i >= 0; --i)
+    // 3. A point on the curve near the middle of every inner segment. Each segment is split on
+    // its own and the halves are collected into one new list: splitting in place would rebuild
+    // the whole list once per segment.
     {
-        const auto* s = target->segments[(size_t) i];
-        if (inner_segment (s))
-            target->insert_point_in_segment (i, (s->x1 + s->x2) * 0.5f, (s->y1 + s->y2) * 0.5f, false);
+        std::vector<KALB_SHAPE_SEGMENT*> split;
+        split.reserve (target->segments.size() * 2);
+        KALB_SHAPE one;
+        for (auto* s : target->segments)
+        {
+            if (! inner_segment (s))
+            {
+                split.push_back (s);
+                continue;
+            }
+            one.clear_segments();
+            one.push_segment (new KALB_SHAPE_SEGMENT (s->x1, s->y1, s->bend_x, s->bend_y, s->x2, s->y2));
+            one.insert_point_in_segment (0, (s->x1 + s->x2) * 0.5f, (s->y1 + s->y2) * 0.5f, false);
+            for (auto* half : one.segments)
+                split.push_back (half);
+            one.segments.clear();
+            delete s;
+        }
+        target->segments.swap (split);
     }
 
     // 4. Every second inner segment goes, counted from the end.

@@ -45,8 +45,7 @@ void KALB_SG_EDITOR_CURVE_EDIT::Randomize (KALB_SHAPE* target, int kind)
         return;
     if (kind == 3)
     {
-        for (auto& r : randoms)
-            r.setSeedRandomly();
+        seed_randoms_from_clock();
         randoms[0].nextInt (3);
         randoms[0].nextInt (3);
         kind = randoms[0].nextInt (3);
