@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -133,6 +134,16 @@ TEST (ShapeGlobalFunctions, SmoothingStacksTowardsCoarserGrids)
         run.edit.function_repeat = repeat;
         run.edit.frame_global_function (1);
         EXPECT_TRUE (kalb_shape::find_invariant_fault (run.edit.shape).empty()) << repeat;
+        // On the fine grid the result is stretched back to the levels the shape had (0.2 .. 0.8);
+        // 8 cells sample the zig-zag only at its valleys, which leaves it flat.
+        if (repeat == 0)
+        {
+            float lo = 1.0f, hi = 0.0f;
+            for (const auto* s : run.edit.shape.segments)
+                lo = std::min ({ lo, s->y1, s->y2 }), hi = std::max ({ hi, s->y1, s->y2 });
+            EXPECT_NEAR (lo, 0.2f, 1e-4f);
+            EXPECT_NEAR (hi, 0.8f, 1e-4f);
+        }
         return run.edit.shape.count();
     };
     const int fine = smoothed_count (0), coarse = smoothed_count (16);
