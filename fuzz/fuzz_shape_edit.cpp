@@ -11,7 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static auto* table = new fast_Bezier();
+    static auto* sg = new SG();
     shape_edit_ops::Harness harness (*table);
+    harness.sg_for_rate = sg;
     shape_edit_ops::ByteReader in (data, size);
     // Inputs stop after a bounded number of edits, so one input never takes seconds.
     for (int step = 0; step < 64 && ! in.empty(); ++step)

@@ -297,7 +297,13 @@ std::pair<float, float> KALB_SHAPE::Drag (float dx, float dy, int grid_x, int gr
                 float y = kalb_drag_scale_level (s->drag_y1, b0, b);
                 if (tilted)
                     y = y + (x - a0) * tilt * y;
-                s->set_XY1_with_limit (grid_x, grid_y, x, y, block_start, block_end, 0.0f, 1.0f);
+                // The block's edges limit the stretch, and the point's own limits keep it between
+                // its neighbours: an anchor outside the block would otherwise jump into it, past
+                // the points in between.
+                float lo = std::max (block_start, s->start_limits[0]), hi = std::min (block_end, s->start_limits[1]);
+                if (! (lo <= hi))
+                    lo = hi = std::min (std::max (s->x1, s->start_limits[0]), std::max (s->start_limits[0], s->start_limits[1]));
+                s->set_XY1_with_limit (grid_x, grid_y, x, y, lo, hi, 0.0f, 1.0f);
             }
             const int linked = s->start_link_index;
             if (linked >= 0 && linked < n && linked != i)

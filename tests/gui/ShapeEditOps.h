@@ -6,6 +6,8 @@
 #include "gui/shape_editor/KALB_SG_EDITOR_CURVE_EDIT.h"
 #include "modulation/KALB_SHAPE_Check.h"
 #include "modulation/KALB_SHAPE_Store.h"
+#include "modulation/SG.h"
+#include "modulation/SG_Data.h"
 #include "modulation/fast_Bezier.h"
 
 #include <cmath>
@@ -23,8 +25,43 @@ namespace shape_edit_ops
 class RecordingEdit : public KALB_SG_EDITOR_CURVE_EDIT
 {
 public:
+    RecordingEdit()
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            random_seeds[i] = 100 + i;
+            randoms[i].setSeed (random_seeds[i]);
+        }
+    }
     void post_to_frame (int code) override { posts.push_back (code); }
+    bool is_shift_down() const override { return shift; }
+    uint32_t get_millisecond_counter() const override { return clock; }
+    void set_mouse_cursor (int type) override { cursor = type; }
+    // Repeatable stand-ins of the clock-seeded and the process-wide generators.
+    void seed_randoms_from_clock() override
+    {
+        for (int i = 0; i < 4; ++i)
+            randoms[i].setSeed (random_seeds[i] * 31 + 7);
+    }
+    juce::Random& get_step_random() override { return step_random; }
+    juce::Random step_random { 12345 };
     std::vector<int> posts;
+    bool shift = false;
+    uint32_t clock = 10000;
+    int cursor = 0;
+
+    /// What the frame does before a global function: outside block mode the selection and the
+    /// ranges are cleared.
+    void frame_global_function (int n)
+    {
+        if (! block_mode)
+        {
+            shape.clear_selection();
+            rubber_start = rubber_end = sel_start = sel_end = 0.0f;
+            layer_dirty[3] = true;
+        }
+        Global_Functions (&shape, n);
+    }
 };
 
 /// Reads values from a byte stream; past its end every read gives 0. Callers read into named
@@ -93,6 +130,7 @@ public:
         const size_t posts_before = edit.posts.size();
         const int op = in.small (16);
         bool edited = true;
+        start_may_change = false;
         std::string name = "op " + std::to_string (op);
         switch (op)
         {
@@ -111,9 +149,11 @@ public:
             return name + ": " + fault;
         if (edit.get_grid_x() < 2 || edit.get_grid_x() > 64 || edit.get_grid_y() < 2 || edit.get_grid_y() > 64)
             return name + ": grid outside 2..64";
-        if (edit.shape.start != before.start || edit.shape.speed != before.speed)
+        if ((edit.shape.start != before.start && ! start_may_change) || edit.shape.speed != before.speed)
             if (op != 0)
                 return name + ": start or speed changed";
+        if (! std::isfinite (edit.shape.start) || edit.shape.start < -1.0f || edit.shape.start > 1.0f)
+            return name + ": start outside -1..1";
         if (edited)
         {
             if (edit.history.get_undo_count() > ChangesManager<KALB_SHAPE>::kMaxEntries)
@@ -129,8 +169,12 @@ public:
     }
 
     RecordingEdit edit;
+    /// A generator whose Sync and Rate ports the random functions read (borrowed, may be null).
+    SG* sg_for_rate = nullptr;
 
 private:
+    bool start_may_change = false;
+
     void load (ByteReader& in)
     {
         KALB_SHAPE_Store stored;
@@ -313,6 +357,7 @@ private:
                 });
                 break;
             }
+            case 15: functions (in); break;
             default:
             {
                 // A rubber band selection: no edit of the shape, but the selection must stay sane.
@@ -321,6 +366,166 @@ private:
                 break;
             }
         }
+    }
+
+    // The global functions, the roll by an amount, the random shapes and the canvas's drag steps.
+    void functions (ByteReader& in)
+    {
+        auto& shape = edit.shape;
+        const int which = in.small (4);
+        if (which == 0)
+        {
+            static const int numbers[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 16, -1, 1, 15 };
+            const int n = numbers[in.small (20)];
+            edit.tool = in.small (6);
+            edit.shift = (in.byte() & 1) != 0;
+            edit.block_mode = in.small (3) == 0;
+            const int repeat = in.small (20) - 2;
+            edit.function_repeat = repeat > 16 ? 100000 : repeat;
+            edit.pencil_bend[0] = in.unit();
+            edit.pencil_bend[1] = in.unit();
+            edit.step_random.setSeed (in.byte());
+            if (edit.block_mode)
+            {
+                edit.sel_start = kalb_shape::clamp_point (in.unit(), 0.0f);
+                edit.sel_end = kalb_shape::clamp_point (in.unit(), 1.0f);
+                if (edit.sel_start > edit.sel_end)
+                    std::swap (edit.sel_start, edit.sel_end);
+                edit.Reselect();
+            }
+            else if ((in.byte() & 3) == 0)
+            {
+                kalb_shape::Rect r { in.unit(), -0.01f, in.unit(), 1.02f };
+                shape.Selection_Point_Select (r, true, false);
+            }
+            if (sg_for_rate != nullptr)
+            {
+                sg_for_rate->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = in.unit();
+                sg_for_rate->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = in.unit();
+                edit.sg = (in.byte() & 1) != 0 ? sg_for_rate : nullptr;
+            }
+            if (edit.block_mode)
+                edit.Global_Functions (&shape, n);
+            else
+                edit.frame_global_function (n);
+            edit.block_mode = false;
+            edit.shift = false;
+            edit.function_repeat = -1;
+            edit.sg = nullptr;
+        }
+        else if (which == 1)
+        {
+            const float amount = in.small (4) == 0 ? in.unit() * 2.0f - 1.0f : (float) (in.small (65) - 32) / 32.0f;
+            const int repeat = in.small (6) - 1;
+            edit.function_repeat = repeat;
+            edit.run_edit ([&] { edit.Global_Functions_Shift (&shape, amount); });
+            edit.function_repeat = -1;
+        }
+        else if (which == 2)
+        {
+            const int kind = in.small (6) - 1;
+            edit.grid_snap = (in.byte() & 1) != 0;
+            for (auto& seed : edit.random_seeds)
+                seed = (int64_t) in.byte() * 977;
+            edit.run_edit ([&] { edit.Randomize (&shape, kind); });
+            edit.grid_snap = false;
+        }
+        else
+            gesture (in);
+    }
+
+    // One gesture through the canvas's drag step: the press as the canvas makes it, a few
+    // movements, the release.
+    void gesture (ByteReader& in)
+    {
+        auto& shape = edit.shape;
+        const int n = shape.count();
+        const int kind = in.small (6);
+        edit.grid_snap = (in.byte() & 1) != 0;
+        edit.snap_label = (in.byte() & 1) != 0;
+        edit.snap_strength = (in.byte() & 1) != 0 ? 3 : 0;
+        edit.block_mode = kind == 4;
+        edit.points_visible = ! edit.block_mode;
+        edit.block_click = 0;
+        const float zoom = in.small (3) == 0 ? 0.25f : 1.0f;
+        edit.view_start = 0.0f;
+        edit.view_end = zoom;
+        edit.view_width = zoom;
+        edit.view_width_inv = 1.0f / zoom;
+        const float press_x = pixel (in, edit.area_w), press_y = pixel (in, edit.area_h);
+        edit.Generate_Move_All_Select_Grid (false);
+        edit.begin_gesture();
+        if (kind == 0 || kind == 4)
+        {
+            if (edit.block_mode)
+            {
+                edit.sel_start = kalb_shape::clamp_point (in.unit(), 0.0f);
+                edit.sel_end = kalb_shape::clamp_point (in.unit(), 1.0f);
+                if (edit.sel_start > edit.sel_end)
+                    std::swap (edit.sel_start, edit.sel_end);
+                edit.Reselect();
+            }
+            const int k = std::min (in.small (n + 1), n - 1);
+            shape.Drag_Start_X1 (k, (int) edit.area_w, (int) edit.area_h);
+            if (shape.segments.back()->selected_end && shape.segments[(size_t) k]->selected_start)
+                shape.Drag_Start_End ((int) edit.area_w, (int) edit.area_h);
+            edit.grid_snap_x.clear();
+            edit.grid_snap_y.clear();
+            for (int g = 0; g <= edit.get_grid_x(); ++g)
+                edit.grid_snap_x.push_back ((float) g / (float) edit.get_grid_x());
+            for (int g = 0; g <= edit.get_grid_y(); ++g)
+                edit.grid_snap_y.push_back ((float) g / (float) edit.get_grid_y());
+            edit.grid_snap_x_start = shape.segments[(size_t) k]->x1 * edit.area_w;
+            edit.grid_snap_y_start = (1.0f - shape.segments[(size_t) k]->y1) * edit.area_h;
+            edit.glow_index[5] = in.small (2) == 0 ? -1 : k;
+        }
+        else if (kind == 1)
+            shape.Drag_Start_XC (std::min (in.small (n + 1), n - 1), (int) edit.area_w, (int) edit.area_h, 1.0f + in.unit());
+        else if (kind == 2)
+        {
+            edit.dragging_points = true;
+            edit.block_mode = (in.byte() & 1) != 0;
+            edit.reselect_left = edit.block_mode && (in.byte() & 1) != 0;
+            edit.reselect_right = edit.block_mode && ! edit.reselect_left;
+        }
+        else if (kind == 3)
+        {
+            edit.start_drag = true;
+            edit.start_at_press = shape.start;
+            start_may_change = true;
+        }
+        else
+        {
+            edit.pencil_drawing = true;
+            edit.tool = 1 + in.small (4);
+            edit.pencil_press_x = press_x;
+            edit.pencil_press_y = press_y;
+            edit.shape_draw->peak_on_grid = (in.byte() & 1) != 0;
+            if ((in.byte() & 3) == 0 && (edit.tool == 2 || edit.tool == 3))
+                shape.Drag_Start_XC (std::min (in.small (n + 1), n - 1), (int) edit.area_w, (int) edit.area_h, 1.0f);
+        }
+        const int moves = 1 + in.small (6);
+        for (int m = 0; m < moves; ++m)
+        {
+            const float x = pixel (in, edit.area_w), y = pixel (in, edit.area_h);
+            const int flags = in.byte();
+            const int mods = ((flags & 1) ? juce::ModifierKeys::shiftModifier : 0)
+                             | ((flags & 2) ? juce::ModifierKeys::leftButtonModifier : 0);
+            edit.clock += (uint32_t) in.small (300);
+            edit.GL_mouseDrag (juce::ModifierKeys (mods), x, y, (x - press_x) * edit.view_width, y - press_y, press_x, press_y);
+            edit.keep_step_within_limit();
+        }
+        // The release.
+        shape.end_drag();
+        edit.dragging_points = edit.start_drag = edit.pencil_drawing = edit.rubber_on = false;
+        edit.reselect_left = edit.reselect_right = false;
+        edit.block_mode = false;
+        edit.points_visible = true;
+        edit.snap_strength = 0;
+        edit.glow_index[5] = -1;
+        edit.tool = 0;
+        shape.Repare_in_case_lot_of_point_mess (false);
+        edit.end_gesture();
     }
 
     void drag (ByteReader& in)

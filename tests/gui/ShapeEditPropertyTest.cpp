@@ -17,7 +17,9 @@ fast_Bezier& shape_edit_property_table()
 
 std::string shape_edit_run_bytes (const std::vector<uint8_t>& bytes, int max_steps)
 {
+    SG sg;
     shape_edit_ops::Harness harness (shape_edit_property_table());
+    harness.sg_for_rate = &sg;
     shape_edit_ops::ByteReader in (bytes.data(), bytes.size());
     for (int step = 0; step < max_steps && ! in.empty(); ++step)
     {

@@ -130,6 +130,30 @@ TEST (EditorShapeDrag, BlockStretchKeepsTheEdges)
     expect_valid (shape);
 }
 
+TEST (EditorShapeDrag, BlockStretchKeepsAPointBetweenItsNeighbours)
+{
+    // A point outside the block grabbed in block mode: the stretch would put it at the block's
+    // edge, past the points in between; it stays within its own limits instead.
+    struct Case
+    {
+        int index;
+        float dx, block_start, block_end, expected;
+    };
+    // Limits and block apart: the point stays; overlapping: the nearer of both limits holds.
+    for (const Case c : { Case { 1, 30.0f, 0.5f, 0.7f, 0.2f }, Case { 4, -70.0f, 0.1f, 0.3f, 0.8f },
+                          Case { 1, 30.0f, 0.1f, 0.7f, 0.4f }, Case { 2, 10.0f, 0.35f, 0.7f, 0.5f } })
+    {
+        KALB_SHAPE shape;
+        editor_drag_five (shape);
+        shape.Drag_Start_X1 (c.index, kDragW, kDragH);
+        shape.Drag (c.dx, 0.0f, 0, 0, false, c.block_start, c.block_end, 0.0f);
+        EXPECT_NEAR (shape.segments[(size_t) c.index]->x1, c.expected, 1e-6f) << c.index;
+        shape.end_drag();
+        shape.Repare_in_case_lot_of_point_mess (false);
+        expect_valid (shape);
+    }
+}
+
 TEST (EditorShapeDrag, RectangleSelectsThePointsInside)
 {
     KALB_SHAPE shape;

@@ -5,7 +5,24 @@
 #include <algorithm>
 #include <cmath>
 
-KALB_SG_EDITOR_CURVE_EDIT::KALB_SG_EDITOR_CURVE_EDIT() : shape_draw (std::make_unique<SHAPE_DRAW_Data>()) {}
+KALB_SG_EDITOR_CURVE_EDIT::KALB_SG_EDITOR_CURVE_EDIT() : shape_draw (std::make_unique<SHAPE_DRAW_Data>())
+{
+    juce::Random seeder;
+    seeder.setSeedRandomly();
+    for (int i = 0; i < 4; ++i)
+    {
+        random_seeds[i] = seeder.nextInt (999999);
+        randoms[i].setSeed (random_seeds[i]);
+    }
+}
+
+void KALB_SG_EDITOR_CURVE_EDIT::set_hover_help (int code)
+{
+    if (hover_help == code)
+        return;
+    hover_help = code;
+    post_to_frame (5101);
+}
 
 KALB_SG_EDITOR_CURVE_EDIT::~KALB_SG_EDITOR_CURVE_EDIT()
 {

@@ -4,6 +4,9 @@
 #include "modulation/ChangesManager.h"
 #include "modulation/KALB_SHAPE.h"
 
+#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +39,14 @@ public:
     virtual uint32_t get_millisecond_counter() const { return 0; }
     /// Sets the mouse cursor (0 normal, 1 crosshair, 2 I-beam).
     virtual void set_mouse_cursor (int type) { (void) type; }
+    /// Reseeds the four generators of the random functions from the clock (RANDOMIZE).
+    virtual void seed_randoms_from_clock()
+    {
+        for (auto& r : randoms)
+            r.setSeedRandomly();
+    }
+    /// The generator of the step-random mode: the process-wide one.
+    virtual juce::Random& get_step_random() { return juce::Random::getSystemRandom(); }
 
     // ---------------------------------------------------------------- grid
     /// Takes the grid counts, limited to 2..64 (stored presets may hold any integer).
@@ -67,6 +78,28 @@ public:
     /// Rebuilds the snap targets of point drags.
     void Generate_Move_All_Select_Grid (bool with_anchor);
 
+    /// One drag step of the canvas: x, y the pointer in area pixels (y from the top), dx the
+    /// sideways movement since the press in component pixels times view_width, dy the vertical
+    /// movement since the press (down positive), press_x, press_y the press in area pixels.
+    void GL_mouseDrag (const juce::ModifierKeys& mods, float x, float y, float dx, float dy, float press_x, float press_y);
+    /// The step of a running block operation (move, copy, repeat, stretch); the canvas implements
+    /// it. Called only while block_op names one of them.
+    virtual void block_drag_step (const juce::ModifierKeys& mods, float x, float y, float dx, float dy)
+    {
+        (void) mods, (void) x, (void) y, (void) dx, (void) dy;
+    }
+
+    // ---------------------------------------------------------------- global functions
+    /// Runs global function n (1..15) on the shape as one undo step, on the whole shape or on the
+    /// selected range or block.
+    void Global_Functions (KALB_SHAPE* target, int n);
+    /// Function n on the whole given shape (x range 0..1); no undo, no messages.
+    void Global_Functions_ONLY_01 (KALB_SHAPE* target, int n);
+    /// Rolls the shape cyclically by amount (-1 < amount < 1, negative to the left), then simplifies.
+    void Global_Functions_Shift (KALB_SHAPE* target, float amount);
+    /// Random re-order (0), random curve (1), random sequence (2) or one of them after reseeding (3).
+    void Randomize (KALB_SHAPE* target, int kind);
+
     // ---------------------------------------------------------------- state
     KALB_SHAPE shape;                       ///< the edited shape
     ChangesManager<KALB_SHAPE> history;     ///< undo copies of whole shapes
@@ -86,11 +119,53 @@ public:
     float rubber_start = 0.0f, rubber_end = 0.0f, rubber_start_y = 0.0f, rubber_end_y = 0.0f;
     float cursor_x = 0.0f, cursor_y = 0.0f;
     std::vector<float> select_snap_x;       ///< snap targets of point drags
-    bool layer_dirty[10] = {};
+    bool layer_dirty[11] = {};              ///< the ten masks and the composite
+
+    // The view window (zoom) and the drag state of the canvas's gestures.
+    float view_start = 0.0f, view_end = 1.0f;
+    float view_width = 1.0f, view_width_inv = 1.0f;
+    bool snap_label = false;                ///< the generator's label asks for the 96-step level grid
+    int snap_strength = 0;                  ///< 3 at a point press: dead zones on; a shake toggles it
+    uint32_t shake_reversal_time = 0;       ///< time of the last reversal of the sideways direction
+    uint32_t shake_toggle_time = 0;         ///< time of the last shake
+    float shake_reversal_x = 0.0f;          ///< pointer x at the last reversal
+    float shake_last_x = 0.0f;              ///< pointer x at the previous event
+    float shake_direction = 0.0f;           ///< sign of the last non-zero sideways movement
+    float shake_speed = 0.0f;               ///< pixels per ms since the previous reversal, at the last reversal
+    bool points_visible = true;
+    bool rubber_on = false;
+    bool dragging_points = false;           ///< the press started a point or selection drag
+    bool reselect_left = false, reselect_right = false; ///< the press was on an edge of the block
+    bool start_drag = false;                ///< the press drags the shape's start value
+    float start_at_press = 0.0f;
+    std::vector<float> grid_snap_x, grid_snap_y; ///< snap targets of a single point drag
+    float grid_snap_x_start = 0.0f, grid_snap_y_start = 0.0f; ///< the point at the press, in pixels
+    int hover_help = -1;
+    int block_click = 0;                    ///< block-mode axis: 0 undecided, 1 horizontal, 2 vertical
+    float drag_direction = 0.0f;
+    bool point_hover = false, point_glow = false, block_cursor = false;
+    int glow_index[6] = { -1, -1, -1, -1, -1, -1 }; ///< start, end and bend slots (hover, press)
+    int insert_index = -1;                  ///< point inserted by the current press
+    bool pencil_drawing = false;
+    int block_op = 0;                       ///< block operation chosen at the press, 0 none
+    int function_repeat = -1;               ///< stacking counter of SMOOTH and SIMPLIFY
+    float function_fade = 0.0f;
+    juce::Random randoms[4];                ///< generators of the random functions
+    int64_t random_seeds[4] = {};
+
+    /// Sets hover_help, posting 5101 when it changes.
+    void set_hover_help (int code);
 
 protected:
     int grid_x = 16, grid_y = 16;
 
 private:
+    void smooth_shape (KALB_SHAPE* target);
+    void run_step_random (KALB_SHAPE* target, int n);
+    void drag_rubber_band (const juce::ModifierKeys& mods, float x, float y, float dx, float press_x, float press_y);
+    void drag_block_edge (const juce::ModifierKeys& mods, float x, float dx);
+    void drag_points (float x, float y, float dx, float dy, int grid_for_x, int grid_for_y);
+    void track_shake (float x);
+
     std::unique_ptr<KALB_SHAPE> step_start; ///< the shape after the previous gesture step
 };
