@@ -109,6 +109,8 @@ public:
     void mark_element (int pos);
     /// Marks every element and the layers 0..3 and 5, and asks for a repaint.
     void mark_all_for_redraw();
+    /// The part of the panel an update of element `pos` repaints (its live drawing); empty for none.
+    juce::Rectangle<int> element_repaint_area (int pos) const;
     /// The element at `index`, or null.
     FFX_Element* get_element (int index) const;
 

@@ -136,7 +136,8 @@ bool KALB_OPENGL_FINAL_FX::update_arc_inputs()
 
 bool KALB_OPENGL_FINAL_FX::arc_inputs_changed()
 {
-    // The message thread owns the list: it reads the arc elements' fields without the lock.
+    // The rendering thread writes the arc element indexes under the lock.
+    const std::lock_guard<std::mutex> lock (FFX_List_lock);
     float signature = ENGINE_RUNNING ? 1.0f : 0.0f;
     const int n = (int) FFX_ALL_ELEMENTS.size();
     for (int d = 0; d < 10; ++d)

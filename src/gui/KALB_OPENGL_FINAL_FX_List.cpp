@@ -120,16 +120,21 @@ void KALB_OPENGL_FINAL_FX::mark_element (int pos)
     repaint();
 }
 
-void KALB_OPENGL_FINAL_FX::repaint_element (int pos)
+juce::Rectangle<int> KALB_OPENGL_FINAL_FX::element_repaint_area (int pos) const
 {
     const auto* e = get_element (pos);
     if (e == nullptr || ! std::isfinite (e->x) || ! std::isfinite (e->y) || ! std::isfinite (e->w) || ! std::isfinite (e->h))
-        return;
+        return {};
     const float W = (float) getWidth(), H = (float) getHeight();
     const auto area = juce::Rectangle<float> (e->x * W, e->y * H, e->w * W, e->h * H).expanded (0.01f * H + 3.0f);
-    const auto clipped = area.getIntersection (getLocalBounds().toFloat());
-    if (! clipped.isEmpty())
-        repaint (clipped.getSmallestIntegerContainer());
+    return area.getIntersection (getLocalBounds().toFloat()).getSmallestIntegerContainer();
+}
+
+void KALB_OPENGL_FINAL_FX::repaint_element (int pos)
+{
+    const auto area = element_repaint_area (pos);
+    if (! area.isEmpty())
+        repaint (area);
 }
 
 void KALB_OPENGL_FINAL_FX::mark_all_for_redraw()

@@ -4,7 +4,9 @@
 
 #include "GuiTestSupport.h"
 
+#include "engine/chain/KnobFeedPayloads.h"
 #include "gui/KALB_OPENGL_FINAL_FX.h"
+#include "modulation/KALB_SHAPE_Store.h"
 
 #include <cmath>
 #include <cstring>
@@ -299,4 +301,56 @@ TEST_F (FrameFixture, IndicatorRingsDrawHalfRingsBesideTheKnob)
     EXPECT_FALSE (differs (500, 200)) << "the inside stays clear";
     const auto p = ring.getPixelAt (527, 200);
     EXPECT_GT (p.getRed(), p.getBlue()) << "white halfway to orange";
+}
+
+TEST_F (FrameFixture, RepaintingOnlyTheUpdatedAreaShowsWhatAWholeRepaintShows)
+{
+    // An animated knob and a curve display with a trail: the engine's updates repaint only their
+    // rectangles. Painting that area over the last frame must give the whole panel's new frame.
+    auto* knob = make_element (17, "+Gain");
+    knob->x = 0.4f, knob->w = 0.06f;
+    auto* curve = make_element (9, "LFO");
+    curve->x = 0.6f, curve->w = 0.2f;
+    curve->curve = new KALB_SHAPE_Store();
+    curve->curve->add_segment_abcdef (0, 0, 50000, 100000, 64, 100000);
+    for (auto* e : { knob, curve })
+        for (int k = 0; k < FFX_Element::kColours; ++k)
+            e->colours[k][0] = 200, e->colours[k][1] = 120, e->colours[k][2] = 40, e->colours[k][3] = 255;
+    take ({ knob, curve });
+    panel->ENGINE_RUNNING = true;
+    panel->set_FFX_UPDATE_OPENGL (0, 16, 16, 1, 0.2f, 0.2f, 0.2f, true, nullptr, nullptr); // the knob goes live
+    auto whole = [this]
+    {
+        juce::Image image (juce::Image::ARGB, 1056, 387, true);
+        juce::Graphics g (image);
+        panel->FFX_OR_paint (g);
+        return image;
+    };
+    auto frame = whole();
+    whole(); // every layer settled
+
+    struct Step { int pos; float value; };
+    for (const Step step : { Step { 0, 0.8f }, Step { 1, 0.5f }, Step { 0, 0.35f } })
+    {
+        SCOPED_TRACE (step.pos);
+        auto* trail = new KALB_KNOB_ANIMATION();
+        trail->positions[0] = step.value, trail->values[0] = step.value, trail->strengths[0] = 1.0f;
+        trail->feed_flag = true;
+        panel->set_FFX_UPDATE_OPENGL (step.pos, 16, 16, 1, step.value, step.value, step.value, step.pos == 0, nullptr,
+                                      step.pos == 1 ? trail : (delete trail, nullptr));
+        const auto area = panel->element_repaint_area (step.pos);
+        ASSERT_FALSE (area.isEmpty());
+        {
+            juce::Graphics g (frame);
+            g.reduceClipRegion (area);
+            panel->FFX_OR_paint (g);
+        }
+        const auto expected = whole();
+        int differing = 0;
+        for (int y = 0; y < 387; ++y)
+            for (int x = 0; x < 1056; ++x)
+                differing += frame.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+        frame = expected.createCopy();
+    }
 }

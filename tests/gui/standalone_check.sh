@@ -48,7 +48,15 @@ echo "window ${WIDTH}x${HEIGHT}, editor ${ew}x${eh}"
 
 mean() { convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:mean]' info:; }
 first=$(mean "$out/1_first.png" "${ew}x${eh}+${ex}+${ey}")
+# The front panel's first OpenGL frame waits for the renderer's shaders to compile: on a loaded
+# machine with software OpenGL (and a sanitizer build) that takes seconds. Look again for up to 15 s.
 late=$(mean "$out/2_faded_in.png" "${ew}x${eh}+${ex}+${ey}")
+for attempt in $(seq 1 30); do
+    awk -v b="$late" 'BEGIN { exit !(b > 0.02) }' && break
+    sleep 0.5
+    import -window "$win" "$out/2_faded_in.png"
+    late=$(mean "$out/2_faded_in.png" "${ew}x${eh}+${ex}+${ey}")
+done
 echo "mean grey of the editor: first $first, faded in $late"
 awk -v a="$first" -v b="$late" 'BEGIN { exit !(a < b && b > 0.02) }' || fail "the editor did not fade in from black"
 
