@@ -99,11 +99,19 @@ echo "bright share where the meter was, settings open: $meter_after"
 # "MouseWheel (MW)": column 0.27, row 0 of the panel, which ends at E = round(0.486 W) + F.
 F=$(( (ew * 514 + 500) / 1000 - 2 * bar )); E=$(( (ew * 486 + 500) / 1000 + F ))
 px=$((E - F)); tx=$((ex + px + (F * 27 + 50) / 100 + bar / 5)); ty=$((ey + bar / 5))
-xdotool mousemove --window "$win" "$tx" "$ty" click 1
-sleep 0.6
-import -window "$win" "$out/4_mousewheel_on.png"
 pref="$HOME/.config/VEXO Audio/VEXO Ostrel 15/Preferences/MouseWheel.txt"
-value=$(cat "$pref" 2>/dev/null || true)
+# The settings panel slides in on the message thread, which the panel's OpenGL frames share: on a
+# loaded machine the slide can outlast the wait, and a click before it ends misses the toggle.
+# A click that toggled nothing leaves no file, so it is safe to click again.
+value=""
+for attempt in $(seq 1 6); do
+    xdotool mousemove --window "$win" "$tx" "$ty" click 1
+    sleep 0.6
+    value=$(cat "$pref" 2>/dev/null || true)
+    [ -n "$value" ] && break
+    sleep 0.5
+done
+import -window "$win" "$out/4_mousewheel_on.png"
 echo "MouseWheel.txt holds '$value'"
 [ "$value" = "ON" ] || fail "preference 7 was not switched on"
 
