@@ -145,8 +145,6 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_paint (juce::Graphics& g)
     // leaves it transparent and starts where the element drawing does.
     const bool gl = gl_drawing.load();
     const int gl_left = gl ? juce::roundToInt (0.172f * (float) W) : 0;
-    g.setColour (juce::Colour (0xFF090909));
-    g.fillRect (gl_left, 0, W - gl_left, H);
     if (W != PANEL_SIZE || H != panel_height)
     {
         PANEL_SIZE = W;
@@ -159,14 +157,30 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_paint (juce::Graphics& g)
     }
     if (! FFX_ALL_ELEMENTS.empty())
         make_background (g);
-    if (! gl && BACKGROUND_IMAGE.isValid() && BACKGROUND_IMAGE.getWidth() > 0)
+    // The composite is opaque where the element drawing reaches: the dark fill is needed only
+    // where nothing cached covers the panel.
+    const bool composite = ! FFX_ALL_ELEMENTS.empty() && LAYER_IMAGES[7].isValid();
+    const int left = juce::roundToInt (0.2f * (float) W);
+    const bool left_picture = ! gl && BACKGROUND_IMAGE.isValid() && BACKGROUND_IMAGE.getWidth() > 0;
+    g.setColour (juce::Colour (0xFF090909));
+    if (! composite)
+        g.fillRect (gl_left, 0, W - gl_left, H);
+    else if (! gl && ! left_picture)
+        g.fillRect (0, 0, left, H);
+    if (left_picture)
     {
         // The left fifth shows the background itself (the screen behind the arc); the element
-        // drawing never reaches it.
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (0, 0, juce::roundToInt (0.2f * (float) W), H);
+        // drawing never reaches it. Its scaled copy is made once per size and picture.
+        if (left_fifth.getWidth() != left || left_fifth.getHeight() != H || left_fifth_source != BACKGROUND_IMAGE)
+        {
+            left_fifth_source = BACKGROUND_IMAGE;
+            left_fifth = juce::Image (juce::Image::ARGB, juce::jmax (1, left), H, true);
+            juce::Graphics lg (left_fifth);
+            lg.setColour (juce::Colours::white);
+            lg.drawImageTransformed (BACKGROUND_IMAGE, juce::AffineTransform::scale ((float) W / (float) BACKGROUND_IMAGE.getWidth()));
+        }
         g.setColour (juce::Colours::white);
-        g.drawImageTransformed (BACKGROUND_IMAGE, juce::AffineTransform::scale ((float) W / (float) BACKGROUND_IMAGE.getWidth()));
+        g.drawImageAt (left_fifth, 0, 0);
     }
     FFX_OR_render (g);
 

@@ -281,6 +281,7 @@ private:
     juce::uint32 last_tick_ms = 0;
     std::mutex background_lock; ///< guards `BACKGROUND_IMAGE` between the message and rendering threads
     juce::Image gl_background;  ///< the picture the texture holds (rendering thread)
+    juce::Image left_fifth, left_fifth_source; ///< the left fifth of the picture at the panel's size, and its source
     void draw_flash_and_rings (juce::Graphics& g);
     /// Asks for a repaint of element `pos`'s rectangle (what its live drawing covers).
     void repaint_element (int pos);

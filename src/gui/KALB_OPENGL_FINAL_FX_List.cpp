@@ -408,7 +408,15 @@ void KALB_OPENGL_FINAL_FX::set_FFX_UPDATE_OPENGL (int pos, int grid_x, int grid_
         return;
     // What the live pass draws from this update (animated knobs, cursors, trails) is repainted
     // where it changed; the timer wakes for the arc, which may follow this element.
-    const bool live_change = e->value != in || e->out_value != out || e->live_value != follow || trail != nullptr;
+    bool trail_change = false;
+    if (trail != nullptr)
+    {
+        const float feed[6] = { trail->positions[0], trail->values[0], trail->strengths[0],
+                                trail->positions[1], trail->values[1], trail->strengths[1] };
+        trail_change = std::memcmp (feed, e->trail_feed, sizeof (feed)) != 0 || e->trail_slot != trail->next_index
+                    || e->trail_active != trail->feed_flag || e->trail_strike != trail->playing;
+    }
+    const bool live_change = e->value != in || e->out_value != out || e->live_value != follow || trail_change;
     if (live_change)
     {
         if ((e->kind >= 17 && e->kind <= 19 && LIVE_FLAG[pos]) || e->kind == 9 || e->kind == 10)
