@@ -59,6 +59,7 @@ void install_defaults (KALB_GUI_SERVICES& s)
     };
     s.reveal_file = [] (const juce::File& file) { file.revealToUser(); };
     s.millisecond_counter = [] { return juce::Time::getMillisecondCounter(); };
+    s.opengl_available = [] { return true; };
 }
 } // namespace kalb_gui_services
 

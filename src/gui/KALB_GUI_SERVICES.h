@@ -42,6 +42,8 @@ struct KALB_GUI_SERVICES
     std::function<void (const juce::File& file)> reveal_file;
     /// The millisecond counter the editor's animations step by.
     std::function<juce::uint32()> millisecond_counter;
+    /// Whether the front panel may attach an OpenGL context (tests that snapshot in 2-D say no).
+    std::function<bool()> opengl_available;
 
     /// The services in use (the defaults until a test changes them).
     static KALB_GUI_SERVICES& get();

@@ -92,12 +92,17 @@ KALB_OPENGL_FINAL_FX::KALB_OPENGL_FINAL_FX()
             v = -1.0f;
     }
     setOpaque (true);
-    // The timer runs only while something fades; an idle panel costs nothing between repaints.
+    // The timer runs while something fades or the list is still to come; an idle panel costs
+    // nothing between repaints.
     timer_period_ms = 5;
+    last_tick_ms = last_frame_ms = KALB_gui_now();
+    startTimer (timer_period_ms);
 }
 
 KALB_OPENGL_FINAL_FX::~KALB_OPENGL_FINAL_FX()
 {
+    // The render callback stops before anything it reads goes.
+    gl_context.detach();
     stopTimer();
     cancel_mouse_edit();
     end_open_gestures();
@@ -137,7 +142,10 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_paint (juce::Graphics& g)
     const int W = getWidth(), H = getHeight();
     if (W <= 0 || H <= 0)
         return;
-    g.fillAll (juce::Colour (0xFF090909));
+    // With the OpenGL pass drawing, the left part is its background and arc: the 2-D painting
+    // leaves it transparent and starts where the element drawing does.
+    const bool gl = gl_drawing.load();
+    const int gl_left = gl ? juce::roundToInt (0.172f * (float) W) : 0;
     if (W != PANEL_SIZE || H != panel_height)
     {
         PANEL_SIZE = W;
@@ -150,14 +158,30 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_paint (juce::Graphics& g)
     }
     if (! FFX_ALL_ELEMENTS.empty())
         make_background (g);
-    if (BACKGROUND_IMAGE.isValid() && BACKGROUND_IMAGE.getWidth() > 0)
+    // The composite is opaque where the element drawing reaches: the dark fill is needed only
+    // where nothing cached covers the panel.
+    const bool composite = ! FFX_ALL_ELEMENTS.empty() && LAYER_IMAGES[7].isValid();
+    const int left = juce::roundToInt (0.2f * (float) W);
+    const bool left_picture = ! gl && BACKGROUND_IMAGE.isValid() && BACKGROUND_IMAGE.getWidth() > 0;
+    g.setColour (juce::Colour (0xFF090909));
+    if (! composite)
+        g.fillRect (gl_left, 0, W - gl_left, H);
+    else if (! gl && ! left_picture)
+        g.fillRect (0, 0, left, H);
+    if (left_picture)
     {
         // The left fifth shows the background itself (the screen behind the arc); the element
-        // drawing never reaches it.
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (0, 0, juce::roundToInt (0.2f * (float) W), H);
+        // drawing never reaches it. Its scaled copy is made once per size and picture.
+        if (left_fifth.getWidth() != left || left_fifth.getHeight() != H || left_fifth_source != BACKGROUND_IMAGE)
+        {
+            left_fifth_source = BACKGROUND_IMAGE;
+            left_fifth = juce::Image (juce::Image::ARGB, juce::jmax (1, left), H, true);
+            juce::Graphics lg (left_fifth);
+            lg.setColour (juce::Colours::white);
+            lg.drawImageTransformed (BACKGROUND_IMAGE, juce::AffineTransform::scale ((float) W / (float) BACKGROUND_IMAGE.getWidth()));
+        }
         g.setColour (juce::Colours::white);
-        g.drawImageTransformed (BACKGROUND_IMAGE, juce::AffineTransform::scale ((float) W / (float) BACKGROUND_IMAGE.getWidth()));
+        g.drawImageAt (left_fifth, 0, 0);
     }
     FFX_OR_render (g);
 
@@ -286,18 +310,177 @@ void KALB_OPENGL_FINAL_FX::wake()
 {
     if (! isTimerRunning())
     {
+        // The first tick after the wake is a frame one period after it.
         last_tick_ms = KALB_gui_now();
+        last_frame_ms = last_tick_ms - (PREF_FAST_ANIMATION ? 6u : 66u);
         startTimer (timer_period_ms);
     }
+}
+
+bool KALB_OPENGL_FINAL_FX::animation_frame (float dt)
+{
+    bool moving = false;
+    auto approach = [&moving, dt] (float& level, bool on, float rate)
+    {
+        const float target = on ? 1.0f : 0.0f;
+        if (level == target)
+            return false;
+        level = juce::jlimit (0.0f, 1.0f, on ? level + rate * dt : level - rate * dt);
+        moving = true;
+        return true;
+    };
+
+    // A full redraw some frames after a new list (its curves and names settle first).
+    if (FULL_REDRAW_COUNTDOWN >= 0)
+    {
+        moving = true;
+        if (--FULL_REDRAW_COUNTDOWN <= 0)
+        {
+            FULL_REDRAW_COUNTDOWN = -1;
+            if (! FFX_ALL_ELEMENTS.empty())
+                mark_all_for_redraw();
+        }
+    }
+    if (redraw_delay > 0.0f)
+    {
+        moving = true;
+        redraw_delay -= 10.0f * dt;
+        if (redraw_delay <= 0.0f)
+        {
+            redraw_delay = 0.0f;
+            if (! FFX_ALL_ELEMENTS.empty())
+                mark_all_for_redraw();
+        }
+    }
+
+    if (step_fades (dt))
+    {
+        moving = true;
+        repaint();
+    }
+
+    // The indicator rings: A is the double-click flash, B the hovered knob's step arrow.
+    if (RING_A_LEVEL > 0.0f)
+    {
+        RING_A_LEVEL = juce::jmax (0.0f, RING_A_LEVEL - 1.7f * dt);
+        moving = true;
+        repaint();
+    }
+    if (KNOB_ARROW_ON)
+    {
+        RING_B_LEFT = KNOB_ARROW_LEFT;
+        RING_B_CENTRE = KNOB_ARROW_CENTRE;
+        RING_B_INNER = KNOB_ARROW_INNER;
+        RING_B_SIZE = KNOB_ARROW_OUTER;
+    }
+    if (approach (RING_B_LEVEL, KNOB_ARROW_ON, 7.0f))
+        repaint();
+
+    // The press glow of the held knob, its fine-edit pulse and its slow glow.
+    auto mark_glowing = [this]
+    {
+        if (DRAG_INDEX < 0 && RELEASE_INDEX < 0)
+            return;
+        const int i = juce::jmax (DRAG_INDEX, RELEASE_INDEX);
+        if (get_element (i) != nullptr)
+            mark_element (i);
+    };
+    if (DRAG_ACTIVE)
+    {
+        if (KNOB_GLOW_LEVEL < 1.0f)
+        {
+            KNOB_GLOW_LEVEL = juce::jmin (1.0f, KNOB_GLOW_LEVEL + 13.0f * dt);
+            mark_glowing();
+            moving = true;
+        }
+        if (DRAG_FINE)
+        {
+            KNOB_GLOW_PHASE += 16.0f * dt;
+            KNOB_GLOW_PULSE = juce::jlimit (0.0f, 1.0f, 0.5f + 0.25f * std::sin (KNOB_GLOW_PHASE));
+            mark_glowing();
+            moving = true;
+        }
+        else
+            KNOB_GLOW_PULSE = 1.0f;
+    }
+    else if (KNOB_GLOW_LEVEL > 0.0f)
+    {
+        KNOB_GLOW_LEVEL = juce::jmax (0.0f, KNOB_GLOW_LEVEL - 6.0f * dt);
+        KNOB_GLOW_PULSE = 1.0f;
+        mark_glowing();
+        if (KNOB_GLOW_LEVEL == 0.0f)
+            RELEASE_INDEX = -1;
+        moving = true;
+    }
+    {
+        const float before = KNOB_GLOW_GAIN;
+        if (DRAG_ACTIVE && KNOB_GLOW_GAIN < 1.0f)
+            KNOB_GLOW_GAIN = juce::jmin (1.0f, KNOB_GLOW_GAIN + 9.5f * dt);
+        else if (! DRAG_ACTIVE && KNOB_GLOW_GAIN > 0.0f)
+            KNOB_GLOW_GAIN = juce::jmax (0.0f, KNOB_GLOW_GAIN - 1.5f * dt);
+        if (KNOB_GLOW_GAIN != before)
+        {
+            mark_glowing();
+            moving = true;
+        }
+    }
+
+    // Element glows fade; a running trail keeps the frames coming while the engine plays.
+    const int n = juce::jmin ((int) FFX_ALL_ELEMENTS.size(), (int) kSlots);
+    for (int i = 0; i < n; ++i)
+    {
+        auto* e = FFX_ALL_ELEMENTS[(size_t) i];
+        if (e == nullptr)
+            continue;
+        if (e->glow > 0.0f)
+        {
+            if (! (DRAG_ACTIVE && i == DRAG_INDEX))
+                e->glow -= 3.1f * dt;
+            e->glow = std::isfinite (e->glow) ? juce::jlimit (0.0f, 3.0f, e->glow) : 0.0f;
+            LAYER_DIRTY[3] = true;
+            LAYER_DIRTY[4] = true;
+            repaint();
+            moving = true;
+        }
+        if (e->trail_active && ENGINE_RUNNING)
+            moving = true;
+    }
+
+    // The arc follows the engine: a frame of the OpenGL pass when its inputs moved.
+    if (arc_inputs_changed())
+    {
+        moving = true;
+        if (gl_context.isAttached())
+            gl_context.triggerRepaint();
+    }
+    return moving;
 }
 
 void KALB_OPENGL_FINAL_FX::timerCallback()
 {
     const auto now = KALB_gui_now();
-    const float dt = juce::jlimit (0.0f, 0.1f, (float) (now - last_tick_ms) * 0.001f);
     last_tick_ms = now;
-    if (step_fades (dt))
-        repaint();
-    else
-        stopTimer(); // at rest: no timer, no frame
+    // Frame gate: a frame at most every 6 ms with fast animation, every 66 ms without.
+    const juce::uint32 since_frame = now - last_frame_ms;
+    if (since_frame < (PREF_FAST_ANIMATION ? 6u : 66u))
+        return;
+    last_frame_ms = now;
+    ++frames_since_start;
+    // The fades run at their rates per second: dt is the time since the previous frame.
+    const float dt = juce::jlimit (0.0f, 0.1f, (float) since_frame * 0.001f);
+
+    if (! isVisible())
+        return;
+    // An empty panel asks the engine for its list again every 31st frame until one arrives.
+    if (list_request_count++ > 29)
+    {
+        list_request_count = 0;
+        if (FFX_ALL_ELEMENTS.empty())
+            ___POST (true, 1062, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
+    }
+    const bool moving = animation_frame (dt);
+    // At rest (a list, nothing moving) the timer sleeps: no frame is asked for until a change
+    // wakes it (an update, a hover, a preference, a repaint with a fade to run).
+    if (! moving && ! FFX_ALL_ELEMENTS.empty())
+        stopTimer();
 }

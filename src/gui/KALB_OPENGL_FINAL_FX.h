@@ -5,8 +5,10 @@
 #include "shell/COMMAND_POST.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -44,7 +46,21 @@ juce::String KALB_OPENGL_FINAL_FX_update_hint (int version);
 /// The about panel's format name of a host wrapper type ("VST3", "LV2"; a blank for none).
 juce::String KALB_OPENGL_FINAL_FX_format_name (int wrapper_type);
 
-class KALB_OPENGL_FINAL_FX : public juce::Component, public POST_COMMAND, public juce::Timer
+/// The uniforms of the lightning arc for one frame.
+struct KALB_ARC_UNIFORMS
+{
+    float location_x = 0, location_y = 0.5f, zoom = 1.2f, note = 0, volume = 0, lightning = 0, maximize = 0.195f;
+    float ellipse_w = 0.183f, ellipse_h = 0.8f, colorred = 1, colorblue = 0.5f;
+};
+
+/// The arc's uniforms from its ten inputs (each 0..1), the strike flag, the target size and two
+/// draws of a uniform 0..1 generator (used only in strike mode).
+KALB_ARC_UNIFORMS KALB_arc_uniforms (const float inputs[10], bool strike, float W, float H, float r1, float r2);
+
+/// The arc shader's text, as embedded; empty when the plug-in carries none.
+juce::String KALB_arc_shader_text();
+
+class KALB_OPENGL_FINAL_FX : public juce::Component, public POST_COMMAND, public juce::Timer, public juce::OpenGLRenderer
 {
 public:
     static constexpr int kMaxElements = 255; ///< the largest list taken
@@ -59,6 +75,21 @@ public:
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
+    void parentHierarchyChanged() override;
+    void visibilityChanged() override;
+
+    // ---- the OpenGL pass (rendering thread)
+    void newOpenGLContextCreated() override { initialise(); }
+    void renderOpenGL() override { render(); }
+    void openGLContextClosing() override { shutdown(); }
+    void initialise();
+    void render();
+    void shutdown();
+    /// Attaches the OpenGL context once the panel shows on a screen and the desktop allows it.
+    void attach_opengl_when_shown();
+    /// Looks up the "FLUXARC" elements once and takes the arc inputs from the list (steps of the
+    /// render pass; the caller holds `FFX_List_lock`). Returns the strike flag.
+    bool update_arc_inputs();
 
     // ---- element list and derived tables
 
@@ -79,6 +110,8 @@ public:
     void mark_element (int pos);
     /// Marks every element and the layers 0..3 and 5, and asks for a repaint.
     void mark_all_for_redraw();
+    /// The part of the panel an update of element `pos` repaints (its live drawing); empty for none.
+    juce::Rectangle<int> element_repaint_area (int pos) const;
     /// The element at `index`, or null.
     FFX_Element* get_element (int index) const;
 
@@ -148,6 +181,8 @@ public:
     int DRAG_INDEX = -1;
     int RELEASE_INDEX = -1;
     float KNOB_GLOW_LEVEL = 0.0f, KNOB_GLOW_PULSE = 0.0f, KNOB_GLOW_GAIN = 0.0f;
+    bool DRAG_FINE = false;        ///< the held knob moves in fine steps (its glow pulses)
+    float KNOB_GLOW_PHASE = 0.0f;  ///< phase of the fine-edit pulse
     bool HOVER_ACTIVE = false;
     int HOVER_INDEX = -1;
     float HOVER_LEVEL = 0.0f;
@@ -190,6 +225,30 @@ public:
     float KNOB_ARROW_INNER = 0.0f, KNOB_ARROW_OUTER = 0.0f;
     char device_name[128] = {};
 
+    // ---- OpenGL
+    juce::OpenGLContext gl_context;
+    std::unique_ptr<juce::OpenGLGraphicsContextCustomShader> arc_shader;
+    juce::OpenGLTexture background_texture;
+    bool arc_scan_pending = true;
+    int arc_element[10] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+    float arc_value[10] = {};
+    bool arc_strike = false;
+    std::atomic<bool> gl_drawing { false }; ///< the OpenGL pass draws the left fifth (shader compiled)
+    std::atomic<int> gl_frames { 0 };       ///< frames rendered (diagnostics and tests)
+    KALB_ARC_UNIFORMS arc_uniforms;         ///< the last frame's uniforms (rendering thread)
+    float arc_signature = 0.0f;             ///< the arc inputs the last frame request saw (message thread)
+
+    // ---- frame gate and list requests (message thread)
+    juce::uint32 last_frame_ms = 0;
+    int list_request_count = 0;
+    int frames_since_start = 0; ///< animation frames (diagnostics)
+    float redraw_delay = 0.0f;
+    /// RING_A: the double-click flash, RING_B: the knob's step arrow (set by the mouse handlers).
+    float RING_A_LEVEL = 0.0f, RING_B_LEVEL = 0.0f;
+    bool RING_A_LEFT = false, RING_B_LEFT = false;
+    juce::Point<float> RING_A_CENTRE, RING_B_CENTRE;
+    float RING_A_INNER = 0.0f, RING_A_SIZE = 0.0f, RING_B_INNER = 0.0f, RING_B_SIZE = 0.0f;
+
     int UPDATE_DROP_VERSION = -1;
     float UPDATE_DROP_LEVEL = 0.0f, PACK_DROP_LEVEL = 0.0f, PRESET_DROP_LEVEL = 0.0f;
     float HELP_LEVEL = 0.0f;
@@ -214,6 +273,10 @@ public:
     bool fades_pending() const;
     /// Starts the animation timer when it sleeps.
     void wake();
+    /// One animation frame of the timer (after the frame gate); true while something still moves.
+    bool animation_frame (float dt);
+    /// Whether the arc inputs changed since the last frame request; the OpenGL pass then renders.
+    bool arc_inputs_changed();
 
     // ---- mouse editing and menus (KALB_OPENGL_FINAL_FX_Mouse.cpp, KALB_OPENGL_FINAL_FX_Menus.cpp)
     void mouseDown (const juce::MouseEvent& e) override;
@@ -243,6 +306,12 @@ public:
 
 private:
     juce::uint32 last_tick_ms = 0;
+    std::mutex background_lock; ///< guards `BACKGROUND_IMAGE` between the message and rendering threads
+    juce::Image gl_background;  ///< the picture the texture holds (rendering thread)
+    juce::Image left_fifth, left_fifth_source; ///< the left fifth of the picture at the panel's size, and its source
+    void draw_flash_and_rings (juce::Graphics& g);
+    /// Asks for a repaint of element `pos`'s rectangle (what its live drawing covers).
+    void repaint_element (int pos);
     void make_short_shape (int pos, const KALB_SHAPE_Store* source);
     void parse_panel_options (int pos);
     bool label_starts_with_plus_or_star (const FFX_Element& e) const;

@@ -140,7 +140,9 @@ void KALB_OPENGL_FINAL_FX::make_background (juce::Graphics& g)
             const float s = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
             const int w = juce::jlimit (1, 16384, (int) ((float) picture.getWidth() * s));
             const int h = juce::jlimit (1, 16384, (int) ((float) picture.getHeight() * s));
-            BACKGROUND_IMAGE = s == 1.0f ? picture : picture.rescaled (w, h, juce::Graphics::mediumResamplingQuality);
+            auto scaled = s == 1.0f ? picture : picture.rescaled (w, h, juce::Graphics::mediumResamplingQuality);
+            const std::lock_guard<std::mutex> lock (background_lock);
+            BACKGROUND_IMAGE = scaled;
         }
     }
 }
@@ -546,6 +548,13 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_render (juce::Graphics& g)
         if ((e->kind == 9 || e->kind == 10) && FFX_ACTIVE[i])
             draw_curve_live (g, i, *e);
     }
+    draw_flash_and_rings (g);
+}
+
+void KALB_OPENGL_FINAL_FX::draw_flash_and_rings (juce::Graphics& g)
+{
+    using namespace ffx_draw;
+    const float W = (float) getWidth(), H = (float) getHeight();
     if (FLASH_LEVEL > 0.0f)
     {
         const auto colour = juce::Colour (FLASH_COLOUR);
@@ -565,5 +574,31 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_render (juce::Graphics& g)
                                         juce::jmax (0.0f, FLASH_SHAPE_A[3] * W + 4.0f), juce::jmax (0.0f, FLASH_SHAPE_A[4] * H + 4.0f));
         g.setColour (with_alpha (colour, FLASH_LEVEL * FLASH_SHAPE_A[6]));
         g.fillRoundedRectangle (a, H * FLASH_SHAPE_A[5]);
+    }
+    const float stroke = H * 0.0061f * 0.17f;
+    if (RING_A_LEVEL > 0.0f && RING_A_SIZE > 0.0f && std::isfinite (RING_A_SIZE))
+    {
+        const float v = juce::jmin (1.0f, RING_A_LEVEL), D = RING_A_SIZE;
+        juce::Path ring;
+        ring.addPieSegment (juce::Rectangle<float> (D / 2.0f, D / 2.0f).withCentre (RING_A_CENTRE), 0.0f,
+                            RING_A_LEFT ? -juce::MathConstants<float>::pi : juce::MathConstants<float>::pi,
+                            juce::jlimit (0.0f, 1.0f, RING_A_INNER / D));
+        g.setColour (with_alpha (juce::Colours::lightgreen, v));
+        g.fillPath (ring);
+        g.setColour (with_alpha (juce::Colours::white, v));
+        g.strokePath (ring, juce::PathStrokeType (stroke));
+    }
+    if (RING_B_LEVEL > 0.0f && RING_B_SIZE > 0.0f && std::isfinite (RING_B_SIZE))
+    {
+        const float v = juce::jmin (1.0f, RING_B_LEVEL), D = (0.38f - 0.1f * v) * RING_B_SIZE;
+        juce::Path ring;
+        ring.addPieSegment (juce::Rectangle<float> (D, D).withCentre (RING_B_CENTRE), 0.0f,
+                            RING_B_LEFT ? -juce::MathConstants<float>::pi : juce::MathConstants<float>::pi,
+                            juce::jlimit (0.0f, 1.0f, 0.86f * RING_B_INNER / RING_B_SIZE));
+        const auto colour = juce::Colours::white.interpolatedWith (juce::Colours::orange, 0.5f);
+        g.setColour (with_alpha (colour, 0.55f * v));
+        g.fillPath (ring);
+        g.setColour (with_alpha (juce::Colours::white, 0.55f * v));
+        g.strokePath (ring, juce::PathStrokeType (stroke));
     }
 }

@@ -120,6 +120,23 @@ void KALB_OPENGL_FINAL_FX::mark_element (int pos)
     repaint();
 }
 
+juce::Rectangle<int> KALB_OPENGL_FINAL_FX::element_repaint_area (int pos) const
+{
+    const auto* e = get_element (pos);
+    if (e == nullptr || ! std::isfinite (e->x) || ! std::isfinite (e->y) || ! std::isfinite (e->w) || ! std::isfinite (e->h))
+        return {};
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const auto area = juce::Rectangle<float> (e->x * W, e->y * H, e->w * W, e->h * H).expanded (0.01f * H + 3.0f);
+    return area.getIntersection (getLocalBounds().toFloat()).getSmallestIntegerContainer();
+}
+
+void KALB_OPENGL_FINAL_FX::repaint_element (int pos)
+{
+    const auto area = element_repaint_area (pos);
+    if (! area.isEmpty())
+        repaint (area);
+}
+
 void KALB_OPENGL_FINAL_FX::mark_all_for_redraw()
 {
     for (size_t i = 0; i < FFX_ALL_ELEMENTS.size(); ++i)
@@ -191,10 +208,16 @@ bool KALB_OPENGL_FINAL_FX::set_FFX_List_And_Rebuilt_OPENGL (FFX_Element_List* li
             delete element;
         FFX_ALL_ELEMENTS = *list;
         VALUE_SHOW_TIME.assign (FFX_ALL_ELEMENTS.size(), 0.0f);
+        // The arc elements are looked up again in the new layout.
+        arc_scan_pending = true;
+        std::fill (std::begin (arc_element), std::end (arc_element), -1);
     }
     delete list;
     std::fill (FFX_REDRAW.begin(), FFX_REDRAW.end(), true);
-    BACKGROUND_IMAGE = {}; // the plates follow the new layout
+    {
+        const std::lock_guard<std::mutex> lock (background_lock);
+        BACKGROUND_IMAGE = {}; // the plates follow the new layout
+    }
 
     // A new layout: stale modulation rows of the old one must not reach unrelated elements.
     for (int i = 0; i < kSlots; ++i)
@@ -384,6 +407,23 @@ void KALB_OPENGL_FINAL_FX::set_FFX_UPDATE_OPENGL (int pos, int grid_x, int grid_
     auto* e = pos >= 0 && pos < kSlots ? get_element (pos) : nullptr;
     if (e == nullptr)
         return;
+    // What the live pass draws from this update (animated knobs, cursors, trails) is repainted
+    // where it changed; the timer wakes for the arc, which may follow this element.
+    bool trail_change = false;
+    if (trail != nullptr)
+    {
+        const float feed[6] = { trail->positions[0], trail->values[0], trail->strengths[0],
+                                trail->positions[1], trail->values[1], trail->strengths[1] };
+        trail_change = std::memcmp (feed, e->trail_feed, sizeof (feed)) != 0 || e->trail_slot != trail->next_index
+                    || e->trail_active != trail->feed_flag || e->trail_strike != trail->playing;
+    }
+    const bool live_change = e->value != in || e->out_value != out || e->live_value != follow || trail_change;
+    if (live_change)
+    {
+        if ((e->kind >= 17 && e->kind <= 19 && LIVE_FLAG[pos]) || e->kind == 9 || e->kind == 10)
+            repaint_element (pos);
+        wake();
+    }
 
     switch (e->kind)
     {

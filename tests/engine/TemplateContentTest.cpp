@@ -359,18 +359,19 @@ TEST (TemplateContent, PanelElementsSitOnAnAlignedGridWithoutOverlap)
         const SG_DATA& d = *s->data;
         boxes.push_back ({ d.SG_MASTER_GUI_X, d.SG_MASTER_GUI_Y, d.SG_MASTER_GUI_W, d.SG_MASTER_GUI_H, d.SG_NAME });
     }
-    const float cellW = 1.0f / 12.0f, cellH = 1.0f / 4.0f, margin = 0.004f;
+    // The grid fills the panel right of its left fifth, the arc's screen.
+    const float left = 0.2f, cellW = (1.0f - left) / 12.0f, cellH = 1.0f / 4.0f, margin = 0.004f;
     for (const Box& b : boxes)
     {
         SCOPED_TRACE (b.name);
-        EXPECT_GE (b.x, 0.0f);
+        EXPECT_GE (b.x, left);
         EXPECT_GE (b.y, 0.0f);
         EXPECT_LE (b.x + b.w, 1.0f + 1e-5f);
         EXPECT_LE (b.y + b.h, 1.0f + 1e-5f);
         // Every box is one grid cell less the margins, at a cell's corner.
         EXPECT_NEAR (b.w, cellW - 2 * margin, 1e-4f);
         EXPECT_NEAR (b.h, cellH - 2 * margin, 1e-4f);
-        const float col = (b.x - margin) / cellW, row = (b.y - margin) / cellH;
+        const float col = (b.x - left - margin) / cellW, row = (b.y - margin) / cellH;
         EXPECT_NEAR (col, std::round (col), 1e-3f);
         EXPECT_NEAR (row, std::round (row), 1e-3f);
     }

@@ -93,6 +93,8 @@ struct FakeDesktop
         };
         s.reveal_file = [this] (const juce::File& file) { revealed.push_back (file); };
         s.millisecond_counter = [this] { return now; };
+        // Snapshots paint the panel in 2-D; the OpenGL display test allows the context itself.
+        s.opengl_available = [] { return false; };
     }
 };
 

@@ -48,7 +48,15 @@ echo "window ${WIDTH}x${HEIGHT}, editor ${ew}x${eh}"
 
 mean() { convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:mean]' info:; }
 first=$(mean "$out/1_first.png" "${ew}x${eh}+${ex}+${ey}")
+# The front panel's first OpenGL frame waits for the renderer's shaders to compile: on a loaded
+# machine with software OpenGL (and a sanitizer build) that takes seconds. Look again for up to 15 s.
 late=$(mean "$out/2_faded_in.png" "${ew}x${eh}+${ex}+${ey}")
+for attempt in $(seq 1 30); do
+    awk -v b="$late" 'BEGIN { exit !(b > 0.02) }' && break
+    sleep 0.5
+    import -window "$win" "$out/2_faded_in.png"
+    late=$(mean "$out/2_faded_in.png" "${ew}x${eh}+${ex}+${ey}")
+done
 echo "mean grey of the editor: first $first, faded in $late"
 awk -v a="$first" -v b="$late" 'BEGIN { exit !(a < b && b > 0.02) }' || fail "the editor did not fade in from black"
 
@@ -91,11 +99,19 @@ echo "bright share where the meter was, settings open: $meter_after"
 # "MouseWheel (MW)": column 0.27, row 0 of the panel, which ends at E = round(0.486 W) + F.
 F=$(( (ew * 514 + 500) / 1000 - 2 * bar )); E=$(( (ew * 486 + 500) / 1000 + F ))
 px=$((E - F)); tx=$((ex + px + (F * 27 + 50) / 100 + bar / 5)); ty=$((ey + bar / 5))
-xdotool mousemove --window "$win" "$tx" "$ty" click 1
-sleep 0.6
-import -window "$win" "$out/4_mousewheel_on.png"
 pref="$HOME/.config/VEXO Audio/VEXO Ostrel 15/Preferences/MouseWheel.txt"
-value=$(cat "$pref" 2>/dev/null || true)
+# The settings panel slides in on the message thread, which the panel's OpenGL frames share: on a
+# loaded machine the slide can outlast the wait, and a click before it ends misses the toggle.
+# A click that toggled nothing leaves no file, so it is safe to click again.
+value=""
+for attempt in $(seq 1 6); do
+    xdotool mousemove --window "$win" "$tx" "$ty" click 1
+    sleep 0.6
+    value=$(cat "$pref" 2>/dev/null || true)
+    [ -n "$value" ] && break
+    sleep 0.5
+done
+import -window "$win" "$out/4_mousewheel_on.png"
 echo "MouseWheel.txt holds '$value'"
 [ "$value" = "ON" ] || fail "preference 7 was not switched on"
 

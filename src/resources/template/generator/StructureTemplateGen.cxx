@@ -204,6 +204,11 @@ struct Grid
 {
     int columns = 12, rows = 4;
     double margin = 0.01;
+    double left = 0.0; ///< the grid starts here (fraction of the width): the left part is the arc's screen
+    /// Name and value placement of the elements (fractions as the panel reads them): knobs carry
+    /// their name under the knob, switches and curves at their centre.
+    double knob_name_y = 0.5, name_size = 0.25, curve_name_size = 0.25, value_size = 0.25;
+    double knob_value_y = 0.5, value_y = 0.5;
 };
 
 struct Mapping
@@ -226,8 +231,8 @@ void put_rect (Element& sg, const Grid& grid, const Element& node)
     const double spanX = cell.size() == 4 ? cell[2] : 1.0, spanY = cell.size() == 4 ? cell[3] : 1.0;
     if (col < 0 || row < 0 || col + spanX > grid.columns || row + spanY > grid.rows)
         fail ("cell outside the panel grid", node.line);
-    const double cw = 1.0 / grid.columns, ch = 1.0 / grid.rows;
-    put (sg, "SG_MASTER_GUI_X", col * cw + grid.margin);
+    const double cw = (1.0 - grid.left) / grid.columns, ch = 1.0 / grid.rows;
+    put (sg, "SG_MASTER_GUI_X", grid.left + col * cw + grid.margin);
     put (sg, "SG_MASTER_GUI_Y", row * ch + grid.margin);
     put (sg, "SG_MASTER_GUI_W", spanX * cw - 2 * grid.margin);
     put (sg, "SG_MASTER_GUI_H", spanY * ch - 2 * grid.margin);
@@ -288,6 +293,13 @@ void write_master (Element& structure, int index, int level, const Element& node
     put (*sg, "SG_GUI_X", 0.05 + 0.3 * g);
     put (*sg, "SG_GUI_W", 0.25);
     put_rect (*sg, grid, node);
+    // The name and value boxes; a node may size its own name ("name_size").
+    const int shows = integer (node, "shows_as", 0);
+    const bool knob = shows == 0 || shows == 1 || shows == 6;
+    put (*sg, "SG_MASTER_FINAL_LABEL_Y", knob ? grid.knob_name_y : 0.5);
+    put (*sg, "SG_MASTER_FINAL_LABEL_HSIZE", number (node, "name_size", shows == 4 || shows == 5 ? grid.curve_name_size : grid.name_size));
+    put (*sg, "SG_MASTER_FINAL_UNIT_Y", knob ? grid.knob_value_y : grid.value_y);
+    put (*sg, "SG_MASTER_FINAL_UNIT_HSIZE", grid.value_size);
     const int mode = node.text ("mode", "FLW") == "LFO" ? 1 : 0;
     put (*sg, "SG_MODE", mode);
     const double value = number (node, "value", 0.0);
@@ -416,6 +428,15 @@ Generated generate (const Element& src)
     grid.columns = integer (*panel, "grid_columns", 12);
     grid.rows = integer (*panel, "grid_rows", 4);
     grid.margin = number (*panel, "cell_margin", 0.01);
+    grid.left = number (*panel, "left_margin", 0.0);
+    if (grid.left < 0.0 || grid.left >= 1.0)
+        fail ("left_margin must lie in 0..1");
+    grid.knob_name_y = number (*panel, "knob_name_y", 0.5);
+    grid.knob_value_y = number (*panel, "knob_value_y", 0.5);
+    grid.name_size = number (*panel, "name_size", 0.25);
+    grid.curve_name_size = number (*panel, "curve_name_size", grid.name_size);
+    grid.value_y = number (*panel, "value_y", 0.5);
+    grid.value_size = number (*panel, "value_size", 0.25);
     Element* pgui = all->add ("PGUI");
     pgui->set ("SHO", "1");
     pgui->set ("A", short_value (number (*panel, "proportion", 6.5)));
