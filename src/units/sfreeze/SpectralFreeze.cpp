@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <xmmintrin.h>
 
 namespace vad::pi::sfreeze
 {
@@ -12,6 +14,28 @@ namespace
 constexpr double sfreeze_pi = 3.14159265358979323846;
 // Smallest normal float: below it a grouped bin's magnitude counts as 0.
 constexpr float sfreeze_min_normal = 1.17549435e-38f;
+
+// Nearest integer, ties to even (the processor's default rounding), without a library call.
+inline float sfreeze_round(float x)
+{
+    return float(_mm_cvtss_si32(_mm_set_ss(x)));
+}
+
+// Copies n samples from a power-of-two ring at pos (wrapping) to dst.
+inline void sfreeze_ring_read(float* dst, const float* ring, int size, int pos, int n)
+{
+    const int first = std::min(n, size - pos);
+    std::memcpy(dst, ring + pos, sizeof(float) * size_t(first));
+    std::memcpy(dst + first, ring, sizeof(float) * size_t(n - first));
+}
+
+// Copies n samples from src into a power-of-two ring at pos (wrapping).
+inline void sfreeze_ring_write(float* ring, int size, int pos, const float* src, int n)
+{
+    const int first = std::min(n, size - pos);
+    std::memcpy(ring + pos, src, sizeof(float) * size_t(first));
+    std::memcpy(ring, src + first, sizeof(float) * size_t(n - first));
+}
 
 } // namespace
 
@@ -256,10 +280,10 @@ void SpectralFreeze::compute_makeup()
 
 void SpectralFreeze::run_analysis_frame(Channel& chn)
 {
-    const int mask = ana_ring_len - 1;
     float* x = buf_frame.data();
+    sfreeze_ring_read(x, chn.ana_ring.data(), ana_ring_len, chn.ana_frame_beg, fft_len);
     for (int i = 0; i < fft_len; ++i)
-        x[i] = chn.ana_ring[size_t((chn.ana_frame_beg + i) & mask)] * window[size_t(i)];
+        x[i] *= window[size_t(i)];
     float* f = buf_spec.data();
     fft.do_fft(f, x);
     for (Slot& slot : chn.slot_arr)
@@ -320,7 +344,7 @@ void SpectralFreeze::synthesise_playback(Slot& slot, float gain)
     for (int k = 1; k < top_bin; ++k)
     {
         const float th = n * sp[nbr_bins + k] + 0.5f * float(k);
-        const float u = th - std::nearbyint(th);
+        const float u = th - sfreeze_round(th);
         const float uc = (u < 0.25f) ? u + 0.25f : u - 0.75f;
         const float m = sp[k] * amp;
         f[k] += m * sin_approx(uc);
@@ -422,9 +446,14 @@ void SpectralFreeze::run_synthesis_frame(Channel& chn)
     }
     float* x = buf_frame.data();
     fft.do_ifft(f, x);
-    const int mask = syn_ring_len - 1;
-    for (int i = 0; i < fft_len; ++i)
-        chn.syn_ring[size_t((chn.syn_pos_r + i) & mask)] += x[i] * window[size_t(i)];
+    // The frame starts at the read position and is shorter than the ring: two pieces at most.
+    float* ring = chn.syn_ring.data();
+    const int first = std::min(fft_len, syn_ring_len - chn.syn_pos_r);
+    float* at = ring + chn.syn_pos_r;
+    for (int i = 0; i < first; ++i)
+        at[i] += x[i] * window[size_t(i)];
+    for (int i = first; i < fft_len; ++i)
+        ring[i - first] += x[i] * window[size_t(i)];
 }
 
 int SpectralFreeze::process_piece(const piapi::ProcInfo& p)
@@ -453,8 +482,7 @@ int SpectralFreeze::process_piece(const piapi::ProcInfo& p)
         {
             const int m = std::min({ hop_size - chn.ana_hop_pos, hop_size - chn.syn_hop_pos, n - pos });
             const int w0 = chn.ana_pos_w;
-            for (int i = 0; i < m; ++i)
-                chn.ana_ring[size_t((w0 + i) & amask)] = src[pos + i];
+            sfreeze_ring_write(chn.ana_ring.data(), ana_ring_len, w0, src + pos, m);
             chn.ana_pos_w = (w0 + m) & amask;
             chn.ana_hop_pos += m;
             bool ana_frame = false;
@@ -464,11 +492,12 @@ int SpectralFreeze::process_piece(const piapi::ProcInfo& p)
                 chn.ana_frame_beg = (chn.ana_pos_w - fft_len) & amask;
                 ana_frame = true;
             }
-            for (int i = 0; i < m; ++i)
             {
-                float& s = chn.syn_ring[size_t((chn.syn_pos_r + i) & smask)];
-                dst[pos + i] = s;
-                s = 0;
+                float* ring = chn.syn_ring.data();
+                const int first = std::min(m, syn_ring_len - chn.syn_pos_r);
+                sfreeze_ring_read(dst + pos, ring, syn_ring_len, chn.syn_pos_r, m);
+                std::fill(ring + chn.syn_pos_r, ring + chn.syn_pos_r + first, 0.0f);
+                std::fill(ring, ring + (m - first), 0.0f);
             }
             chn.syn_pos_r = (chn.syn_pos_r + m) & smask;
             chn.syn_hop_pos += m;
@@ -504,9 +533,11 @@ int SpectralFreeze::process_piece(const piapi::ProcInfo& p)
             const float g1 = dry_gain_of(r.val_cur);
             if (g0 != 0 || g1 != 0)
             {
+                float dry[hop_size];
+                sfreeze_ring_read(dry, chn.ana_ring.data(), ana_ring_len, w0, m);
                 const float dg = (g1 - g0) / float(m);
                 for (int i = 0; i < m; ++i)
-                    dst[pos + i] += chn.ana_ring[size_t((w0 + i) & amask)] * (g0 + dg * float(i));
+                    dst[pos + i] += dry[i] * (g0 + dg * float(i));
             }
             pos += m;
         }

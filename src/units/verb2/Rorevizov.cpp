@@ -241,9 +241,14 @@ void Rorevizov::run_early_ref(Channel& chn, const float* src, int n)
         for (int t = 0; t < chn.nbr_taps; ++t)
         {
             const float g = chn.tap_gain[size_t(t)];
-            const int start = w0 - chn.tap_dly[size_t(t)] - chn.predelay;
-            for (int i = 0; i < m; ++i)
-                refl[i] += g * ring[(start + i) & mask];
+            const int start = (w0 - chn.tap_dly[size_t(t)] - chn.predelay) & mask;
+            // In one or two pieces that do not wrap, so the loops vectorise.
+            const int first = std::min(m, mask + 1 - start);
+            const float* rd = ring + start;
+            for (int i = 0; i < first; ++i)
+                refl[i] += g * rd[i];
+            for (int i = first; i < m; ++i)
+                refl[i] += g * ring[i - first];
         }
     }
 }

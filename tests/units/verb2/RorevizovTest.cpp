@@ -446,6 +446,17 @@ TEST(Rorevizov, OneOutputMixesBothChannelsHalfAndDoesNotAccumulate)
     // 1's buffers to pile up, the two would part.
     for (size_t i = 0; i < x.size(); i += 97)
         ASSERT_NEAR(y1[i], 0.5f * (y2[0][i] + y2[1][i]), 1e-4f) << i;
+    // No input at all: silence in, the tail of what came before out, finite.
+    Signal l(64, 9.0f), r(64, 9.0f);
+    float* out[2] = { l.data(), r.data() };
+    for (int b = 0; b < 64; ++b)
+        stereo.block(nullptr, out, 64, 0, 2);
+    EXPECT_TRUE(std::isfinite(unit_rig::peak(l)));
+    EXPECT_LT(unit_rig::peak(l), unit_rig::peak(y2[0]));
+    Rig<Rorevizov> fresh;
+    fresh.block(nullptr, out, 64, 0, 2);
+    EXPECT_EQ(unit_rig::peak(l), 0.0f);
+    EXPECT_EQ(unit_rig::peak(r), 0.0f);
 }
 
 TEST(Rorevizov, BadInputGivesFiniteBoundedOutput)
