@@ -1,4 +1,4 @@
-// Cost of the plate reverb and the spectral freeze per stereo sample in 64-sample blocks (2
+// Cost of the plate reverb and the spectral and velvet freezes per stereo sample in 64-sample blocks (2
 // inputs, 2 distinct outputs, noise at -12 dBFS) at 44.1, 96 and 192 kHz, defaults and heavy
 // settings, with the worst block of the run; and the plate's re-activation reset and clear.
 
@@ -7,6 +7,7 @@
 #include "dsp/piapi/ProcInfo.h"
 #include "units/sfreeze/SpectralFreeze.h"
 #include "units/verb2/Rorevizov.h"
+#include "units/vfreeze/VelvetFreeze.h"
 
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
@@ -107,6 +108,53 @@ void BM_SpectralFreezeFourSlotsCrystalComb (benchmark::State& s)
                                       { 8, 0.5f }, { 9, 0.5f } });
 }
 
+using vad::pi::vfreeze::VelvetFreeze;
+void BM_VelvetFreezeOneSlot (benchmark::State& s) { run_pf_unit<VelvetFreeze> (s, { { 0, 1.0f } }); }
+void BM_VelvetFreezeFourSlotsDensity64 (benchmark::State& s)
+{
+    run_pf_unit<VelvetFreeze> (s, { { 0, 1.0f }, { 2, 1.0f }, { 4, 1.0f }, { 6, 1.0f }, { 12, 1.0f } });
+}
+// Four slots captured in one block with 0.5 s grains (the block the switches reach).
+void BM_VelvetFreezeFourCapturesOneBlock (benchmark::State& state)
+{
+    vad::PluginPoolHostMini host;
+    VelvetFreeze unit (host);
+    int latency = 0;
+    unit.reset ((double) state.range (0), 64, latency);
+    std::vector<float> in (64, 0.1f), out_l (64), out_r (64);
+    const float* ins[2] = { in.data(), in.data() };
+    float* outs[2] = { out_l.data(), out_r.data() };
+    vad::piapi::ProcInfo p;
+    p.in_buf_arr = ins;
+    p.out_buf_arr = outs;
+    p.nbr_in_chn = 2;
+    p.nbr_out_chn = 2;
+    p.nbr_spl = 64;
+    std::vector<vad::piapi::EventTs> on, off;
+    for (int k = 0; k < 4; ++k)
+    {
+        on.push_back (vad::piapi::EventTs::make_param (0, 2 * k, 1.0f));
+        off.push_back (vad::piapi::EventTs::make_param (0, 2 * k, 0.0f));
+    }
+    on.push_back (vad::piapi::EventTs::make_param (0, 11, 1.0f));
+    std::vector<const vad::piapi::EventTs*> on_ptrs, off_ptrs;
+    for (const auto& e : on)
+        on_ptrs.push_back (&e);
+    for (const auto& e : off)
+        off_ptrs.push_back (&e);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        p.evt_arr = off_ptrs.data();
+        p.nbr_evt = (int) off_ptrs.size();
+        unit.process_block (p);
+        state.ResumeTiming();
+        p.evt_arr = on_ptrs.data();
+        p.nbr_evt = (int) on_ptrs.size();
+        unit.process_block (p);
+    }
+}
+
 // The wrapper's re-activation reset (same rate) and the slot's clear, per call.
 void BM_RorevizovResetSameRate (benchmark::State& state)
 {
@@ -140,6 +188,9 @@ BENCHMARK (BM_RorevizovHeavy)->Apply (pf_rates);
 BENCHMARK (BM_RorevizovSmallRoomSingle)->Apply (pf_rates);
 BENCHMARK (BM_SpectralFreezeOneSlot)->Apply (pf_rates);
 BENCHMARK (BM_SpectralFreezeFourSlotsCrystalComb)->Apply (pf_rates);
+BENCHMARK (BM_VelvetFreezeOneSlot)->Apply (pf_rates);
+BENCHMARK (BM_VelvetFreezeFourSlotsDensity64)->Apply (pf_rates);
+BENCHMARK (BM_VelvetFreezeFourCapturesOneBlock)->Apply (pf_rates);
 BENCHMARK (BM_RorevizovResetSameRate)->Apply (pf_rates);
 BENCHMARK (BM_RorevizovClear)->Apply (pf_rates);
 } // namespace plate_freeze_bench

@@ -89,6 +89,7 @@ void VelvetFreeze::reset_unit(int max_len, int& latency)
     hist_mask = hist_size - 1;
     hist_pos_w = 0;
     scratch.resize(size_t(std::max((max_len + 3) & ~3, m)), 0.0f);
+    win_buf.resize(size_t(m), 0.0f);
     const int ring_max = vfreeze_ring_need(m);
     const float coef = float(std::min(1.0, 1 / (0.03 * fs + 0.501)));
     for (Channel& chn : chn_arr)
@@ -204,26 +205,43 @@ void VelvetFreeze::capture_slot(Slot& slot, int c, int nbr_spl)
 {
     const int len = grain_len;
     const std::vector<float>& hist = chn_arr[size_t(c)].history;
-    const int beg = hist_pos_w + nbr_spl - len;
-    float* x = scratch.data();
-    float sum = 0;
-    for (int i = 0; i < len; ++i)
-    {
-        x[i] = hist[size_t((beg + i) & hist_mask)];
-        sum += x[i] * x[i];
-    }
-    slot.grain_rms = std::sqrt(sum / float(len));
-    float s = 0;
-    float d = win_start;
-    for (int i = 0; i < len; ++i)
-    {
-        x[i] *= s * s;
-        s += d;
-        d -= win_coef * s;
-    }
+    const int beg = (hist_pos_w + nbr_spl - len) & hist_mask;
     if (len != int(slot.grain.size()))
         grow_ring(slot, vfreeze_ring_need(len));
-    slot.grain.assign(x, x + len);
+    // Within the capacity reserved at reset.
+    slot.grain.resize(size_t(len));
+    float* x = slot.grain.data();
+    const int first = std::min(len, hist_size - beg);
+    std::copy(hist.begin() + beg, hist.begin() + beg + first, x);
+    std::copy(hist.begin(), hist.begin() + (len - first), x + first);
+    // Eight partial sums (single precision), so the sum of squares is not one long chain.
+    float part[8] = {};
+    int i = 0;
+    for (; i + 8 <= len; i += 8)
+        for (int k = 0; k < 8; ++k)
+            part[k] += x[i + k] * x[i + k];
+    float sum = 0;
+    for (; i < len; ++i)
+        sum += x[i] * x[i];
+    for (float v : part)
+        sum += v;
+    slot.grain_rms = std::sqrt(sum / float(len));
+    // The window recurrence runs once per block for every capture of it.
+    if (win_ready_len != len)
+    {
+        float s = 0;
+        float d = win_start;
+        for (int j = 0; j < len; ++j)
+        {
+            win_buf[size_t(j)] = s * s;
+            s += d;
+            d -= win_coef * s;
+        }
+        win_ready_len = len;
+    }
+    const float* w = win_buf.data();
+    for (int j = 0; j < len; ++j)
+        x[j] *= w[j];
     slot.imp_threshold = compute_threshold(slot.density, len);
 }
 
@@ -249,9 +267,14 @@ void VelvetFreeze::synthesise_slot(Slot& slot, float* dst, bool mix, float gain,
             if (h <= slot.imp_threshold)
             {
                 const float sign = (h & 1u) ? -1.0f : 1.0f;
-                const int at = slot.pos_r + i;
-                for (int j = 0; j < glen; ++j)
-                    ring[(at + j) & mask] += sign * grain[j];
+                // In two pieces that do not wrap, so the sums vectorise.
+                const int at = (slot.pos_r + i) & mask;
+                const int first = std::min(glen, size - at);
+                float* dst_a = ring + at;
+                for (int j = 0; j < first; ++j)
+                    dst_a[j] += sign * grain[j];
+                for (int j = first; j < glen; ++j)
+                    ring[j - first] += sign * grain[j];
             }
         }
         slot.pos_r = (slot.pos_r + m) & mask;
@@ -300,6 +323,7 @@ int VelvetFreeze::process_piece(const piapi::ProcInfo& p)
             std::fill(p.out_buf_arr[c], p.out_buf_arr[c] + n, 0.0f);
         return int(p.nbr_out_chn);
     }
+    win_ready_len = 0;
     for (int c = 0; c < nch; ++c)
     {
         Channel& chn = chn_arr[size_t(c)];

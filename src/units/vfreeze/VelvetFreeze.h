@@ -113,6 +113,9 @@ private:
     int hist_mask = 0;
     int hist_pos_w = 0;
     std::vector<float> scratch;
+    /// The grain window of this block's captures, and its length (0: not computed yet).
+    std::vector<float> win_buf;
+    int win_ready_len = 0;
     int win_len = 0;
     float win_coef = 0;
     float win_start = 0;
