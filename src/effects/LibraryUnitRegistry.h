@@ -37,6 +37,9 @@
 #include "units/phase2/Phaser2.h"
 #include "units/psh1/PitchShift1.h"
 #include "units/trem1/Tremolo.h"
+#include "units/verb2/Rorevizov.h"
+#include "units/sfreeze/SpectralFreeze.h"
+#include "units/vfreeze/VelvetFreeze.h"
 #include "units/tremh/HarmTrem.h"
 #include "units/zavod/ZavodEzud.h"
 #include "units/lpfs/Squeezer.h"
@@ -151,6 +154,9 @@ template <> struct LibraryUnitOf<85> { using type = vad::pi::trem1::Tremolo; };
 template <> struct LibraryUnitOf<74> { using type = vad::pi::tremh::HarmTrem; };
 template <> struct LibraryUnitOf<82> { using type = vad::pi::zavod::ZavodEzud; };
 template <> struct LibraryUnitOf<81> { using type = vad::pi::psh1::PitchShift1; };
+template <> struct LibraryUnitOf<88> { using type = vad::pi::verb2::Rorevizov; };
+template <> struct LibraryUnitOf<89> { using type = vad::pi::sfreeze::SpectralFreeze; };
+template <> struct LibraryUnitOf<90> { using type = vad::pi::vfreeze::VelvetFreeze; };
 
 /// True when the type's unit is a real one.
 template <int Type>

@@ -93,8 +93,9 @@ public:
     using MR_RorevizovWith::MR_RorevizovWith;
 };
 
-/// Type 89: the wrapper of the "specfreeze" unit. It comes with its unit: until then its block
-/// passes the audio unchanged and only moves the on/off level.
+/// Type 89: the wrapper of the "specfreeze" unit, 14 forwarded parameters: the last ("CRY RAD")
+/// arrives as a plain value without a varies flag, and the unit's output is doubled on its way
+/// back. The slot cuts a block at every rising freeze trigger, so a capture starts at its sample.
 template <class Unit = LibraryUnitOf<89>::type>
 class MR_SpectralFreezeWith : public MR_WrapperBase<89, Unit>
 {
@@ -102,16 +103,32 @@ public:
     /// Builds and resets the unit for the rate; the second argument is not used.
     explicit MR_SpectralFreezeWith (double sampleRate, long maxBlock = 64) : MR_WrapperBase<89, Unit> (sampleRate) { (void) maxBlock; }
 
-    /// One block in place: thirteen parameters, the "CRY RAD" value, Dry/Wet, On, n samples.
-    void filter_SpectralFreeze (float* /*left*/, float* /*right*/,
-                                float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 0..3
-                                float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 4..7
-                                float*, int64_t, float*, int64_t, float*, int64_t, float*, int64_t, // parameters 8..11
-                                float*, int64_t, // parameter 12
-                                float /*cry_rad*/, float* /*dry_wet*/, int64_t /*dry_wet_varies*/, bool on,
-                                int64_t n)
+    /// One block or piece in place: thirteen parameters, the "CRY RAD" value, Dry/Wet, On, n samples.
+    void filter_SpectralFreeze (float* left, float* right,
+                                float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
+                                float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, float* v7, int64_t f7, // parameters 4..7
+                                float* v8, int64_t f8, float* v9, int64_t f9, float* v10, int64_t f10, float* v11, int64_t f11, // parameters 8..11
+                                float* v12, int64_t f12, // parameter 12
+                                float cryRad, float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
     {
-        this->pass_through (on, n);
+        const float* values[14] = { v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, &cryRad };
+        const int64_t varies[14] = { f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, 0 };
+        this->in_pieces (left, right, n, [&] (float* l, float* r, int len, bool) {
+            if (! this->pass_on_off_gate (on) || ! this->pass_dry_wet_gate (dryWet, dryWetVaries))
+                return;
+            this->keep_dry (l, r, len);
+            this->clear_events();
+            for (int k = 0; k < 14; ++k)
+                this->send_if_changed (k, values[k][0], varies[k] != 0);
+            this->run_unit (l, r, len);
+            for (int i = 0; i < len; ++i)
+            {
+                l[i] *= 2.0f;
+                r[i] *= 2.0f;
+            }
+            this->mix_dry_wet (l, r, dryWet, dryWetVaries, len);
+            this->crossfade_on_off (l, r, on, len);
+        });
     }
 };
 /// The slot's type-89 wrapper, holding the type's own unit.

@@ -367,9 +367,34 @@ TEST (SlotClear, ReachesTheUnitsOfTypes0_5_10And88)
     EXPECT_EQ (doda->unit_Reverb->clear_count, 1);
     EXPECT_EQ (doda->unit_Reverb->lines[4][2], 0.0f);
 
+    // The plate reverb: a block of signal leaves its reflection rings and tank lines holding
+    // audio; the slot's clear empties them.
     auto rorevizov = make_slot (88);
+    auto& plate = *rorevizov->wrap_Rorevizov->unit;
+    std::vector<float> inL (64, 0.5f), inR (64, -0.25f), outL (64), outR (64);
+    const float* ins[2] = { inL.data(), inR.data() };
+    float* outs[2] = { outL.data(), outR.data() };
+    vad::piapi::ProcInfo info;
+    info.in_buf_arr = ins;
+    info.out_buf_arr = outs;
+    info.nbr_in_chn = 2;
+    info.nbr_out_chn = 2;
+    info.nbr_spl = 64;
+    plate.process_block (info);
+    const auto holds_audio = [&plate] {
+        bool any = false;
+        for (int c = 0; c < 2; ++c)
+        {
+            for (float v : plate.use_chn (c).ring)
+                any = any || v != 0.0f;
+            for (int k = 1; k <= 64; ++k)
+                any = any || plate.use_tank().use_channel (c).line.use_apf().use_line().read_ring (-k) != 0.0f;
+        }
+        return any;
+    };
+    ASSERT_TRUE (holds_audio());
     rorevizov->Clear_Buffers();
-    EXPECT_EQ (rorevizov->wrap_Rorevizov->unit->clear_count, 1);
+    EXPECT_FALSE (holds_audio());
 }
 
 TEST (SlotClear, OtherTypesKeepTheirAudioStateAndSettings)

@@ -66,9 +66,14 @@ void ReverbDattorro::set_sample_freq(double fs)
     _inv_fs = float(1 / fs);
     _len_30ms = float(0.03 * fs);
     _min_mod_dly = float(0.001 * fs);
+    _depth_rnd = float(0.005 * fs);
+    // Freeze smoothing of about 10 ms, and its step over every sub-block length.
+    _freeze_coef = float(std::min(1.0, 1 / (0.01 * fs + 0.501)));
+    for (int m = 0; m <= MAX_CHUNK; ++m)
+    {
+        _freeze_step_arr[size_t(m)] = float(1 - std::pow(1 - double(_freeze_coef), m));
+    }
     const int seg_len = std::max(round_int(fs), 1);
-    // Saw phases and random positions (quarters of a segment) of A1, A2, B1, B2.
-    const float saw_init[2][2] = {{-1.0f, -0.5f}, {0.0f, 0.5f}};
     for (int c = 0; c < 2; ++c)
     {
         Channel &chn = _chn_arr[size_t(c)];
@@ -84,9 +89,7 @@ void ReverbDattorro::set_sample_freq(double fs)
             const double nominal = dly_tnk_arr[c][2 * a] * fs;
             st.dly_nominal = float(nominal);
             st.dly_max = int(std::ceil(4 * nominal + 0.035 * fs));
-            st.saw_phase = saw_init[c][a];
             st.rnd_len = seg_len;
-            st.rnd_pos = (seg_len * (2 * c + a)) / 4;
             st.rnd_step = 0;
             st.rnd_val = 0;
             DelayAllPass<float, 6> &apf = (a == 0) ? chn.line.use_apf() : chn.apf2;
@@ -105,9 +108,56 @@ void ReverbDattorro::set_sample_freq(double fs)
     apply_room_size();
     set_diffusion_out(_diff_out);
     set_diffusion_tank(_diff_tank);
+    flush_tank();
+    restart_modulation();
+}
+
+void ReverbDattorro::restart_modulation()
+{
+    // Saw phases and random positions (quarters of a segment) of A1, A2, B1, B2.
+    const float saw_init[2][2] = {{-1.0f, -0.5f}, {0.0f, 0.5f}};
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int a = 0; a < 2; ++a)
+        {
+            ModDlyState &st = _chn_arr[size_t(c)].mod_arr[size_t(a)];
+            st.saw_phase = saw_init[c][a];
+            st.rnd_pos = (st.rnd_len * (2 * c + a)) / 4;
+        }
+    }
+    _freeze_cur = _freeze_tgt;
     _rnd_s0 = seed_0;
     _rnd_s1 = seed_1;
-    flush_tank();
+}
+
+void ReverbDattorro::set_pitch(float cents, bool multi)
+{
+    // Octaves per modulated all-pass; the read-speed ratio p is 2^h by a quadratic that is exact
+    // at whole octaves.
+    const double h = double(cents) / 1200 / (multi ? 4 : 1);
+    const double n = std::floor(h);
+    const double f = h - n;
+    const double p = ((f / 3 + 2.0 / 3) * f + 1) * std::exp2(n);
+    double g = (p - 1) * double(_fs) * -0.5;
+    double k = 1;
+    const double e = double(_len_30ms);
+    if (std::fabs(g) > e)
+    {
+        // A deeper saw would not fit: a faster, shallower one gives the same read speed.
+        k = std::fabs(g) / e;
+        g = std::copysign(e, g);
+    }
+    _depth_saw = float(g);
+    _pitch_speed = float(k);
+    const float w = float(2 * k / double(_fs));
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int a = 0; a < 2; ++a)
+        {
+            const bool moving = multi || (c == 1 && a == 1);
+            _chn_arr[size_t(c)].mod_arr[size_t(a)].saw_step = moving ? w : 0.0f;
+        }
+    }
 }
 
 void ReverbDattorro::set_room_size(float size)
@@ -134,8 +184,9 @@ void ReverbDattorro::apply_room_size()
             st.dly_base = st.dly_nominal * _size;
             const int q = round_int(double(st.dly_base) * 64);
             ((a == 0) ? chn.line.use_apf() : chn.apf2).set_delay(q);
-            // Chunk sizing reads the latest delays; until the first chunk, the base.
-            chn.dly_buf_arr[size_t(a)].fill(std::clamp(q, int(_min_mod_dly * 64), st.dly_max * 64));
+            // Until the first sub-block, the centre (never below 4 samples, so a sub-block fits).
+            const int floor = std::max(int(std::ceil(_min_mod_dly * 64)), 4 * 64);
+            chn.dly_buf_arr[size_t(a)].fill(std::clamp(q, floor, std::max(st.dly_max * 64, floor)));
         }
     }
     _last_chunk = MAX_CHUNK;
@@ -264,31 +315,79 @@ void ReverbDattorro::flush_tank()
     _xfeed_pos = 0;
 }
 
-void ReverbDattorro::apply_decay(float *buf, int nbr_spl) const
+void ReverbDattorro::apply_decay(float *buf, float decay, int nbr_spl)
 {
-    if (_decay == 1)
+    if (decay == 1)
     {
         return;
     }
-    if (_decay == 0)
+    if (decay == 0)
     {
         std::fill(buf, buf + nbr_spl, 0.0f);
         return;
     }
     for (int i = 0; i < nbr_spl; ++i)
     {
-        buf[i] *= _decay;
+        buf[i] *= decay;
     }
 }
 
-void ReverbDattorro::run_branch(Channel &chn, float *buf, int nbr_spl)
+void ReverbDattorro::run_branch(Channel &chn, float *buf, float decay, int nbr_spl)
 {
     const int *dly1 = chn.dly_buf_arr[0].data();
     chn.line.process_block_var_dly(buf, buf, &dly1, nbr_spl);
-    apply_decay(buf, nbr_spl);
+    apply_decay(buf, decay, nbr_spl);
     chn.apf2.process_block_var_dly(buf, buf, chn.dly_buf_arr[1].data(), nbr_spl);
     chn.dly2.process_block(buf, nbr_spl);
-    apply_decay(buf, nbr_spl);
+    apply_decay(buf, decay, nbr_spl);
+}
+
+int ReverbDattorro::prepare_sub_block(int nbr_left)
+{
+    // An all-pass reads a sub-block's delayed samples before it writes the sub-block, so sample
+    // i must lie at least i + 4 samples back (the interpolation reaches one sample forward).
+    // Pitch shifts shorten the delays within a sub-block and the saw jumps at its wrap, so the
+    // delays ahead decide the length, not the last one used.
+    const int len = std::min(MAX_CHUNK, nbr_left);
+    std::array<ModDlyState, 4> saved;
+    for (int k = 0; k < 4; ++k)
+    {
+        saved[size_t(k)] = _chn_arr[size_t(k >> 1)].mod_arr[size_t(k & 1)];
+    }
+    const uint64_t s0 = _rnd_s0;
+    const uint64_t s1 = _rnd_s1;
+    for (int k = 0; k < 4; ++k)
+    {
+        Channel &chn = _chn_arr[size_t(k >> 1)];
+        process_modulation_block(chn.dly_buf_arr[size_t(k & 1)].data(), chn.mod_arr[size_t(k & 1)], len);
+    }
+    int m = len;
+    for (int i = 0; i < len && m == len; ++i)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            if ((_chn_arr[size_t(k >> 1)].dly_buf_arr[size_t(k & 1)][size_t(i)] >> 6) < i + 4)
+            {
+                m = i;
+                break;
+            }
+        }
+    }
+    // Below 4 samples (rates under 4 kHz) one sample at a time still reads only the past.
+    m = std::max(m, 1);
+    if (m < len)
+    {
+        // Same delays for the first m samples; the states advance by exactly m.
+        _rnd_s0 = s0;
+        _rnd_s1 = s1;
+        for (int k = 0; k < 4; ++k)
+        {
+            Channel &chn = _chn_arr[size_t(k >> 1)];
+            chn.mod_arr[size_t(k & 1)] = saved[size_t(k)];
+            process_modulation_block(chn.dly_buf_arr[size_t(k & 1)].data(), chn.mod_arr[size_t(k & 1)], m);
+        }
+    }
+    return m;
 }
 
 float ReverbDattorro::compute_output(int c, int i, int nbr_spl) const
@@ -311,38 +410,36 @@ void ReverbDattorro::process_block(const float *feed0, const float *feed1, float
     float buf_b[MAX_CHUNK];
     float out_l[MAX_CHUNK];
     float out_r[MAX_CHUNK];
+    // Frozen: the loop keeps its level.
+    const float decay = (_freeze_tgt >= 0.5f) ? 1.0f : _decay;
+    float gain_beg = 1 - _freeze_cur;
     int pos = 0;
     while (pos < nbr_spl)
     {
-        // A chunk's all-pass reads precede its writes: keep it shorter than every delay.
-        int min_dly = 67;
-        for (const Channel &chn : _chn_arr)
-        {
-            for (const auto &db : chn.dly_buf_arr)
-            {
-                min_dly = std::min(min_dly, db[size_t(_last_chunk - 1)] >> 6);
-            }
-        }
-        const int n = std::max(std::min({MAX_CHUNK, nbr_spl - pos, min_dly - 3}), 1);
-        for (Channel &chn : _chn_arr)
-        {
-            for (int a = 0; a < 2; ++a)
-            {
-                process_modulation_block(chn.dly_buf_arr[size_t(a)].data(), chn.mod_arr[size_t(a)], n);
-            }
-        }
+        const int n = prepare_sub_block(nbr_spl - pos);
         _last_chunk = n;
+
+        _freeze_cur += (_freeze_tgt - _freeze_cur) * _freeze_step_arr[size_t(n)];
+        // Arrived: no endless approach through subnormal distances.
+        if (std::fabs(_freeze_tgt - _freeze_cur) < 1e-7f)
+        {
+            _freeze_cur = _freeze_tgt;
+        }
+        const float gain_end = 1 - _freeze_cur;
+        const float g0 = gain_beg * _gain_in;
+        const float dg = (gain_end - gain_beg) * _gain_in / float(n);
+        gain_beg = gain_end;
 
         for (int i = 0; i < n; ++i)
         {
-            buf_a[i] = _xfeed[size_t((_xfeed_pos - xfeed_dist + i) & 127)] + feed1[pos + i] * _gain_in;
+            buf_a[i] = _xfeed[size_t((_xfeed_pos - xfeed_dist + i) & 127)] + feed1[pos + i] * (g0 + dg * float(i));
         }
-        run_branch(_chn_arr[0], buf_a, n);
+        run_branch(_chn_arr[0], buf_a, decay, n);
         for (int i = 0; i < n; ++i)
         {
-            buf_b[i] = buf_a[i] + feed0[pos + i] * _gain_in;
+            buf_b[i] = buf_a[i] + feed0[pos + i] * (g0 + dg * float(i));
         }
-        run_branch(_chn_arr[1], buf_b, n);
+        run_branch(_chn_arr[1], buf_b, decay, n);
         for (int i = 0; i < n; ++i)
         {
             _xfeed[size_t((_xfeed_pos + i) & 127)] = buf_b[i];

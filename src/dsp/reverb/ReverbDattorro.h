@@ -111,6 +111,14 @@ public:
     void set_mod_depth(float saw_spl, float rnd_spl) { _depth_saw = saw_spl; _depth_rnd = rnd_spl; }
     // Saw phase step per sample of the four modulations (2 f / fs for a saw of f Hz).
     void set_mod_saw_step(float step);
+    // Pitch shift per lap in cents; multi spreads it over the four modulated all-passes, else
+    // half B's second all-pass alone carries it. Sets the saw depth and the saw phase steps.
+    void set_pitch(float cents, bool multi);
+    // Freeze target: on fades the input out (about 10 ms) and holds the decay gain at 1.
+    void set_freeze(bool on) { _freeze_tgt = on ? 1.0f : 0.0f; }
+    // Saw phases and random positions to their staggered starts, the generator to its seed,
+    // the freeze amount to its target.
+    void restart_modulation();
     // Coefficients of the two output band filters.
     void set_filter_out(const FilterSpec &spec);
     // Coefficients of the two tank damping filters.
@@ -125,14 +133,25 @@ public:
     float get_len_30ms() const { return _len_30ms; }
     // Shortest modulated delay, samples.
     float get_min_mod_dly() const { return _min_mod_dly; }
+    // Saw depth G (signed) and random depth R, samples.
+    float get_mod_depth_saw() const { return _depth_saw; }
+    float get_mod_depth_rnd() const { return _depth_rnd; }
+    // Saw speed factor K (1 unless the saw depth was limited to 0.03 s).
+    float get_pitch_speed() const { return _pitch_speed; }
+    // Current freeze amount (0..1) and its target.
+    float get_freeze_amount() const { return _freeze_cur; }
+    float get_freeze_target() const { return _freeze_tgt; }
+    // Length of the last sub-block the tank ran, samples.
+    int get_last_sub_block_len() const { return _last_chunk; }
     // Channel c (0: branch A, left; 1: branch B, right), for inspection.
     const Channel &use_channel(int c) const { return _chn_arr[std::size_t(c)]; }
 
 private:
     uint64_t gen_rnd();
     void apply_room_size();
-    void run_branch(Channel &chn, float *buf, int nbr_spl);
-    void apply_decay(float *buf, int nbr_spl) const;
+    void run_branch(Channel &chn, float *buf, float decay, int nbr_spl);
+    static void apply_decay(float *buf, float decay, int nbr_spl);
+    int prepare_sub_block(int nbr_left);
     float compute_output(int c, int i, int nbr_spl) const;
 
     float _fs = 44100;
@@ -152,6 +171,12 @@ private:
     float _diff_tank = 1;
     float _gain_in = 1;
     int _last_chunk = MAX_CHUNK;
+    float _pitch_speed = 1;
+    // Freeze smoothing: per-sample coefficient a, 1 - (1 - a)^m for sub-blocks of m samples.
+    float _freeze_coef = 1;
+    std::array<float, MAX_CHUNK + 1> _freeze_step_arr{};
+    float _freeze_cur = 0;
+    float _freeze_tgt = 0;
 };
 
 } // namespace vad::dsp::spat

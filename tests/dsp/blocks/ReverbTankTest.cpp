@@ -228,8 +228,10 @@ TEST(ReverbDattorro, ResetRepeatsTheModulationAndFlushSilencesTheTank)
     rv.flush_tank();
     const Outputs b = run_tank(rv, n0, n0, 64);
     EXPECT_NE(a.l, b.l);
-    // A reset reseeds: the output repeats exactly.
+    // A reset reseeds: the output repeats exactly (the rate gives the random depth its
+    // default of 0.005 s again, so the test's depths are set anew).
     rv.set_sample_freq(44100);
+    rv.set_mod_depth(8, 40);
     const Outputs c = run_tank(rv, n0, n0, 64);
     EXPECT_EQ(a.l, c.l);
     EXPECT_EQ(a.r, c.r);
@@ -375,4 +377,182 @@ TEST(ApfLine, AllPassDelayAndFilterRunInSeries)
     line.process_block_var_dly(buf.data(), buf.data(), &dly_ptr, 64);
     line.process_block_var_dly(buf.data() + 64, buf.data() + 64, &dly_ptr, 64);
     EXPECT_FLOAT_EQ(buf[100], 1.0f);
+}
+
+namespace
+{
+
+// Per-lap pitch law: octaves per all-pass h, quadratic 2^h, saw depth G and speed factor K.
+struct PitchCase
+{
+    float cents;
+    bool multi;
+    double ratio; // read-speed ratio p of each moving all-pass
+};
+
+void expect_pitch_law(const ReverbDattorro &rv, const PitchCase &pc, double fs)
+{
+    const double e = 0.03 * fs;
+    const double g_full = (pc.ratio - 1) * fs * -0.5;
+    const double k = std::max(1.0, std::fabs(g_full) / e);
+    EXPECT_NEAR(rv.get_pitch_speed(), k, 1e-4 * k);
+    EXPECT_NEAR(rv.get_mod_depth_saw(), g_full / k, 1e-3 + 1e-5 * std::fabs(g_full));
+    // The delay moves by w G = 1 - p samples per sample on every moving all-pass.
+    const float w = float(2 * k / fs);
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int a = 0; a < 2; ++a)
+        {
+            const bool moving = pc.multi || (c == 1 && a == 1);
+            EXPECT_FLOAT_EQ(rv.use_channel(c).mod_arr[size_t(a)].saw_step, moving ? w : 0.0f) << c << a;
+        }
+    }
+    if (pc.cents != 0)
+    {
+        EXPECT_NEAR(double(w) * rv.get_mod_depth_saw(), 1 - pc.ratio, 1e-5);
+    }
+}
+
+} // namespace
+
+TEST(ReverbDattorro, PitchLawGivesTheSawDepthAndSpeedOfThePart)
+{
+    const double fs = 44100;
+    const PitchCase cases[] = {
+        {0, true, 1.0},
+        {0, false, 1.0},
+        {1200, true, 1.1875},   // h = 0.25: (0.25/3 + 2/3) 0.25 + 1
+        {-1200, true, 0.84375}, // h = -0.25: n = -1, f = 0.75, (0.75/3 + 2/3) 0.75 + 1 = 1.6875, halved
+        {1200, false, 2.0},
+        {-1200, false, 0.5},
+        {100, true, ((1.0 / 48 / 3 + 2.0 / 3) / 48 + 1)},
+    };
+    ReverbDattorro rv;
+    rv.set_sample_freq(fs);
+    for (const PitchCase &pc : cases)
+    {
+        SCOPED_TRACE(testing::Message() << pc.cents << (pc.multi ? " multi" : " single"));
+        rv.set_pitch(pc.cents, pc.multi);
+        expect_pitch_law(rv, pc, fs);
+    }
+    // +1200 cents in "Multi": G is limited to 0.03 fs and the saw runs 3.125 times faster.
+    rv.set_pitch(1200, true);
+    EXPECT_NEAR(rv.get_mod_depth_saw(), -0.03 * fs, 1e-2);
+    EXPECT_NEAR(rv.get_pitch_speed(), 3.125, 1e-5);
+    // The random depth is 0.005 s at every rate.
+    EXPECT_NEAR(rv.get_mod_depth_rnd(), 0.005 * fs, 1e-3);
+}
+
+TEST(ReverbDattorro, PerSampleReferenceEqualsBlockOutputAtFullPitchShiftInBothModes)
+{
+    // One-sample calls are the reference: every all-pass reads only samples written before. The
+    // block run must give the same output, also where the shifted delays shrink within a
+    // sub-block and jump at the saw's wrap, and at the smallest room where they reach Dmin.
+    const std::vector<float> n0 = blocks_test::make_noise(12000, 21);
+    const std::vector<float> n1 = blocks_test::make_noise(12000, 22);
+    struct Case
+    {
+        float cents;
+        bool multi;
+        float room;
+    };
+    const Case cases[] = {{1200, true, 1}, {1200, false, 1}, {-1200, true, 1}, {-1200, false, 1},
+                          {1200, false, 1.0f / 256}, {-1200, true, 1.0f / 256}, {1200, true, 4}};
+    for (const Case &cs : cases)
+    {
+        SCOPED_TRACE(testing::Message() << cs.cents << (cs.multi ? " multi" : " single") << " room " << cs.room);
+        std::vector<Outputs> res;
+        int shortest = ReverbDattorro::MAX_CHUNK;
+        for (int blk : {1, 64, 45})
+        {
+            ReverbDattorro rv;
+            rv.set_sample_freq(22050);
+            rv.set_room_size(cs.room);
+            rv.set_pitch(cs.cents, cs.multi);
+            rv.set_decay(0.7f);
+            const int n = int(n0.size());
+            Outputs o{std::vector<float>(size_t(n)), std::vector<float>(size_t(n))};
+            for (int pos = 0; pos < n; pos += blk)
+            {
+                const int len = std::min(blk, n - pos);
+                rv.process_block(n0.data() + pos, n1.data() + pos, o.l.data() + pos, o.r.data() + pos, len);
+                if (blk == 64)
+                {
+                    shortest = std::min(shortest, rv.get_last_sub_block_len());
+                }
+            }
+            res.push_back(std::move(o));
+        }
+        for (size_t k = 1; k < res.size(); ++k)
+        {
+            for (size_t i = 0; i < res[0].l.size(); ++i)
+            {
+                ASSERT_NEAR(res[k].l[i], res[0].l[i], 1e-5f) << "block run " << k << " sample " << i;
+                ASSERT_NEAR(res[k].r[i], res[0].r[i], 1e-5f) << "block run " << k << " sample " << i;
+            }
+        }
+        EXPECT_GE(shortest, 1);
+        if (cs.room < 0.01f)
+        {
+            // Delays at Dmin (22 samples) bound the sub-blocks below 64.
+            EXPECT_LT(shortest, ReverbDattorro::MAX_CHUNK);
+        }
+    }
+}
+
+TEST(ReverbDattorro, FreezeHoldsTheLoopAndFadesTheInputInAboutTenMilliseconds)
+{
+    const double fs = 44100;
+    ReverbDattorro rv;
+    rv.set_sample_freq(fs);
+    rv.set_decay(0.5f);
+    const std::vector<float> noise = blocks_test::make_noise(int(0.3 * fs), 31);
+    std::vector<float> l(64), r(64);
+    for (size_t pos = 0; pos + 64 <= noise.size(); pos += 64)
+    {
+        rv.process_block(noise.data() + pos, noise.data() + pos, l.data(), r.data(), 64);
+    }
+    rv.set_freeze(true);
+    EXPECT_EQ(rv.get_freeze_target(), 1.0f);
+    // The input keeps coming; 10 ms later the input gain 1 - amount is near 1/e, and 100 ms later
+    // it is gone.
+    const int n10 = int(0.01 * fs);
+    for (int pos = 0; pos < n10; pos += 1)
+    {
+        rv.process_block(noise.data() + pos, noise.data() + pos, l.data(), r.data(), 1);
+    }
+    EXPECT_NEAR(1 - rv.get_freeze_amount(), std::exp(-1.0), 0.02);
+    const std::vector<float> zero(64, 0.0f);
+    for (int b = 0; b < int(0.1 * fs) / 64; ++b)
+    {
+        rv.process_block(noise.data() + 64 * b, noise.data() + 64 * b, l.data(), r.data(), 64);
+    }
+    EXPECT_LT(1 - rv.get_freeze_amount(), 1e-4);
+    // Frozen with decay 0.5 (no damping filter here): the level holds over two seconds.
+    auto level = [&](int blocks) {
+        double e = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            rv.process_block(zero.data(), zero.data(), l.data(), r.data(), 64);
+            for (int i = 0; i < 64; ++i)
+            {
+                e += double(l[size_t(i)]) * l[size_t(i)] + double(r[size_t(i)]) * r[size_t(i)];
+            }
+        }
+        return 10 * std::log10(e / blocks);
+    };
+    const int half_s = int(0.5 * fs) / 64;
+    const double first = level(half_s);
+    level(2 * half_s);
+    const double later = level(half_s);
+    EXPECT_GT(first, -40.0);
+    EXPECT_NEAR(later, first, 1.0);
+    // Thawed, the stored decay returns: the tail falls.
+    rv.set_freeze(false);
+    level(half_s);
+    EXPECT_LT(level(half_s), first - 6.0);
+    // A restart takes the freeze amount to its target at once.
+    rv.set_freeze(true);
+    rv.restart_modulation();
+    EXPECT_EQ(rv.get_freeze_amount(), 1.0f);
 }
