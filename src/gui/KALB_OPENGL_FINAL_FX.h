@@ -284,8 +284,8 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
-    void visibilityChanged() override;
-    void parentHierarchyChanged() override;
+    /// Ends a mouse edit whose panel is no longer showing (hidden, detached) mid-gesture.
+    void end_mouse_edit_when_hidden();
     /// Switches master `master` (0..31) on: every element that is that master and is off goes to 1.
     void Activate_Master (int master);
     /// Rebuilds the master tables from the list's ":ISUNITSRC(n)" and ":ISUNITDST(n)" tags.

@@ -171,11 +171,13 @@ void KALB_OPENGL_FINAL_FX::attach_opengl_when_shown()
 
 void KALB_OPENGL_FINAL_FX::parentHierarchyChanged()
 {
+    end_mouse_edit_when_hidden();
     attach_opengl_when_shown();
 }
 
 void KALB_OPENGL_FINAL_FX::visibilityChanged()
 {
+    end_mouse_edit_when_hidden();
     attach_opengl_when_shown();
 }
 

@@ -889,13 +889,7 @@ void KALB_OPENGL_FINAL_FX::mouseWheelMove (const juce::MouseEvent& event, const 
 // ---------------------------------------------------------------------------------------------
 // Lost mouse
 
-void KALB_OPENGL_FINAL_FX::visibilityChanged()
-{
-    if (! isShowing())
-        cancel_mouse_edit();
-}
-
-void KALB_OPENGL_FINAL_FX::parentHierarchyChanged()
+void KALB_OPENGL_FINAL_FX::end_mouse_edit_when_hidden()
 {
     if (! isShowing())
         cancel_mouse_edit();
