@@ -4,7 +4,8 @@
 // silence. The output must stay finite, within +6 dBFS and no louder once the input stops; a preset
 // that keeps the chain dry must leave the signal. How far each output differs from the input
 // (D_spec: the largest octave-band level difference, 125 Hz..8 kHz, Welch with a 4096-point Hann
-// window; D_env: the share of 50 ms frames more than 3 dB apart) and its DC are measured as well.
+// window; D_env: the share of 50 ms frames more than 3 dB apart) must reach 3 dB or 10 %, and the
+// mean of each channel, over the signal and over the silence, must stay within -30 dBFS.
 //
 // Set OSTREL_RENDER_DIR to a folder to also write every preset's output there as a WAV file
 // ("<number> <folder> - <name>.wav", with "input.wav" beside them) for listening and spectra, and
@@ -302,18 +303,76 @@ std::unique_ptr<juce::XmlElement> decode_preset (const char* text)
     return xml;
 }
 
-/// What a group of presets gave against the two marks the check prints rather than enforces.
+// Presets that do not yet change the steady test signal audibly: a saw with noise through their
+// chain comes out with every octave band within 3 dB and every 50 ms frame within 3 dB of the
+// input. Their dry/wet patterns keep the chain mostly dry, or the wet part (the Flux's normalised
+// loop, the low pass well open, a light Tube, the compressor holding the level) keeps the saw's
+// balance. Their values wait to be revisited by ear; each one taken off this list must then pass.
+const char* const kNotYetAudiblePresets[] = {
+    "Factory Pack 1/Quorvel is Dead",
+    "Factory Pack 1/Butane Tipper",
+    "Factory Pack 1/Creature Squeak",
+    "Factory Pack 1/Elegance Target",
+    "Factory Pack 1/Infamy Same",
+    "Factory Pack 1/Last Stimulus",
+    "Factory Pack 1/Lever Comb",
+    "Factory Pack 1/Oxygen Anarchy",
+    "Factory Pack 1/Push Again",
+    "Factory Pack 1/Savage Piper",
+    "Factory Pack 1/Sisters Incident",
+    "Factory Pack 1/Sisters Veil",
+    "Factory Pack 1/Splice Disco",
+    "Factory Pack 1/Unique Exquisite",
+    "Factory Pack 1/Unreal Justice",
+    "LOAM AUDIO Bass/Ape Bass G",
+    "LOAM AUDIO Bass/Bad Landlord F",
+    "LOAM AUDIO Bass/Chemical Siblings E",
+    "LOAM AUDIO Bass/Computer Rave F",
+    "LOAM AUDIO Bass/Drunken Guitarist A",
+    "LOAM AUDIO Bass/Energy Pulse C3",
+    "LOAM AUDIO Bass/Energy Pulse II F",
+    "LOAM AUDIO Bass/Int'l Phenomenon E",
+    "LOAM AUDIO Bass/Octave Mod G",
+    "LOAM AUDIO Bass/Rhythmz II G",
+    "LOAM AUDIO Bass/Treacle Bass E",
+    "LOAM AUDIO Drum/4x4 Open Hat Fizz",
+    "LOAM AUDIO Drum/Chunky Salsa",
+    "LOAM AUDIO Drum/End of Bar Candy",
+    "LOAM AUDIO Drum/Groove Elements",
+    "LOAM AUDIO Drum/Mosquito",
+    "LOAM AUDIO Drum/Open Hat Repitcher II",
+    "LOAM AUDIO Drum/Rising Offbeats",
+    "LOAM AUDIO Drum/Rising Offbeats II",
+    "LOAM AUDIO Drum/Top Hat Flair",
+    "LOAM AUDIO Drum/Video Gamey",
+    "LOAM AUDIO Drum/Vocoder Hats",
+    "LOAM AUDIO Fx/Are They Singing",
+    "LOAM AUDIO Melody/Beautiful Sadness E",
+    "LOAM AUDIO Melody/Contemplation A",
+};
+
+bool audible_change_exempt (const juce::String& name)
+{
+    for (const char* exempt : kNotYetAudiblePresets)
+        if (name == exempt)
+            return true;
+    return false;
+}
+
+/// What a group of presets gave against the audible-change mark while exempt.
 struct Shortfalls
 {
-    int unchanged = 0; // neither D_spec >= 3 dB nor D_env >= 10 %
-    int withDc = 0;    // a channel's mean above -30 dBFS, in the signal or the silence
+    int unchanged = 0; // exempt presets, neither D_spec >= 3 dB nor D_env >= 10 %
+    int exemptNowAudible = 0;
     juce::String names;
 };
 
 /// Renders one preset and checks what every preset must give: no error post, finite samples within
-/// +6 dBFS, a level above -60 dBFS over the compared part, silence after the signal no louder than its loudest frame, and for a preset whose values
-/// keep the chain dry every band within 0.5 dB of the input. Whether the others differ audibly and
-/// stay free of DC is measured and counted in `shortfalls` (printed, see the test below).
+/// +6 dBFS, a level above -60 dBFS over the compared part, silence after the signal no louder than
+/// its loudest frame, no channel mean above -30 dBFS in the signal or the silence, and for a preset
+/// whose values keep the chain dry every band within 0.5 dB of the input, for any other an audible
+/// change (D_spec >= 3 dB or D_env >= 10 %) unless it is on the exempt list; exempt ones are counted
+/// in `shortfalls` (printed, see the test below).
 void check_preset (const juce::String& name, std::unique_ptr<juce::XmlElement> preset, const Stereo& in,
                    const juce::String& wavName, Shortfalls& shortfalls)
 {
@@ -335,26 +394,37 @@ void check_preset (const juce::String& name, std::unique_ptr<juce::XmlElement> p
     EXPECT_LE (m.peak, 2.0) << name << ": past +6 dBFS";
     EXPECT_GT (m.outputDb, -60.0) << name << ": silent";
     EXPECT_LE (m.loudestSilenceFrameDb, m.loudestSignalFrameDb) << name << ": louder once the input stops";
+    const double dcLimit = std::pow (10.0, -30.0 / 20.0);
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_LE (std::fabs (m.dcSignal[(size_t) c]), dcLimit)
+            << name << ": channel " << c << " has a DC of " << 20.0 * std::log10 (std::fabs (m.dcSignal[(size_t) c]))
+            << " dBFS over the signal";
+        EXPECT_LE (std::fabs (m.dcSilence[(size_t) c]), dcLimit)
+            << name << ": channel " << c << " has a DC of " << 20.0 * std::log10 (std::fabs (m.dcSilence[(size_t) c]))
+            << " dBFS once the input stops";
+    }
     if (dry)
     {
         EXPECT_LE (m.spectralDb, 0.5) << name << ": keeps the chain dry, yet changes a band";
         return;
     }
-    if (! (m.spectralDb >= 3.0 || m.envelopeShare >= 0.1))
+    const bool audible = m.spectralDb >= 3.0 || m.envelopeShare >= 0.1;
+    if (! audible_change_exempt (name))
     {
-        ++shortfalls.unchanged;
-        shortfalls.names << "\n  " << name << ": D_spec " << juce::String (m.spectralDb, 1) << " dB, D_env "
-                         << juce::String (100.0 * m.envelopeShare, 0) << " %";
+        EXPECT_TRUE (audible) << name << ": no audible change, D_spec " << m.spectralDb << " dB, D_env "
+                              << 100.0 * m.envelopeShare << " %";
+        return;
     }
-    const double dcLimit = std::pow (10.0, -30.0 / 20.0);
-    double dc = 0.0;
-    for (int c = 0; c < 2; ++c)
-        dc = std::max ({ dc, std::fabs (m.dcSignal[(size_t) c]), std::fabs (m.dcSilence[(size_t) c]) });
-    if (dc > dcLimit)
+    if (audible)
     {
-        ++shortfalls.withDc;
-        shortfalls.names << "\n  " << name << ": DC " << juce::String (20.0 * std::log10 (dc), 1) << " dBFS";
+        ++shortfalls.exemptNowAudible;
+        shortfalls.names << "\n  " << name << ": exempt, yet now changes the signal audibly";
+        return;
     }
+    ++shortfalls.unchanged;
+    shortfalls.names << "\n  " << name << ": D_spec " << juce::String (m.spectralDb, 1) << " dB, D_env "
+                     << juce::String (100.0 * m.envelopeShare, 0) << " %";
 }
 } // namespace factory_preset_sound
 
@@ -384,12 +454,11 @@ TEST_P (FactoryPresetSoundGroup, EveryPresetRendersTheTestSignalCleanly)
         check_preset (name, std::move (preset), in,
                       juce::String (i).paddedLeft ('0', 3) + " " + name.replace ("/", " - ") + ".wav", shortfalls);
     }
-    // Not yet enforced: the template chain's simple distortion (its slot's Bias of -100 %) leaves a
-    // DC on the output whenever Low Cut is off, and a steady saw through the saturating chain keeps
-    // most octave bands within 3 dB. Printed so that the presets and template values can be settled.
-    std::printf ("presets %d..%d: %d under the audible-change mark, %d with DC above -30 dBFS%s\n", first,
+    // The exempt presets' measures, so that their values can be settled (and an exempt preset that
+    // has come to pass taken off the list).
+    std::printf ("presets %d..%d: %d exempt under the audible-change mark, %d exempt ones now audible%s\n", first,
                  std::min (PRESET_BUNDLE_COUNT, first + kPresetsPerGroup) - 1, shortfalls.unchanged,
-                 shortfalls.withDc, shortfalls.names.toRawUTF8());
+                 shortfalls.exemptNowAudible, shortfalls.names.toRawUTF8());
 }
 
 INSTANTIATE_TEST_SUITE_P (FactoryPresetSound, FactoryPresetSoundGroup,
