@@ -305,50 +305,12 @@ std::unique_ptr<juce::XmlElement> decode_preset (const char* text)
 
 // Presets that do not yet change the steady test signal audibly: a saw with noise through their
 // chain comes out with every octave band within 3 dB and every 50 ms frame within 3 dB of the
-// input. Their dry/wet patterns keep the chain mostly dry, or the wet part (the Flux's normalised
-// loop, the low pass well open, a light Tube, the compressor holding the level) keeps the saw's
-// balance. Their values wait to be revisited by ear; each one taken off this list must then pass.
+// input. The chain levels its wet part to the input, so a dry/wet pattern that keeps the chain
+// mostly dry leaves the saw's balance; Chunky Salsa's clave gate (its name's promise) still does
+// with the pattern lifted to the top quarter. Its values wait to be revisited by ear; a preset
+// taken off this list must then pass.
 const char* const kNotYetAudiblePresets[] = {
-    "Factory Pack 1/Quorvel is Dead",
-    "Factory Pack 1/Butane Tipper",
-    "Factory Pack 1/Creature Squeak",
-    "Factory Pack 1/Elegance Target",
-    "Factory Pack 1/Infamy Same",
-    "Factory Pack 1/Last Stimulus",
-    "Factory Pack 1/Lever Comb",
-    "Factory Pack 1/Oxygen Anarchy",
-    "Factory Pack 1/Push Again",
-    "Factory Pack 1/Savage Piper",
-    "Factory Pack 1/Sisters Incident",
-    "Factory Pack 1/Sisters Veil",
-    "Factory Pack 1/Splice Disco",
-    "Factory Pack 1/Unique Exquisite",
-    "Factory Pack 1/Unreal Justice",
-    "LOAM AUDIO Bass/Ape Bass G",
-    "LOAM AUDIO Bass/Bad Landlord F",
-    "LOAM AUDIO Bass/Chemical Siblings E",
-    "LOAM AUDIO Bass/Computer Rave F",
-    "LOAM AUDIO Bass/Drunken Guitarist A",
-    "LOAM AUDIO Bass/Energy Pulse C3",
-    "LOAM AUDIO Bass/Energy Pulse II F",
-    "LOAM AUDIO Bass/Int'l Phenomenon E",
-    "LOAM AUDIO Bass/Octave Mod G",
-    "LOAM AUDIO Bass/Rhythmz II G",
-    "LOAM AUDIO Bass/Treacle Bass E",
-    "LOAM AUDIO Drum/4x4 Open Hat Fizz",
     "LOAM AUDIO Drum/Chunky Salsa",
-    "LOAM AUDIO Drum/End of Bar Candy",
-    "LOAM AUDIO Drum/Groove Elements",
-    "LOAM AUDIO Drum/Mosquito",
-    "LOAM AUDIO Drum/Open Hat Repitcher II",
-    "LOAM AUDIO Drum/Rising Offbeats",
-    "LOAM AUDIO Drum/Rising Offbeats II",
-    "LOAM AUDIO Drum/Top Hat Flair",
-    "LOAM AUDIO Drum/Video Gamey",
-    "LOAM AUDIO Drum/Vocoder Hats",
-    "LOAM AUDIO Fx/Are They Singing",
-    "LOAM AUDIO Melody/Beautiful Sadness E",
-    "LOAM AUDIO Melody/Contemplation A",
 };
 
 bool audible_change_exempt (const juce::String& name)
