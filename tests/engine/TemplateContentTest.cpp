@@ -296,6 +296,8 @@ TEST (TemplateContent, SlotValuesMakeEveryUnitHeard)
         { 1, 6, 0.0f, "Bit/Samplerate: ON SR, read only by the DC stage (off)" },
         { 1, 10, 1.0f, "Bit/Samplerate: the shaper fully wet" },
         { 2, 11, 1.0f, "Moog LPF: fully wet, so Low Pass is heard" },
+        { 3, 2, 0.5f, "Disto Simple: Bias 0 %, no level-following DC or thumps" },
+        { 4, 1, 0.02f, "Filter: Reso 0.02 (Q 3.3), Low Cut rings without lifting the sub-bass 23 dB" },
         { 6, 2, 1.0f, "Volume: the main dry/wet of the chain, so Dry/Wet and SYNC act" },
     };
     for (const Case& k : cases)
