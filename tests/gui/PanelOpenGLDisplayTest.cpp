@@ -19,21 +19,12 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace panel_gl_display_test
 {
-/// Mesa unloads its driver when the last context goes, with blocks still reachable only from the
-/// driver's own data: the leak checker would report them. Kept loaded, they stay reachable.
-void keep_gl_driver_loaded()
-{
-    for (const char* library : { "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libLLVM-14.so.1",
-                                 "/usr/lib/x86_64-linux-gnu/libLLVM-14.0.6.so.1" })
-        dlopen (library, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
-}
-
 struct GLDisplayFixture : public EditorFixture
 {
     void SetUp() override
     {
         ostrel_test::prepare_bare_x_server();
-        keep_gl_driver_loaded();
+        ostrel_test::keep_gl_driver_loaded();
         KALB_GUI_SERVICES::get().opengl_available = [] { return true; };
         EditorFixture::SetUp();
         editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);

@@ -45,6 +45,7 @@ void set_plugin_state (juce::AudioPluginInstance& plugin, Format format, const j
 
 /// What a window manager and a host would give a bare Xvfb (see BareXServer.h).
 using ostrel_test::prepare_bare_x_server;
+using ostrel_test::keep_gl_driver_loaded;
 
 /// A preset state with the given editor height and preset name, as the plug-in stores it.
 juce::MemoryBlock state_with_height_and_name (int height, const juce::String& name);

@@ -140,6 +140,7 @@ TEST (Vst3HostDisplay, EditorOpensAndClosesInTheHostWindow)
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "no X display";
     ostrel_host::prepare_bare_x_server();
+    ostrel_host::keep_gl_driver_loaded();
     auto plugin = ostrel_host::load_plugin (Format::vst3, 48000.0, 256);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 256);

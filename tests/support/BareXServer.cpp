@@ -33,4 +33,11 @@ void prepare_bare_x_server()
                             "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE_SKIP_TASKBAR" })
             intern_atom (display, name, 0);
 }
+void keep_gl_driver_loaded()
+{
+    for (const char* library : { "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libLLVM-14.so.1",
+                                 "/usr/lib/x86_64-linux-gnu/libLLVM-14.0.6.so.1" })
+        dlopen (library, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+}
+
 } // namespace ostrel_test
