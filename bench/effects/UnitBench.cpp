@@ -1,6 +1,9 @@
-// Cost of the flanger, phaser and volume units per stereo sample at 48 kHz in 64-sample blocks.
+// Cost of the flanger, phaser and volume units per stereo sample at 48 kHz in 64-sample blocks, and
+// of the delay and reverb units at 44.1, 96 and 192 kHz (the delay's clearing per block as well).
 
+#include "effects/Didadu_FX_Delay.h"
 #include "effects/Didadu_FX_FlangerPhaser.h"
+#include "effects/Didadu_FX_Reverbs.h"
 #include "effects/Didadu_FX_Volume_Pedal.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 
 namespace
 {
@@ -75,4 +79,71 @@ void BM_VolumeFullPath (benchmark::State& state)
     count_samples (state);
 }
 BENCHMARK (BM_VolumeFullPath);
+// Delay at its defaults (arg 1 = 0) or with every parameter moving (1); arg 0 the rate in Hz.
+void BM_Delay (benchmark::State& state)
+{
+    Signal s;
+    Constant time (0.1f), feedback (0.2f), dryWet (1.0f), send (1.0f), leftRight (0.5f);
+    const bool moving = state.range (1) != 0;
+    Didadu_FX_Delay delay ((double) state.range (0), 8.0, 0.3);
+    delay.Clear_Buffers(); // as the slot's rate change does: every page of the lines is committed
+    float t = 0.3f;
+    for (auto _ : state)
+    {
+        if (moving)
+        {
+            t = t > 0.6f ? 0.3f : t + 0.001f;
+            std::fill (std::begin (time.values), std::end (time.values), t);
+            delay.filter (s.left, s.right, time.values, 0, s.ramp, 1, s.ramp, 1, s.ramp, 1, s.ramp, true, 64);
+        }
+        else
+            delay.filter (s.left, s.right, time.values, 0, feedback.values, 0, dryWet.values, 0, send.values, 0,
+                          leftRight.values, true, 64);
+    }
+    count_samples (state);
+}
+BENCHMARK (BM_Delay)->Args ({ 44100, 0 })->Args ({ 96000, 0 })->Args ({ 192000, 0 })->Args ({ 192000, 1 });
+
+// One block while off and clearing (8192 samples per line), or after a switch-on during the
+// clearing (32768 per line, arg 1 = 1); arg 0 the rate. Per block, not per sample.
+void BM_DelayClearingBlock (benchmark::State& state)
+{
+    Signal s;
+    Constant v (0.5f);
+    Didadu_FX_Delay delay ((double) state.range (0), 8.0, 0.3);
+    const bool on = state.range (1) != 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        delay.on_off_level = 0.0f;
+        delay.running_flag = true;
+        delay.running_counter = 0;
+        state.ResumeTiming();
+        delay.filter (s.left, s.right, v.values, 0, v.values, 0, v.values, 0, v.values, 0, v.values, on, 64);
+    }
+}
+BENCHMARK (BM_DelayClearingBlock)->Args ({ 192000, 0 })->Args ({ 192000, 1 })->Unit (benchmark::kMicrosecond);
+
+// The whole clear after a preset load at 192 kHz: two lines of 1,536,000 samples.
+void BM_DelayClearBuffers (benchmark::State& state)
+{
+    Didadu_FX_Delay delay (192000.0, 8.0, 0.3);
+    for (auto _ : state)
+        delay.Clear_Buffers();
+}
+BENCHMARK (BM_DelayClearBuffers)->Unit (benchmark::kMillisecond);
+
+// Reverb at its defaults (Dry/Wet 0.3, Color 0.5) or with a tilted colour and a moving mix.
+void BM_Reverb (benchmark::State& state)
+{
+    Signal s;
+    Constant dryWet (0.3f), colour (0.5f), tilted (0.2f), size (0.7f);
+    const bool moving = state.range (1) != 0;
+    auto reverb = std::make_unique<Didadu_FX_Freeverb> ((double) state.range (0), 50.0f, 5000.0f);
+    for (auto _ : state)
+        reverb->filter (s.left, s.right, moving ? s.ramp : dryWet.values, moving ? 1 : 0,
+                        moving ? tilted.values : colour.values, size.values, true, 64);
+    count_samples (state);
+}
+BENCHMARK (BM_Reverb)->Args ({ 44100, 0 })->Args ({ 96000, 0 })->Args ({ 192000, 0 })->Args ({ 192000, 1 });
 } // namespace

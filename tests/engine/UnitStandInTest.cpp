@@ -54,14 +54,11 @@ TEST (UnitStandIns, BlocksPassTheAudioAndMoveTheOnOffLevel)
 
     Block in;
     Block out;
-    Didadu_FX_Delay delay (44100.0, 8.0, 0.3);
     MR_FreezeMachine machine (44100.0, 64);
     for (const auto& s : steps)
     {
         float* v = out.values.data();
-        delay.filter (out.left.data(), out.right.data(), v, 0, v, 0, v, 0, v, 0, v, s.on, s.n);
         EXPECT_EQ (run_freeze_machine (machine, out.left.data(), out.right.data(), v, s.on, s.n), 0.0);
-        EXPECT_NEAR (delay.on_off_level, s.level, 1e-5f);
         EXPECT_NEAR (machine.on_off_level, s.level, 1e-5f);
         EXPECT_EQ (out.left, in.left);
         EXPECT_EQ (out.right, in.right);
@@ -128,9 +125,8 @@ TEST (UnitStandIns, FailedLineAllocationLeavesTheDelayPassingAudio)
 #endif
 }
 
-// The own units of the delay, distortion and reverb kinds take their real argument lists
-// and, as stand-ins, leave the block unchanged (the flanger, phaser and filter sound for real and have
-// their own behaviour tests).
+// The distortion unit takes its real argument list and, as a stand-in, leaves the block unchanged
+// (the delay, flanger, phaser, filter and reverb sound for real and have their own behaviour tests).
 TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
 {
     Block in;
@@ -141,13 +137,10 @@ TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
 
     Didadu_FX_Distortion distortion (48000.0, nullptr);
     EXPECT_EQ (distortion.filter (l, r, nullptr, 0.5f, false, 1.0, v, 0, false, 1.0f, v, 0, true, 64), nullptr);
-    Didadu_FX_Freeverb reverb (48000.0, 50.0f, 5000.0f);
-    reverb.filter (l, r, v, 0, v, v, true, 64);
 
     EXPECT_EQ (out.left, in.left);
     EXPECT_EQ (out.right, in.right);
-    for (float level : { distortion.on_off_level, reverb.on_off_level })
-        EXPECT_NEAR (level, 0.325f, 1e-5f);
+    EXPECT_NEAR (distortion.on_off_level, 0.325f, 1e-5f);
 }
 
 // Live Control, DodaRizi, Noise Bleach and recorder blocks, with their
