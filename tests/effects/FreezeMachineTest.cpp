@@ -483,3 +483,62 @@ TEST (FreezeMachine, ExtremeInputAndValuesStayFiniteAndBounded)
         }
     }
 }
+
+namespace freeze_machine_test
+{
+// Power of x at frequency f (Goertzel over the whole vector, Hann-windowed).
+double tone_power (const std::vector<float>& x, double f, double fs)
+{
+    const double w = 2.0 * 3.14159265358979 * f / fs;
+    const double c = 2.0 * std::cos (w);
+    double s1 = 0.0, s2 = 0.0;
+    const size_t n = x.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double win = 0.5 - 0.5 * std::cos (2.0 * 3.14159265358979 * (double) i / (double) n);
+        const double s0 = win * x[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+} // namespace freeze_machine_test
+
+TEST (FreezeMachine, TheFullFreezeHoldsTheCapturedSpectrumAfterTheInputStops)
+{
+    const double fs = 44100.0;
+    Machine fm (fs);
+    Signal sig (fs);
+    Settings s;
+    s.freeze = 1.0f;
+    std::vector<float> left, right;
+    for (int b = 0; b < 480; ++b)
+    {
+        float l[64], r[64];
+        if (b < 200)
+            sig.fill (l, r, 64);
+        else
+            std::fill (l, l + 64, 0.0f), std::fill (r, r + 64, 0.0f); // the input stops
+        fm.run (l, r, s, 64);
+        if (b >= 480 - 128)
+        {
+            left.insert (left.end(), l, l + 64);
+            right.insert (right.end(), r, r + 64);
+        }
+    }
+    ASSERT_TRUE (fm.m->reported);
+    EXPECT_EQ (fm.m->dry_env.val[0], 0.0f);
+    // 8192 samples of texture alone, from 0.22 s after the input stopped: the captured sines, far above
+    // the frequencies between them.
+    struct Probe { const std::vector<float>* x; double tone, between; };
+    const Probe probes[] = { { &left, 440.0, 800.0 }, { &left, 1250.0, 3000.0 }, { &right, 660.0, 1100.0 },
+                             { &right, 1900.0, 5000.0 } };
+    for (const Probe& p : probes)
+    {
+        SCOPED_TRACE (p.tone);
+        const double on = tone_power (*p.x, p.tone, fs);
+        const double off = tone_power (*p.x, p.between, fs);
+        EXPECT_GT (on, 1000.0 * off); // 30 dB
+        EXPECT_GT (on, 0.0);
+    }
+}
