@@ -542,3 +542,43 @@ TEST (FreezeMachine, TheFullFreezeHoldsTheCapturedSpectrumAfterTheInputStops)
         EXPECT_GT (on, 0.0);
     }
 }
+
+TEST (FreezeMachine, AfterABurstAndAReleaseTenSecondsOfSilenceStaySilent)
+{
+    const double fs = 16000.0;
+    Machine fm (fs);
+    Settings s;
+    s.freeze = 1.0f;
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+    long subnormals = 0;
+    long nonZero = 0;
+    const int burstBlocks = 250;                      // 1 s of loud noise, frozen and playing
+    const int releaseBlocks = 50;                     // 0.2 s: released within 0.1 s
+    const int silentBlocks = (int) (10.0 * fs) / 64;  // 10 s
+    for (int b = 0; b < burstBlocks + releaseBlocks + silentBlocks; ++b)
+    {
+        float l[64], r[64];
+        for (int i = 0; i < 64; ++i)
+        {
+            l[i] = b < burstBlocks ? u (rng) : 0.0f;
+            r[i] = b < burstBlocks ? u (rng) : 0.0f;
+        }
+        if (b == burstBlocks)
+            s.freeze = 0.0f;
+        fm.run (l, r, s, 64);
+        if (b == burstBlocks - 1)
+            ASSERT_TRUE (fm.m->reported && fm.m->fade_in == 1.0f);
+        if (b < burstBlocks + releaseBlocks)
+            continue;
+        for (int i = 0; i < 64; ++i)
+            for (float x : { l[i], r[i] })
+            {
+                subnormals += std::fpclassify (x) == FP_SUBNORMAL ? 1 : 0;
+                nonZero += x != 0.0f ? 1 : 0;
+            }
+    }
+    EXPECT_EQ (subnormals, 0);
+    EXPECT_EQ (nonZero, 0); // released and at rest: the output is the (silent) input
+    EXPECT_FALSE (fm.m->reported);
+}
