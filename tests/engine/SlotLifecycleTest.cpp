@@ -283,9 +283,9 @@ TEST (SlotUnits, FreezeMachineTypesUseTheirOwnPointers)
     EXPECT_EQ (vevodave->wrap_FreezeMachine, nullptr);
     EXPECT_NE (machine.wrap_FreezeMachine, nullptr);
     EXPECT_EQ (machine.unit_Vevodave, nullptr);
-    const int resetsBefore = machine.wrap_FreezeMachine->master->reset_count;
     vevodave.reset();
-    EXPECT_EQ (machine.wrap_FreezeMachine->master->reset_count, resetsBefore);
+    EXPECT_EQ (machine.wrap_FreezeMachine->master->get_sample_freq(), 48000.0f);
+    EXPECT_EQ (machine.wrap_FreezeMachine->master->get_state(), vad::piapi::PluginInterface::State_ACTIVE);
 }
 
 TEST (SlotUnits, TypesWithoutAUnitCreateNothing)

@@ -297,12 +297,13 @@ TEST (SlotRate, FreezeMachineResetsMasterAndFourSlaves)
         EXPECT_EQ (m.sample_rate, 48000.0);
         EXPECT_FLOAT_EQ (m.release_step, 40.0f / 48000.0f);
         EXPECT_FLOAT_EQ (m.scan_slew_step, 500.0f / 48000.0f);
-        EXPECT_EQ (m.master->reset_count, 3);
+        EXPECT_EQ (m.master->get_sample_freq(), 48000.0f);
+        EXPECT_EQ (m.master->get_max_block_len(), 64);
         for (const auto& s : m.slaves)
         {
-            EXPECT_EQ (s->reset_count, 3);
-            EXPECT_EQ (s->reset_rate, 48000.0);
-            EXPECT_EQ (s->reset_block, 64);
+            EXPECT_EQ (s->get_sample_freq(), 48000.0f);
+            EXPECT_EQ (s->get_max_block_len(), 64);
+            EXPECT_EQ (s->get_state(), vad::piapi::PluginInterface::State_ACTIVE);
         }
     }
 }

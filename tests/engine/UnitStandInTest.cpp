@@ -13,7 +13,6 @@
 #include "effects/MR_DelayReverbFreeze.h"
 #include "effects/MR_Distortions.h"
 #include "effects/MR_FilterDynamics.h"
-#include "effects/MR_FreezeMachine.h"
 #include "effects/LibraryUnitStandIn.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +22,6 @@
 
 namespace
 {
-// One freeze machine block with every value buffer at v (flag 0), no note.
-double run_freeze_machine (MR_FreezeMachine& m, float* l, float* r, const float* v, bool on, int64_t n)
-{
-    return m.filter_FreezeMachine (l, r, v, 0, 0.5f, false, v, 0, 0, 0, 0, 0, false, 0.5f, 0.5f, v, 0, v, 0, v, 0, v, 0,
-                                   0.0f, v, 0, 0.0f, v, 0, v, 0, v, 0, 0, 0.0f, v, 0, 0, false, 0.5f, true, true, false,
-                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, v, 0, v, 0, v, 0, v, 0, -1, v, 0, on, n);
-}
-
 struct Block
 {
     std::vector<float> left, right, values;
@@ -54,12 +45,13 @@ TEST (UnitStandIns, BlocksPassTheAudioAndMoveTheOnOffLevel)
 
     Block in;
     Block out;
-    MR_FreezeMachine machine (44100.0, 64);
+    // The DodaRizi reverb is still a stand-in (the delay and the freeze machine process their audio).
+    Didadu_FX_Reverb reverb (44100.0, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f);
     for (const auto& s : steps)
     {
         float* v = out.values.data();
-        EXPECT_EQ (run_freeze_machine (machine, out.left.data(), out.right.data(), v, s.on, s.n), 0.0);
-        EXPECT_NEAR (machine.on_off_level, s.level, 1e-5f);
+        reverb.filter (out.left.data(), out.right.data(), v, 0, v, 0, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, s.on, s.n);
+        EXPECT_NEAR (reverb.on_off_level, s.level, 1e-5f);
         EXPECT_EQ (out.left, in.left);
         EXPECT_EQ (out.right, in.right);
     }

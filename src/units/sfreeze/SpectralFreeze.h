@@ -88,6 +88,10 @@ public:
     /// synthesis frame, with the rings emptied (the vector is not used). Both units are reset.
     void set_all_bins_from_master(const float* unused, const SpectralFreeze& master, int j);
 
+    /// The frequency a freeze machine reported for this unit (1 after construction); no operation
+    /// of the unit reads it.
+    float reported_freq = 1.0f;
+
     /// Channel c (0, 1), for the freeze machine and tests.
     const Channel& use_chn(int c) const { return chn_arr[size_t(c)]; }
     /// Top bin E (the bin of 20 kHz rounded up, at most 2048) and the vector bound V.
