@@ -81,58 +81,120 @@ inline __m128 run_stage_so (FilterBankSimd::Stage& s, __m128 x) noexcept
     return y;
 }
 
-// The bank's sections and the values handed from each level to the next.
+// The bank's sections, the values handed from each level to the next, and the block buffers
+// between the passes. A pass runs the levels FIRST..LAST skewed: in step i, level k works on
+// sample i - (k - FIRST) from what level k - 1 left in the step before, so a step carries no
+// chain through its levels and they overlap.
 struct BankPipe
 {
     std::array<FilterBankSimd::Stage, FilterBankSimd::_nbr_stages> st;
-    __m128 p1, p2, p3, p4, p5, p6;
+    __m128 p[_nbr_levels];
+    const float* src;
+    float* const* out;
+    float* mid;
 
-    // Step i: level k (lo <= k <= hi) processes sample i - k.
-    inline __attribute__ ((always_inline)) void step (const float src[], float* const out[], int i, int lo, int hi) noexcept
+    template <int FIRST, int LAST, int K>
+    inline __attribute__ ((always_inline)) __m128 input (int i) const noexcept
     {
-        const __m128 sign = _mm_setr_ps (1, 1, -1, -1);
-        if (lo <= 6 && 6 <= hi)
+        if constexpr (K != FIRST)
+            return p[K];
+        else if constexpr (K == 0)
+            return _mm_set1_ps (0.125f * src[i]);
+        else
+            return _mm_load_ps (mid + 4 * i);
+    }
+
+    template <int FIRST, int LAST, int K>
+    inline __attribute__ ((always_inline)) void output (int j, __m128 v) noexcept
+    {
+        if constexpr (K == LAST)
+            _mm_store_ps (mid + 4 * j, v);
+        else
+            p[K + 1] = v;
+    }
+
+    template <int FIRST, int LAST, int K>
+    inline __attribute__ ((always_inline)) void level (int i, int lo, int hi) noexcept
+    {
+        if constexpr (FIRST <= K && K <= LAST)
         {
-            // Stage 7 on [LL, LH, LL, LH], stage 8 on [HL, HH, HL, HH].
-            __m128 lo4 = run_stage (st[6], shuffle<0, 2, 0, 2> (p6));
-            __m128 hi4 = run_stage (st[7], shuffle<1, 3, 1, 3> (p6));
-            lo4 = _mm_add_ps (shuffle<0, 1, 0, 1> (lo4), _mm_mul_ps (shuffle<2, 3, 2, 3> (lo4), sign));
-            hi4 = _mm_add_ps (shuffle<0, 1, 0, 1> (hi4), _mm_mul_ps (shuffle<2, 3, 2, 3> (hi4), sign));
-            alignas (16) float l4[4], h4[4];
-            _mm_store_ps (l4, lo4);
-            _mm_store_ps (h4, hi4);
-            // lo = [band 0, band 2, band 1, band 3], hi = [band 4, band 6, band 5, band 7].
-            const int j = i - 6;
-            out[0][j] = l4[0];
-            out[2][j] = l4[1];
-            out[1][j] = l4[2];
-            out[3][j] = l4[3];
-            out[4][j] = h4[0];
-            out[6][j] = h4[1];
-            out[5][j] = h4[2];
-            out[7][j] = h4[3];
+            if (!(lo <= K && K <= hi))
+                return;
+            const int j = i - (K - FIRST);
+            const __m128 x = input<FIRST, LAST, K> (j);
+            const __m128 sign = _mm_setr_ps (1, 1, -1, -1);
+            if constexpr (K == 0)
+            {
+                // Stage 1: [P, -, Q, -] -> [L, -, H, -]; L and H then go through their
+                // compensation sections on lanes 0 and 2.
+                const __m128 v = run_stage (st[0], x);
+                output<FIRST, LAST, K> (j, _mm_add_ps (shuffle<0, 0, 0, 0> (v), _mm_mul_ps (shuffle<2, 2, 2, 2> (v), sign)));
+            }
+            else if constexpr (K == 1 || K == 2)
+                output<FIRST, LAST, K> (j, run_stage_so (st[size_t (K)], x));
+            else if constexpr (K == 3)
+                output<FIRST, LAST, K> (j, shuffle<0, 2, 0, 2> (run_stage_so (st[3], x)));
+            else if constexpr (K == 4)
+            {
+                // Stage 5 on [L, H, L, H] -> [LL, HL, LH, HH].
+                const __m128 v = run_stage (st[4], x);
+                output<FIRST, LAST, K> (j, _mm_add_ps (shuffle<0, 1, 0, 1> (v), _mm_mul_ps (shuffle<2, 3, 2, 3> (v), sign)));
+            }
+            else if constexpr (K == 5)
+                output<FIRST, LAST, K> (j, run_stage_so (st[5], x));
+            else
+            {
+                // Stage 7 on [LL, LH, LL, LH], stage 8 on [HL, HH, HL, HH].
+                __m128 lo4 = run_stage (st[6], shuffle<0, 2, 0, 2> (x));
+                __m128 hi4 = run_stage (st[7], shuffle<1, 3, 1, 3> (x));
+                lo4 = _mm_add_ps (shuffle<0, 1, 0, 1> (lo4), _mm_mul_ps (shuffle<2, 3, 2, 3> (lo4), sign));
+                hi4 = _mm_add_ps (shuffle<0, 1, 0, 1> (hi4), _mm_mul_ps (shuffle<2, 3, 2, 3> (hi4), sign));
+                alignas (16) float l4[4], h4[4];
+                _mm_store_ps (l4, lo4);
+                _mm_store_ps (h4, hi4);
+                // lo = [band 0, band 2, band 1, band 3], hi = [band 4, band 6, band 5, band 7].
+                out[0][j] = l4[0];
+                out[2][j] = l4[1];
+                out[1][j] = l4[2];
+                out[3][j] = l4[3];
+                out[4][j] = h4[0];
+                out[6][j] = h4[1];
+                out[5][j] = h4[2];
+                out[7][j] = h4[3];
+            }
         }
-        if (lo <= 5 && 5 <= hi)
-            p6 = run_stage_so (st[5], p5);
-        if (lo <= 4 && 4 <= hi)
-        {
-            // Stage 5 on [L, H, L, H] -> [LL, HL, LH, HH].
-            const __m128 v = run_stage (st[4], p4);
-            p5 = _mm_add_ps (shuffle<0, 1, 0, 1> (v), _mm_mul_ps (shuffle<2, 3, 2, 3> (v), sign));
-        }
-        if (lo <= 3 && 3 <= hi)
-            p4 = shuffle<0, 2, 0, 2> (run_stage_so (st[3], p3));
-        if (lo <= 2 && 2 <= hi)
-            p3 = run_stage_so (st[2], p2);
-        if (lo <= 1 && 1 <= hi)
-            p2 = run_stage_so (st[1], p1);
-        if (lo <= 0 && 0 <= hi)
-        {
-            // Stage 1: [P, -, Q, -] -> [L, -, H, -]; L and H then go through their
-            // compensation sections on lanes 0 and 2.
-            const __m128 v = run_stage (st[0], _mm_set1_ps (0.125f * src[i]));
-            p1 = _mm_add_ps (shuffle<0, 0, 0, 0> (v), _mm_mul_ps (shuffle<2, 2, 2, 2> (v), sign));
-        }
+    }
+
+    // Step i of the pass: levels lo..hi (of FIRST..LAST) are active. The deepest goes first so
+    // that each level reads what its predecessor left in the step before.
+    template <int FIRST, int LAST>
+    inline __attribute__ ((always_inline)) void step (int i, int lo, int hi) noexcept
+    {
+        level<FIRST, LAST, 6> (i, lo, hi);
+        level<FIRST, LAST, 5> (i, lo, hi);
+        level<FIRST, LAST, 4> (i, lo, hi);
+        level<FIRST, LAST, 3> (i, lo, hi);
+        level<FIRST, LAST, 2> (i, lo, hi);
+        level<FIRST, LAST, 1> (i, lo, hi);
+        level<FIRST, LAST, 0> (i, lo, hi);
+    }
+
+    template <int FIRST, int LAST>
+    void run_pass (int nbr_spl) noexcept
+    {
+        constexpr int depth = LAST - FIRST;
+        const int nbr_steps = nbr_spl + depth;
+        const int full_beg = std::min (depth, nbr_steps);
+        const int full_end = std::max (full_beg, nbr_spl);
+        const auto edge = [this, nbr_spl, depth] (int i) {
+            step<FIRST, LAST> (i, FIRST + std::max (0, i - nbr_spl + 1), FIRST + std::min (i, depth));
+        };
+        for (int i = 0; i < full_beg; ++i)
+            edge (i);
+        for (int i = full_beg; i < full_end; ++i)
+            step<FIRST, LAST> (i, FIRST, LAST);
+        for (int i = full_end; i < nbr_steps; ++i)
+            edge (i);
     }
 };
 } // namespace filter_bank_detail
@@ -252,6 +314,7 @@ int FilterBankSimd::reset (double fs, int max_len, bool want_latency)
         band.coef_atk = scheme::one_pole_coef (band.atk_time, sample_freq);
         band.coef_rls = scheme::one_pole_coef (band.rls_time, sample_freq);
     }
+    mid.assign (size_t (std::max (max_len, 1)) * 4, 0.0f);
     design_all();
     clear_buffers();
     if (!want_latency)
@@ -273,23 +336,15 @@ void FilterBankSimd::clear_buffers() noexcept
 void FilterBankSimd::analyse_block (const float src[], int nbr_spl) noexcept
 {
     using namespace filter_bank_detail;
-    // The seven levels of the tree run skewed: in step i, level k works on sample i - k from what
-    // level k - 1 left in the step before, so the steps carry no chain through the whole tree and
-    // the levels overlap. The sections live in locals for the block (the band stores could alias
-    // them otherwise).
-    BankPipe p { stages, {}, {}, {}, {}, {}, {} };
-    float* out[_nbr_bands];
+    // Three skewed passes over the block, levels 0..2, 3..5 and 6, with the sections in locals for the
+    // block (the band stores could alias them otherwise).
+    std::array<float*, _nbr_bands> out;
     for (int b = 0; b < _nbr_bands; ++b)
-        out[b] = bands[size_t (b)].buf.data();
-    const int nbr_steps = nbr_spl + _nbr_levels - 1;
-    const int full_beg = std::min (_nbr_levels - 1, nbr_steps);
-    const int full_end = std::max (full_beg, nbr_spl);
-    for (int i = 0; i < full_beg; ++i)
-        p.step (src, out, i, std::max (0, i - nbr_spl + 1), std::min (i, _nbr_levels - 1));
-    for (int i = full_beg; i < full_end; ++i)
-        p.step (src, out, i, 0, _nbr_levels - 1);
-    for (int i = full_end; i < nbr_steps; ++i)
-        p.step (src, out, i, std::max (0, i - nbr_spl + 1), std::min (i, _nbr_levels - 1));
+        out[size_t (b)] = bands[size_t (b)].buf.data();
+    BankPipe p { stages, {}, src, out.data(), mid.data() };
+    p.run_pass<0, 2> (nbr_spl);
+    p.run_pass<3, 5> (nbr_spl);
+    p.run_pass<6, 6> (nbr_spl);
     stages = p.st;
 }
 

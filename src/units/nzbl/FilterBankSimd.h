@@ -87,6 +87,8 @@ private:
     std::array<Xover, _nbr_split> xovers {};
     std::array<Stage, _nbr_stages> stages {};
     std::array<Band, _nbr_bands> bands;
+    // Between the passes of the analysis: the level-3 output of every sample of the block.
+    std::vector<float, vbase::AllocAlign<float, 16>> mid;
 };
 
 } // namespace vad::pi::nzbl
