@@ -29,6 +29,8 @@ constexpr float _split_freq[FilterBankSimd::_nbr_split] = { 1000, 250, 4000, 125
 constexpr float _env_ref_freq[FilterBankSimd::_nbr_bands] = { 30, 125, 250, 500, 1000, 2000, 4000, 8000 };
 // Highest share of the rate a crossover may be designed at.
 constexpr float _max_freq_ratio = 0.49f;
+// Place of each band in the analysis's eight sums per segment.
+constexpr int _band_lane[FilterBankSimd::_nbr_bands] = { 0, 2, 1, 3, 4, 6, 5, 7 };
 
 // (1 - c)^n by repeated squaring.
 inline float pow_int (float v, int n) noexcept
@@ -113,6 +115,32 @@ struct BankPipe
             p[K + 1] = v;
     }
 
+    // Stage 7 on [LL, LH, LL, LH], stage 8 on [HL, HH, HL, HH]; lo = [band 0, band 2, band 1,
+    // band 3], hi = [band 4, band 6, band 5, band 7].
+    inline __attribute__ ((always_inline)) void last_level (__m128 x, __m128& lo4, __m128& hi4) noexcept
+    {
+        const __m128 sign = _mm_setr_ps (1, 1, -1, -1);
+        lo4 = run_stage (st[6], shuffle<0, 2, 0, 2> (x));
+        hi4 = run_stage (st[7], shuffle<1, 3, 1, 3> (x));
+        lo4 = _mm_add_ps (shuffle<0, 1, 0, 1> (lo4), _mm_mul_ps (shuffle<2, 3, 2, 3> (lo4), sign));
+        hi4 = _mm_add_ps (shuffle<0, 1, 0, 1> (hi4), _mm_mul_ps (shuffle<2, 3, 2, 3> (hi4), sign));
+    }
+
+    inline __attribute__ ((always_inline)) void store_bands (int j, __m128 lo4, __m128 hi4) const noexcept
+    {
+        alignas (16) float l4[4], h4[4];
+        _mm_store_ps (l4, lo4);
+        _mm_store_ps (h4, hi4);
+        out[0][j] = l4[0];
+        out[2][j] = l4[1];
+        out[1][j] = l4[2];
+        out[3][j] = l4[3];
+        out[4][j] = h4[0];
+        out[6][j] = h4[1];
+        out[5][j] = h4[2];
+        out[7][j] = h4[3];
+    }
+
     template <int FIRST, int LAST, int K>
     inline __attribute__ ((always_inline)) void level (int i, int lo, int hi) noexcept
     {
@@ -144,23 +172,9 @@ struct BankPipe
                 output<FIRST, LAST, K> (j, run_stage_so (st[5], x));
             else
             {
-                // Stage 7 on [LL, LH, LL, LH], stage 8 on [HL, HH, HL, HH].
-                __m128 lo4 = run_stage (st[6], shuffle<0, 2, 0, 2> (x));
-                __m128 hi4 = run_stage (st[7], shuffle<1, 3, 1, 3> (x));
-                lo4 = _mm_add_ps (shuffle<0, 1, 0, 1> (lo4), _mm_mul_ps (shuffle<2, 3, 2, 3> (lo4), sign));
-                hi4 = _mm_add_ps (shuffle<0, 1, 0, 1> (hi4), _mm_mul_ps (shuffle<2, 3, 2, 3> (hi4), sign));
-                alignas (16) float l4[4], h4[4];
-                _mm_store_ps (l4, lo4);
-                _mm_store_ps (h4, hi4);
-                // lo = [band 0, band 2, band 1, band 3], hi = [band 4, band 6, band 5, band 7].
-                out[0][j] = l4[0];
-                out[2][j] = l4[1];
-                out[1][j] = l4[2];
-                out[3][j] = l4[3];
-                out[4][j] = h4[0];
-                out[6][j] = h4[1];
-                out[5][j] = h4[2];
-                out[7][j] = h4[3];
+                __m128 lo4, hi4;
+                last_level (x, lo4, hi4);
+                store_bands (j, lo4, hi4);
             }
         }
     }
@@ -177,6 +191,28 @@ struct BankPipe
         level<FIRST, LAST, 2> (i, lo, hi);
         level<FIRST, LAST, 1> (i, lo, hi);
         level<FIRST, LAST, 0> (i, lo, hi);
+    }
+
+    // The last level on every sample of the block, with each 64-sample segment's sums of
+    // squares per band in seg_sum (8 per segment, bands in the order 0, 2, 1, 3, 4, 6, 5, 7).
+    void run_last (int nbr_spl, float seg_sum[]) noexcept
+    {
+        for (int pos = 0, seg = 0; pos < nbr_spl; pos += FilterBankSimd::_seg_len, ++seg)
+        {
+            const int end = std::min (pos + FilterBankSimd::_seg_len, nbr_spl);
+            __m128 sum_lo = _mm_setzero_ps();
+            __m128 sum_hi = _mm_setzero_ps();
+            for (int j = pos; j < end; ++j)
+            {
+                __m128 lo4, hi4;
+                last_level (_mm_load_ps (mid + 4 * j), lo4, hi4);
+                sum_lo = _mm_add_ps (sum_lo, _mm_mul_ps (lo4, lo4));
+                sum_hi = _mm_add_ps (sum_hi, _mm_mul_ps (hi4, hi4));
+                store_bands (j, lo4, hi4);
+            }
+            _mm_storeu_ps (seg_sum + 8 * seg, sum_lo);
+            _mm_storeu_ps (seg_sum + 8 * seg + 4, sum_hi);
+        }
     }
 
     template <int FIRST, int LAST>
@@ -315,6 +351,7 @@ int FilterBankSimd::reset (double fs, int max_len, bool want_latency)
         band.coef_rls = scheme::one_pole_coef (band.rls_time, sample_freq);
     }
     mid.assign (size_t (std::max (max_len, 1)) * 4, 0.0f);
+    seg_sum.assign (size_t ((max_len + _seg_len - 1) / _seg_len + 1) * _nbr_bands, 0.0f);
     design_all();
     clear_buffers();
     if (!want_latency)
@@ -336,7 +373,7 @@ void FilterBankSimd::clear_buffers() noexcept
 void FilterBankSimd::analyse_block (const float src[], int nbr_spl) noexcept
 {
     using namespace filter_bank_detail;
-    // Three skewed passes over the block, levels 0..2, 3..5 and 6, with the sections in locals for the
+    // Two skewed passes over the block, levels 0..2 and 3..5, then the last level, with the sections in locals for the
     // block (the band stores could alias them otherwise).
     std::array<float*, _nbr_bands> out;
     for (int b = 0; b < _nbr_bands; ++b)
@@ -344,21 +381,19 @@ void FilterBankSimd::analyse_block (const float src[], int nbr_spl) noexcept
     BankPipe p { stages, {}, src, out.data(), mid.data() };
     p.run_pass<0, 2> (nbr_spl);
     p.run_pass<3, 5> (nbr_spl);
-    p.run_pass<6, 6> (nbr_spl);
+    p.run_last (nbr_spl, seg_sum.data());
     stages = p.st;
 }
 
 void FilterBankSimd::update_envelope (int b, int nbr_spl, float& lvl_beg, float& lvl_end) noexcept
 {
+    using namespace filter_bank_detail;
     Band& band = bands[size_t (b)];
     lvl_beg = band.env;
     for (int pos = 0; pos < nbr_spl; pos += _seg_len)
     {
         const int len = std::min (_seg_len, nbr_spl - pos);
-        const float* x = band.buf.data() + pos;
-        float sum = 0;
-        for (int j = 0; j < len; ++j)
-            sum += x[j] * x[j];
+        const float sum = seg_sum[size_t (pos / _seg_len * _nbr_bands + _band_lane[b])];
         const float ms = sum / float (len);
         const float diff = ms - band.env;
         const float coef = (diff >= 0) ? band.coef_atk : band.coef_rls;
