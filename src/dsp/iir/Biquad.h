@@ -35,6 +35,9 @@ public:
     }
     // Processes nbr_spl >= 1 samples; dst may equal src.
     void process_block(float *dst, const float *src, int nbr_spl);
+    // Two filters side by side, each as its process_block gives it: their recursions overlap.
+    static void process_block_dual(Biquad &fa, float *dst_a, const float *src_a, Biquad &fb, float *dst_b,
+                                   const float *src_b, int nbr_spl);
 };
 
 // First-order section y = b0 x + b1 x1 - a1 y1 (identity after construction).

@@ -99,6 +99,11 @@ public:
     void clear_buffers() { data.clear_buffers(); }
     // Serial cascade lane 0 -> 3 without latency; dst may equal src.
     void process_block_serial_immediate(float *dst, const float *src, int nbr_spl);
+    // Two records' cascades side by side, each as process_block_serial_immediate gives it: the
+    // two chains of recursions overlap.
+    static void process_block_serial_immediate_dual(Biquad4Simd &a, float *dst_a, const float *src_a,
+                                                    Biquad4Simd &b, float *dst_b, const float *src_b,
+                                                    int nbr_spl);
     // Feeds src[0..3] into the skewed pipeline.
     void process_block_serial_immediate_pre(const float *src)
     {

@@ -204,27 +204,54 @@ void BiquadPackSimd::clear_buffers()
 void BiquadPackSimd::process_block(float *const *dst_arr, const float *const *src_arr, int nbr_spl)
 {
     const int per_chn = (_nbr_stages + 3) / 4;
-    for (int c = 0; c < _nbr_chn; ++c)
+    if (per_chn == 0)
     {
-        const float *src = src_arr[c];
-        float *dst = dst_arr[c];
-        for (int j = 0; j < per_chn; ++j)
+        for (int c = 0; c < _nbr_chn; ++c)
         {
-            Pack &p = _packs[std::size_t(c * per_chn + j)];
-            int done = 0;
-            if (p.ramp_pos >= 0)
+            if (dst_arr[c] != src_arr[c])
             {
-                done = run_ramp(p, dst, src, nbr_spl);
+                std::copy(src_arr[c], src_arr[c] + nbr_spl, dst_arr[c]);
             }
-            if (done < nbr_spl)
-            {
-                p.filter.process_block_serial_immediate(dst + done, src + done, nbr_spl - done);
-            }
-            src = dst;
         }
-        if (per_chn == 0 && dst != src_arr[c])
+        return;
+    }
+    // Pack j of every channel, then pack j + 1 on its output; two channels' packs side by side
+    // when neither ramps.
+    const auto run_one = [this, per_chn, nbr_spl](float *dst, const float *src, int c, int j) {
+        Pack &p = _packs[std::size_t(c * per_chn + j)];
+        int done = 0;
+        if (p.ramp_pos >= 0)
         {
-            std::copy(src_arr[c], src_arr[c] + nbr_spl, dst);
+            done = run_ramp(p, dst, src, nbr_spl);
+        }
+        if (done < nbr_spl)
+        {
+            p.filter.process_block_serial_immediate(dst + done, src + done, nbr_spl - done);
+        }
+    };
+    for (int j = 0; j < per_chn; ++j)
+    {
+        int c = 0;
+        for (; c + 1 < _nbr_chn; c += 2)
+        {
+            Pack &p0 = _packs[std::size_t(c * per_chn + j)];
+            Pack &p1 = _packs[std::size_t((c + 1) * per_chn + j)];
+            const float *src0 = (j == 0) ? src_arr[c] : dst_arr[c];
+            const float *src1 = (j == 0) ? src_arr[c + 1] : dst_arr[c + 1];
+            if (p0.ramp_pos < 0 && p1.ramp_pos < 0)
+            {
+                Biquad4Simd::process_block_serial_immediate_dual(p0.filter, dst_arr[c], src0, p1.filter,
+                                                                 dst_arr[c + 1], src1, nbr_spl);
+            }
+            else
+            {
+                run_one(dst_arr[c], src0, c, j);
+                run_one(dst_arr[c + 1], src1, c + 1, j);
+            }
+        }
+        for (; c < _nbr_chn; ++c)
+        {
+            run_one(dst_arr[c], (j == 0) ? src_arr[c] : dst_arr[c], c, j);
         }
     }
 }

@@ -35,7 +35,7 @@ void FreqShift::reset(double fs, int max_block_len)
     sample_freq = double(float(fs));
     inv_fs = 1.0f / float(fs);
     const size_t len = size_t(std::max(1, max_block_len));
-    for (auto* b : { &buf_cos, &buf_sin, &buf_hpf, &buf_q1, &buf_q0 })
+    for (auto* b : { &buf_cos, &buf_sin, &buf_hpf, &buf_hpf_1, &buf_q1, &buf_q0 })
         b->assign(len, 0.0f);
     clear_buffers();
 }
@@ -159,10 +159,15 @@ void FreqShift::process_block(float* const dst_arr[], const float* const src_arr
     Aligned& a = *shifter;
     gen_osc(buf_cos.data(), buf_sin.data(), n);
     nbr_chn = std::min(nbr_chn, nbr_chn_max);
+    // The high-passes of two channels side by side.
+    if (nbr_chn == 2)
+        dsp::iir::Biquad::process_block_dual(a.hpf[0], buf_hpf.data(), src_arr[0], a.hpf[1], buf_hpf_1.data(),
+                                             src_arr[1], n);
+    else if (nbr_chn == 1)
+        a.hpf[0].process_block(buf_hpf.data(), src_arr[0], n);
     for (int c = 0; c < nbr_chn; ++c)
     {
-        a.hpf[size_t(c)].process_block(buf_hpf.data(), src_arr[c], n);
-        a.pair[size_t(c)].process_block(buf_q0.data(), buf_q1.data(), buf_hpf.data(), n);
+        a.pair[size_t(c)].process_block(buf_q0.data(), buf_q1.data(), (c == 0) ? buf_hpf.data() : buf_hpf_1.data(), n);
         float* dst = dst_arr[c];
         for (int i = 0; i < n; ++i)
             dst[i] = buf_cos[size_t(i)] * buf_q1[size_t(i)] + buf_sin[size_t(i)] * buf_q0[size_t(i)];

@@ -72,7 +72,7 @@ private:
     vbase::SingleObj<Aligned> shifter;
     float freq = 0.0f;
     float step = 0.0f;
-    std::vector<float> buf_cos, buf_sin, buf_hpf, buf_q1, buf_q0;
+    std::vector<float> buf_cos, buf_sin, buf_hpf, buf_hpf_1, buf_q1, buf_q0;
     std::array<double, nbr_coefs> coef_arr {};
 };
 

@@ -239,8 +239,7 @@ void Delay::process_chunk(const piapi::ProcInfo& p, int pos, int c)
     const auto g_pp = advance_ramp(pingpong_smooth, c);
     const auto g_dry = advance_ramp(dry_smooth, c);
     const auto g_wet = advance_ramp(wet_smooth, c);
-    left.read(dl, c);
-    right.read(dr, c);
+    DelayChn::read_pair(left, dl, right, dr, c);
     for (int i = 0; i < c; ++i)
     {
         const float pp = g_pp.at(i);

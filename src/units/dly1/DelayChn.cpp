@@ -121,6 +121,15 @@ void DelayChn::read(float* dst, int n)
     update_max_chunk();
 }
 
+void DelayChn::read_pair(DelayChn& a, float* dst_a, DelayChn& b, float* dst_b, int n)
+{
+    a.reader.read_data(dst_a, n, 0);
+    b.reader.read_data(dst_b, n, 0);
+    dsp::iir::Biquad::process_block_dual(a.filter, dst_a, dst_a, b.filter, dst_b, dst_b, n);
+    a.update_max_chunk();
+    b.update_max_chunk();
+}
+
 void DelayChn::clear_buffers()
 {
     dly_line.clear_buffers();

@@ -42,6 +42,8 @@ public:
     int get_max_chunk() const noexcept { return max_chunk; }
     /// Reads n samples (n <= get_max_chunk()) through the tone filter into dst.
     void read(float* dst, int n);
+    /// read() of two channels, their tone filters side by side.
+    static void read_pair(DelayChn& a, float* dst_a, DelayChn& b, float* dst_b, int n);
     /// Writes n samples into the line.
     void write(const float* src, int n) { dly_line.push_block(src, n); }
     /// Line contents 0; the reader jumps to its last requested time; filter histories 0.

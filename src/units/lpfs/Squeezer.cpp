@@ -70,10 +70,10 @@ void Squeezer::reset_unit (int /*max_block_len*/, int& latency)
     halfband::HalfbandDesigner::compute_coefs_spec_order_tbw (c42, _nbr_coef_42, _tbw_42);
     halfband::HalfbandDesigner::compute_coefs_spec_order_tbw (c21, _nbr_coef_21, _tbw_21);
     const float fs4 = 4 * sample_freq;
+    us.set_coefs (c42, c21);
+    ds.set_coefs (c42, c21);
     for (Channel& chn : chn_arr)
     {
-        chn.us.set_coefs (c42, c21);
-        chn.ds.set_coefs (c42, c21);
         for (Variant& v : chn.var)
         {
             v.fs4 = fs4;
@@ -89,14 +89,11 @@ void Squeezer::reset_unit (int /*max_block_len*/, int& latency)
 
 void Squeezer::clear_buffers() noexcept
 {
+    us.clear_buffers();
+    ds.clear_buffers();
     for (Channel& chn : chn_arr)
-    {
-        chn.us.clear_buffers();
-        chn.ds.clear_buffers();
         for (Variant& v : chn.var)
             v.clear_buffers();
-        std::fill (std::begin (chn.down_align), std::end (chn.down_align), 0.0f);
-    }
     drive_old = drive;
     gain_out_old = gain_out;
 }
@@ -175,59 +172,90 @@ void Squeezer::update_param (bool force)
         update_drive();
 }
 
-void Squeezer::run_variant (Variant& v, int fold, float* buf, int len) noexcept
+void Squeezer::run_variant_lanes (Variant& v0, Variant& v1, int fold, __m128* buf, int len) noexcept
 {
-    float y1 = v.y1, y2 = v.y2, y3 = v.y3, y4 = v.y4, x_prev = v.x_prev;
-    float gain_sm = v.gain_sm;
-    const float gain_tgt = v.gain_tgt, gain_coef = v.gain_coef;
-    const float k = v.k, w = v.w, m = v.m;
-    const float q_step = v.q_step, q_inv = v.q_inv, q_mix = v.q_mix;
-    const float fold_thr = v.fold_thr, fold_inv = v.fold_inv, fold_2thr = v.fold_2thr;
-    // The fold type is fixed for the whole run: the three loops differ only there.
+    using namespace squeezer_detail;
+    const auto pair = [] (float a, float b) { return _mm_setr_ps (a, b, 0, 0); };
+    __m128 y1 = pair (v0.y1, v1.y1), y2 = pair (v0.y2, v1.y2), y3 = pair (v0.y3, v1.y3), y4 = pair (v0.y4, v1.y4);
+    __m128 x_prev = pair (v0.x_prev, v1.x_prev);
+    __m128 gain_sm = pair (v0.gain_sm, v1.gain_sm);
+    const __m128 gain_tgt = pair (v0.gain_tgt, v1.gain_tgt), gain_coef = pair (v0.gain_coef, v1.gain_coef);
+    const __m128 k = pair (v0.k, v1.k), w = pair (v0.w, v1.w), m = pair (v0.m, v1.m);
+    const __m128 q_step = pair (v0.q_step, v1.q_step), q_inv = pair (v0.q_inv, v1.q_inv), q_mix = pair (v0.q_mix, v1.q_mix);
+    const __m128 fold_thr = pair (v0.fold_thr, v1.fold_thr), fold_inv = pair (v0.fold_inv, v1.fold_inv);
+    const __m128 fold_2thr = pair (v0.fold_2thr, v1.fold_2thr);
+    // The lanes do what the one-channel expressions do, operation for operation: max (x, lo)
+    // is _mm_max_ps (lo, x) and min (x, hi) _mm_min_ps (hi, x), NaN included.
+    const __m128 sign = _mm_set1_ps (-0.0f);
+    const __m128 one = _mm_set1_ps (1.0f), m_one = _mm_set1_ps (-1.0f);
+    const __m128 two = _mm_set1_ps (2.0f), m_two = _mm_set1_ps (-2.0f);
+    const __m128 half = _mm_set1_ps (0.5f);
+    const __m128 e_ofs = _mm_set1_ps (0.125f), fb_ofs = _mm_set1_ps (0.138671875f);
+    const auto abs4 = [sign] (__m128 x) { return _mm_andnot_ps (sign, x); };
+    const auto sat = [=] (__m128 s) {
+        s = _mm_min_ps (two, _mm_max_ps (m_two, s));
+        const __m128 d = _mm_sub_ps (_mm_min_ps (one, _mm_max_ps (m_one, s)), s);
+        return _mm_add_ps (s, _mm_mul_ps (_mm_mul_ps (half, d), abs4 (d)));
+    };
     const auto run = [&] (auto fold_fnc) {
         for (int i = 0; i < len; ++i)
         {
-            gain_sm += (gain_tgt - gain_sm) * gain_coef;
-            const float e = std::min (std::max (y4 + 0.125f, -1.0f), 1.0f);
-            const float fb = ((std::fabs (e) - e * e) * e + e - 0.138671875f) * k;
-            // |fb| stays below 11 and q_inv at most 1024: the truncation cannot overflow.
-            const float fq = std::trunc (fb * q_inv) * q_step;
-            const float t = buf[i] - (fb + (fq - fb) * q_mix);
+            gain_sm = _mm_add_ps (gain_sm, _mm_mul_ps (_mm_sub_ps (gain_tgt, gain_sm), gain_coef));
+            const __m128 e = _mm_min_ps (one, _mm_max_ps (m_one, _mm_add_ps (y4, e_ofs)));
+            const __m128 fb = _mm_mul_ps (
+                _mm_sub_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (abs4 (e), _mm_mul_ps (e, e)), e), e), fb_ofs), k);
+            // Truncation towards zero, the sign of a zero result kept; |fb q_inv| stays far
+            // below 2^31.
+            const __m128 fs = _mm_mul_ps (fb, q_inv);
+            const __m128 ft = _mm_or_ps (_mm_cvtepi32_ps (_mm_cvttps_epi32 (fs)), _mm_and_ps (sign, fs));
+            const __m128 fq = _mm_mul_ps (ft, q_step);
+            const __m128 t = _mm_sub_ps (buf[i], _mm_add_ps (fb, _mm_mul_ps (_mm_sub_ps (fq, fb), q_mix)));
             y3 = fold_fnc (y3);
-            const auto sat = [] (float s) {
-                // The curve peaks at +-1.5 for |s| = 2 and falls beyond: limited there so a
-                // state far out (high cutoff ratios at low rates) cannot grow quadratically.
-                s = std::min (std::max (s, -2.0f), 2.0f);
-                const float d = std::min (std::max (s, -1.0f), 1.0f) - s;
-                return s + 0.5f * d * std::fabs (d);
-            };
-            const float s1 = sat (y1), s2 = sat (y2), s3 = sat (y3), s4 = sat (y4);
-            y1 = (x_prev + t) * w - m * s1;
-            y2 = (y1 + s1) * w - m * s2;
-            y3 = (y2 + s2) * w - m * s3;
-            y4 = (y3 + s3) * w - m * s4;
+            const __m128 s1 = sat (y1), s2 = sat (y2), s3 = sat (y3), s4 = sat (y4);
+            y1 = _mm_sub_ps (_mm_mul_ps (_mm_add_ps (x_prev, t), w), _mm_mul_ps (m, s1));
+            y2 = _mm_sub_ps (_mm_mul_ps (_mm_add_ps (y1, s1), w), _mm_mul_ps (m, s2));
+            y3 = _mm_sub_ps (_mm_mul_ps (_mm_add_ps (y2, s2), w), _mm_mul_ps (m, s3));
+            y4 = _mm_sub_ps (_mm_mul_ps (_mm_add_ps (y3, s3), w), _mm_mul_ps (m, s4));
             x_prev = t;
-            buf[i] = y4 * gain_sm;
+            buf[i] = _mm_mul_ps (y4, gain_sm);
         }
     };
     switch (fold)
     {
     case SqueezerDesc::Fold_HARD:
-        run ([fold_thr] (float y) { return fold_hard (y, fold_thr); });
+        run ([=] (__m128 y) { return _mm_xor_ps (y, _mm_and_ps (_mm_cmpgt_ps (abs4 (y), fold_thr), sign)); });
         break;
     case SqueezerDesc::Fold_SOFT:
-        run ([fold_thr, fold_inv, fold_2thr] (float y) { return fold_soft (y, fold_thr, fold_inv, fold_2thr); });
+        run ([=] (__m128 y) {
+            const __m128 out = _mm_cmpgt_ps (abs4 (y), fold_thr);
+            const __m128 f = _mm_mul_ps (y, fold_inv);
+            const __m128 f2 = _mm_mul_ps (f, f);
+            const __m128 f4 = _mm_mul_ps (f2, f2);
+            const __m128 in = _mm_sub_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (one, _mm_mul_ps (f4, f4)), fold_2thr), f), y);
+            return _mm_or_ps (_mm_and_ps (out, _mm_xor_ps (y, sign)), _mm_andnot_ps (out, in));
+        });
         break;
     default:
-        run ([] (float y) { return y; });
+        run ([] (__m128 y) { return y; });
         break;
     }
-    v.y1 = y1;
-    v.y2 = y2;
-    v.y3 = y3;
-    v.y4 = y4;
-    v.x_prev = x_prev;
-    v.gain_sm = gain_sm;
+    alignas (16) float l[6][4];
+    _mm_store_ps (l[0], y1);
+    _mm_store_ps (l[1], y2);
+    _mm_store_ps (l[2], y3);
+    _mm_store_ps (l[3], y4);
+    _mm_store_ps (l[4], x_prev);
+    _mm_store_ps (l[5], gain_sm);
+    Variant* v[2] = { &v0, &v1 };
+    for (int c = 0; c < 2; ++c)
+    {
+        v[c]->y1 = l[0][c];
+        v[c]->y2 = l[1][c];
+        v[c]->y3 = l[2][c];
+        v[c]->y4 = l[3][c];
+        v[c]->x_prev = l[4][c];
+        v[c]->gain_sm = l[5][c];
+    }
 }
 
 int Squeezer::process_piece (const piapi::ProcInfo& proc)
@@ -245,7 +273,9 @@ int Squeezer::process_piece (const piapi::ProcInfo& proc)
             std::fill (proc.out_buf_arr[c], proc.out_buf_arr[c] + n_total, 0.0f);
         return proc.nbr_out_chn;
     }
-    float* const os = buf_4x + _down_align_len;
+    // Channel 1's lanes run on silence in mono; its variant keeps its state then.
+    Variant dummy = chn_arr[1].var[size_t (fold_type)];
+    Variant& v1 = (nbr_chn > 1) ? chn_arr[1].var[size_t (fold_type)] : dummy;
     for (int pos = 0; pos < n_total; pos += _sub_block_len)
     {
         const int n = std::min (_sub_block_len, n_total - pos);
@@ -256,23 +286,24 @@ int Squeezer::process_piece (const piapi::ProcInfo& proc)
         const float d1 = drive_old + (drive - drive_old) * a1;
         const float g0 = gain_out_old + (gain_out - gain_out_old) * a0;
         const float g1 = gain_out_old + (gain_out - gain_out_old) * a1;
+        const float step_d = (d1 - d0) / float (n);
         for (int c = 0; c < nbr_chn; ++c)
         {
-            Channel& chn = chn_arr[size_t (c)];
             const float* src = proc.in_buf_arr[c] + pos;
+            float* b = buf_1x[size_t (c)].data();
+            for (int i = 0; i < n; ++i)
+                b[i] = squeezer_detail::limit_nan_safe (src[i] * (d0 + step_d * float (i + 1)), 2.0f);
+        }
+        us.process_block (buf_4x, buf_1x[0].data(), (nbr_chn > 1) ? buf_1x[1].data() : nullptr, n);
+        run_variant_lanes (chn_arr[0].var[size_t (fold_type)], v1, fold_type, buf_4x, 4 * n);
+        ds.process_block (buf_1x[0].data(), (nbr_chn > 1) ? buf_1x[1].data() : nullptr, buf_4x, n);
+        const float step_g = (g1 - g0) / float (n);
+        for (int c = 0; c < nbr_chn; ++c)
+        {
+            const float* b = buf_1x[size_t (c)].data();
             float* dst = proc.out_buf_arr[c] + pos;
-            const float step_d = (d1 - d0) / float (n);
             for (int i = 0; i < n; ++i)
-                buf_1x[i] = squeezer_detail::limit_nan_safe (src[i] * (d0 + step_d * float (i + 1)), 2.0f);
-            chn.us.process_block (os, buf_1x, n);
-            run_variant (chn.var[size_t (fold_type)], fold_type, os, 4 * n);
-            // Down-sample from the held samples on; keep the newest for the next sub-block.
-            std::copy (std::begin (chn.down_align), std::end (chn.down_align), buf_4x);
-            std::copy (os + 4 * n - _down_align_len, os + 4 * n, std::begin (chn.down_align));
-            chn.ds.process_block (buf_1x, buf_4x, n);
-            const float step_g = (g1 - g0) / float (n);
-            for (int i = 0; i < n; ++i)
-                dst[i] = buf_1x[i] * (g0 + step_g * float (i + 1));
+                dst[i] = b[i] * (g0 + step_g * float (i + 1));
         }
     }
     drive_old = drive;

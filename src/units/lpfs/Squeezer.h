@@ -3,7 +3,7 @@
 // optional foldback of the third stage. The output is attenuated by the inverse of the drive.
 #pragma once
 
-#include "dsp/halfband/Oversampler4x.h"
+#include "dsp/halfband/Oversampler4xLanes.h"
 #include "units/lpfs/SqueezerDesc.h"
 #include "units/scheme/UnitScheme.h"
 #include "dsp/vbase/util/Notification.h"
@@ -53,13 +53,10 @@ public:
         void clear_buffers() noexcept;
     };
 
-    /// One channel: its samplers, the three variants and the held samples.
-    struct alignas (16) Channel
+    /// One channel: the three variants.
+    struct Channel
     {
-        dsp::iir::Upsampler4xSimd<_nbr_coef_42, _nbr_coef_21> us;
-        dsp::iir::Downsampler4xSimd<_nbr_coef_42, _nbr_coef_21> ds;
         std::array<Variant, SqueezerDesc::Fold_NBR_ELT> var;
-        float down_align[_down_align_len] = {};
     };
 
     /// Defaults: cutoff 5120 Hz, resonance 0.25, colour 0.75, drive 4, foldback Hard; 10 ms
@@ -102,7 +99,8 @@ private:
     void update_filter();
     void update_colour();
     void update_drive();
-    static void run_variant (Variant& v, int fold, float* buf, int len) noexcept;
+    /// Runs the variants of both channels side by side on lanes 0 and 1 of the lane samples.
+    static void run_variant_lanes (Variant& v0, Variant& v1, int fold, __m128* buf, int len) noexcept;
 
     vbase::util::NotificationFlagCascadeSingle param_change_flag_flt;
     vbase::util::NotificationFlagCascadeSingle param_change_flag_colour;
@@ -115,9 +113,12 @@ private:
     float drive_old = 1;
     float gain_out_old = 1;
     std::array<Channel, 2> chn_arr;
-    alignas (16) float buf_1x[_sub_block_len] = {};
-    // The oversampled sub-block after the held samples.
-    alignas (16) float buf_4x[_down_align_len + 4 * _sub_block_len + 1] = {};
+    // Both channels' samplers; the down-sampler holds its input back by _down_align_len.
+    dsp::iir::Upsampler4xLanes<_nbr_coef_42, _nbr_coef_21> us;
+    dsp::iir::Downsampler4xLanes<_nbr_coef_42, _nbr_coef_21, _down_align_len> ds;
+    alignas (16) std::array<std::array<float, _sub_block_len>, 2> buf_1x {};
+    // The oversampled sub-block, channel 0 on lane 0, channel 1 on lane 1.
+    alignas (16) __m128 buf_4x[4 * _sub_block_len] = {};
 };
 
 } // namespace vad::pi::lpfs

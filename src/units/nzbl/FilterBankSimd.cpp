@@ -29,6 +29,8 @@ constexpr float _split_freq[FilterBankSimd::_nbr_split] = { 1000, 250, 4000, 125
 constexpr float _env_ref_freq[FilterBankSimd::_nbr_bands] = { 30, 125, 250, 500, 1000, 2000, 4000, 8000 };
 // Highest share of the rate a crossover may be designed at.
 constexpr float _max_freq_ratio = 0.49f;
+// Place of each band in the analysis's eight sums per segment.
+constexpr int _band_lane[FilterBankSimd::_nbr_bands] = { 0, 2, 1, 3, 4, 6, 5, 7 };
 
 // (1 - c)^n by repeated squaring.
 inline float pow_int (float v, int n) noexcept
@@ -81,58 +83,154 @@ inline __m128 run_stage_so (FilterBankSimd::Stage& s, __m128 x) noexcept
     return y;
 }
 
-// The bank's sections and the values handed from each level to the next.
+// The bank's sections, the values handed from each level to the next, and the block buffers
+// between the passes. A pass runs the levels FIRST..LAST skewed: in step i, level k works on
+// sample i - (k - FIRST) from what level k - 1 left in the step before, so a step carries no
+// chain through its levels and they overlap.
 struct BankPipe
 {
     std::array<FilterBankSimd::Stage, FilterBankSimd::_nbr_stages> st;
-    __m128 p1, p2, p3, p4, p5, p6;
+    __m128 p[_nbr_levels];
+    const float* src;
+    float* const* out;
+    float* mid;
 
-    // Step i: level k (lo <= k <= hi) processes sample i - k.
-    inline __attribute__ ((always_inline)) void step (const float src[], float* const out[], int i, int lo, int hi) noexcept
+    template <int FIRST, int LAST, int K>
+    inline __attribute__ ((always_inline)) __m128 input (int i) const noexcept
+    {
+        if constexpr (K != FIRST)
+            return p[K];
+        else if constexpr (K == 0)
+            return _mm_set1_ps (0.125f * src[i]);
+        else
+            return _mm_load_ps (mid + 4 * i);
+    }
+
+    template <int FIRST, int LAST, int K>
+    inline __attribute__ ((always_inline)) void output (int j, __m128 v) noexcept
+    {
+        if constexpr (K == LAST)
+            _mm_store_ps (mid + 4 * j, v);
+        else
+            p[K + 1] = v;
+    }
+
+    // Stage 7 on [LL, LH, LL, LH], stage 8 on [HL, HH, HL, HH]; lo = [band 0, band 2, band 1,
+    // band 3], hi = [band 4, band 6, band 5, band 7].
+    inline __attribute__ ((always_inline)) void last_level (__m128 x, __m128& lo4, __m128& hi4) noexcept
     {
         const __m128 sign = _mm_setr_ps (1, 1, -1, -1);
-        if (lo <= 6 && 6 <= hi)
+        lo4 = run_stage (st[6], shuffle<0, 2, 0, 2> (x));
+        hi4 = run_stage (st[7], shuffle<1, 3, 1, 3> (x));
+        lo4 = _mm_add_ps (shuffle<0, 1, 0, 1> (lo4), _mm_mul_ps (shuffle<2, 3, 2, 3> (lo4), sign));
+        hi4 = _mm_add_ps (shuffle<0, 1, 0, 1> (hi4), _mm_mul_ps (shuffle<2, 3, 2, 3> (hi4), sign));
+    }
+
+    inline __attribute__ ((always_inline)) void store_bands (int j, __m128 lo4, __m128 hi4) const noexcept
+    {
+        alignas (16) float l4[4], h4[4];
+        _mm_store_ps (l4, lo4);
+        _mm_store_ps (h4, hi4);
+        out[0][j] = l4[0];
+        out[2][j] = l4[1];
+        out[1][j] = l4[2];
+        out[3][j] = l4[3];
+        out[4][j] = h4[0];
+        out[6][j] = h4[1];
+        out[5][j] = h4[2];
+        out[7][j] = h4[3];
+    }
+
+    template <int FIRST, int LAST, int K>
+    inline __attribute__ ((always_inline)) void level (int i, int lo, int hi) noexcept
+    {
+        if constexpr (FIRST <= K && K <= LAST)
         {
-            // Stage 7 on [LL, LH, LL, LH], stage 8 on [HL, HH, HL, HH].
-            __m128 lo4 = run_stage (st[6], shuffle<0, 2, 0, 2> (p6));
-            __m128 hi4 = run_stage (st[7], shuffle<1, 3, 1, 3> (p6));
-            lo4 = _mm_add_ps (shuffle<0, 1, 0, 1> (lo4), _mm_mul_ps (shuffle<2, 3, 2, 3> (lo4), sign));
-            hi4 = _mm_add_ps (shuffle<0, 1, 0, 1> (hi4), _mm_mul_ps (shuffle<2, 3, 2, 3> (hi4), sign));
-            alignas (16) float l4[4], h4[4];
-            _mm_store_ps (l4, lo4);
-            _mm_store_ps (h4, hi4);
-            // lo = [band 0, band 2, band 1, band 3], hi = [band 4, band 6, band 5, band 7].
-            const int j = i - 6;
-            out[0][j] = l4[0];
-            out[2][j] = l4[1];
-            out[1][j] = l4[2];
-            out[3][j] = l4[3];
-            out[4][j] = h4[0];
-            out[6][j] = h4[1];
-            out[5][j] = h4[2];
-            out[7][j] = h4[3];
+            if (!(lo <= K && K <= hi))
+                return;
+            const int j = i - (K - FIRST);
+            const __m128 x = input<FIRST, LAST, K> (j);
+            const __m128 sign = _mm_setr_ps (1, 1, -1, -1);
+            if constexpr (K == 0)
+            {
+                // Stage 1: [P, -, Q, -] -> [L, -, H, -]; L and H then go through their
+                // compensation sections on lanes 0 and 2.
+                const __m128 v = run_stage (st[0], x);
+                output<FIRST, LAST, K> (j, _mm_add_ps (shuffle<0, 0, 0, 0> (v), _mm_mul_ps (shuffle<2, 2, 2, 2> (v), sign)));
+            }
+            else if constexpr (K == 1 || K == 2)
+                output<FIRST, LAST, K> (j, run_stage_so (st[size_t (K)], x));
+            else if constexpr (K == 3)
+                output<FIRST, LAST, K> (j, shuffle<0, 2, 0, 2> (run_stage_so (st[3], x)));
+            else if constexpr (K == 4)
+            {
+                // Stage 5 on [L, H, L, H] -> [LL, HL, LH, HH].
+                const __m128 v = run_stage (st[4], x);
+                output<FIRST, LAST, K> (j, _mm_add_ps (shuffle<0, 1, 0, 1> (v), _mm_mul_ps (shuffle<2, 3, 2, 3> (v), sign)));
+            }
+            else if constexpr (K == 5)
+                output<FIRST, LAST, K> (j, run_stage_so (st[5], x));
+            else
+            {
+                __m128 lo4, hi4;
+                last_level (x, lo4, hi4);
+                store_bands (j, lo4, hi4);
+            }
         }
-        if (lo <= 5 && 5 <= hi)
-            p6 = run_stage_so (st[5], p5);
-        if (lo <= 4 && 4 <= hi)
+    }
+
+    // Step i of the pass: levels lo..hi (of FIRST..LAST) are active. The deepest goes first so
+    // that each level reads what its predecessor left in the step before.
+    template <int FIRST, int LAST>
+    inline __attribute__ ((always_inline)) void step (int i, int lo, int hi) noexcept
+    {
+        level<FIRST, LAST, 6> (i, lo, hi);
+        level<FIRST, LAST, 5> (i, lo, hi);
+        level<FIRST, LAST, 4> (i, lo, hi);
+        level<FIRST, LAST, 3> (i, lo, hi);
+        level<FIRST, LAST, 2> (i, lo, hi);
+        level<FIRST, LAST, 1> (i, lo, hi);
+        level<FIRST, LAST, 0> (i, lo, hi);
+    }
+
+    // The last level on every sample of the block, with each 64-sample segment's sums of
+    // squares per band in seg_sum (8 per segment, bands in the order 0, 2, 1, 3, 4, 6, 5, 7).
+    void run_last (int nbr_spl, float seg_sum[]) noexcept
+    {
+        for (int pos = 0, seg = 0; pos < nbr_spl; pos += FilterBankSimd::_seg_len, ++seg)
         {
-            // Stage 5 on [L, H, L, H] -> [LL, HL, LH, HH].
-            const __m128 v = run_stage (st[4], p4);
-            p5 = _mm_add_ps (shuffle<0, 1, 0, 1> (v), _mm_mul_ps (shuffle<2, 3, 2, 3> (v), sign));
+            const int end = std::min (pos + FilterBankSimd::_seg_len, nbr_spl);
+            __m128 sum_lo = _mm_setzero_ps();
+            __m128 sum_hi = _mm_setzero_ps();
+            for (int j = pos; j < end; ++j)
+            {
+                __m128 lo4, hi4;
+                last_level (_mm_load_ps (mid + 4 * j), lo4, hi4);
+                sum_lo = _mm_add_ps (sum_lo, _mm_mul_ps (lo4, lo4));
+                sum_hi = _mm_add_ps (sum_hi, _mm_mul_ps (hi4, hi4));
+                store_bands (j, lo4, hi4);
+            }
+            _mm_storeu_ps (seg_sum + 8 * seg, sum_lo);
+            _mm_storeu_ps (seg_sum + 8 * seg + 4, sum_hi);
         }
-        if (lo <= 3 && 3 <= hi)
-            p4 = shuffle<0, 2, 0, 2> (run_stage_so (st[3], p3));
-        if (lo <= 2 && 2 <= hi)
-            p3 = run_stage_so (st[2], p2);
-        if (lo <= 1 && 1 <= hi)
-            p2 = run_stage_so (st[1], p1);
-        if (lo <= 0 && 0 <= hi)
-        {
-            // Stage 1: [P, -, Q, -] -> [L, -, H, -]; L and H then go through their
-            // compensation sections on lanes 0 and 2.
-            const __m128 v = run_stage (st[0], _mm_set1_ps (0.125f * src[i]));
-            p1 = _mm_add_ps (shuffle<0, 0, 0, 0> (v), _mm_mul_ps (shuffle<2, 2, 2, 2> (v), sign));
-        }
+    }
+
+    template <int FIRST, int LAST>
+    void run_pass (int nbr_spl) noexcept
+    {
+        constexpr int depth = LAST - FIRST;
+        const int nbr_steps = nbr_spl + depth;
+        const int full_beg = std::min (depth, nbr_steps);
+        const int full_end = std::max (full_beg, nbr_spl);
+        const auto edge = [this, nbr_spl, depth] (int i) {
+            step<FIRST, LAST> (i, FIRST + std::max (0, i - nbr_spl + 1), FIRST + std::min (i, depth));
+        };
+        for (int i = 0; i < full_beg; ++i)
+            edge (i);
+        for (int i = full_beg; i < full_end; ++i)
+            step<FIRST, LAST> (i, FIRST, LAST);
+        for (int i = full_end; i < nbr_steps; ++i)
+            edge (i);
     }
 };
 } // namespace filter_bank_detail
@@ -252,6 +350,8 @@ int FilterBankSimd::reset (double fs, int max_len, bool want_latency)
         band.coef_atk = scheme::one_pole_coef (band.atk_time, sample_freq);
         band.coef_rls = scheme::one_pole_coef (band.rls_time, sample_freq);
     }
+    mid.assign (size_t (std::max (max_len, 1)) * 4, 0.0f);
+    seg_sum.assign (size_t ((max_len + _seg_len - 1) / _seg_len + 1) * _nbr_bands, 0.0f);
     design_all();
     clear_buffers();
     if (!want_latency)
@@ -273,37 +373,27 @@ void FilterBankSimd::clear_buffers() noexcept
 void FilterBankSimd::analyse_block (const float src[], int nbr_spl) noexcept
 {
     using namespace filter_bank_detail;
-    // The seven levels of the tree run skewed: in step i, level k works on sample i - k from what
-    // level k - 1 left in the step before, so the steps carry no chain through the whole tree and
-    // the levels overlap. The sections live in locals for the block (the band stores could alias
-    // them otherwise).
-    BankPipe p { stages, {}, {}, {}, {}, {}, {} };
-    float* out[_nbr_bands];
+    // Two skewed passes over the block, levels 0..2 and 3..5, then the last level, with the sections in locals for the
+    // block (the band stores could alias them otherwise).
+    std::array<float*, _nbr_bands> out;
     for (int b = 0; b < _nbr_bands; ++b)
-        out[b] = bands[size_t (b)].buf.data();
-    const int nbr_steps = nbr_spl + _nbr_levels - 1;
-    const int full_beg = std::min (_nbr_levels - 1, nbr_steps);
-    const int full_end = std::max (full_beg, nbr_spl);
-    for (int i = 0; i < full_beg; ++i)
-        p.step (src, out, i, std::max (0, i - nbr_spl + 1), std::min (i, _nbr_levels - 1));
-    for (int i = full_beg; i < full_end; ++i)
-        p.step (src, out, i, 0, _nbr_levels - 1);
-    for (int i = full_end; i < nbr_steps; ++i)
-        p.step (src, out, i, std::max (0, i - nbr_spl + 1), std::min (i, _nbr_levels - 1));
+        out[size_t (b)] = bands[size_t (b)].buf.data();
+    BankPipe p { stages, {}, src, out.data(), mid.data() };
+    p.run_pass<0, 2> (nbr_spl);
+    p.run_pass<3, 5> (nbr_spl);
+    p.run_last (nbr_spl, seg_sum.data());
     stages = p.st;
 }
 
 void FilterBankSimd::update_envelope (int b, int nbr_spl, float& lvl_beg, float& lvl_end) noexcept
 {
+    using namespace filter_bank_detail;
     Band& band = bands[size_t (b)];
     lvl_beg = band.env;
     for (int pos = 0; pos < nbr_spl; pos += _seg_len)
     {
         const int len = std::min (_seg_len, nbr_spl - pos);
-        const float* x = band.buf.data() + pos;
-        float sum = 0;
-        for (int j = 0; j < len; ++j)
-            sum += x[j] * x[j];
+        const float sum = seg_sum[size_t (pos / _seg_len * _nbr_bands + _band_lane[b])];
         const float ms = sum / float (len);
         const float diff = ms - band.env;
         const float coef = (diff >= 0) ? band.coef_atk : band.coef_rls;

@@ -54,7 +54,8 @@ public:
     void clear_buffers() noexcept;
     /// Fills the eight band buffers with n samples of src (n at most the reset's block length).
     void analyse_block (const float src[], int nbr_spl) noexcept;
-    /// Updates band b's envelope from its buffer; the levels before and after the last sub-block.
+    /// Updates band b's envelope from the last analysed block (nbr_spl as given to analyse_block);
+    /// the levels before and after the last sub-block.
     void update_envelope (int band, int nbr_spl, float& lvl_beg, float& lvl_end) noexcept;
 
     /// The group delay at 700 Hz of the seven 1.5-damped sections, in samples.
@@ -87,6 +88,10 @@ private:
     std::array<Xover, _nbr_split> xovers {};
     std::array<Stage, _nbr_stages> stages {};
     std::array<Band, _nbr_bands> bands;
+    // Between the passes of the analysis: the level-3 output of every sample of the block.
+    std::vector<float, vbase::AllocAlign<float, 16>> mid;
+    // The sums of squares of each band's 64-sample segments in the last analysed block.
+    std::vector<float> seg_sum;
 };
 
 } // namespace vad::pi::nzbl

@@ -3,6 +3,7 @@
 #include "units/scheme/SchemeMath.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <cmath>
 
 namespace vad::pi::phase2
@@ -91,11 +92,10 @@ dsp::ctrl::lfo::LfoModule::Type Phaser2::waveform_to_type(int index) noexcept
     return table[index];
 }
 
-void Phaser2::reset_unit(int max_len, int& latency)
+void Phaser2::reset_unit(int /*max_len*/, int& latency)
 {
     latency = 0;
     lfo.set_sample_freq(sample_freq);
-    wet_buf.assign(size_t((max_len + 3) & ~3), 0.0f);
     for (auto* f : { &param_change_flag_main, &param_change_flag_freq, &param_change_flag_lfo,
                      &param_change_flag_lfo_speed, &param_change_flag_lfo_shape, &param_change_flag_phase,
                      &param_change_flag_lfo_out, &param_change_flag_lfo_type })
@@ -197,25 +197,40 @@ int Phaser2::process_piece(const piapi::ProcInfo& p)
         const float f = scheme::pow2_quick(t);
         const float a_tgt = compute_coef(f, inv_fs);
         const float s = (a_tgt - a) / float(len);
-        for (int c = 0; c < nc; ++c)
-        {
-            Channel& ch = chn_arr[size_t(c)];
-            const float* in = p.in_buf_arr[c] + pos;
-            float* out = p.out_buf_arr[c] + pos;
-            const int src = fdbk_src - 1;
+        // The channels side by side, sample by sample: their chains overlap. Without feedback
+        // the feedback term adds nothing (a zero gain times the bounded state) and leaves the
+        // sample's input off the previous sample's chain.
+        const int src = fdbk_src - 1;
+        float wet[2][64];
+        const auto run = [&](auto with_fdbk) {
             for (int j = 0; j < len; ++j)
             {
-                float u = ch.fdbk_state * fdbk_gain + in[j] + 0.1f;
-                u = std::min(std::max(u, -1.875f), 1.875f);
-                const float w = saturate(u);
-                wet_buf[size_t(j)] = ch.chain.process_sample(w, a + float(j) * s, ch.x1);
-                ch.fdbk_state = ch.chain[src].state;
+                const float c_j = a + float(j) * s;
+                for (int c = 0; c < nc; ++c)
+                {
+                    Channel& ch = chn_arr[size_t(c)];
+                    const float x = p.in_buf_arr[c][pos + j];
+                    float u = with_fdbk ? ch.fdbk_state * fdbk_gain + x + 0.1f : x + 0.1f;
+                    u = std::min(std::max(u, -1.875f), 1.875f);
+                    const float w = saturate(u);
+                    wet[c][j] = ch.chain.process_sample(w, c_j, ch.x1);
+                    ch.fdbk_state = ch.chain[src].state;
+                }
             }
+        };
+        if (fdbk_gain == 0.0f)
+            run(std::false_type{});
+        else
+            run(std::true_type{});
+        for (int c = 0; c < nc; ++c)
+        {
+            const float* in = p.in_buf_arr[c] + pos;
+            float* out = p.out_buf_arr[c] + pos;
             for (int j = 0; j < len; ++j)
             {
                 const float xf = mix_prev + dmix * float(pos + j);
                 const float dry = in[j];
-                out[j] = dry + (wet_buf[size_t(j)] - dry) * xf;
+                out[j] = dry + (wet[c][j] - dry) * xf;
             }
         }
         a += float(len) * s;

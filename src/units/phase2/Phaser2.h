@@ -73,7 +73,6 @@ private:
     float fdbk_gain = 0.0f;
     float mix = 0.5f;
     std::array<Channel, 2> chn_arr;
-    std::vector<float> wet_buf;
     /// Wet amount at the end of the last piece (start of the next cross-fade ramp).
     float mix_prev = 0.5f;
 };
