@@ -15,8 +15,7 @@ namespace kalb_gui_posts
 {
 void free_text (COMMAND_POST& record)
 {
-    delete[] record.text;
-    record.text = nullptr;
+    COMMAND_POST_free_text (record);
 }
 
 juce::String text_of (const COMMAND_POST& record)

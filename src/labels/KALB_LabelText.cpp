@@ -65,11 +65,21 @@ void append_word (juce::String& text, const char* word)
     if (word == nullptr || *word == 0)
         return;
 
+    // With no translation installed a word is its own text: appended in place, so a caller's
+    // string with room to spare (the audio thread's label feed) takes it without allocating.
+    if (juce::LocalisedStrings::getCurrentMappings() == nullptr)
+    {
+        append_ascii (text, word, word + std::strlen (word));
+        return;
+    }
+
     text += juce::translate (word);
 }
 
 void append_utf8 (juce::String& text, const char* utf8)
 {
-    text += juce::String::fromUTF8 (utf8);
+    if (utf8 == nullptr)
+        return;
+    text.appendCharPointer (juce::CharPointer_UTF8 (utf8), juce::CharPointer_UTF8 (utf8 + std::strlen (utf8)));
 }
 } // namespace KALB_LabelText

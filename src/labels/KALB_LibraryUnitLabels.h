@@ -25,3 +25,7 @@ int UNIT_get_MR_String_from_Norm (
 /// without writing for an index outside the parameters.
 int UNIT_get_MR_String_from_Desc (const vad::piapi::PluginDescInterface& desc, int paramIndex, float normValue,
                                   char* nameOut, char* textOut);
+
+/// Takes the unit texts of every built library unit's parameters once (the processor's
+/// constructor calls it after the descriptors are built), so a value text allocates nothing.
+void UNIT_prepare_library_labels();

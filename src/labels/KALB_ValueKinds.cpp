@@ -63,7 +63,9 @@ void append_library_label (juce::String& text, int code, float x)
     if (UNIT_get_MR_String_from_Norm (unitType, paramIndex, x, nullptr, buffer) < 0)
         return;
 
-    text += juce::String::fromUTF8 (buffer, (int)strnlen (buffer, sizeof (buffer)));
+    // Appended in place (an empty string would otherwise take over a new buffer of its own).
+    text.appendCharPointer (juce::CharPointer_UTF8 (buffer),
+                            juce::CharPointer_UTF8 (buffer + strnlen (buffer, sizeof (buffer))));
 }
 
 // The seven kinds whose front-panel text differs from the long one. Returns false for the others.

@@ -3,12 +3,26 @@
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG.h"
 #include "engine/chain/ChainPayloads.h"
+#include "shell/CommandPool.h"
 #include "shell/KALBAudioProcessor.h"
 
 #include <cstring>
 
 namespace
 {
+// Bytes of `source` that fit in `capacity` bytes with the terminator, cut on a whole UTF-8 character.
+int COMMAND_POST_cut_length (const char* source, int capacity)
+{
+    int length = 0;
+    while (length < capacity - 1 && source[length] != 0)
+        ++length;
+    if (length == capacity - 1 && source[length] != 0)
+        // Step back over UTF-8 continuation bytes so no character is split.
+        while (length > 0 && (static_cast<unsigned char> (source[length]) & 0xC0) == 0x80)
+            --length;
+    return length;
+}
+
 void free_shape_store (void* p) { delete static_cast<KALB_SHAPE_Store*> (p); }
 
 void free_payload (COMMAND_POST& record)
@@ -63,9 +77,46 @@ void COMMAND_POST_free (COMMAND_POST** slot)
 
     COMMAND_POST* record = *slot;
     free_owned_payloads (*record);
-    delete[] record->text;
-    delete record;
+    COMMAND_POST_free_text (*record);
+    KALB_COMMAND_POOL::instance().give_back (record);
     *slot = nullptr;
+}
+
+COMMAND_POST* COMMAND_POST_new()
+{
+    return KALB_COMMAND_POOL::instance().take();
+}
+
+void COMMAND_POST_reset (COMMAND_POST& record)
+{
+    record.sender = false;
+    record.code = 0;
+    record.pending = true;
+    record.id0 = record.id1 = record.id2 = record.id3 = 0;
+    record.f0 = record.f1 = record.f2 = record.f3 = 0;
+    record.i0 = record.i1 = record.i2 = record.i3 = 0;
+    record.payload = nullptr;
+    record.text = nullptr;
+    record.payload2 = nullptr;
+    record.text_storage[0] = 0;
+}
+
+void COMMAND_POST_free_text (COMMAND_POST& record)
+{
+    if (record.text != record.text_storage)
+        delete[] record.text;
+    record.text = nullptr;
+}
+
+void COMMAND_POST_set_text (COMMAND_POST& record, const char* source)
+{
+    COMMAND_POST_free_text (record);
+    if (source == nullptr)
+        return;
+    const int length = COMMAND_POST_cut_length (source, COMMAND_POST::kTextCapacity);
+    std::memcpy (record.text_storage, source, (size_t) length);
+    record.text_storage[length] = 0;
+    record.text = record.text_storage;
 }
 
 char* COMMAND_POST_copy_text (const char* source, int capacity)
@@ -73,14 +124,7 @@ char* COMMAND_POST_copy_text (const char* source, int capacity)
     if (source == nullptr || capacity <= 0)
         return nullptr;
 
-    auto length = (int) std::strlen (source);
-    if (length > capacity - 1)
-    {
-        length = capacity - 1;
-        // Step back over UTF-8 continuation bytes so no character is split.
-        while (length > 0 && (static_cast<unsigned char> (source[length]) & 0xC0) == 0x80)
-            --length;
-    }
+    const int length = COMMAND_POST_cut_length (source, capacity);
     auto* text = new char[(size_t) length + 1];
     std::memcpy (text, source, (size_t) length);
     text[length] = 0;
@@ -89,7 +133,7 @@ char* COMMAND_POST_copy_text (const char* source, int capacity)
 
 POST_COMMAND::POST_COMMAND() : queue (new std::vector<COMMAND_POST*>())
 {
-    queue->reserve (64);
+    queue->reserve ((std::size_t) kReservedPosts);
 }
 
 POST_COMMAND::~POST_COMMAND()
@@ -103,7 +147,19 @@ POST_COMMAND::~POST_COMMAND()
 void POST_COMMAND::___POST (bool sender, int code, bool, int id0, int id1, int id2, int id3, float f0, float f1,
                             float f2, int i0, int i1, int i2, void* payload, char* text)
 {
-    auto* record = new COMMAND_POST();
+    append_record (sender, code, id0, id1, id2, id3, f0, f1, f2, i0, i1, i2, payload)->text = text;
+}
+
+void POST_COMMAND::___POST_COPY_TEXT (bool sender, int code, int id0, int id1, int id2, int id3, float f0, float f1,
+                                      float f2, int i0, int i1, int i2, void* payload, const char* text)
+{
+    COMMAND_POST_set_text (*append_record (sender, code, id0, id1, id2, id3, f0, f1, f2, i0, i1, i2, payload), text);
+}
+
+COMMAND_POST* POST_COMMAND::append_record (bool sender, int code, int id0, int id1, int id2, int id3, float f0,
+                                           float f1, float f2, int i0, int i1, int i2, void* payload)
+{
+    auto* record = COMMAND_POST_new();
     record->sender = sender;
     record->code = code;
     record->id0 = id0;
@@ -117,8 +173,8 @@ void POST_COMMAND::___POST (bool sender, int code, bool, int id0, int id1, int i
     record->i1 = i1;
     record->i2 = i2;
     record->payload = payload;
-    record->text = text;
     queue->push_back (record);
+    return record;
 }
 
 void POST_COMMAND::___POST_4VALUE (bool sender, int code, bool merge, int id0, int id1, int id2, int id3, float f0,
@@ -141,7 +197,7 @@ void POST_COMMAND::___POST_4VALUE (bool sender, int code, bool merge, int id0, i
             record->i1 = i1;
             record->i2 = i2;
             record->i3 = i3;
-            delete[] record->text;
+            COMMAND_POST_free_text (*record);
             record->text = text;
 
             // The merged record keeps its own payloads; the new ones would otherwise leak.

@@ -1,4 +1,7 @@
 #include "shell/KALBAudioProcessor.h"
+#include "shell/CommandPool.h"
+#include "engine/chain/KnobFeedPayloads.h"
+#include "labels/KALB_LibraryUnitLabels.h"
 
 #include "effects/LibraryUnitRegistry.h"
 #include "engine/chain/Engine_FX_Chain.h"
@@ -46,6 +49,12 @@ KALBAudioProcessor::KALBAudioProcessor()
         }
     }
 
+    // The command records come from the process's pool, built here off the audio thread; the
+    // processor's own queue takes a full pool's worth of posts without growing.
+    KALB_COMMAND_POOL::instance();
+    KALB_KNOB_ANIMATION::prepare_pool();
+    reserve_posts (KALB_COMMAND_POOL::capacity);
+
     // Room for a full ring batch each, so a pump never grows them on the audio thread.
     incoming = new std::vector<COMMAND_POST*>();
     outgoing = new std::vector<COMMAND_POST*>();
@@ -60,6 +69,7 @@ KALBAudioProcessor::KALBAudioProcessor()
     // descriptors there.
     library_unit_prepare_tables();
     library_unit_prepare_descs();
+    UNIT_prepare_library_labels();
 
     sg_processor_pool = new std::vector<SG_Processor*>();
     for (int i = 0; i < pooled_evaluators; ++i)

@@ -57,6 +57,7 @@ Engine_FX_Chain::Engine_FX_Chain (int rackId, int levelId, int effectIndex, fast
     CHILD_LIST = new std::vector<Engine_FX_Chain*>();
     SG_PROC_CHAIN_LIST = new std::vector<SG_Processor*>();
     editor_update = new SG_EDITOR_SGC_FOR_GUI_UPDATE();
+    label_scratch.preallocateBytes (512); // the longest label text is far shorter
     if (evaluatorPool != nullptr)
         pool_plain_entries = *evaluatorPool;
 

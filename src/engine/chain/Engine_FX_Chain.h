@@ -321,6 +321,12 @@ public:
     int get_preset_master_position (SG* node);
 
 private:
+    /// Posts 521 with a copy of `text` in the record (null: no text) for the master knob with these ids.
+    void post_master_label (int rack, int level, int effect, int generator, const char* text, bool flag);
+
+    /// The label feed's text, with room made at construction so that forming a label allocates nothing.
+    juce::String label_scratch;
+
     void reset_evaluator_pool (const std::vector<SG_Processor*>* freed);
     int count_slots() const;
     void reserve_evaluation_lists();

@@ -96,21 +96,17 @@ int scale_mask (int scale)
     return mask;
 }
 
-// A new 128-byte array holding source cut to at most 127 bytes, never inside a UTF-8 character.
-char* copy_label_text (const char* source)
+// Empties the label feed's text and keeps its room; a text that shares its buffer with another
+// string (a translation handed over whole) is let go instead of written over.
+void clear_label_scratch (juce::String& text)
 {
-    auto* text = new char[kLabelBytes];
-    std::memset (text, 0, kLabelBytes);
-    if (source == nullptr)
-        return text;
-    int length = 0;
-    while (length < kLabelBytes - 1 && source[length] != 0)
-        ++length;
-    if (length == kLabelBytes - 1 && source[length] != 0)
-        while (length > 0 && (static_cast<unsigned char> (source[length]) & 0xC0) == 0x80)
-            --length; // source[length] continues a character that would be cut: drop all of it
-    std::memcpy (text, source, (size_t) length);
-    return text;
+    if (text.getReferenceCount() == 1)
+        text.getCharPointer().writeNull();
+    else
+    {
+        text = juce::String();
+        text.preallocateBytes (512);
+    }
 }
 
 // The shape nearest to a morph value among `count` shapes, as the morph position of that shape:
@@ -249,8 +245,8 @@ void Engine_FX_Chain::Send_Label_Value_for_this_sg (SG* node, bool flag, bool)
     d.last_label_code = code;
     d.last_label_value = value;
 
-    juce::String text;
-    UNIT_get_LABEL (false, text, code, value);
+    clear_label_scratch (label_scratch);
+    UNIT_get_LABEL (false, label_scratch, code, value);
 
     if (! d.SG_IS_CONNECTED_TO_MASTER || MASTER_SG_LIST == nullptr)
         return;
@@ -261,8 +257,7 @@ void Engine_FX_Chain::Send_Label_Value_for_this_sg (SG* node, bool flag, bool)
         const SG_DATA& md = *m->data;
         if (md.ID_RK == d.ID_RK && md.ID_LV == d.ID_LV && md.ID_FX == d.ID_FX && md.ID_SG == d.ID_SG)
         {
-            FX_SG_MASTER_KNOB_send_Label_Value_to_GUI (d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, false,
-                                                       copy_label_text (text.toRawUTF8()), flag, false);
+            post_master_label (d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, label_scratch.toRawUTF8(), flag);
             return;
         }
     }
@@ -277,16 +272,21 @@ void Engine_FX_Chain::FX_SG_MASTER_KNOB_send_Label_Value_to_GUI (int rackId, int
         text = nullptr;
     }
 
+    post_master_label (rackId, levelId, effect, generator, text, flag);
+    delete[] text;
+}
+
+void Engine_FX_Chain::post_master_label (int rackId, int levelId, int effect, int generator, const char* text, bool flag)
+{
     const int position = find_master_position (rackId, levelId, effect, generator);
     if (position >= 0 && MASTER_SG_LIST != nullptr && position < (int) MASTER_SG_LIST->size())
         if (const SG* m = (*MASTER_SG_LIST)[(size_t) position])
         {
             const SG_DATA& md = *m->data;
-            ___POST (false, 521, false, md.ID_RK, md.ID_LV, md.ID_FX, md.ID_SG, 0.0f, 0.0f, 0.0f, position,
-                     flag ? 1 : 0, 0, nullptr, text != nullptr ? copy_label_text (text) : nullptr);
+            static_assert (COMMAND_POST::kTextCapacity == kLabelBytes, "a label travels whole in the record");
+            ___POST_COPY_TEXT (false, 521, md.ID_RK, md.ID_LV, md.ID_FX, md.ID_SG, 0.0f, 0.0f, 0.0f, position,
+                               flag ? 1 : 0, 0, nullptr, text);
         }
-
-    delete[] text;
 }
 
 void Engine_FX_Chain::SG_EDITOR_SGC_Set_Value_from_GUI_UP (SG* node, int port, float value)

@@ -6,6 +6,7 @@
 
 #include "modulation/SG_Processor.h"
 
+#include <cstddef>
 #include <cstdint>
 
 /// The animation state of a master knob (payload2 of code 514): the source node's display feed
@@ -19,6 +20,15 @@ struct KALB_KNOB_ANIMATION
     bool feed_flag = false;   ///< the display feed's first flag
     bool playing = false;     ///< the transport's playing flag (false without a position)
     int32_t spare = 0;        ///< always 0
+
+    /// Records come from a fixed store made at start-up (the knob feed makes them on the audio
+    /// thread); any delete gives them back.
+    static void* operator new (std::size_t size);
+    static void operator delete (void* p) noexcept;
+    /// Animation records handed out from the heap because the store was empty.
+    static int64_t get_heap_fallback_count();
+    /// Builds the store; the processor's constructor calls it, off the audio thread.
+    static void prepare_pool();
 };
 
 /// The shape editor's view of the shown node (payload of code 562): a copy of the chain's editor
