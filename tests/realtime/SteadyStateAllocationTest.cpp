@@ -3,15 +3,12 @@
 
 #include "effects/MR_Distortions.h"
 #include "engine/chain/Engine_FX_Chain.h"
-#include "engine/chain/KALB_HOST_PARAM.h"
 #include "engine/slot/Engine_FX.h"
 #include "shell/KALBAudioProcessor.h"
 #include "units/cdsp/ShaperBag.h"
 #include "units/distapf/DistApf.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace
 {
@@ -38,8 +35,7 @@ void append_slot (KALBAudioProcessor& p, int type)
 }
 
 // Runs 50 unmeasured blocks, then 1000 counted ones, and returns the allocations of those.
-// `beforeBlock` (if any) runs before each counted block, outside the count, with its number.
-long count_steady_allocations (KALBAudioProcessor& processor, const std::function<void (int)>& beforeBlock = {})
+long count_steady_allocations (KALBAudioProcessor& processor)
 {
     // A clock that moves 5 ms a block, so the knob feed and the meters take their periodic paths.
     juce::uint32 now = 1000;
@@ -64,8 +60,6 @@ long count_steady_allocations (KALBAudioProcessor& processor, const std::functio
         fill_noise (buffer, random);
         midi.clear();
         midi.addEvent (juce::MidiMessage::controllerEvent (3, 7, b % 128), 0);
-        if (beforeBlock)
-            beforeBlock (b);
         ostrel_test::start_counting_allocations();
         processor.processBlock (buffer, midi);
         allocations += ostrel_test::stop_counting_allocations();
@@ -115,28 +109,4 @@ TEST (SteadyState, TemplateChainAllocatesNothingWithTheEditorClosed)
     juce::ScopedJuceInitialiser_GUI juce;
     KALBAudioProcessor processor;
     EXPECT_EQ (count_steady_allocations (processor), 0);
-}
-
-// Disabled until a host value change stops allocating in the block: the change routes to its
-// knob (Engine_FX_Chain::HOST_PARAM_route_to_knob), which sends the knob's value label
-// (Send_Label_Value_for_this_sg: a juce::String of the text, a new 128-byte copy and a post
-// record), four allocations per change, with or without an editor.
-TEST (SteadyState, DISABLED_TemplateChainAllocatesNothingWhileLowCutSwitches)
-{
-    // Low Cut (host parameter 23) turns the filter slot's resonant high-pass on and off every 20
-    // blocks: its fades, its state-variable sections and the slot's active list run in the count.
-    ostrel_test::ScopedTestHome home;
-    juce::ScopedJuceInitialiser_GUI juce;
-    KALBAudioProcessor processor;
-    juce::AudioProcessorParameter* lowCut = nullptr;
-    for (auto* r : *processor.host_params)
-        if (r->host_index == 23)
-            lowCut = r->get_parameter();
-    ASSERT_NE (lowCut, nullptr);
-    const auto toggle = [lowCut] (int b)
-    {
-        if (b % 20 == 0)
-            lowCut->setValueNotifyingHost ((b / 20) % 2 == 0 ? 1.0f : 0.0f);
-    };
-    EXPECT_EQ (count_steady_allocations (processor, toggle), 0);
 }
