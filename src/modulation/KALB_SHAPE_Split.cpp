@@ -74,15 +74,17 @@ void KALB_SHAPE::insert_point_in_segment (int index, float x, float y, bool glow
     const KalbSplitCubic cubic { s->x1, s->y1, s->x1 + s->width * s->bend_x, s->y1 + s->height * s->bend_y, s->x2, s->y2 };
     const float length = std::sqrt (s->width * s->width + s->height * s->height);
     const int n = static_cast<int> (2000.0f * (std::isfinite (length) ? std::min (length, 2.0f) : 0.0f)) + 99;
-    float best_s = 10000.0f, best_0 = 10000.0f, best_3 = 10000.0f;
+    // The nearest samples by squared distance (the same order as the distance, without a root).
+    const auto squared = [] (float dx, float dy) { return (double) dx * dx + (double) dy * dy; };
+    double best_s = 1e8, best_0 = 1e8, best_3 = 1e8;
     float ts = 0.0f, t0 = 0.0f, t3 = 0.0f;
     for (int i = 1; i <= n; ++i)
     {
         const float t = (float) i / (float) n;
         const float bx = cubic.x_at (t), by = cubic.y_at (t);
-        const float ds = std::hypot (bx - x, by - y);
-        const float d0 = std::hypot (bx - s->x1, by - s->y1);
-        const float d3 = std::hypot (bx - s->x2, by - s->y2);
+        const double ds = squared (bx - x, by - y);
+        const double d0 = squared (bx - s->x1, by - s->y1);
+        const double d3 = squared (bx - s->x2, by - s->y2);
         if (ds < best_s)
             best_s = ds, ts = t;
         if (d0 < best_0)
