@@ -303,40 +303,13 @@ std::unique_ptr<juce::XmlElement> decode_preset (const char* text)
     return xml;
 }
 
-// Presets that do not yet change the steady test signal audibly: a saw with noise through their
-// chain comes out with every octave band within 3 dB and every 50 ms frame within 3 dB of the
-// input. The chain levels its wet part to the input, so a dry/wet pattern that keeps the chain
-// mostly dry leaves the saw's balance; Chunky Salsa's clave gate (its name's promise) still does
-// with the pattern lifted to the top quarter. Its values wait to be revisited by ear; a preset
-// taken off this list must then pass.
-const char* const kNotYetAudiblePresets[] = {
-    "LOAM AUDIO Drum/Chunky Salsa",
-};
-
-bool audible_change_exempt (const juce::String& name)
-{
-    for (const char* exempt : kNotYetAudiblePresets)
-        if (name == exempt)
-            return true;
-    return false;
-}
-
-/// What a group of presets gave against the audible-change mark while exempt.
-struct Shortfalls
-{
-    int unchanged = 0; // exempt presets, neither D_spec >= 3 dB nor D_env >= 10 %
-    int exemptNowAudible = 0;
-    juce::String names;
-};
-
 /// Renders one preset and checks what every preset must give: no error post, finite samples within
 /// +6 dBFS, a level above -60 dBFS over the compared part, silence after the signal no louder than
 /// its loudest frame, no channel mean above -30 dBFS in the signal or the silence, and for a preset
 /// whose values keep the chain dry every band within 0.5 dB of the input, for any other an audible
-/// change (D_spec >= 3 dB or D_env >= 10 %) unless it is on the exempt list; exempt ones are counted
-/// in `shortfalls` (printed, see the test below).
+/// change (D_spec >= 3 dB or D_env >= 10 %).
 void check_preset (const juce::String& name, std::unique_ptr<juce::XmlElement> preset, const Stereo& in,
-                   const juce::String& wavName, Shortfalls& shortfalls)
+                   const juce::String& wavName)
 {
     const bool dry = keeps_chain_dry (*preset);
     Stereo out;
@@ -371,22 +344,8 @@ void check_preset (const juce::String& name, std::unique_ptr<juce::XmlElement> p
         EXPECT_LE (m.spectralDb, 0.5) << name << ": keeps the chain dry, yet changes a band";
         return;
     }
-    const bool audible = m.spectralDb >= 3.0 || m.envelopeShare >= 0.1;
-    if (! audible_change_exempt (name))
-    {
-        EXPECT_TRUE (audible) << name << ": no audible change, D_spec " << m.spectralDb << " dB, D_env "
-                              << 100.0 * m.envelopeShare << " %";
-        return;
-    }
-    if (audible)
-    {
-        ++shortfalls.exemptNowAudible;
-        shortfalls.names << "\n  " << name << ": exempt, yet now changes the signal audibly";
-        return;
-    }
-    ++shortfalls.unchanged;
-    shortfalls.names << "\n  " << name << ": D_spec " << juce::String (m.spectralDb, 1) << " dB, D_env "
-                     << juce::String (100.0 * m.envelopeShare, 0) << " %";
+    EXPECT_TRUE (m.spectralDb >= 3.0 || m.envelopeShare >= 0.1)
+        << name << ": no audible change, D_spec " << m.spectralDb << " dB, D_env " << 100.0 * m.envelopeShare << " %";
 }
 } // namespace factory_preset_sound
 
@@ -404,7 +363,6 @@ TEST_P (FactoryPresetSoundGroup, EveryPresetRendersTheTestSignalCleanly)
     if (GetParam() == 0)
         write_wav ("input.wav", in);
     const int first = GetParam() * kPresetsPerGroup;
-    Shortfalls shortfalls;
     for (int i = first; i < std::min (PRESET_BUNDLE_COUNT, first + kPresetsPerGroup); ++i)
     {
         const char* text = PRESET_BUNDLE_STRINGS[i];
@@ -414,13 +372,8 @@ TEST_P (FactoryPresetSoundGroup, EveryPresetRendersTheTestSignalCleanly)
         ASSERT_EQ (preset->getNumChildElements(), 1) << name;
         EXPECT_EQ (preset->getFirstChildElement()->getNumChildElements(), 17) << name << ": the 17 preset knobs";
         check_preset (name, std::move (preset), in,
-                      juce::String (i).paddedLeft ('0', 3) + " " + name.replace ("/", " - ") + ".wav", shortfalls);
+                      juce::String (i).paddedLeft ('0', 3) + " " + name.replace ("/", " - ") + ".wav");
     }
-    // The exempt presets' measures, so that their values can be settled (and an exempt preset that
-    // has come to pass taken off the list).
-    std::printf ("presets %d..%d: %d exempt under the audible-change mark, %d exempt ones now audible%s\n", first,
-                 std::min (PRESET_BUNDLE_COUNT, first + kPresetsPerGroup) - 1, shortfalls.unchanged,
-                 shortfalls.exemptNowAudible, shortfalls.names.toRawUTF8());
 }
 
 INSTANTIATE_TEST_SUITE_P (FactoryPresetSound, FactoryPresetSoundGroup,
@@ -440,6 +393,5 @@ TEST (FactoryPresetSound, APresetThatKeepsTheChainDryLeavesTheSignal)
     knob->removeAttribute ("PA");
     ASSERT_TRUE (keeps_chain_dry (*preset));
     juce::ScopedJuceInitialiser_GUI juce;
-    Shortfalls unused;
-    check_preset ("INIT with D/W Max 0", std::move (preset), in, "dry.wav", unused);
+    check_preset ("INIT with D/W Max 0", std::move (preset), in, "dry.wav");
 }
