@@ -13,25 +13,11 @@ namespace vad::pi::sfreeze
 {
 
 SpectralFreezeDesc::SpectralFreezeDesc()
-    : UnitDescScheme(Param_NBR_ELT, "specfreeze", "Spectral freeze\nSpec freeze\nSpeFrz", { "spectral" }, 0)
+    : FreezeSlotsDesc(Param_NBR_ELT, "specfreeze", "Spectral freeze\nSpec freeze\nSpeFrz", { "spectral" }, 0)
 {
     using namespace param;
     using PwMap = TplMapped<MapPiecewiseLinLog>;
-    // Gains 0..2 through 2^(i/2 - 4) at i/10: natural 1 (0 dB) at 0.8.
-    auto add_gain = [this](int index, const char* name, int slot) {
-        auto& g = add<PwMap>(index, 0.0, 2.0, name, "dB", HelperDispNum::Preset_DB, slot, "%+5.1f");
-        g.use_mapper().gen_log(10, std::sqrt(2.0));
-    };
-    for (int s = 0; s < nbr_slots; ++s)
-    {
-        add<TplEnum>(2 * s, "Off\nOn", "Slot %d freeze\nS%d freeze\nS%d frz\nS%dF", "", s, "%s");
-        add_gain(2 * s + 1, "Slot %d gain\nS%d gain\nS%dG", s);
-    }
-    auto& xf = add<TplLin>(Param_XFADE, 0.0, 4.0, "Crossfade\nXFade\nXFd", "", 0, "%5.1f");
-    xf.use_disp_num().set_kind(HelperDispNum::DispKind_FLOAT);
-    xf.use_disp_num().set_scale(100);
-    add_gain(Param_XFADE_GAIN, "Crossfade gain\nXFade gain\nXfd gain\nXfG", 0);
-    add<TplEnum>(Param_DRY_MODE, "Mix\nCut\nMute", "Dry mode\nDMode\nDrM", "", 0, "%s");
+    add_slots_and_crossfade(nbr_slots, Param_XFADE, Param_XFADE_GAIN, Param_DRY_MODE);
     auto& spd = add<PwMap>(Param_PHASING_SPEED, 0.0, 20.0, "Phasing speed\nPhasing spd\nPhasing\nPhase\nPha", "Hz",
                            HelperDispNum::Preset_FL, 0, "%6.3f");
     spd.use_mapper().set_first_value(0);

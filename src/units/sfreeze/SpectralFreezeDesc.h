@@ -1,7 +1,7 @@
 // Identity and parameter descriptors of the spectral freeze ("specfreeze").
 #pragma once
 
-#include "units/scheme/UnitScheme.h"
+#include "units/sfreeze/FreezeSlotsDesc.h"
 
 namespace vad::pi::sfreeze
 {
@@ -35,7 +35,7 @@ enum DryMode
 };
 
 /// Descriptor of the spectral freeze: id "specfreeze", fourteen parameters.
-class SpectralFreezeDesc : public UnitDescScheme
+class SpectralFreezeDesc : public FreezeSlotsDesc
 {
 public:
     SpectralFreezeDesc();

@@ -12,25 +12,11 @@ namespace vad::pi::vfreeze
 {
 
 VelvetFreezeDesc::VelvetFreezeDesc()
-    : UnitDescScheme(Param_NBR_ELT, "velvetfreeze", "Velvet freeze\nVelv freeze\nVelFrz", { "spectral" }, 0)
+    : FreezeSlotsDesc(Param_NBR_ELT, "velvetfreeze", "Velvet freeze\nVelv freeze\nVelFrz", { "spectral" }, 0)
 {
     using namespace param;
     using PwMap = TplMapped<MapPiecewiseLinLog>;
-    // Gains 0..2 through 2 x sqrt(2)^(k - 10) at k/10: natural 1 (0 dB) at 0.8.
-    auto add_gain = [this](int index, const char* name, int slot) {
-        auto& g = add<PwMap>(index, 0.0, 2.0, name, "dB", HelperDispNum::Preset_DB, slot, "%+5.1f");
-        g.use_mapper().gen_log(10, std::sqrt(2.0));
-    };
-    for (int s = 0; s < nbr_slots; ++s)
-    {
-        add<TplEnum>(2 * s, "Off\nOn", "Slot %d freeze\nS%d freeze\nS%d frz\nS%dF", "", s, "%s");
-        add_gain(2 * s + 1, "Slot %d gain\nS%d gain\nS%dG", s);
-    }
-    auto& xf = add<TplLin>(Param_XFADE, 0.0, 4.0, "Crossfade\nXFade\nXFd", "", 0, "%5.1f");
-    xf.use_disp_num().set_kind(HelperDispNum::DispKind_FLOAT);
-    xf.use_disp_num().set_scale(100);
-    add_gain(Param_XFADE_GAIN, "Crossfade gain\nXFade gain\nXfd gain\nXfG", 0);
-    add<TplEnum>(Param_DRY_MODE, "Mix\nCut\nMute", "Dry mode\nDMode\nDrM", "", 0, "%s");
+    add_slots_and_crossfade(nbr_slots, Param_XFADE, Param_XFADE_GAIN, Param_DRY_MODE);
     // Doubling curves: straight lines through the powers of two at quarters.
     auto& gs = add<PwMap>(Param_GRAIN_SIZE, 0.03125, 0.5, "Grain size\nGr size\nGSz", "ms",
                           HelperDispNum::Preset_MILLIS, 0, "%3.0f");

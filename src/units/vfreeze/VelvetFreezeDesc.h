@@ -1,7 +1,7 @@
 // Identity and parameter descriptors of the velvet freeze ("velvetfreeze").
 #pragma once
 
-#include "units/scheme/UnitScheme.h"
+#include "units/sfreeze/FreezeSlotsDesc.h"
 
 namespace vad::pi::vfreeze
 {
@@ -34,7 +34,7 @@ enum DryMode
 };
 
 /// Descriptor of the velvet freeze: id "velvetfreeze", thirteen parameters.
-class VelvetFreezeDesc : public UnitDescScheme
+class VelvetFreezeDesc : public sfreeze::FreezeSlotsDesc
 {
 public:
     VelvetFreezeDesc();
