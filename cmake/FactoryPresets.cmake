@@ -16,6 +16,10 @@ target_include_directories(ostrel_factory_preset_gen PRIVATE src)
 target_compile_definitions(ostrel_factory_preset_gen PRIVATE
     JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0 JUCE_DISPLAY_SPLASH_SCREEN=0)
 target_link_libraries(ostrel_factory_preset_gen PRIVATE ostrel_dsp juce::juce_core juce::juce_recommended_config_flags)
+if(OSTREL_SANITIZE)
+    # Runs once in the build for a moment: compiled at -O1, not the build type's -O3.
+    target_compile_options(ostrel_factory_preset_gen PRIVATE -O1)
+endif()
 
 set(OSTREL_FACTORY_PRESETS_CPP "${CMAKE_BINARY_DIR}/generated/resources/FactoryPresetBundle.cpp")
 add_custom_command(

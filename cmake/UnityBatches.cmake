@@ -6,8 +6,9 @@
 option(OSTREL_UNITY "Compile our own sources in unity batches per folder" ON)
 set(OSTREL_UNITY_BATCH_SIZE 6 CACHE STRING "Files of one folder per unity batch")
 
-# ostrel_unity_batches(<target> <source>...): puts the given sources of <target> into batches of
-# at most OSTREL_UNITY_BATCH_SIZE files per folder; the target's other sources stay on their own.
+# ostrel_unity_batches(<target> [ONE_FOLDER] <source>...): puts the given sources of <target> into
+# batches of at most OSTREL_UNITY_BATCH_SIZE files per folder; the target's other sources stay on their
+# own. With ONE_FOLDER the sources batch as if they were in one folder (for trees of one file a folder).
 # Files of one folder that include the same local support headers ("...Support.h", "...Util.h",
 # "...Expect.h", "...Harness.h") batch together: test files bring their helpers' names into scope
 # from those headers, so files with other helpers stay in other batches.
@@ -16,9 +17,18 @@ function(ostrel_unity_batches target)
         return()
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    set(sources ${ARGN})
+    set(one_folder OFF)
+    if(sources AND "${ARGV1}" STREQUAL "ONE_FOLDER")
+        list(REMOVE_AT sources 0)
+        set(one_folder ON)
+    endif()
     set(keys "")
-    foreach(source IN LISTS ARGN)
+    foreach(source IN LISTS sources)
         get_filename_component(folder "${source}" DIRECTORY)
+        if(one_folder)
+            set(folder "")
+        endif()
         file(STRINGS "${source}" support REGEX "^#include \"[A-Za-z]+(Support|Util|Expect|Harness)\\.h\"")
         list(SORT support)
         string(MD5 key "${folder}|${support}")

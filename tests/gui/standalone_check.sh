@@ -102,14 +102,17 @@ px=$((E - F)); tx=$((ex + px + (F * 27 + 50) / 100 + bar / 5)); ty=$((ey + bar /
 pref="$HOME/.config/VEXO Audio/VEXO Ostrel 15/Preferences/MouseWheel.txt"
 # The settings panel slides in on the message thread, which the panel's OpenGL frames share: on a
 # loaded machine the slide can outlast the wait, and a click before it ends misses the toggle.
-# A click that toggled nothing leaves no file, so it is safe to click again.
+# A click that toggled nothing leaves no file, so it is safe to click again; a click that did toggle
+# may write its file late on a loaded machine, so each click waits up to 4 s for it before the next.
 value=""
-for attempt in $(seq 1 6); do
+for attempt in $(seq 1 4); do
     xdotool mousemove --window "$win" "$tx" "$ty" click 1
-    sleep 0.6
-    value=$(cat "$pref" 2>/dev/null || true)
+    for wait in $(seq 1 8); do
+        sleep 0.5
+        value=$(cat "$pref" 2>/dev/null || true)
+        [ -n "$value" ] && break
+    done
     [ -n "$value" ] && break
-    sleep 0.5
 done
 import -window "$win" "$out/4_mousewheel_on.png"
 echo "MouseWheel.txt holds '$value'"
