@@ -64,6 +64,25 @@ void fill_missing_looks (FFX_Element& e)
         e.FFX_PARAM[14] = 0.6f;
     }
 }
+/// Whether the panel's drawing copy already shows the store (the segments the copy keeps, start and
+/// speed).
+bool short_shape_shows (const KALB_SHAPE_Short* copy, const KALB_SHAPE_Store& store)
+{
+    if (copy == nullptr || copy->start != store.start || copy->speed != store.speed)
+        return false;
+    size_t k = 0;
+    for (const auto* s : store.segments)
+    {
+        if (s->x1 == s->x2 && s->y1 == s->y2)
+            continue; // the copy leaves zero-length points out
+        if (k >= copy->segments.size())
+            return false;
+        const auto* c = copy->segments[k++];
+        if (c->x1 != s->x1 || c->y1 != s->y1 || c->xc != s->xc || c->yc != s->yc || c->x2 != s->x2 || c->y2 != s->y2)
+            return false;
+    }
+    return k == copy->segments.size();
+}
 } // namespace ffx_list
 
 FFX_Element* FFX_Element_copy (const FFX_Element* s)
@@ -425,10 +444,16 @@ void KALB_OPENGL_FINAL_FX::set_FFX_UPDATE_OPENGL (int pos, int grid_x, int grid_
         wake();
     }
 
+    // The engine repeats its feed while nothing moves: an element's cached picture is drawn again
+    // only when what it shows changed (its shape, values or grid), not on every update.
+    const bool shape_change = shape != nullptr && e->curve != nullptr
+                           && ! ffx_list::short_shape_shows (FFX_SHORT_SHAPES[(size_t) pos], *shape);
+    const bool picture_change = shape_change || e->value != in || e->out_value != out || e->live_value != follow
+                             || grid_x != e->grid_x || grid_y != e->grid_y;
     switch (e->kind)
     {
         case 9: case 10:
-            if (shape != nullptr)
+            if (shape_change)
                 mark_element (pos);
             break;
         case 17: case 18: case 19:
@@ -439,17 +464,18 @@ void KALB_OPENGL_FINAL_FX::set_FFX_UPDATE_OPENGL (int pos, int grid_x, int grid_
                 if (! was)
                     mark_element (pos);
             }
-            else
+            else if (picture_change)
                 mark_element (pos);
             break;
         case 23:
-            mark_element (pos);
+            if (picture_change)
+                mark_element (pos);
             break;
         default:
             break;
     }
 
-    if (shape != nullptr && e->curve != nullptr)
+    if (shape_change)
     {
         const float old_speed = FFX_SHORT_SHAPES[(size_t) pos] != nullptr ? e->curve->speed : -1.0f;
         make_short_shape (pos, shape);

@@ -76,6 +76,7 @@ void KALB_OPENGL_FINAL_FX::mouse_timer_step()
         {
             WHEEL_ACTIVE = false;
             WHEEL_INDEX = -1;
+            LAYER_DIRTY[3] = true; // the wheeled knob's value text starts its fade
             repaint();
         }
     }

@@ -831,7 +831,15 @@ void KALB_OPENGL_FINAL_FX::mouseDoubleClick (const juce::MouseEvent& event)
         mouse.dblclick_flash_y = e.y * H + 0.5f * e.h * H;
         mouse.dblclick_flash_radius = 1.6f * r;
         mouse.dblclick_flash_width = 0.8f * e.w * W;
+        // The painter shows the flash as indicator ring A: a half ring on the clicked side, from the
+        // knob's edge out to the flash radius, fading with the panel's timer.
+        RING_A_LEVEL = 1.0f;
+        RING_A_LEFT = left;
+        RING_A_CENTRE = { mouse.dblclick_flash_x, mouse.dblclick_flash_y };
+        RING_A_SIZE = 4.0f * mouse.dblclick_flash_radius;
+        RING_A_INNER = 2.5f * mouse.dblclick_flash_radius;
         wake_mouse_timer();
+        wake();
     }
     mouse.wheel_value = clamp01 (e.value);
     mouse.wheel_value_element = index;

@@ -235,6 +235,30 @@ TEST_F (PanelFixture, LiveFlagMarksOnceAndTrailsReachTheElement)
     EXPECT_FALSE (panel->FFX_REDRAW[0]) << "an animated knob draws live; its layer stays";
 }
 
+TEST_F (PanelFixture, RepeatedFeedOfAnUnchangedElementDrawsNothingAgain)
+{
+    auto* curve = element (10, "Morph");
+    curve->curve = ramp (1.0f);
+    take ({ curve, element (17, "Knob"), element (23, "Switch") });
+    struct Step { int pos; float value; bool with_shape; bool marks; const char* what; };
+    const Step steps[] = {
+        { 0, 0.0f, true, true, "a new shape on a curve display" },
+        { 0, 0.0f, true, false, "the same shape again" },
+        { 1, 0.4f, false, true, "a new knob value" },
+        { 1, 0.4f, false, false, "the same knob value again" },
+        { 2, 1.0f, false, true, "a switch turned on" },
+        { 2, 1.0f, false, false, "the switch still on" },
+    };
+    for (const auto& step : steps)
+    {
+        panel->FFX_REDRAW[(size_t) step.pos] = false;
+        panel->set_FFX_UPDATE_OPENGL (step.pos, 16, 16, 1, step.value, step.value, step.value, false,
+                                      step.with_shape ? ramp (2.0f) : nullptr, nullptr);
+        EXPECT_EQ ((bool) panel->FFX_REDRAW[(size_t) step.pos], step.marks) << step.what;
+    }
+    EXPECT_EQ (panel->FFX_SHORT_SHAPES[0]->speed, 2.0f);
+}
+
 TEST_F (PanelFixture, ValueTextsAreCutOnACharacterAndPlusLabelsEmptyOnForce)
 {
     take ({ element (17, "+Gain"), element (17, "Plain"), element (23, "+Switch") });

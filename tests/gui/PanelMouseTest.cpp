@@ -482,6 +482,13 @@ TEST_F (MouseFixture, DoubleClicksFollowTheKnobsOptions)
     EXPECT_EQ (panel->mouse.dblclick_flash_y, 80.0f);
     EXPECT_FLOAT_EQ (panel->mouse.dblclick_flash_radius, 48.0f);
     EXPECT_FLOAT_EQ (panel->mouse.dblclick_flash_width, 80.0f);
+    // Drawn as ring A: the pie's square (half its size) spans the flash radius on each side, and the
+    // ring's inner edge is the knob's own radius.
+    EXPECT_EQ (panel->RING_A_LEVEL, 1.0f);
+    EXPECT_TRUE (panel->RING_A_LEFT);
+    EXPECT_EQ (panel->RING_A_CENTRE, juce::Point<float> (450.0f, 80.0f));
+    EXPECT_FLOAT_EQ (panel->RING_A_SIZE / 2.0f, 2.0f * 48.0f);
+    EXPECT_FLOAT_EQ (panel->RING_A_INNER / panel->RING_A_SIZE, 1.0f / 1.6f);
 
     // Lock edit mode ignores double-clicks.
     panel->LOCK_MODE_FLAGS[3] = true;
