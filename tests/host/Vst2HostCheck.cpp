@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -97,6 +100,129 @@ TEST (Vst2HostDisplay, EditorOpensIdlesResizesAndReopensWhileProcessing)
     audio.join();
     EXPECT_GT (blocks.load(), 50);
     EXPECT_TRUE (finite);
+    plugin->releaseResources();
+}
+// Gestures and values of every hosted parameter, as the host sees them (any thread).
+struct Vst2GestureLog : juce::AudioProcessorParameter::Listener
+{
+    std::mutex lock;
+    std::map<int, std::map<juce::String, int>> counts; // parameter index -> event -> count
+    void note (int index, const char* what)
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        ++counts[index][what];
+    }
+    void parameterValueChanged (int index, float) override { note (index, "value"); }
+    void parameterGestureChanged (int index, bool starting) override { note (index, starting ? "begin" : "end"); }
+};
+
+bool vst2_xdotool (const juce::String& arguments)
+{
+    return std::system (("xdotool " + arguments + " >/dev/null 2>&1").toRawUTF8()) == 0;
+}
+
+// Where the built-in layout puts a node's knob, as a fraction of the front panel: its grid cell's
+// centre (the panel's grid starts at the left margin and splits the rest into equal cells).
+juce::Point<float> vst2_knob_in_panel (const juce::XmlElement& layout, const juce::String& node_name)
+{
+    const auto* panel = layout.getChildByName ("PANEL");
+    if (panel == nullptr)
+        return { -1.0f, -1.0f };
+    const float left = (float) panel->getDoubleAttribute ("left_margin");
+    const int columns = juce::jmax (1, panel->getIntAttribute ("grid_columns"));
+    const int rows = juce::jmax (1, panel->getIntAttribute ("grid_rows"));
+    for (const auto* level : layout.getChildWithTagNameIterator ("LEVEL"))
+        for (const auto* node : level->getChildWithTagNameIterator ("NODE"))
+            if (node->getStringAttribute ("name") == node_name)
+            {
+                juce::StringArray cell;
+                cell.addTokens (node->getStringAttribute ("cell"), " ", "");
+                if (cell.size() < 2)
+                    break;
+                const float c = (float) cell[0].getIntValue(), r = (float) cell[1].getIntValue();
+                return { left + (c + 0.5f) * (1.0f - left) / (float) columns, (r + 0.5f) / (float) rows };
+            }
+    return { -1.0f, -1.0f };
+}
+
+// A user drags a knob of the front panel in the host's editor window with the real pointer: the
+// host sees one gesture begin, the values and one gesture end, all on one parameter.
+TEST (Vst2HostDisplay, XdotoolDragOfAKnobIsOneGestureOnItsParameter)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    if (! vst2_xdotool ("version"))
+        GTEST_SKIP() << "xdotool is missing";
+    ostrel_host::prepare_bare_x_server();
+    ostrel_host::keep_gl_driver_loaded();
+    const auto layout = juce::XmlDocument::parse (juce::File (OSTREL_STRUCTURE_TEMPLATE_XML));
+    ASSERT_NE (layout, nullptr);
+    const auto* panel_spec = layout->getChildByName ("PANEL");
+    ASSERT_NE (panel_spec, nullptr);
+    const float proportion = (float) panel_spec->getDoubleAttribute ("proportion");
+    ASSERT_GT (proportion, 1.0f);
+    const auto knob = vst2_knob_in_panel (*layout, "Flux:Flux"); // the Flux Chaos knob
+    ASSERT_GE (knob.x, 0.0f);
+
+    auto plugin = ostrel_host::load_plugin (Format::vst2, 48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+    Vst2GestureLog log;
+    for (auto* parameter : plugin->getParameters())
+        parameter->addListener (&log);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setVisible (true);
+    // The engine runs by the editor's idle drive; the list reaches the panel and the cover fades.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);
+    {
+        const std::lock_guard<std::mutex> hold (log.lock);
+        log.counts.clear();
+    }
+
+    // The front panel fills the editor's width at the bottom, its height the width over the proportion.
+    const auto area = editor->getScreenBounds();
+    const float W = (float) area.getWidth(), P = W / proportion;
+    const int x = area.getX() + juce::roundToInt (knob.x * W);
+    const int y = area.getBottom() - juce::roundToInt (P) + juce::roundToInt (knob.y * P);
+    auto pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
+    vst2_xdotool ("mousemove " + juce::String (x) + " " + juce::String (y));
+    pump (200);
+    vst2_xdotool ("mousedown 1");
+    pump (100);
+    for (int d = 4; d <= 40; d += 4)
+    {
+        vst2_xdotool ("mousemove " + juce::String (x) + " " + juce::String (y - d));
+        pump (40);
+    }
+    vst2_xdotool ("mouseup 1");
+    pump (400);
+
+    std::map<int, std::map<juce::String, int>> seen;
+    {
+        const std::lock_guard<std::mutex> hold (log.lock);
+        seen = log.counts;
+    }
+    int gesturing = 0;
+    for (const auto& [index, events] : seen)
+    {
+        auto count = [&events] (const char* what) { auto it = events.find (what); return it == events.end() ? 0 : it->second; };
+        if (count ("begin") == 0 && count ("end") == 0)
+            continue;
+        ++gesturing;
+        EXPECT_EQ (count ("begin"), 1) << "parameter " << index;
+        EXPECT_EQ (count ("end"), 1) << "parameter " << index;
+        EXPECT_GT (count ("value"), 3) << "parameter " << index;
+    }
+    EXPECT_EQ (gesturing, 1) << "the drag at (" << x << ", " << y << ") moves one knob";
+
+    for (auto* parameter : plugin->getParameters())
+        parameter->removeListener (&log);
+    editor.reset();
+    pump (50);
     plugin->releaseResources();
 }
 } // namespace
