@@ -108,15 +108,28 @@ void KALB_SHAPE_PREVIEW_CONTAINER::paint (juce::Graphics& g)
             const float v = column_values[(size_t) ((s + 2 * N + i) % N)];
             return (1.0f - v) * H + 2.5f;
         };
+        // The bars are drawn as one outline (the steps of the column tops, closed along the
+        // bottom) and the line as one polyline: two fills instead of a thousand small ones, and
+        // few edges per scanline, with the same pixels.
+        const float bottom = H + 2.5f;
+        juce::Path bars, curve;
+        bars.startNewSubPath (4.0f, bottom);
         for (int i = 0; i < N; ++i)
         {
             const float y = y_of (i);
-            if (y < H + 2.5f)
-                g.fillRect ((float) (i + 4), y, 1.0f, H + 2.5f - y);
+            const float top = y < bottom ? y : bottom;
+            bars.lineTo ((float) (i + 4), top);
+            bars.lineTo ((float) (i + 5), top);
+            if (i == 1)
+                curve.startNewSubPath (3.0f + 1.0f, y_of (0));
+            if (i >= 1)
+                curve.lineTo ((float) (i + 4), y);
         }
+        bars.lineTo ((float) (N + 4), bottom);
+        bars.closeSubPath();
+        g.fillPath (bars);
         g.setColour (line);
-        for (int i = 1; i < N; ++i)
-            g.drawLine ((float) (i + 3), y_of (i - 1), (float) (i + 4), y_of (i), 1.5f);
+        g.strokePath (curve, juce::PathStrokeType (1.5f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt));
     }
 
     // 6. frame.
