@@ -326,33 +326,30 @@ void KALB_SHAPE_PREVIEW_CONTAINER::update_entry_shape()
         return;
     auto& shapes = entry_generator->SG_LFO_SHAPE;
     const int n = (int) shapes.size();
-    std::unique_ptr<KALB_SHAPE_Store> shown;
     if (n == 1)
     {
-        shown = std::make_unique<KALB_SHAPE_Store> (shapes[0]);
+        shape->copy_from_store (shapes[0]);
+        return;
     }
+    const float phase = std::isfinite (entry_phase) ? entry_phase : 0.0f;
+    const float b = juce::jlimit (0.0f, 1.0f, phase <= 1.0f ? phase : 2.0f - phase);
+    const int m = n - 1;
+    const float d = 1.0f / (float) m;
+    int f = 0;
+    if (b >= 1.0f)
+        f = m;
+    else if (b > 0.0f)
+        f = juce::jlimit (0, m, (int) std::floor ((b + 0.5f * d) * (float) m));
+    const float l = f == m ? 1.0f : (float) f * d;
+    const int mode = entry_generator->data->SG_SHAPE_MORPH_MODE;
+    // The mix is written straight into the shown shape, reusing its segments: a hover tick
+    // allocates nothing once the shape has its segments.
+    if (b == l)
+        shape->copy_from_store (shapes[(size_t) f]);
+    else if (b > l)
+        entry_generator->mix_Morph_Into (shape.get(), f, f + 1, (b - (float) f * d) / d, mode);
     else
-    {
-        const float phase = std::isfinite (entry_phase) ? entry_phase : 0.0f;
-        const float b = juce::jlimit (0.0f, 1.0f, phase <= 1.0f ? phase : 2.0f - phase);
-        const int m = n - 1;
-        const float d = 1.0f / (float) m;
-        int f = 0;
-        if (b >= 1.0f)
-            f = m;
-        else if (b > 0.0f)
-            f = juce::jlimit (0, m, (int) std::floor ((b + 0.5f * d) * (float) m));
-        const float l = f == m ? 1.0f : (float) f * d;
-        const int mode = entry_generator->data->SG_SHAPE_MORPH_MODE;
-        if (b == l)
-            shown = std::make_unique<KALB_SHAPE_Store> (shapes[(size_t) f]);
-        else if (b > l)
-            shown.reset (entry_generator->get_Morph_Mix (f, f + 1, (b - (float) f * d) / d, mode));
-        else
-            shown.reset (entry_generator->get_Morph_Mix (f - 1, f, (b - (float) (f - 1) * d) / d, mode));
-    }
-    if (shown != nullptr)
-        shape->copy_from_store (shown.get());
+        entry_generator->mix_Morph_Into (shape.get(), f - 1, f, (b - (float) (f - 1) * d) / d, mode);
 }
 
 void KALB_SHAPE_PREVIEW_CONTAINER::update_column_values()

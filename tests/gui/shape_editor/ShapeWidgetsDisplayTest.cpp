@@ -724,4 +724,40 @@ TEST_F (SwdThumbFixture, ThumbnailDisplayMorphEntryFilesGoToTheTrash)
             ++restorable;
     }
     EXPECT_EQ (restorable, 4);
+    // A single shape (not the first of an entry) is not an entry: nothing moves, 5056 still goes.
+    const auto single = folder.getChildFile ("Single.xml");
+    single.replaceWithText ("one", false, false, nullptr);
+    auto single_path = single.getFullPathName();
+    thumb->set_preview_Path (single_path);
+    thumb->postCommandMessage (5000);
+    pump();
+    EXPECT_EQ (window.count (5056), 2);
+    EXPECT_TRUE (single.existsAsFile());
+    EXPECT_EQ (trash.getChildFile ("info").findChildFiles (juce::File::findFiles, false, "*.trashinfo").size(), 4);
+}
+
+TEST_F (SwdFixture, SelectorArrowsDisplayPostTheirCodes)
+{
+    ASSERT_NE (window.getPeer(), nullptr) << "needs an X display";
+    KALB_SG_SELECTOR_ARROW left (0, false), right (0, true), dice (1, false);
+    struct Case { KALB_SG_SELECTOR_ARROW* arrow; juce::ModifierKeys button; std::vector<int> codes; };
+    int x = 10;
+    for (auto* a : { &left, &right, &dice })
+    {
+        window.addAndMakeVisible (*a);
+        a->setBounds (x, 10, 30, 30);
+        x += 50;
+    }
+    const juce::ModifierKeys L (juce::ModifierKeys::leftButtonModifier), R (juce::ModifierKeys::rightButtonModifier);
+    const Case cases[] = { { &left, L, { 5105, 5130 } }, { &right, L, { 5106, 5130 } }, { &right, R, { 5106, 5130 } },
+                           { &dice, L, { 5158, 5109, 5130 } }, { &dice, R, { 5158, 5110, 5130 } } };
+    for (const auto& c : cases)
+    {
+        window.codes.clear();
+        click (*c.arrow, { 15, 15 }, c.button);
+        EXPECT_TRUE (c.arrow->hover);
+        EXPECT_FALSE (c.arrow->pressed);
+        leave();
+        EXPECT_EQ (window.codes, c.codes);
+    }
 }

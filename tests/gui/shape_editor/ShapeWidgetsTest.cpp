@@ -453,3 +453,56 @@ TEST_F (SwWidgetsFixture, IdleThumbnailsRunNoTimers)
     one.start_flash (0.8f);
     EXPECT_TRUE (one.isTimerRunning());
 }
+
+TEST_F (SwWidgetsFixture, ThumbnailRateBadgeAndLibraryFrame)
+{
+    fast_Bezier table;
+    SG sg;
+    // Strip thumbnail (position 1, not selected): a badge only above speed 1 and while the rate
+    // editor is hidden. The badge box is the rate editor's area less 70 % of its height per side.
+    KALB_SHAPE_PREVIEW_CONTAINER strip (&sg, 0, 0, 0, 0, 1, &table);
+    strip.setSize (200, 140);
+    // A corner of the badge box, clear of its text.
+    const auto badge_corner = [] (KALB_SHAPE_PREVIEW_CONTAINER& t)
+    {
+        const auto rb = t.rate_editor->getBounds();
+        return juce::Point<int> (rb.getX() + 70 * rb.getHeight() / 100 + 2, rb.getY() + 2);
+    };
+    const auto yellowish = [] (juce::Colour c) { return c.getRed() > c.getBlue() + 30 && c.getGreen() > c.getBlue() + 30; };
+    struct Case { float speed; bool shown; bool badge; };
+    for (auto c : { Case { 1.0f, false, false }, Case { 2.5f, false, true }, Case { 2.5f, true, false } })
+    {
+        auto s = swShape ({ { 0.0f, 0.0f, 1.0f, 0.0f } }, 0.0f, c.speed);
+        strip.Update_Shape_from_engine (s.get());
+        strip.set_rate_shown (c.shown);
+        EXPECT_EQ (strip.rate_editor->isVisible(), c.shown);
+        if (c.shown)
+            continue; // the editor itself stands there (its own number field is yellow too)
+        const auto corner = badge_corner (strip);
+        EXPECT_EQ (yellowish (swPaint (strip).getPixelAt (corner.x, corner.y)), c.badge) << "speed " << c.speed;
+    }
+    // Library thumbnail: its badge only while its morph entry plays.
+    KALB_SHAPE_PREVIEW_CONTAINER library (&sg, 0, 0, 0, 0, 0, &table);
+    library.set_library (true);
+    library.setSize (200, 140);
+    library.add_Container_LFO_SHAPE (swShape ({ { 0.0f, 0.0f, 1.0f, 0.0f } }, 0.0f, 3.0f).release());
+    library.Update_Shape_to_pixel();
+    EXPECT_EQ (library.speed, 3.0f);
+    const auto centre = badge_corner (library);
+    EXPECT_FALSE (yellowish (swPaint (library).getPixelAt (centre.x, centre.y)));
+    library.entry_playing = true;
+    EXPECT_TRUE (yellowish (swPaint (library).getPixelAt (centre.x, centre.y)));
+    library.entry_playing = false;
+    // Its frame: light grey at alpha 0xba when not hovered, white when hovered, and a green tint
+    // with the browser's highlight.
+    const auto frame_at = [&] { return swPaint (library).getPixelAt (100, 3); };
+    const auto plain = frame_at();
+    library.hovered = true;
+    const auto hovered = frame_at();
+    library.hovered = false;
+    library.selection_highlight = true;
+    const auto highlighted = frame_at();
+    EXPECT_GT (hovered.getBrightness(), plain.getBrightness());
+    EXPECT_GT (highlighted.getGreen(), highlighted.getRed() + 10);
+    EXPECT_NEAR (plain.getRed(), plain.getBlue(), 3);
+}
