@@ -173,7 +173,9 @@ std::vector<ShapeLibraryEntry> ShapeLibrary_group (const std::vector<ShapeLibrar
 
 juce::String ShapeLibrary_rating_path (const juce::String& shapePath)
 {
-    return shape_library_files::up_to_xml (shapePath, false) + juce::translate (".txt");
+    const int name_start = shapePath.lastIndexOfChar ('/') + 1;
+    return shapePath.substring (0, name_start) + shape_library_files::up_to_xml (shapePath.substring (name_start), false)
+           + juce::translate (".txt");
 }
 
 int ShapeLibrary_read_rating (const juce::String& shapePath)
@@ -237,7 +239,10 @@ bool ShapeLibrary_write_sort_mode (int mode)
 
 bool ShapeLibrary_trash_entry (const juce::String& previewPath)
 {
-    const juce::String base = shape_library_files::up_to_xml (previewPath, true);
+    // The ".xml" is looked for in the file name: a folder named "x.xml.d" must not cut the path.
+    const int name_start = previewPath.lastIndexOfChar ('/') + 1;
+    const juce::String base = previewPath.substring (0, name_start)
+                              + shape_library_files::up_to_xml (previewPath.substring (name_start), true);
     if (! base.endsWith ("_0") || ! shape_library_files::is_file_entry (previewPath))
         return false;
     if (! PresetTrash_move (juce::File (previewPath)))

@@ -2,8 +2,11 @@
 // library's children, grid and paging, and the library's command ids. Expected bounds are worked
 // out by hand from the proportions for sizes that avoid half-pixel ties.
 #include "gui/shape_editor/ShapeEditorLayout.h"
+#include "gui/shape_editor/ShapeEditorPanelInput.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using Box = juce::Rectangle<int>;
 
@@ -122,4 +125,63 @@ TEST (ShapeEditorLayout, LibraryIdsDecodeInRangeOrder)
             EXPECT_EQ (d.position, c.position) << c.id;
         }
     }
+}
+
+TEST (ShapeEditorPanelInput, ModifierLatchesPickAToolWhileHeldAndHandBack)
+{
+    using MK = juce::ModifierKeys;
+    struct Case { const char* what; int clicked; int key; int shown_while_held; int back_to; int message_back; };
+    const Case cases[] = {
+        { "Alt over the block selection", 5, MK::altModifier, 2, 5, 5011 },
+        { "Alt after the step pencil was clicked", 2, MK::altModifier, 2, 0, 5006 },
+        { "Ctrl over the decay pencil", 3, MK::ctrlModifier, 1, 3, 5009 },
+        { "Ctrl after the line pencil was clicked", 1, MK::ctrlModifier, 1, 0, 5006 },
+    };
+    for (const auto& c : cases)
+    {
+        ShapeEditorPanelLatches latches;
+        latches.clicked_tool = c.clicked;
+        auto pressed = ShapeEditorPanel_poll_latches (latches, MK (c.key));
+        EXPECT_EQ (pressed.show_tool, c.shown_while_held) << c.what;
+        EXPECT_EQ (pressed.to_parent, (std::vector<int> { c.key == MK::altModifier ? 5008 : 5007 })) << c.what;
+        EXPECT_TRUE (ShapeEditorPanel_poll_latches (latches, MK (c.key)).to_parent.empty()) << c.what << ": held";
+        auto released = ShapeEditorPanel_poll_latches (latches, MK());
+        EXPECT_EQ (released.show_tool, c.back_to) << c.what;
+        EXPECT_EQ (latches.clicked_tool, c.back_to) << c.what;
+        EXPECT_EQ (released.to_parent, (std::vector<int> { c.message_back })) << c.what;
+    }
+
+    ShapeEditorPanelLatches latches;
+    auto shift = ShapeEditorPanel_poll_latches (latches, MK (MK::shiftModifier));
+    EXPECT_EQ (shift.snap_button, 1);
+    EXPECT_EQ (shift.to_parent, (std::vector<int> { 5013 }));
+    EXPECT_TRUE (latches.fine);
+    EXPECT_EQ (shift.show_tool, -1);
+    auto up = ShapeEditorPanel_poll_latches (latches, MK());
+    EXPECT_EQ (up.snap_button, 0);
+    EXPECT_EQ (up.to_parent, (std::vector<int> { 5014 }));
+}
+
+TEST (ShapeEditorPanelInput, WheelAccumulatesBeforeItSteps)
+{
+    float acc = 0.0f;
+    // X11 gives about 0.2 per notch: 5 x delta, negated unless the reversed preference is on.
+    EXPECT_TRUE (ShapeEditorPanel_wheel (acc, 0.1f, false, false, 16, false).empty());
+    EXPECT_TRUE (ShapeEditorPanel_wheel (acc, 0.1f, false, false, 16, false).empty()); // exactly -1 is not past it
+    EXPECT_EQ (ShapeEditorPanel_wheel (acc, 0.1f, false, false, 16, false), (std::vector<int> { 24 }));
+    EXPECT_NEAR (acc, -0.5f, 1e-6f);
+
+    acc = 0.0f;
+    EXPECT_EQ (ShapeEditorPanel_wheel (acc, 0.3f, false, true, 16, false), (std::vector<int> { 12 }));
+    acc = 0.0f;
+    EXPECT_EQ (ShapeEditorPanel_wheel (acc, 0.3f, true, true, 16, true), (std::vector<int> { 17 })); // reversed, fine
+    acc = 0.0f;
+    EXPECT_EQ (ShapeEditorPanel_wheel (acc, 0.3f, false, false, 64, false), (std::vector<int> { 2 }));
+    acc = 0.0f;
+    EXPECT_TRUE (ShapeEditorPanel_wheel (acc, std::numeric_limits<float>::quiet_NaN(), false, false, 16, false).empty());
+    EXPECT_EQ (acc, 0.0f);
+    // One step per direction per event; the rest stays.
+    acc = 0.0f;
+    EXPECT_EQ (ShapeEditorPanel_wheel (acc, -2.0f, false, false, 16, false), (std::vector<int> { 12 }));
+    EXPECT_NEAR (acc, 9.0f, 1e-5f);
 }

@@ -229,6 +229,7 @@ TEST (ShapeLibraryFiles, RatingIsTheLeadingNumberOfTheFileBeside)
     EXPECT_EQ (ShapeLibrary_rating_path (shape.getFullPathName()), dir.getChildFile ("R_0.txt").getFullPathName());
     EXPECT_EQ (ShapeLibrary_rating_path ("/a/b.XML.xml"), "/a/b.XML.txt");
     EXPECT_EQ (ShapeLibrary_rating_path ("/a/b"), "/a/b.txt");
+    EXPECT_EQ (ShapeLibrary_rating_path ("/a.xml.d/b"), "/a.xml.d/b.txt");
     struct Case { const char* text; int rating; };
     const Case cases[] = { { "4", 4 }, { "5stars", 5 }, { "", 0 }, { "x", 0 } };
     for (const auto& c : cases)
@@ -272,6 +273,13 @@ TEST (ShapeLibraryFiles, TrashMovesTheEntryAndItsRatingOnly)
     EXPECT_TRUE (ShapeLibrary_trash_entry (dir.getChildFile ("L_0.xml").getFullPathName()));
     EXPECT_TRUE (target.existsAsFile());
     EXPECT_TRUE (trashFiles.getChildFile ("L_0.xml").isSymbolicLink());
+    // A folder whose name holds ".xml" does not cut the set's name.
+    const auto odd = juce::File (home.path()).getChildFile ("sets.xml.d");
+    ASSERT_TRUE (odd.createDirectory());
+    write_shape (odd.getChildFile ("O_0.xml"), 0.1f);
+    ASSERT_TRUE (odd.getChildFile ("O_0.txt").replaceWithText ("2"));
+    EXPECT_TRUE (ShapeLibrary_trash_entry (odd.getChildFile ("O_0.xml").getFullPathName()));
+    EXPECT_FALSE (odd.getChildFile ("O_0.txt").exists());
     // A folder named like an entry is not moved.
     ASSERT_TRUE (dir.getChildFile ("F_0.xml").createDirectory());
     EXPECT_FALSE (ShapeLibrary_trash_entry (dir.getChildFile ("F_0.xml").getFullPathName()));
