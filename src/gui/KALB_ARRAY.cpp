@@ -522,6 +522,13 @@ void KALB_ARRAY::drag_over (const SourceDetails& details)
     repaint();
 }
 
+bool KALB_ARRAY::isInterestedInDragSource (const SourceDetails& details)
+{
+    // Another component's drag (a file, a text, any other source) must not select or post.
+    return details.description.toString() == "VEXO CURVE"
+           && dynamic_cast<Source*> (details.sourceComponent.get()) != nullptr;
+}
+
 void KALB_ARRAY::itemDragEnter (const SourceDetails& details) { drag_over (details); }
 void KALB_ARRAY::itemDragMove (const SourceDetails& details) { drag_over (details); }
 

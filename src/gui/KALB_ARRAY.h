@@ -58,7 +58,8 @@ public:
     void mouseExit (const juce::MouseEvent& e) override;
     void childrenChanged() override;
 
-    bool isInterestedInDragSource (const SourceDetails&) override { return true; }
+    /// Only shape thumbnails are taken: a drag described "VEXO CURVE" whose source is a Source.
+    bool isInterestedInDragSource (const SourceDetails& details) override;
     void itemDragEnter (const SourceDetails& details) override;
     void itemDragMove (const SourceDetails& details) override;
     void itemDragExit (const SourceDetails& details) override;

@@ -103,9 +103,10 @@ public:
     void fill_XML_LFO_SHAPE (juce::XmlElement* parent, int index, const juce::String& name);
     // Applies a preset's per-node element.
     void load_XML_this_PRESET (juce::XmlElement* element, bool shortKeys, bool);
-    // Writes shape index as a binary "OneShape" file.
-    void Save_Shape_to_Path (juce::String& path, int index);
-    // A new shape read from a shape file, or null.
+    // Writes shape index as a binary "OneShape" file through a hidden sibling and a rename, so the
+    // old file stays whole on failure; true when the file now holds the shape.
+    bool Save_Shape_to_Path (juce::String& path, int index);
+    // A new shape read from a shape file (a regular file of at most 1 MB, safe binary XML), or null.
     static KALB_SHAPE_Store* Load_Current_Shape_from_Path (juce::String& path);
     // A new shape read from "Clipboard.xml" in the given shapes folder, or null.
     static KALB_SHAPE_Store* Load_Current_Shape_from_Clipboard (const juce::File& shapesFolder);

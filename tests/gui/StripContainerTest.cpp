@@ -220,6 +220,23 @@ TEST_F (StripFixture, ManyChildrenDragWithoutLimitAndACountChangeCancelsTheDrag)
     EXPECT_EQ (ids(), (std::vector<int> { 100, 101, 102, 103, 200 }));
 }
 
+TEST_F (StripFixture, TakesOnlyShapeThumbnailDrags)
+{
+    fill (2, 300, 1000);
+    DragSource thumbnail;
+    juce::Component other;
+    struct Case { const char* description; juce::Component* source; bool taken; };
+    const Case cases[] = { { "VEXO CURVE", &thumbnail, true },
+                           { "VEXO CURVE", &other, false },
+                           { "VEXO CURVE", nullptr, false },
+                           { "", &thumbnail, false },
+                           { "vexo curve", &thumbnail, false },
+                           { "Some Text", &other, false } };
+    for (const auto& c : cases)
+        EXPECT_EQ (strip->isInterestedInDragSource ({ juce::var (c.description), c.source, { 150, 100 } }), c.taken)
+            << c.description;
+}
+
 TEST_F (StripFixture, DropsReportTheSourcesCodes)
 {
     fill (2, 300, 1000); // children at 0..200 and 200..400

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modulation/SafeFileIO.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -40,11 +42,6 @@ juce::String PresetText_build (const juce::String& deviceName, const juce::Memor
 /// PRESET_TEXT_OK with `result` set, or the code of the first check that failed (526..532).
 int PresetText_decode (const char* text, size_t length, std::unique_ptr<juce::XmlElement>& result);
 
-/// False when JUCE's XML reader cannot take the binary XML's text safely: broken or cut UTF-8 (the
-/// reader would run past the text's end), elements nested over 256 levels deep (it descends once
-/// per level on the calling thread's stack) or a "<?" after the first element (it never returns).
-bool PresetText_is_safe_binary_xml (const void* data, size_t size);
-
 /// `juce::AudioProcessor::getXmlFromBinary` for outside data (preset archives, host state): null
 /// for anything the check above refuses.
 std::unique_ptr<juce::XmlElement> PresetText_xml_from_binary (const void* data, size_t size);
@@ -65,7 +62,3 @@ bool PresetText_is_safe_folder_text (const juce::String& folder);
 
 /// True when the preset path may be written: no "." or ".." part, no backslash in its file name.
 bool PresetText_is_safe_preset_path (const juce::String& path);
-
-/// Writes `size` bytes to a fresh hidden sibling of `target`, then renames it over `target`; the old
-/// file stays untouched when anything fails. Returns true when `target` holds the new bytes.
-bool PresetText_replace_file (const juce::File& target, const void* data, size_t size);

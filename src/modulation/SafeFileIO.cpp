@@ -1,0 +1,152 @@
+#include "modulation/SafeFileIO.h"
+
+#include <cstring>
+
+namespace safe_file_io
+{
+// JUCE's XML reader descends one call per nesting level; a preset is six levels deep, and a crafted
+// document of a few hundred thousand levels would overflow the (audio) thread's stack.
+constexpr int kMaxXmlNesting = 256;
+
+/// True when JUCE's XML reader can take the text: no element nests deeper than `limit`, no
+/// processing instruction ("<?") follows the first element (the reader loops for ever on one that
+/// is followed by text) and no document type (its entities are parsed again as elements).
+/// Counts conservatively: every "<" that the reader might take as an element start adds a level,
+/// and only closing tags and "/>" outside quoted values take one away.
+bool structure_within (const char* text, size_t length, int limit)
+{
+    auto opens_element = [&] (size_t k)
+    { return k + 1 < length && text[k] == '<' && text[k + 1] != '/' && text[k + 1] != '!' && text[k + 1] != '?'; };
+
+    size_t first = 0;
+    while (first < length && ! opens_element (first))
+        ++first;
+    for (size_t k = 0; k + 1 < length; ++k)
+    {
+        if (text[k] != '<')
+            continue;
+        if (text[k + 1] == '?' && k > first)
+            return false;
+        if (text[k + 1] == '!' && length - k >= 9 && std::memcmp (text + k, "<!DOCTYPE", 9) == 0)
+            return false;
+    }
+
+    int depth = 0;
+    size_t i = 0;
+    while (i < length)
+    {
+        if (text[i] != '<' || i + 1 >= length)
+        {
+            ++i;
+            continue;
+        }
+        const char next = text[i + 1];
+        const bool closing = next == '/';
+        const bool special = next == '!' || next == '?';
+        // Find the end of the tag, stepping over quoted attribute values; any "<" on the way may
+        // still start an element for the reader, so it counts as a level that never closes.
+        char quote = 0;
+        size_t j = i + 1;
+        for (; j < length; ++j)
+        {
+            const char c = text[j];
+            if (opens_element (j) && ++depth > limit)
+                return false;
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                if (! special)
+                    quote = c;
+            }
+            else if (c == '>')
+                break;
+        }
+        if (closing)
+            depth = depth > 0 ? depth - 1 : 0;
+        else if (! special && ! (j < length && text[j - 1] == '/'))
+        {
+            if (++depth > limit)
+                return false;
+        }
+        i = j + 1;
+    }
+    return true;
+}
+
+/// True when `text` is well-formed UTF-8 with every sequence complete inside `length`. The XML
+/// parser steps over a character by its first byte alone, so a cut or broken sequence would make
+/// it walk past the end of the text.
+bool is_well_formed_utf8 (const unsigned char* text, size_t length)
+{
+    size_t i = 0;
+    while (i < length)
+    {
+        const unsigned char c = text[i];
+        size_t extra = 0;
+        if (c < 0x80)
+            extra = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            extra = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            extra = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            extra = 3;
+        else
+            return false;
+        if (length - i - 1 < extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((text[i + k] & 0xC0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+} // namespace safe_file_io
+
+
+bool PresetText_is_safe_binary_xml (const void* data, size_t size)
+{
+    // JUCE's binary XML: "VC2!", the text length (32 bits, little-endian), the text.
+    if (data == nullptr || size <= 8)
+        return true; // the reader refuses it anyway
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    const uint32_t stated = (uint32_t) bytes[4] | ((uint32_t) bytes[5] << 8) | ((uint32_t) bytes[6] << 16)
+                            | ((uint32_t) bytes[7] << 24);
+    const size_t length = juce::jmin ((size_t) stated, size - 8);
+    return safe_file_io::is_well_formed_utf8 (bytes + 8, length)
+           && safe_file_io::structure_within (reinterpret_cast<const char*> (bytes + 8), length, safe_file_io::kMaxXmlNesting);
+}
+
+bool PresetText_replace_file (const juce::File& target, const void* data, size_t size)
+{
+    if (target.isDirectory())
+        return false;
+    const auto folder = target.getParentDirectory();
+    const auto suffix = juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".tmp";
+    // A hidden name that the preset list and the MIDI table (both read "*.txt") never pick up.
+    const auto temporary = folder.getChildFile ("." + target.getFileName() + "." + suffix);
+
+    bool written = false;
+    {
+        juce::FileOutputStream out (temporary, 16384);
+        if (out.openedOk())
+        {
+            out.setPosition (0);
+            out.truncate();
+            written = out.write (data, size);
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+    }
+    // A short write (a full disk, a file-size limit) can still report success: the size tells.
+    written = written && temporary.getSize() == (juce::int64) size;
+    if (written && temporary.replaceFileIn (target))
+        return true;
+    temporary.deleteFile();
+    return false;
+}
