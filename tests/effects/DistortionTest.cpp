@@ -69,10 +69,17 @@ float expected_shape (float x, float strength, const KALB_SHAPE_Store& source, f
     return y < 0.0f ? -r : r;
 }
 
+/// One curve table for the whole file (building it is the costly part of a unit).
+fast_Bezier* shared_table()
+{
+    static const std::unique_ptr<fast_Bezier> table = std::make_unique<fast_Bezier>();
+    return table.get();
+}
+
 /// A distortion unit with its curve table and the parameter values of one block.
 struct Rig
 {
-    std::unique_ptr<fast_Bezier> table = std::make_unique<fast_Bezier>();
+    fast_Bezier* const table = shared_table();
     std::unique_ptr<Didadu_FX_Distortion> own;
     Didadu_FX_Distortion* unit;
     float wet[64], mix[64];
@@ -83,9 +90,9 @@ struct Rig
     explicit Rig (double rate = 44100.0, Didadu_FX_Distortion* external = nullptr)
     {
         if (external == nullptr)
-            own = std::make_unique<Didadu_FX_Distortion> (rate, table.get());
+            own = std::make_unique<Didadu_FX_Distortion> (rate, table);
         unit = external != nullptr ? external : own.get();
-        unit->curve_table = table.get(); // a slot built by the tests has no table of its own
+        unit->curve_table = table; // a slot built by the tests has no table of its own
         std::fill (wet, wet + 64, 1.0f);
         std::fill (mix, mix + 64, 1.0f);
     }
@@ -156,8 +163,7 @@ TEST (DistortionTransfer, FoldBendAndCurveFollowTheShapingRules)
 TEST (DistortionTransfer, PartsEdgeCasesOfFoldAndStrength)
 {
     auto shape = bent_curve();
-    fast_Bezier table;
-    const float c05 = shape->get_value_at_X_Position (0.5f, &table);
+    const float c05 = shape->get_value_at_X_Position (0.5f, shared_table());
     ASSERT_NEAR (c05, 0.8f, 1e-6f);
     struct Case
     {
@@ -398,7 +404,7 @@ int first_processed_silent_block (Didadu_FX_Distortion& unit, KALB_SHAPE_Store* 
 TEST (DistortionSilence, SilentStreamIsProcessedEvery32BlocksAfterConstructionAnd8AfterARateChange)
 {
     auto shape = bent_curve();
-    fast_Bezier table;
+    fast_Bezier& table = *shared_table();
     Didadu_FX_Distortion fresh (44100.0, &table);
     EXPECT_EQ (first_processed_silent_block (fresh, shape.get()), 32);
     // A rate change (to a rate that differs) sets the level decay to rate / 2822400.
@@ -425,7 +431,7 @@ TEST (DistortionDisplay, DisplayCurveCarriesTheFoldedShapeAndTheLevels)
     EXPECT_NEAR (display->display_output_level, std::fabs (out), 44100.0f / 11289600.0f + 1e-6f);
     EXPECT_EQ (display->display_speed, 2.0f);
     // The display is the shape store's folded copy of the source at the strength.
-    KALB_SHAPE_Store folded (shape.get(), 0.7f, false, 0, 0.0f, rig.table.get());
+    KALB_SHAPE_Store folded (shape.get(), 0.7f, false, 0, 0.0f, rig.table);
     ASSERT_EQ (display->segments.size(), folded.segments.size());
     for (size_t i = 0; i < folded.segments.size(); ++i)
     {
@@ -465,7 +471,7 @@ TEST (DistortionDisplay, UnchangedShapeMarkedByItsGeneratorIsNotRebuilt)
 struct FollowedSlot
 {
     slot_test::PreparedSlot slot { 2 };
-    std::unique_ptr<fast_Bezier> table = std::make_unique<fast_Bezier>();
+    fast_Bezier* const table = shared_table();
     SG parent;
     std::vector<SG*> nodes;
     std::vector<SG_Processor*> built;
@@ -475,7 +481,7 @@ struct FollowedSlot
     {
         for (int i = 0; i < 512; ++i)
             colours[i] = i;
-        slot.fx->unit_Distortion->curve_table = table.get();
+        slot.fx->unit_Distortion->curve_table = table;
         parent.data->ID_RK = slot.fx->rack_id;
         parent.data->ID_LV = 0;
         parent.data->ID_FX = 0;

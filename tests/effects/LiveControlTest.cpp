@@ -73,6 +73,8 @@ struct LiveSlot
     std::vector<Event> events;
     long block = 0;
     std::mt19937 rng { 5 };
+    float noise_l[128], noise_r[128];
+    bool noise_ready = false;
     bool audio_changed = false;
 
     explicit LiveSlot (double rate = 44100.0) : slot (9, rate)
@@ -92,13 +94,19 @@ struct LiveSlot
     /// One block of n samples placed at `offset` in the host block.
     void step (int n = 64, int offset = 0)
     {
-        std::uniform_real_distribution<float> u (-0.5f, 0.5f);
-        float l[64], r[64], l0[64], r0[64];
-        for (int i = 0; i < n; ++i)
+        if (! noise_ready)
         {
-            l[i] = l0[i] = u (rng);
-            r[i] = r0[i] = u (rng);
+            std::uniform_real_distribution<float> u (-0.5f, 0.5f);
+            for (int i = 0; i < 128; ++i)
+                noise_l[i] = u (rng), noise_r[i] = u (rng);
+            noise_ready = true;
         }
+        // A different stretch of the noise in each block.
+        const float* l0 = noise_l + (block % 64);
+        const float* r0 = noise_r + (block % 61);
+        float l[64], r[64];
+        std::copy (l0, l0 + n, l);
+        std::copy (r0, r0 + n, r);
         slot.midi.clear();
         slot.fx->process_Stereo (l, r, nullptr, nullptr, nullptr, nullptr, slot.triggers, &slot.position,
                                  &slot.follow_transport, &slot.transport_offset, true, nullptr, slot.midi, offset, 0,
@@ -498,13 +506,17 @@ TEST (LiveControlPositions, EventsStayInsideEverySubBlock)
             LiveSlot s;
             for (int k = 0; k < Didadu_FX_oldFilter::kLatchBlocks; ++k)
                 s.step (n, offset);
-            // A press of 20 ms, then the wait for the tap.
-            const int pressBlocks = std::max (1, 882 / n);
+            // A press of three 64-sample blocks, the wait for the tap in whole blocks up to the
+            // last one before it, then sub-blocks of n until the tap is sent.
             s.keys.down = true;
-            for (int k = 0; k < pressBlocks; ++k)
-                s.step (n, offset);
+            for (int k = 0; k < 3; ++k)
+                s.step (64, offset);
             s.keys.down = false;
-            while (s.events.empty() && s.block < 200000)
+            const long wait = blocks_to_tap (3, 44100.0) - 1;
+            for (long k = 0; k < wait; ++k)
+                s.step (64, offset);
+            ASSERT_TRUE (s.events.empty());
+            while (s.events.empty() && s.block < 10000)
                 s.step (n, offset);
             auto got = s.take();
             ASSERT_EQ (got.size(), full.size());
@@ -548,5 +560,35 @@ TEST (LiveControlKeys, PublishedKeysReachTheUnitWithoutAnInstalledSource)
     live_control_keys::publish (false, false);
     EXPECT_EQ (s.unit().song, 1);
     EXPECT_EQ (s.keys.reads, 0);
+}
+
+TEST (LiveControlKeys, KeysFlippingAtRandomKeepEveryStateInRange)
+{
+    // Both keys flipping at any block, together or apart, from the first block on.
+    LiveSlot s;
+    std::mt19937 rng (77);
+    std::uniform_int_distribution<int> flip (0, 99);
+    for (long b = 0; b < 8000; ++b)
+    {
+        if (flip (rng) < 3)
+            s.keys.up = ! s.keys.up;
+        if (flip (rng) < 4)
+            s.keys.down = ! s.keys.down;
+        s.step (64);
+        const auto& u = s.unit();
+        ASSERT_TRUE (u.song >= 0 && u.song <= 15 && u.marker >= 0 && u.marker <= 15) << b;
+        ASSERT_TRUE (u.level >= 0.0 && u.level <= 1.0) << b;
+        ASSERT_TRUE (u.key_a.state >= 0 && u.key_a.state <= 4 && u.key_b.state >= 0 && u.key_b.state <= 4) << b;
+    }
+    long perBlock = 0, last = -1;
+    for (const auto& e : s.events)
+    {
+        ASSERT_TRUE (e.position >= 0 && e.position <= 63);
+        perBlock = e.block == last ? perBlock + 1 : 1;
+        last = e.block;
+        ASSERT_LE (perBlock, 9);
+    }
+    EXPECT_GT (s.events.size(), 10u);
+    EXPECT_FALSE (s.audio_changed);
 }
 } // namespace live_control_test
