@@ -4,16 +4,6 @@
 
 #include <algorithm>
 
-Didadu_FX_oldFilter::Didadu_FX_oldFilter (double sampleRate)
-    : sample_rate (std::max (sampleRate, 11025.0)), inverse_rate (1.0 / sample_rate)
-{
-}
-
-void Didadu_FX_oldFilter::filter (float*, float*, juce::MidiBuffer&, int, int, int, bool, bool, bool, bool, bool, bool,
-                                  float, bool, int)
-{
-}
-
 Didadu_FX_Noise_Bleach::Didadu_FX_Noise_Bleach (double sampleRate)
     : sample_rate (sampleRate), period ((float) (1.0 / sampleRate))
 {

@@ -2,8 +2,8 @@
 
 // "Bit/Samplerate" (type 8): a DC stage with clipping, 16 mathematical waveshapers, an amplitude
 // quantiser and a sample hold, output level, dry/wet and an on/off fade.
-// "Live Control" (type 9) and "Noise Bleach" (type 12) are stand-ins: the rate fields exist as the
-// slot's rate change writes them; their blocks pass the audio unchanged.
+// "Noise Bleach" (type 12) is a stand-in: the rate fields exist as the slot's rate change writes
+// them; its block passes the audio unchanged. "Live Control" (type 9) has its own files.
 
 #include "dsp/piapi/PluginPoolHost.h"
 #include "effects/LibraryUnitStandIn.h"
@@ -49,29 +49,6 @@ private:
                          int levelVaries, int n);
 
     float dry_copy[2][kPiece] = {}; ///< input of the piece after the DC stage, for dry/wet and the on/off fade
-};
-
-/// Key-press classifier of the Live Control unit (stand-in: its state only).
-struct Key_Analyser
-{
-    bool key_down = false;   ///< the key's last state
-    long held_samples = 0;   ///< samples the key has been held
-};
-
-class Didadu_FX_oldFilter
-{
-public:
-    /// Keeps the larger of the rate and 11025 Hz and its reciprocal.
-    explicit Didadu_FX_oldFilter (double sampleRate);
-    /// One block: the host block's MIDI buffer and the sub-block's first sample in it, song and
-    /// marker 0..15, the "Rec", "Undo", "Clear", "Play", "Stop" and "Reset" switches, the level, the
-    /// on switch and n samples (stand-in: the audio passes unchanged and no MIDI is written).
-    void filter (float* left, float* right, juce::MidiBuffer& midi, int midiOffset, int song, int marker, bool rec,
-                 bool undo, bool clear, bool play, bool stop, bool reset, float level, bool on, int n);
-
-    double sample_rate;        ///< at least 11025
-    double inverse_rate;       ///< 1 / sample_rate
-    Key_Analyser keys[2];      ///< the two key-press classifiers
 };
 
 class Didadu_FX_Noise_Bleach

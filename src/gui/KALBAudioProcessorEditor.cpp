@@ -1,5 +1,6 @@
 #include "gui/KALBAudioProcessorEditor.h"
 
+#include "effects/Live_Control_Keys.h"
 #include "engine/chain/Engine_FX_Chain.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "gui/KALB_DROPPED_FILES.h"
@@ -65,6 +66,8 @@ KALBAudioProcessorEditor::KALBAudioProcessorEditor (KALBAudioProcessor& processo
 KALBAudioProcessorEditor::~KALBAudioProcessorEditor()
 {
     stopTimer();
+    // A key held while the window closes would otherwise stay held for the Live Control units.
+    live_control_keys::publish (false, false);
     COMMAND_RING_Main_POST_Routine_GUI();
     {
         const std::lock_guard<std::recursive_mutex> lock (kalb.get_engine_lock());
@@ -149,6 +152,11 @@ void KALBAudioProcessorEditor::timerCallback()
     if (in_tick)
         return;
     const juce::ScopedValueSetter<bool> guard (in_tick, true);
+
+    // The foot switch's two pedals for the Live Control units (JUCE sees keys only while one of
+    // its windows has the keyboard focus).
+    live_control_keys::publish (juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::pageUpKey),
+                                juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::pageDownKey));
 
     engine_running = COMMAND_RING_Main_POST_Routine_GUI();
     const auto now = kalb.get_millisecond_counter();

@@ -60,6 +60,11 @@ public:
     float speed = 1.0f;   // runs per cycle and fold count ("SP")
     float changed = 0.0f; // 1.0: rebuilt since a consumer last built its derived form
     int last_segment = 0; // index of the segment found by the last lookup
+    // Display fields, filled only on the curves the distortion unit hands back for display (no
+    // copy takes them over): the unit's input level, its output level and the curve's speed.
+    float display_input_level = 0.0f;
+    float display_output_level = 0.0f;
+    float display_speed = 0.0f;
 
     // An empty shape with the defaults.
     KALB_SHAPE_Store() = default;

@@ -31,9 +31,10 @@ TEST (ChainDistortionRefresh, WakeAndMorphChangeArmThreeRebuildsInEveryDistortio
         EXPECT_EQ (second->FX->unit_Distortion->refresh_count, 3) << c.what;
         EXPECT_EQ (filter->FX->unit_type, 1);
 
-        // Each processed block uses one rebuild, down to none.
+        // The slots' "WS 1" follows no shape here: their units skip those blocks and keep the
+        // request for the blocks that shape (the countdown itself is the distortion tests').
         for (int block = 0; block < 5; ++block)
             root.process (false);
-        EXPECT_EQ (top->FX->unit_Distortion->refresh_count, 0) << c.what;
+        EXPECT_EQ (top->FX->unit_Distortion->refresh_count, 3) << c.what;
     }
 }

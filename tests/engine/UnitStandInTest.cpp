@@ -8,6 +8,7 @@
 #include "effects/Didadu_FX_SliceUnits.h"
 #include "effects/Didadu_FX_Utility.h"
 #include "effects/Didadu_FX_FlangerPhaser.h"
+#include "effects/Didadu_FX_LiveControl.h"
 #include "effects/Didadu_FX_ZOR2.h"
 #include "effects/Seed_Units.h"
 #include "effects/MR_DelayReverbFreeze.h"
@@ -117,8 +118,9 @@ TEST (UnitStandIns, FailedLineAllocationLeavesTheDelayPassingAudio)
 #endif
 }
 
-// The distortion unit takes its real argument list and, as a stand-in, leaves the block unchanged
-// (the delay, flanger, phaser, filter and reverb sound for real and have their own behaviour tests).
+// The distortion unit takes its real argument list; without a source shape it leaves the block
+// unchanged and does not even start its fade-in (the own units sound for real and have their own
+// behaviour tests).
 TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
 {
     Block in;
@@ -132,7 +134,7 @@ TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
 
     EXPECT_EQ (out.left, in.left);
     EXPECT_EQ (out.right, in.right);
-    EXPECT_NEAR (distortion.on_off_level, 0.325f, 1e-5f);
+    EXPECT_EQ (distortion.on_off_level, 0.0f);
 }
 
 // Live Control, DodaRizi, Noise Bleach and recorder blocks, with their

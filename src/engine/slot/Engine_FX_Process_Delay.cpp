@@ -73,7 +73,7 @@ void Engine_FX::process_distortion (float* left, float* right, int n)
 {
     SG_Processor* parent = follow_parent (sg_proc[3], 0);
     SG* parentNode = parent != nullptr ? evaluator_node (parent, 0) : nullptr;
-    const KALB_SHAPE_Store* shape = parentNode != nullptr ? parentNode->SG_LFO_SHAPE_MORPHED : nullptr;
+    KALB_SHAPE_Store* shape = parentNode != nullptr ? parentNode->SG_LFO_SHAPE_MORPHED : nullptr;
 
     KALB_SHAPE_Store* applied = run_unit ("Didadu_FX_Distortion::filter", unit_Distortion,
                                           &Didadu_FX_Distortion::filter, left, right, shape, first (9),

@@ -136,16 +136,7 @@ void Engine_FX::apply_rate_to_own_unit (double r)
             u.four_periods = (float) (1.0 / r) * 4.0f;
             break;
         }
-        case 9:
-        {
-            auto& u = *unit_LiveControl;
-            const double rl = std::max (r, 11025.0);
-            if (! rate_differs (u.sample_rate, rl))
-                break;
-            u.sample_rate = rl;
-            u.inverse_rate = 1.0 / rl;
-            break;
-        }
+        case 9: unit_LiveControl->set_Samplerate (r); break;
         case 10: unit_Reverb->set_Samplerate (r); break;
         case 11: unit_Flux->set_Samplerate (r); break;
         case 12:
