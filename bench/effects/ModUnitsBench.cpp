@@ -159,11 +159,14 @@ void BM_RingModSyncFm (benchmark::State& state)
 }
 BENCHMARK (BM_RingModSyncFm)->Arg (44100)->Arg (96000)->Arg (192000);
 
-// The worst block: a sweep across all 39 oscillators in one-sample calls, then one block of 64 with
-// every oscillator fading. Manual time of that block alone; the maximum is reported too.
+// The worst block: a sweep across all 39 oscillators in one-sample calls, then one block of 64.
+// A selected oscillator's gain falls as fast as it rose, so a sweep leaves only a few sounding; with
+// the second argument 1 every oscillator's gain is set half-way before the block, the bound of 39
+// oscillators fading at once. Manual time of that block alone; the maximum is reported too.
 void BM_RingModWorstBlock (benchmark::State& state)
 {
     const double rate = (double) state.range (0);
+    const bool allFading = state.range (1) != 0;
     auto u = std::make_unique<Didadu_FX_RingMod> (rate, 64, nullptr);
     ModBenchRing p;
     ModBenchSignal s;
@@ -176,6 +179,9 @@ void BM_RingModWorstBlock (benchmark::State& state)
             s.next (0.05);
             p.call (*u, s.left, s.right, 1);
         }
+        if (allFading)
+            for (float& g : u->osc->gain)
+                g = 0.5f;
         s.next (0.05);
         const auto t0 = std::chrono::steady_clock::now();
         p.call (*u, s.left, s.right, 64);
@@ -187,7 +193,7 @@ void BM_RingModWorstBlock (benchmark::State& state)
     }
     state.counters["worst_us"] = worst * 1e6;
 }
-BENCHMARK (BM_RingModWorstBlock)->Arg (44100)->Arg (192000)->UseManualTime();
+BENCHMARK (BM_RingModWorstBlock)->ArgsProduct ({ { 44100, 192000 }, { 0, 1 } })->UseManualTime();
 
 // Construction (39 x 2 mip-maps and resamplers, the slice engine) and destruction; the heap taken
 // by one instance.
