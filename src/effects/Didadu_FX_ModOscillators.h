@@ -57,7 +57,7 @@ public:
     Unit_Mod_OSC (const Unit_Mod_OSC&) = delete;
     Unit_Mod_OSC& operator= (const Unit_Mod_OSC&) = delete;
 
-    /// Sync crossfade length int(base x rate / 44100) (at least 1) and its step base x ... inverse,
+    /// Sync crossfade length int(base x rate / 44100) (at least 1) and its step 44100 / (base x rate),
     /// the selection fade step 50 / rate; sizes the sync buffers and clears the sync states.
     void set_Samplerate (double sampleRate);
 
