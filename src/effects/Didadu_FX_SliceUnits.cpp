@@ -5,36 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-Didadu_FX_RingMod::Didadu_FX_RingMod (double sampleRate, int, fast_Bezier* curves)
-    : sample_rate (sampleRate), curve_table (curves)
-{
-    osc = new Unit_Mod_OSC();
-    flux = new FLUX_for_ring();
-    flux->set_Samplerate (sampleRate);
-}
-
-Didadu_FX_RingMod::~Didadu_FX_RingMod()
-{
-    delete_OSC();
-    delete flux;
-}
-
-void Didadu_FX_RingMod::delete_OSC()
-{
-    ++delete_osc_count;
-    delete osc;
-    osc = nullptr;
-}
-
-void Didadu_FX_RingMod::filter (float*, float*, const int*, const float*, int, const float*, int, bool,
-                                const float*, int, float, const float*, int, const float*, int,
-                                const float*, int, const float*, int, const float*, int, int, int, int, int,
-                                bool, bool, bool, bool, float, const float*, int, float, float, float, float,
-                                bool, const float*, int, bool on, int n, bool, bool)
-{
-    unit_follow_on_switch (on_off_level, on, n);
-}
-
 namespace flux_unit
 {
 // Defaults of the parameters the block reads.
@@ -277,33 +247,4 @@ void Didadu_FX_Flux::filter (float* left, float* right, const int* trigFlags, co
         }
         on_off_level = g;
     }
-}
-
-Didadu_FX_Ostrel2::Didadu_FX_Ostrel2 (double sampleRate, int, fast_Bezier* curves)
-    : sample_rate (sampleRate), curve_table (curves)
-{
-    osc = new Unit_Mod_OSC();
-    flux = new FLUX_for_Ostrel2();
-    flux->set_Samplerate (sampleRate);
-}
-
-Didadu_FX_Ostrel2::~Didadu_FX_Ostrel2()
-{
-    delete_OSC();
-    delete flux;
-}
-
-void Didadu_FX_Ostrel2::delete_OSC()
-{
-    ++delete_osc_count;
-    delete osc;
-    osc = nullptr;
-}
-
-void Didadu_FX_Ostrel2::filter (float*, float*, const int*, int, float, int, const float*, int, bool,
-                                const float*, int, int, int, float, float, bool, const float*, int,
-                                const float*, int, const float*, int, const float*, int, const float*, int,
-                                bool on, int n)
-{
-    unit_follow_on_switch (on_off_level, on, n);
 }

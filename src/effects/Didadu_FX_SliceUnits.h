@@ -1,63 +1,88 @@
 #pragma once
 
 // The units that capture slices of their input: "Ring/Amp Mod" (type 7), "Flux" (type 11) and
-// "Ostrel 2" (type 15), each with its slice engine (FLUX_SliceEngine.h). The Flux unit is built;
-// the ring modulator and Ostrel 2 are stand-ins around their real engines: their rate-dependent
-// fields exist as the slot's rate change writes them, and their blocks pass the audio unchanged.
+// "Ostrel 2" (type 15), each with its slice engine (FLUX_SliceEngine.h); the ring modulator and
+// Ostrel 2 also play the 39 oscillators of Didadu_FX_ModOscillators.h.
 
+#include "effects/Didadu_FX_ModOscillators.h"
 #include "effects/FLUX_SliceEngine.h"
 
 #include <cstdint>
 
 class fast_Bezier;
 
-/// The modulation oscillator of the ring modulator and of Ostrel 2 (stand-in: its phase only).
-struct Unit_Mod_OSC
-{
-    double phase = 0.0; ///< oscillator phase
-};
-
+/// Unit type 7, "Ring/Amp Mod": rings (input x oscillator), replaces (oscillator x 0.5) or re-slices
+/// (the slice engine's loop) its input in seven modes, at the played pitch or an octave lower, with
+/// portamento, stereo detune, input-following FM, hard sync, wet gain, dry/wet and an on/off fade.
 class Didadu_FX_RingMod
 {
 public:
-    /// Keeps the curve table; builds the modulation oscillator and the slice capturer.
+    /// Builds the 39 oscillators on the shared waveform bank, the slice engine and the tables.
     Didadu_FX_RingMod (double sampleRate, int blockLength, fast_Bezier* curves);
     ~Didadu_FX_RingMod();
     Didadu_FX_RingMod (const Didadu_FX_RingMod&) = delete;
     Didadu_FX_RingMod& operator= (const Didadu_FX_RingMod&) = delete;
 
-    /// Frees the modulation oscillator; called before the unit is deleted.
+    /// The slot's rate change (44100 for a rate that is not a positive number): the rate fields,
+    /// the sync crossfade length int(16 x rate / 44100) with its buffers, the selection fade step
+    /// and the slice engine.
+    void set_Samplerate (double sampleRate);
+
+    /// Frees the oscillators; called before the unit is deleted.
     void delete_OSC();
-    /// One block in place: the trigger flags; note and pitch values with flags; oscillator sync;
-    /// left/right values and flag; flux amount; volume, fine-post, pitch-post, wet-gain and
-    /// frequency-modulation values with flags; modulation mode 0..6, oscillator, scale and sync
-    /// divider choices; oscillator-note, legato, doubled-pitch-envelope and velocity-to-amplitude
-    /// switches; velocity-to-amplitude level, velocity values and flag; slide up and down; phase; a
-    /// constant 0 and false; dry/wet values and flag; the on switch; n samples; two false flags
-    /// (stand-in: the audio passes unchanged; the on/off level follows `on`).
-    void filter (float* left, float* right, const int* trigFlags, const float*, int, const float*, int,
-                 bool oscSync, const float*, int, float flux, const float*, int, const float*, int,
-                 const float*, int, const float*, int, const float*, int, int modulation, int osc, int scale,
-                 int syncDivider, bool oscNote, bool legato, bool pitchEnvX2, bool v2a, float v2aLevel,
-                 const float*, int, float slideUp, float slideDown, float phase, float zero, bool off,
-                 const float*, int, bool on, int n, bool, bool);
+
+    /// One call of n <= 64 samples in place: the trigger words (one per sample, the summary at 66;
+    /// may be null); "Note", "Pitch" values and flags; "OSYNC"; "L/R" values and flag; "Flux";
+    /// "Volume", "Fine Post", "Pitch Post", "Wet Gain" and "IFM / FM" values with flags; the mode
+    /// 0..6, oscillator 0..38 and scale 0..37; the sync divider, "OSC NOTE", "Legato", "P.ENV.x2",
+    /// "V2A", "V2A Lvl" and "V2A Vel" (only "P.ENV.x2" acts); "Sl Up", "Sl Dw" and "PHASE"; a
+    /// constant 0 and false; "Dry/Wet" values and flag; "On"; n; two false flags. Values outside
+    /// 0..1 are clamped, a value that is not a number takes the parameter's default.
+    void filter (float* left, float* right, const int* trigFlags, const float* note, int noteVaries, const float* pitch,
+                 int pitchVaries, bool oscSync, const float* leftRight, int leftRightVaries, float flux,
+                 const float* volume, int volumeVaries, const float* finePost, int finePostVaries,
+                 const float* pitchPost, int pitchPostVaries, const float* wetGain, int wetGainVaries,
+                 const float* ifm, int ifmVaries, int modulation, int oscIndex, int scale, int syncDivider,
+                 bool oscNote, bool legato, bool pitchEnvX2, bool v2a, float v2aLevel, const float* v2aVelocity,
+                 int v2aVelocityVaries, float slideUp, float slideDown, float phase, float zero, bool off,
+                 const float* dryWet, int dryWetVaries, bool on, int n, bool, bool);
+
+    /// Stereo rate factor of a detune value, exactly 1 between 0.4997 and 0.5003.
+    static double stereo_factor (double v);
+    /// The mode's octave offset in semitones (12 for modes 2, 4 and 6).
+    static int octave_offset (int mode);
 
     double sample_rate;                 ///< the unit's sample rate
     float period = 0.0f;                ///< 1 / rate
-    float control_step = 0.0f;          ///< 44100 / (16 x rate)
-    int control_step_inverse = 0;       ///< truncation of 1 / control step
+    float control_step = 0.0f;          ///< 44100 / (16 x rate): the sync crossfade step
+    int control_step_inverse = 0;       ///< truncation of 16 x rate / 44100: the sync crossfade length
     double rate_over_1024 = 0.0;        ///< rate x 0.0009765625
     int table_length = 0;               ///< min(rate x 300 / 44100, 2416)
     float table_length_inverse = 0.0f;  ///< 1 / table length
     float smoothing = 0.0f;             ///< 0.00031830987 / (period + 0.00031830987)
-    float period_x50_a = 0.0f;          ///< 50 x period
+    float period_x50_a = 0.0f;          ///< 50 x period: the oscillator fade step
     float period_x50_b = 0.0f;          ///< 50 x period
     float period_x250 = 0.0f;           ///< 250 x period
     fast_Bezier* curve_table;           ///< shared, not owned
-    Unit_Mod_OSC* osc = nullptr;        ///< modulation oscillator (owned)
-    FLUX_for_ring* flux = nullptr;      ///< slice capturer (owned)
+    Unit_Mod_OSC* osc = nullptr;        ///< the 39 oscillators (owned)
+    FLUX_for_ring* flux = nullptr;      ///< slice engine (owned)
     int delete_osc_count = 0;           ///< number of delete_OSC calls
     float on_off_level = 0.0f;          ///< 0..1 fade of the on switch
+    FLUX_Pitch_Front pitch_front;       ///< note and scale tables
+
+    double glide_rate = -10000000.0;    ///< current oscillator rate (table samples per sample)
+    double applied_rate = -10000000.0;  ///< rate last given to the resamplers
+    float slide_up_value = -1.0f, slide_down_value = -1.0f; ///< last Sl Up / Sl Dw
+    double slide_up_speed = 0.1, slide_down_speed = 0.1;    ///< per-sample relative glide speeds
+    bool slide_up_instant = false, slide_down_instant = false; ///< a slide value of 0: no glide
+    float last_left_right = -2.0f;      ///< L/R of the last call
+    int32_t mode = -1;                  ///< stored mode
+    bool mode_toggle = true;            ///< set after a fade-out call and at construction
+    double last_frequency = 0.0;        ///< frequency of the last call in Hz (mode 0: 220)
+
+private:
+    float dry_left[64] = {};            ///< the call's input: dry path and on/off fade source
+    float dry_right[64] = {};
 };
 
 /// Unit type 11, "Flux": loops a two-period slice of its input as a pitched tone at Note, Pitch and
@@ -112,37 +137,68 @@ private:
     float dry_right[64] = {};
 };
 
+/// Unit type 15, "Ostrel 2": the ring modulator's design on its own parameter set: the same seven
+/// modes and 39 waveforms, no portamento, wet gain, FM or post offsets; a trigger grid for the slice
+/// engine, noise on the slice input or the oscillator mix, and the slot's frequency factor.
 class Didadu_FX_Ostrel2
 {
 public:
-    /// Keeps the curve table (the block length is not read); builds the oscillator and the capturer.
+    /// Builds the 39 oscillators on the shared waveform bank (the block length is not read), the slice
+    /// engine and the tables.
     Didadu_FX_Ostrel2 (double sampleRate, int blockLength, fast_Bezier* curves);
     ~Didadu_FX_Ostrel2();
     Didadu_FX_Ostrel2 (const Didadu_FX_Ostrel2&) = delete;
     Didadu_FX_Ostrel2& operator= (const Didadu_FX_Ostrel2&) = delete;
 
-    /// Frees the modulation oscillator; called before the unit is deleted.
+    /// The slot's rate change: the rate fields, the sync crossfade length int(32 x rate / 44100) with
+    /// its buffers, the selection fade step, the slice engine; the noise restarts from its seed.
+    void set_Samplerate (double sampleRate);
+
+    /// Frees the oscillators; called before the unit is deleted.
     void delete_OSC();
-    /// One block in place: the trigger flags; modulation source 0..6; root; oscillator type 0..38;
-    /// oscillator noise values and flag; oscillator sync; oscillator volume values and flag; trigger
-    /// and scale choices; flux amount; the "Futur" value and "AUTO" switch (ignored); pitch and
-    /// left/right values with flags; "P.Tune" and "P.Fine" values with flags (ignored); dry/wet values
-    /// and flag; the on switch and n samples (stand-in: the audio passes unchanged; the on/off level
-    /// follows `on`).
+
+    /// Fills one frame with a basic shape of the given type with the unit's curve table (the float
+    /// is not read): see mod_osc_basic_shape.
+    void Init_Frame_To_Basic_Shape (float, Frame_for_Ostrel2* frame, int type);
+
+    /// One block in place: the trigger words; the mode 0..6; "Root"; the oscillator 0..38;
+    /// "O.Noise" values and flag; "O.Sync"; "O.Vol" values and flag; the trigger grid 0..13 and the
+    /// scale 0..37; "Flux"; "Future" and "AUTO" (not read); "P.Pitch" and "P.L/R" values with flags;
+    /// "P.Tune" and "P.Fine" values with flags (not read); "Dry/Wet" values and flag; "On"; n.
     void filter (float* left, float* right, const int* trigFlags, int modulation, float root, int oscType,
-                 const float*, int, bool oscSync, const float*, int, int trigger, int scale, float flux,
-                 float futur, bool autoOn, const float*, int, const float*, int, const float*, int,
-                 const float*, int, const float*, int, bool on, int n);
+                 const float* noise, int noiseVaries, bool oscSync, const float* volume, int volumeVaries, int trigger,
+                 int scale, float flux, float futur, bool autoOn, const float* pitch, int pitchVaries,
+                 const float* leftRight, int leftRightVaries, const float* tune, int tuneVaries, const float* fine,
+                 int fineVaries, const float* dryWet, int dryWetVaries, bool on, int n);
+
+    /// Next noise value, (15-bit draw) / 16384 - 1.
+    float next_noise();
+    /// Seed of the noise generator at construction and at each rate change.
+    static constexpr uint32_t kNoiseSeed = 0x6A09E667u;
 
     double sample_rate;                 ///< the unit's sample rate
     float period = 0.0f;                ///< 1 / rate
-    float control_step = 0.0f;          ///< 44100 / (rate x 32)
-    int control_step_inverse = 0;       ///< truncation of 1 / control step
-    float period_x50 = 0.0f;            ///< 50 x period
-    double shared_value = 0.0;          ///< the slot's shared value, written before each block
+    float control_step = 0.0f;          ///< 44100 / (rate x 32): the sync crossfade step
+    int control_step_inverse = 0;       ///< truncation of 32 x rate / 44100: the sync crossfade length
+    float period_x50 = 0.0f;            ///< 50 x period: the oscillator fade step
+    double shared_value = 0.0;          ///< the slot's frequency factor, copied before each block; 0: none
     fast_Bezier* curve_table;           ///< shared, not owned
-    Unit_Mod_OSC* osc = nullptr;        ///< modulation oscillator (owned)
-    FLUX_for_Ostrel2* flux = nullptr;   ///< slice capturer (owned)
+    Unit_Mod_OSC* osc = nullptr;        ///< the 39 oscillators (owned)
+    FLUX_for_Ostrel2* flux = nullptr;   ///< slice engine (owned)
     int delete_osc_count = 0;           ///< number of delete_OSC calls
     float on_off_level = 0.0f;          ///< 0..1 fade of the on switch
+    FLUX_Pitch_Front pitch_front;       ///< note and scale tables
+    uint32_t noise_state = kNoiseSeed;  ///< the unit's own noise generator
+
+    double last_rate = -10000000.0;     ///< rate last given to the resamplers
+    float last_left_right = -2.0f;      ///< P.L/R of the last block
+    int32_t mode = -1;                  ///< stored mode
+    bool mode_toggle = true;            ///< set after a fade-out call and at construction
+    double last_frequency = 0.0;        ///< frequency of the last block in Hz
+
+private:
+    void add_noise (float* left, float* right, const float* noise, int noiseVaries, int n);
+
+    float dry_left[64] = {};            ///< the block's input: dry path and on/off fade source
+    float dry_right[64] = {};
 };

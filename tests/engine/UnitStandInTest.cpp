@@ -167,22 +167,15 @@ TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
         EXPECT_NEAR (level, 0.325f, 1e-5f);
 }
 
-// The ring modulator, Ostrel 2 and ZERI RI blocks, with their argument lists, leave the audio unchanged.
-TEST (UnitStandIns, ModulatorAndVoiceBlocksPassTheAudio)
+// The ZERI RI block, with its argument list, leaves the audio unchanged.
+TEST (UnitStandIns, VoiceBlockPassesTheAudio)
 {
     Block in;
     Block out;
     const float* v = in.values.data();
     float* l = out.left.data();
     float* r = out.right.data();
-    int triggers[67] = {};
 
-    Didadu_FX_RingMod ring (44100.0, 64, nullptr);
-    ring.filter (l, r, triggers, v, 0, v, 0, false, v, 0, 0.0f, v, 0, v, 0, v, 0, v, 0, v, 0, 1, 0, 0, 0, false, false,
-                 false, false, 0.0f, v, 0, 0.0f, 0.0f, 0.0f, 0.0f, false, v, 0, true, 64, false, false);
-    Didadu_FX_Ostrel2 ostrel (44100.0, 64, nullptr);
-    ostrel.filter (l, r, triggers, 0, 0.5f, 0, v, 0, false, v, 0, 0, 0, 0.0f, 0.0f, false, v, 0, v, 0, v, 0, v, 0, v, 0,
-                   true, 64);
     Seed_VOICE voice (44100.0, 64, nullptr);
     const float half = 0.5f;
     voice.filter (l, r, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0,
@@ -191,7 +184,5 @@ TEST (UnitStandIns, ModulatorAndVoiceBlocksPassTheAudio)
 
     EXPECT_EQ (out.left, in.left);
     EXPECT_EQ (out.right, in.right);
-    EXPECT_NEAR (ring.on_off_level, 0.325f, 1e-5f);
-    EXPECT_NEAR (ostrel.on_off_level, 0.325f, 1e-5f);
     EXPECT_NEAR (voice.on_off_level, 0.325f, 1e-5f);
 }

@@ -111,24 +111,7 @@ void Engine_FX::apply_rate_to_own_unit (double r)
             u.short_delay.set_Samplerate (r);
             break;
         }
-        case 7:
-        {
-            auto& u = *unit_RingMod;
-            u.sample_rate = r;
-            u.period = period;
-            u.control_step = 44100.0f / (float) (16.0 * r);
-            u.control_step_inverse = truncate_to_int (1.0 / u.control_step);
-            u.rate_over_1024 = r * 0.0009765625;
-            u.table_length = std::min (truncate_to_int (r * 300.0 / 44100.0), 2416);
-            u.table_length_inverse = 1.0f / (float) u.table_length;
-            u.smoothing = 0.00031830987f / (period + 0.00031830987f);
-            u.period_x50_a = 50.0f * period;
-            u.period_x50_b = 50.0f * period;
-            u.period_x250 = 250.0f * period;
-            if (u.flux != nullptr)
-                u.flux->set_Samplerate (r);
-            break;
-        }
+        case 7: unit_RingMod->set_Samplerate (r); break;
         case 8:
         {
             auto& u = *unit_BitRed;
@@ -155,18 +138,7 @@ void Engine_FX::apply_rate_to_own_unit (double r)
             u.period = 1.0 / r;
             break;
         }
-        case 15:
-        {
-            auto& u = *unit_Ostrel2;
-            u.sample_rate = r;
-            u.period = period;
-            u.control_step = 44100.0f / (float) (r * 32.0);
-            u.control_step_inverse = truncate_to_int (1.0 / u.control_step);
-            u.period_x50 = 50.0f * period;
-            if (u.flux != nullptr)
-                u.flux->set_Samplerate (r);
-            break;
-        }
+        case 15: unit_Ostrel2->set_Samplerate (r); break;
         case 16: unit_Vevodave->set_Samplerate (r); break;
         case 17: unit_SeedFX->sample_rate = r; break;
         case 18:
