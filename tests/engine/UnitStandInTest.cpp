@@ -191,5 +191,5 @@ TEST (UnitStandIns, ModulatorAndVoiceBlocksPassTheAudio)
     EXPECT_EQ (out.right, in.right);
     EXPECT_NEAR (ring.on_off_level, 0.325f, 1e-5f);
     EXPECT_NEAR (ostrel.on_off_level, 0.325f, 1e-5f);
-    EXPECT_NEAR (voice.on_off_level, 0.325f, 1e-5f);
+    EXPECT_EQ (voice.on_off_level, 0.0f); // the voice has nothing to play
 }
