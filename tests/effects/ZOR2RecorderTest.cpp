@@ -426,3 +426,154 @@ TEST (ZOR2Recorder, MissingStoreAndNanLevels)
     EXPECT_EQ (u->decay, 0.5f);
     EXPECT_TRUE (u->slots[0].filled);
 }
+
+// "Magic Sens": flux value k is the summed distance of the 64 bins between the 128-point spectra
+// of the chunk's mono frames 8k.. and 8(k + 1).. (computed here by a direct transform).
+TEST (ZOR2Recorder, SpectralFluxOfAChunk)
+{
+    auto u = make_recorder (true);
+    std::vector<float> left (256, 0.0f);
+    std::vector<float> right (256, 0.0f);
+    for (int i = 100; i < 256; ++i)
+    {
+        left[(size_t) i] = 0.4f * (float) std::sin (2.0 * M_PI * 3000.0 * i / 44100.0);
+        right[(size_t) i] = 0.2f * (float) std::sin (2.0 * M_PI * 1200.0 * i / 44100.0);
+    }
+    Controls c;
+    c.record = false;
+    c.magic = true;
+    feed (*u, left, right, c);
+
+    auto spectrum = [&] (int f, int b, double& re, double& im) {
+        re = 0.0;
+        im = 0.0;
+        for (int t = 0; t < 128; ++t)
+        {
+            const double m = 0.5 * ((double) left[(size_t) (f + t)] + (double) right[(size_t) (f + t)]);
+            if (b == 0)
+            {
+                re += m;
+                im += (t % 2 == 0 ? m : -m); // the Nyquist term shares bin 0
+            }
+            else
+            {
+                re += m * std::cos (2.0 * M_PI * b * t / 128.0);
+                im -= m * std::sin (2.0 * M_PI * b * t / 128.0);
+            }
+        }
+    };
+    double largest = 0.0;
+    for (int k = 0; k < 15; ++k)
+    {
+        double expected = 0.0;
+        for (int b = 0; b < 64; ++b)
+        {
+            double r0, i0, r1, i1;
+            spectrum (8 * k, b, r0, i0);
+            spectrum (8 * (k + 1), b, r1, i1);
+            // The sign of the imaginary parts does not change a distance between two frames.
+            expected += std::sqrt ((r1 - r0) * (r1 - r0) + (i1 - i0) * (i1 - i0));
+        }
+        largest = std::max (largest, expected);
+        EXPECT_NEAR (u->flux[k], expected, 1e-3 * expected + 1e-4) << k;
+    }
+    EXPECT_GT (largest, 1.0); // the onset lies inside the analysed frames
+}
+
+// Loop record: "Record" alone opens and closes the slot; the next slot after the first loop is
+// current but not taken.
+TEST (ZOR2Recorder, LoopRecordFollowsTheRecordSwitch)
+{
+    auto u = make_recorder (true);
+    std::vector<float> quiet (8192);
+    for (size_t i = 0; i < quiet.size(); ++i)
+        quiet[i] = 0.01f * (float) std::sin (0.05 * (double) i);
+    Controls c;
+    c.loop = true;
+    feed (*u, quiet, quiet, c);
+    EXPECT_TRUE (u->recording);
+    EXPECT_TRUE (u->slots[0].filled);
+    c.record = false;
+    feed (*u, quiet, quiet, c);
+    EXPECT_FALSE (u->recording);
+    EXPECT_EQ (finished_slots (*u), (std::vector<int> { 0 }));
+    EXPECT_EQ (u->slots[0].end - u->slots[0].start, 8192);
+    EXPECT_EQ (u->current_slot, 1);
+    EXPECT_TRUE (u->slots[1].current);
+    EXPECT_FALSE (u->slots[1].filled);
+}
+
+// The mix law min(1, 2 - 2w) x dry + min(1, 2w) x out, and "On" off: after the 200-sample fade the
+// input passes untouched and nothing more is recorded.
+TEST (ZOR2Recorder, DryWetAndOnSwitch)
+{
+    struct Case
+    {
+        bool stereo;
+        float w;
+    };
+    std::vector<float> left (512);
+    std::vector<float> right (512);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = 0.3f * (float) std::sin (0.05 * (double) i);
+        right[i] = -0.2f * (float) std::sin (0.03 * (double) i);
+    }
+    for (const Case& cs : { Case { false, 0.5f }, Case { true, 0.25f }, Case { false, 0.9f }, Case { false, 0.0f } })
+    {
+        auto u = make_recorder (true);
+        Controls c;
+        c.record = false;
+        c.stereo = cs.stereo;
+        feed (*u, left, right, c); // the on fade is over
+        c.dry_wet = cs.w;
+        const auto out = feed (*u, left, right, c);
+        const float wet = std::min (1.0f, 2.0f * cs.w);
+        const float dry = std::min (1.0f, 2.0f - 2.0f * cs.w);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            const float outRight = cs.stereo ? right[i] : left[i];
+            ASSERT_FLOAT_EQ (out[2 * i], wet * left[i] + dry * left[i]);
+            ASSERT_FLOAT_EQ (out[2 * i + 1], wet * outRight + dry * right[i]);
+        }
+    }
+    auto u = make_recorder (true);
+    Controls c;
+    c.stereo = false;
+    feed (*u, left, right, c);
+    c.on = false;
+    feed (*u, left, right, c);
+    EXPECT_EQ (u->on_off_level, 0.0f);
+    const int64_t position = u->write_position;
+    const auto out = feed (*u, left, right, c);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        ASSERT_EQ (out[2 * i], left[i]);
+        ASSERT_EQ (out[2 * i + 1], right[i]);
+    }
+    EXPECT_EQ (u->write_position, position);
+}
+
+// At the lowest and highest slot rates the note detection keeps its indexes in range (the period
+// of the top notes is below one sample at 2000 Hz).
+TEST (ZOR2Recorder, ReorderNoteAtRateLimits)
+{
+    for (double rate : { 2000.0, 384000.0 })
+    {
+        auto u = make_recorder (true, 1 << 19, rate);
+        std::vector<float> left;
+        std::vector<float> right;
+        std::vector<int> onsets;
+        // The release takes about 30 chunks of 256 frames whatever the rate.
+        make_bursts ({ { (int) (rate * 0.2), 0.5f, 220.0 } }, std::max ((int) (rate * 0.5), 12000), rate, 0.9f, left,
+                     right, onsets);
+        Controls c;
+        feed (*u, left, right, c);
+        ASSERT_EQ (finished_slots (*u), (std::vector<int> { 0 })) << rate;
+        press (*u, ReorderNote, c);
+        EXPECT_GE (u->slots[0].note, 0);
+        EXPECT_LT (u->slots[0].note, 128);
+        EXPECT_TRUE (std::isfinite (u->slots[0].frequency));
+        EXPECT_GT (u->slots[0].frequency, 0.0f);
+    }
+}
