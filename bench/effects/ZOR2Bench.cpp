@@ -14,29 +14,49 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <ctime>
+#include <vector>
 
 namespace
 {
-// A tone burst of 0.5 s every 2 s, so that slots keep being detected, written and finished.
+// A tone burst of 0.5 s every 2 s, so that slots keep being detected, written and finished;
+// the 2 s are computed once, the blocks only copy them.
 struct ZorBenchSignal
 {
-    double rate;
-    int64_t frame = 0;
+    std::vector<float> cycle_left;
+    std::vector<float> cycle_right;
+    size_t frame = 0;
     float left[64];
     float right[64];
-    explicit ZorBenchSignal (double r) : rate (r) { _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON); }
-    void next()
+    explicit ZorBenchSignal (double rate)
     {
-        const int64_t period = (int64_t) (2.0 * rate);
-        for (int i = 0; i < 64; ++i, ++frame)
+        _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
+        const size_t period = (size_t) (2.0 * rate) / 64 * 64;
+        cycle_left.resize (period);
+        cycle_right.resize (period);
+        for (size_t i = 0; i < period; ++i)
         {
-            const bool on = frame % period < period / 4;
-            const float v = on ? 0.6f * (float) std::sin (2.0 * M_PI * 330.0 * (double) frame / rate) : 0.0f;
-            left[i] = v;
-            right[i] = -0.8f * v;
+            const bool on = i < period / 4;
+            const float v = on ? 0.6f * (float) std::sin (2.0 * M_PI * 330.0 * (double) i / rate) : 0.0f;
+            cycle_left[i] = v;
+            cycle_right[i] = 0.8f * v;
         }
     }
+    void next()
+    {
+        std::memcpy (left, cycle_left.data() + frame, sizeof left);
+        std::memcpy (right, cycle_right.data() + frame, sizeof right);
+        frame = (frame + 64) % cycle_left.size();
+    }
 };
+
+double zorBenchThreadMicroseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1e6 + (double) t.tv_nsec * 1e-3;
+}
 
 void zorBenchBlock (Didadu_FX_ZOR2& u, ZorBenchSignal& s, bool magic, int action)
 {
@@ -48,41 +68,58 @@ void zorBenchBlock (Didadu_FX_ZOR2& u, ZorBenchSignal& s, bool magic, int action
               a[14], a[15], a[16], false, false, true, false, true, false, false, false, mix, 0, true, 64);
 }
 
-// range(0): rate; range(1): Magic Sens. Every 512th block presses Select All, Select None or
-// Select Inv (run inline), every 4096th hands a Normalize to the worker.
+// range(0): rate; range(1): Magic Sens; range(2): actions. With actions, every 512th block
+// presses Select All, Select None or Select Inv (run inline), every 4096th hands a Normalize to
+// the worker. range(3): time every block for the worst one, in thread CPU time (wall time on a
+// loaded machine includes preemption) and in wall time; the clock reads themselves cost about a
+// microsecond here, so the mean comes from the untimed run.
 void BM_ZOR2AudioThread (benchmark::State& state)
 {
     const double rate = (double) state.range (0);
     const bool magic = state.range (1) != 0;
+    const bool actions = state.range (2) != 0;
+    const bool timed = state.range (3) != 0;
     ZOR_Environment env;
     env.export_base = [] { return juce::File::getSpecialLocation (juce::File::tempDirectory); };
     Didadu_FX_ZOR2 u (rate, env);
     ZorBenchSignal s (rate);
-    double worst = 0.0;
+    double worstCpu = 0.0;
+    double worstWall = 0.0;
     int64_t block = 0;
     for (auto _ : state)
     {
         s.next();
         int action = 0;
-        if (block % 4096 == 4095)
+        if (actions && block % 4096 == 4095)
             action = 9;
-        else if (block % 512 == 511)
+        else if (actions && block % 512 == 511)
             action = 6 + (int) ((block / 512) % 3);
-        else if (block % 512 == 0 || block % 4096 == 0)
-            action = 0;
-        const auto t0 = std::chrono::steady_clock::now();
-        zorBenchBlock (u, s, magic, action);
-        const double us = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - t0).count();
-        worst = std::max (worst, us);
+        if (timed)
+        {
+            const double c0 = zorBenchThreadMicroseconds();
+            const auto t0 = std::chrono::steady_clock::now();
+            zorBenchBlock (u, s, magic, action);
+            const auto t1 = std::chrono::steady_clock::now();
+            worstCpu = std::max (worstCpu, zorBenchThreadMicroseconds() - c0);
+            worstWall = std::max (worstWall, std::chrono::duration<double, std::micro> (t1 - t0).count());
+        }
+        else
+        {
+            zorBenchBlock (u, s, magic, action);
+        }
         benchmark::DoNotOptimize (s.left);
         ++block;
     }
     state.SetItemsProcessed (state.iterations() * 64);
-    state.counters["worst_block_us"] = worst;
+    if (timed)
+    {
+        state.counters["worst_cpu_us"] = worstCpu;
+        state.counters["worst_wall_us"] = worstWall;
+    }
     state.counters["slots"] = (double) u.creation_counter;
 }
 BENCHMARK (BM_ZOR2AudioThread)
-    ->ArgsProduct ({ { 44100, 96000, 192000 }, { 0, 1 } })
+    ->ArgsProduct ({ { 44100, 96000, 192000 }, { 0, 1 }, { 0, 1 }, { 0, 1 } })
     ->Iterations (200000)
     ->Unit (benchmark::kMicrosecond);
 
