@@ -256,8 +256,6 @@ void Didadu_FX_ZOR2::export_selected (Job& j)
     const int channels = j.stereo ? 2 : 1;
     const int bits = j.bits24 ? 24 : 16;
     const char* extension = j.aif ? ".aif" : ".wav";
-    std::vector<float> left;
-    std::vector<float> right;
     for (int i = 0; i < zor2::kSlotCount; ++i)
     {
         if (stopping.load())
@@ -282,17 +280,8 @@ void Didadu_FX_ZOR2::export_selected (Job& j)
         int64_t last = 0;
         if (! zor2::trim_for_export (store, s.start, s.end, j.stereo, first, last))
             continue;
-        const int64_t count = last - first;
-        left.assign ((size_t) (count + 20), 0.0f);
-        right.assign (j.stereo ? (size_t) (count + 20) : 0, 0.0f);
-        for (int64_t k = 0; k < count; ++k)
-        {
-            left[(size_t) k] = store[2 * (first + k)];
-            if (j.stereo)
-                right[(size_t) k] = store[2 * (first + k) + 1];
-        }
-        zor2::write_export_file (folder, fileName, j.aif, rate, channels, bits, left.data(),
-                                 j.stereo ? right.data() : nullptr, count, stopping);
+        zor2::write_export_file (folder, fileName, j.aif, rate, channels, bits, store + 2 * first, last - first,
+                                 stopping);
     }
     j.completed = true;
     j.export_ok = true;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -40,11 +41,10 @@ bool zorExportReadsBack (juce::AudioFormat& format, const juce::File& file, int 
 } // namespace
 
 juce::File write_export_file (const juce::File& folder, const juce::String& name, bool aif, int rate, int channels,
-                              int bits, const float* left, const float* right, int64_t count,
-                              const std::atomic<bool>& stop)
+                              int bits, const float* frames, int64_t count, const std::atomic<bool>& stop)
 {
     juce::File file = folder.getChildFile (juce::File::createLegalFileName (name));
-    if (name.isEmpty() || file.getParentDirectory() != folder || count <= 0 || left == nullptr)
+    if (name.isEmpty() || file.getParentDirectory() != folder || count <= 0 || frames == nullptr || channels < 1 || channels > 2)
         return {};
     // An output stream on an existing file would append to it: take a free name instead.
     if (file.exists())
@@ -68,6 +68,9 @@ juce::File write_export_file (const juce::File& folder, const juce::String& name
     }
     stream.release(); // the writer owns it now
 
+    // The frames go through in pieces, split into channels on the way.
+    std::vector<float> left ((size_t) std::min (kExportWriteFrames, count));
+    std::vector<float> right (channels == 2 ? left.size() : 0);
     bool ok = true;
     for (int64_t done = 0; done < count && ok; done += kExportWriteFrames)
     {
@@ -76,9 +79,15 @@ juce::File write_export_file (const juce::File& folder, const juce::String& name
             ok = false;
             break;
         }
-        const int frames = (int) std::min (kExportWriteFrames, count - done);
-        const float* data[2] = { left + done, right != nullptr ? right + done : nullptr };
-        ok = writer->writeFromFloatArrays (data, channels, frames);
+        const int piece = (int) std::min (kExportWriteFrames, count - done);
+        const float* src = frames + 2 * done;
+        for (int k = 0; k < piece; ++k)
+            left[(size_t) k] = src[2 * k];
+        if (channels == 2)
+            for (int k = 0; k < piece; ++k)
+                right[(size_t) k] = src[2 * k + 1];
+        const float* data[2] = { left.data(), channels == 2 ? right.data() : nullptr };
+        ok = writer->writeFromFloatArrays (data, channels, piece);
     }
     writer.reset(); // completes the header
     if (! ok || ! zorExportReadsBack (*format, file, channels, count))

@@ -244,19 +244,19 @@ TEST (ZOR2Export, FileNamesStayInTheirFolder)
 {
     ZorExpFixture fx;
     ASSERT_TRUE (fx.base.createDirectory().wasOk());
-    const float data[64] = { 0.5f, -0.5f, 0.25f };
+    const float data[128] = { 0.5f, -0.5f, 0.25f };
     std::atomic<bool> stop { false };
     for (const char* name : { "../outside.wav", "/tmp/abs.wav", "a/b.wav" })
     {
-        const juce::File f = zor2::write_export_file (fx.base, name, false, 44100, 1, 16, data, nullptr, 64, stop);
+        const juce::File f = zor2::write_export_file (fx.base, name, false, 44100, 1, 16, data, 64, stop);
         if (f != juce::File())
         {
             EXPECT_EQ (f.getParentDirectory(), fx.base) << name;
         }
     }
     EXPECT_FALSE (fx.base.getParentDirectory().getChildFile ("outside.wav").exists());
-    const juce::File one = zor2::write_export_file (fx.base, "x.wav", false, 44100, 1, 16, data, nullptr, 64, stop);
-    const juce::File two = zor2::write_export_file (fx.base, "x.wav", false, 44100, 1, 16, data, nullptr, 64, stop);
+    const juce::File one = zor2::write_export_file (fx.base, "x.wav", false, 44100, 1, 16, data, 64, stop);
+    const juce::File two = zor2::write_export_file (fx.base, "x.wav", false, 44100, 1, 16, data, 64, stop);
     ASSERT_TRUE (one.existsAsFile());
     ASSERT_TRUE (two.existsAsFile());
     EXPECT_NE (one, two);

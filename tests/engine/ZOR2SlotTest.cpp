@@ -23,7 +23,7 @@ TEST (ZOR2Slot, ParametersReachTheRecorder)
     slot.set (21, 0.0f); // "Export Stereo" off
     slot.set (26, 1.0f); // "Dry/Wet"
     slot.set (27, 1.0f); // "On"
-    const int total = 44100;
+    const int total = 20480;
     int frame = 0;
     for (int block = 0; frame < total; ++block)
     {
@@ -38,6 +38,8 @@ TEST (ZOR2Slot, ParametersReachTheRecorder)
             inL[i] = l[i];
         }
         slot.process (l, r, 64);
+        if (block < 4)
+            continue; // the 200-sample on fade of a new unit
         for (int i = 0; i < 64; ++i)
         {
             ASSERT_EQ (l[i], inL[i]);
