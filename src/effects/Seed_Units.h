@@ -1,10 +1,15 @@
 #pragma once
 
-// "ZIRO ZA" state (type 17) and the "ZERI RI" voice (type 18). Stand-ins: their fields exist as the
-// slot's rate change writes them; the voice's block passes the audio unchanged.
+// "ZIRO ZA" state (type 17) and the "ZERI RI" voice (type 18). Neither processes audio: a ZIRO ZA
+// slot has no processing at all, and the voice's processing needs the shell's wave-table list,
+// which no part of the plug-in makes; both slots pass their audio unchanged and never report
+// themselves active. The voice keeps its four spectral-freeze units at the slot's rate.
 
 #include "dsp/piapi/PluginPoolHost.h"
-#include "effects/LibraryUnitStandIn.h"
+#include "dsp/vbase/AllocAlign.h"
+#include "units/sfreeze/SpectralFreeze.h"
+
+#include <juce_core/juce_core.h>
 
 #include <memory>
 #include <vector>
@@ -38,8 +43,8 @@ public:
     /// One block in place: values and flags of parameters 0, 1, 2, 4, 6, 8, 9, 12, 13, 16, 17, 20 and
     /// 24 to 35; first values of 116 to 119 and of 23; the switch of 114; values and flags of 36, 37,
     /// 44, 45, 48, 52 to 55 and 60 to 63; a fixed 0.5 and a one-value buffer of 0.5 with flag 0; the
-    /// MIDI note (-1 none); n samples (stand-in: the audio passes unchanged; the on/off level follows
-    /// the note).
+    /// MIDI note (-1 none); n samples. The voice has no source to play: the audio passes unchanged
+    /// and the level stays 0.
     void filter (float* left, float* right, const float*, int, const float*, int, const float*, int,
                  const float*, int, const float*, int, const float*, int, const float*, int, const float*, int,
                  const float*, int, const float*, int, const float*, int, const float*, int, const float*, int,
@@ -60,6 +65,11 @@ public:
     fast_Bezier* curve_table;        ///< shared, not owned
     std::vector<WTS_Structure*>* wave_structures = nullptr; ///< written by the slot before each block
     vad::PluginPoolHostMini host;    ///< host of the four units; outlives them
-    std::unique_ptr<LibraryUnitStandIn> freezes[4]; ///< the four spectral-freeze units (specfreeze)
-    float on_off_level = 0.0f;       ///< 0..1 fade of the voice
+    std::unique_ptr<vad::pi::sfreeze::SpectralFreeze> freezes[4]; ///< the four voice units
+    float on_off_level = 0.0f;       ///< level of the voice; stays 0
+    int current_note = -1;           ///< note of the voice (-1 none)
+    juce::Random random;             ///< seeded from the system at creation
+    /// Work vectors of the voice processing, 1024 floats each, 16-byte aligned.
+    std::vector<float, vbase::AllocAlign<float, 16>> work[5];
+    float last_sent[14];             ///< last values sent to the units, -1 at creation
 };

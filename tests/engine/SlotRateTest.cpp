@@ -200,9 +200,9 @@ TEST (SlotRate, VoiceWindowAndUnits)
         EXPECT_FLOAT_EQ (v.rate_scale, (float) (1.0 / c.rate) * 44100.0f);
         for (const auto& unit : v.freezes)
         {
-            EXPECT_EQ (unit->reset_count, 2);
-            EXPECT_EQ (unit->reset_rate, c.rate);
-            EXPECT_EQ (unit->reset_block, 64);
+            ASSERT_NE (unit, nullptr);
+            EXPECT_EQ (unit->get_state(), 1);
+            EXPECT_EQ (unit->get_sample_freq(), (float) c.rate);
         }
     }
 }

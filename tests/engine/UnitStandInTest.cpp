@@ -156,9 +156,11 @@ TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
     Didadu_FX_Noise_Bleach bleach (44100.0);
     bleach.filter (l, r, nullptr, nullptr, triggers, v, 0, false, v, 0, false, v, 0, false, v, 0, false, v, 0, false,
                    v, 0, false, v, 0, false, v, 0, false, true, false, false, false, 0.5f, v, 0, true, 0, 64, true);
+    // The recorder passes its input in stereo ("Export Stereo" on) at a dry/wet of 1.
     Didadu_FX_ZOR2 zor (44100.0);
+    const std::vector<float> fullWet (64, 1.0f);
     zor.filter (l, r, false, false, 0.1f, 0.2f, 0.5f, false, false, false, false, false, false, false, false, false,
-                false, false, false, false, false, false, false, false, false, false, false, v, 0, true, 64);
+                false, false, false, false, false, true, false, true, false, false, false, fullWet.data(), 0, true, 64);
 
     EXPECT_EQ (out.left, in.left);
     EXPECT_EQ (out.right, in.right);
@@ -184,5 +186,5 @@ TEST (UnitStandIns, VoiceBlockPassesTheAudio)
 
     EXPECT_EQ (out.left, in.left);
     EXPECT_EQ (out.right, in.right);
-    EXPECT_NEAR (voice.on_off_level, 0.325f, 1e-5f);
+    EXPECT_EQ (voice.on_off_level, 0.0f); // the voice has nothing to play
 }
