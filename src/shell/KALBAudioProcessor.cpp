@@ -1,6 +1,7 @@
 #include "shell/KALBAudioProcessor.h"
 #include "shell/CommandPool.h"
 #include "engine/chain/KnobFeedPayloads.h"
+#include "modulation/PayloadPool.h"
 #include "labels/KALB_LibraryUnitLabels.h"
 
 #include "effects/LibraryUnitRegistry.h"
@@ -53,6 +54,7 @@ KALBAudioProcessor::KALBAudioProcessor()
     // processor's own queue takes a full pool's worth of posts without growing.
     KALB_COMMAND_POOL::instance();
     KALB_KNOB_ANIMATION::prepare_pool();
+    KALB_PAYLOAD_POOL::prepare();
     reserve_posts (KALB_COMMAND_POOL::capacity);
 
     // Room for a full ring batch each, so a pump never grows them on the audio thread.

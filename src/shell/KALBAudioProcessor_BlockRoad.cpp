@@ -1,6 +1,7 @@
 #include "shell/KALBAudioProcessor.h"
 
 #include "engine/chain/Engine_FX_Chain.h"
+#include "modulation/PayloadPool.h"
 #include "shell/TransportMath.h"
 
 #include <cmath>
@@ -70,6 +71,8 @@ void copy_host_position (const juce::AudioPlayHead::PositionInfo& info, juce::Au
 
 void KALBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Everything the block hands to the editor takes its memory from the payload stores.
+    const KALB_PAYLOAD_POOL_SCOPE payloadStores;
     std::unique_lock<std::recursive_mutex> lock (engine_lock, std::try_to_lock);
     if (! lock.owns_lock())
     {
@@ -529,6 +532,7 @@ void KALBAudioProcessor::arm_preset_change (const juce::String& path, std::uniqu
 
 void KALBAudioProcessor::run_idle_drive()
 {
+    const KALB_PAYLOAD_POOL_SCOPE payloadStores;
     if (root_chain != nullptr)
         root_chain->HOST_PARAM_update_from_host (false, position->isPlaying);
     COMMAND_RING_Main_POST_Routine_ENGINE (true);
