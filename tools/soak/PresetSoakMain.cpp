@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 namespace
 {
 constexpr double kSoakRate = 48000.0;
@@ -106,11 +108,23 @@ private:
     std::thread worker;
 };
 
+// Every timing rule of the processor runs on the audio's time: one hour of audio is one hour for it.
+std::atomic<juce::uint32> soak_now_ms { 1000 };
+juce::uint32 soak_clock() { return soak_now_ms.load(); }
+
 juce::File soak_presets_folder()
 {
     juce::String path, unused;
     _get_path_VEXO_CURRENT_PLUGIN_Presets (path, unused);
     return juce::File (path);
+}
+
+// CPU time of the calling thread: a block's own cost, without the time the machine gave to others.
+double soak_thread_cpu_ms()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
 }
 
 std::vector<float> soak_host_values (KALBAudioProcessor& p)
@@ -132,6 +146,8 @@ struct SoakFigures
     long long automationChanges = 0;
     long long noteOns = 0;
     double worstMs = 0.0;
+    double worstCpuMs = 0.0;
+    double lastCpuMs = 0.0;
     double worstSwitchMs = 0.0; // blocks from a switch's request to the end of its fade-in
     double totalMs = 0.0;
 };
@@ -165,6 +181,8 @@ int main (int argc, char** argv)
             }
 
             KALBAudioProcessor p;
+            p.set_millisecond_clock ([] { return soak_clock(); });
+            p.root_chain->host_param_millisecond_clock = &soak_clock;
             p.set_VEXO_Preference (4, true, nullptr);
             p.ACTIVATOR_STORE_ALL_TEXTS();
             p.prepareToPlay (kSoakRate, kSoakBlock);
@@ -175,6 +193,16 @@ int main (int argc, char** argv)
             midi.ensureSize (4096);
             juce::Random random (seed);
             SoakFigures f;
+            long long audioBlocks = 0;
+            // When the host last moved each parameter (audio time): a choice the host moved in the
+            // last 10 s keeps the host's value through a preset load.
+            std::vector<juce::uint32> lastMoved ((size_t) parameters.size(), 0);
+            auto move = [&] (int i)
+            {
+                parameters[i]->setValue (random.nextFloat());
+                lastMoved[(size_t) i] = soak_clock();
+                ++f.automationChanges;
+            };
 
             auto fill = [&]
             {
@@ -186,18 +214,24 @@ int main (int argc, char** argv)
             {
                 fill();
                 const auto start = std::chrono::steady_clock::now();
+                const double cpuStart = soak_thread_cpu_ms();
                 if (counted)
                     ostrel_test::start_counting_allocations();
                 p.processBlock (buffer, midi);
                 const long allocations = counted ? ostrel_test::stop_counting_allocations() : 0;
                 const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+                const double cpuMs = soak_thread_cpu_ms() - cpuStart;
                 midi.clear();
+                ++audioBlocks;
+                soak_now_ms = 1000 + (juce::uint32) ((double) audioBlocks * kSoakBlock * 1000.0 / kSoakRate);
                 if (! counted)
                     return ms;
                 ++f.blocks;
                 f.allocations += allocations;
                 f.totalMs += ms;
                 f.worstMs = std::max (f.worstMs, ms);
+                f.worstCpuMs = std::max (f.worstCpuMs, cpuMs);
+                f.lastCpuMs = cpuMs;
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < kSoakBlock; ++i)
                         if (! std::isfinite (buffer.getSample (c, i)))
@@ -227,12 +261,23 @@ int main (int argc, char** argv)
             {
                 const auto now = soak_host_values (p);
                 for (size_t i = 0; i < now.size(); ++i)
+                {
+                    auto* parameter = parameters[(int) i];
+                    const bool choice = dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr
+                                     || dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr;
+                    if (choice && lastMoved[i] != 0 && soak_clock() - lastMoved[i] < 10500)
+                        continue;
                     if (presetSets[i] && now[i] != reference[(size_t) k][i])
                         return false;
+                }
                 return true;
             };
-            std::printf ("%d of %d host parameters differ between the switched presets\n",
+            std::printf ("%d of %d host parameters differ between the switched presets:",
                          (int) std::count (presetSets.begin(), presetSets.end(), true), (int) presetSets.size());
+            for (size_t i = 0; i < presetSets.size(); ++i)
+                if (presetSets[i])
+                    std::printf (" %zu \"%s\"", i, parameters[(int) i]->getName (64).toRawUTF8());
+            std::printf ("\n");
 
             const auto fallbacks = KALB_COMMAND_POOL::instance().get_heap_fallback_count();
             const auto payloadFallbacks = KALB_PAYLOAD_POOL::get_heap_fallback_count();
@@ -241,6 +286,11 @@ int main (int argc, char** argv)
             int checkProgram = 0; // the program whose load the next block checks
             long long switchWatch = -1;
             double switchWorst = 0.0;
+            long long slowBlocks = 0, lastSwitchBlock = -100000;
+            const long long slowShown = std::getenv ("OSTREL_SOAK_SHOW_SLOW") != nullptr ? 40 : 0;
+            std::vector<double> afterSwitch (8, 0.0); // worst of the k-th block from a switch's request
+            std::vector<double> afterSwitchCpu (8, 0.0);
+            double switchWorstCpu = 0.0;
             const auto wallStart = std::chrono::steady_clock::now();
             {
                 SoakEditorStandIn editor (p);
@@ -248,13 +298,13 @@ int main (int argc, char** argv)
                 {
                     const bool fading = p.preset_fade_out || p.preset_fade_in;
                     // The host moves a few parameters now and then, and every one of them at times.
-                    if (checkProgram == 0 && b < nextSwitch - 1)
+                    if (checkProgram == 0)
                     {
                         if (random.nextInt (100) < 3)
-                            for (auto* parameter : parameters)
-                                parameter->setValue (random.nextFloat()), ++f.automationChanges;
+                            for (int i = 0; i < parameters.size(); ++i)
+                                move (i);
                         else if (random.nextInt (100) < 30)
-                            parameters[random.nextInt (parameters.size())]->setValue (random.nextFloat()), ++f.automationChanges;
+                            move (random.nextInt (parameters.size()));
                     }
                     if (random.nextInt (1000) < 15)
                     {
@@ -278,9 +328,21 @@ int main (int argc, char** argv)
                     }
 
                     const double ms = block (true);
+                    if (ms > 2.0 && ++slowBlocks <= slowShown)
+                        std::printf ("  slow block %lld: %.3f ms, %lld blocks after the last switch%s%s\n", b, ms,
+                                     b - lastSwitchBlock, fading ? ", fading" : "",
+                                     program > 0 ? ", the switch's own" : "");
+                    if (program > 0)
+                        lastSwitchBlock = b;
                     if (switchWatch >= 0)
                     {
+                        if (switchWatch < 8)
+                        {
+                            afterSwitch[(size_t) switchWatch] = std::max (afterSwitch[(size_t) switchWatch], ms);
+                            afterSwitchCpu[(size_t) switchWatch] = std::max (afterSwitchCpu[(size_t) switchWatch], f.lastCpuMs);
+                        }
                         switchWorst = std::max (switchWorst, ms);
+                        switchWorstCpu = std::max (switchWorstCpu, f.lastCpuMs);
                         if (++switchWatch > 200)
                             switchWatch = -1;
                     }
@@ -334,6 +396,17 @@ int main (int argc, char** argv)
             std::printf ("block: mean %.4f ms, worst %.3f ms, worst within 200 blocks of a switch %.3f ms (period %.3f ms)\n",
                          f.totalMs / (double) std::max (1LL, f.blocks), f.worstMs, f.worstSwitchMs,
                          1000.0 * kSoakBlock / kSoakRate);
+            std::printf ("blocks over 2 ms: %lld\n", slowBlocks);
+            std::printf ("block CPU time (the thread's own): worst %.3f ms, worst within 200 blocks of a switch %.3f ms\n",
+                         f.worstCpuMs, switchWorstCpu);
+            std::printf ("worst CPU time of the blocks from a switch's request on (ms):");
+            for (double w : afterSwitchCpu)
+                std::printf (" %.3f", w);
+            std::printf ("\n");
+            std::printf ("worst of the blocks from a switch's request on (ms):");
+            for (double w : afterSwitch)
+                std::printf (" %.3f", w);
+            std::printf ("\n");
             status = (f.nonFinite == 0 && f.allocations == 0 && f.wrongPreset == 0 && poolFallbacks == 0
                       && storeFallbacks == 0)
                          ? 0
