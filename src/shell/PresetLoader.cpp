@@ -31,7 +31,10 @@ uint32_t KALB_PRESET_LOADER::request (const char* path, juce::XmlElement* readAh
 {
     const uint32_t number = ++issued;
     newest.store (number, std::memory_order_release);
-    if (! deferred_waiting && write_slot (path, readAhead, atOnce, number))
+    const auto length = path != nullptr ? std::strlen (path) : 0;
+    // A path cut to the slot would name another file: a path too long fails as "no file".
+    const bool fits = length < (size_t) kPathBytes;
+    if (! deferred_waiting && write_slot (fits ? path : nullptr, fits, readAhead, atOnce, number))
         return number;
 
     // Every slot is taken (the loader is stuck on a slow file): this request waits on the audio
@@ -39,10 +42,10 @@ uint32_t KALB_PRESET_LOADER::request (const char* path, juce::XmlElement* readAh
     // heap call this path makes, and only after 64 requests piled up.
     if (deferred_waiting)
         delete deferred.read_ahead;
-    const auto length = path != nullptr ? std::strlen (path) : 0;
-    deferred.path_fits = length < (size_t) kPathBytes;
-    const auto copied = deferred.path_fits ? length : 0;
-    std::memcpy (deferred.path, path, copied);
+    deferred.path_fits = fits;
+    const auto copied = fits ? length : 0;
+    if (copied > 0)
+        std::memcpy (deferred.path, path, copied);
     deferred.path[copied] = 0;
     deferred.at_once = atOnce;
     deferred.read_ahead = readAhead;
@@ -54,27 +57,24 @@ uint32_t KALB_PRESET_LOADER::request (const char* path, juce::XmlElement* readAh
 void KALB_PRESET_LOADER::pass_deferred()
 {
     if (deferred_waiting
-        && write_slot (deferred.path_fits ? deferred.path : nullptr, deferred.read_ahead, deferred.at_once,
-                       deferred.number))
+        && write_slot (deferred.path, deferred.path_fits, deferred.read_ahead, deferred.at_once, deferred.number))
     {
-        if (! deferred.path_fits)
-            slots[(written.load (std::memory_order_relaxed) - 1) % kSlots].path_fits = false;
         deferred_waiting = false;
         deferred.read_ahead = nullptr;
     }
 }
 
-bool KALB_PRESET_LOADER::write_slot (const char* path, juce::XmlElement* readAhead, bool atOnce, uint32_t number)
+bool KALB_PRESET_LOADER::write_slot (const char* path, bool fits, juce::XmlElement* readAhead, bool atOnce,
+                                     uint32_t number)
 {
     const uint32_t w = written.load (std::memory_order_relaxed);
     if (w - consumed.load (std::memory_order_acquire) >= (uint32_t) kSlots)
         return false;
     Slot& slot = slots[w % kSlots];
-    const auto length = path != nullptr ? std::strlen (path) : 0;
-    // A path cut to the slot would name another file: a path too long fails as "no file".
-    slot.path_fits = length < (size_t) kPathBytes;
-    const auto copied = slot.path_fits ? length : 0;
-    std::memcpy (slot.path, path, copied);
+    slot.path_fits = fits;
+    const auto copied = fits && path != nullptr ? std::strlen (path) : 0;
+    if (copied > 0)
+        std::memcpy (slot.path, path, copied);
     slot.path[copied] = 0;
     slot.at_once = atOnce;
     slot.read_ahead = readAhead;

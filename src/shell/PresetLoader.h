@@ -58,7 +58,7 @@ private:
     };
 
     void run();
-    bool write_slot (const char* path, juce::XmlElement* readAhead, bool atOnce, uint32_t number);
+    bool write_slot (const char* path, bool fits, juce::XmlElement* readAhead, bool atOnce, uint32_t number);
     void handle (Slot& taken);
     bool newer_request_waiting (uint32_t number) const;
 

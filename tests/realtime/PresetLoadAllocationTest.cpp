@@ -290,6 +290,18 @@ TEST (PresetLoad, BrokenFileKeepsTheCurrentPresetAndPostsTheError)
         EXPECT_EQ (allocations, 0) << c.what;
         file.replaceWithText (text);
     }
+
+    // A path longer than the loader's slot is not cut into another file's name: it fails as "no file".
+    rig.codes.clear();
+    rig.post_load (preset_load_test::presets_folder().getFullPathName() + "/" + juce::String::repeatedString ("p", 1100));
+    for (int b = 0; b < 300 && (b == 0 || rig.processor->preset_fade_out || rig.processor->preset_fade_in); ++b)
+    {
+        rig.run_block();
+        if (rig.processor->preset_waiting_for_loader)
+            rig.processor->wait_for_preset_loader (2000);
+    }
+    EXPECT_TRUE (rig.saw_code (PRESET_TEXT_NO_FILE));
+    EXPECT_EQ (rig.preset_now(), 1);
 }
 
 // A program change in every block for 100 blocks: nothing allocates on the audio thread, nothing
