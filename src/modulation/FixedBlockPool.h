@@ -66,6 +66,15 @@ public:
         }
     }
 
+    /// Writes every page of the store once, so that no block's first use faults a page in on the
+    /// audio thread. Only while no block is handed out (at start-up).
+    void touch_pages() noexcept
+    {
+        auto* bytes = reinterpret_cast<volatile unsigned char*> (blocks);
+        for (std::size_t i = 0; i < sizeof (blocks); i += 4096)
+            bytes[i] = 0;
+    }
+
     /// True when `p` lies in the store.
     bool owns (const void* p) const noexcept
     {

@@ -21,6 +21,18 @@ struct PayloadPoolStores
     KALB_FIXED_BLOCK_POOL<8192, 64> b8k;
     std::atomic<int64_t> fallbacks { 0 };
     std::atomic<int> out { 0 };
+
+    // Every page is written once here, at start-up, so a first use never faults on the audio thread.
+    PayloadPoolStores()
+    {
+        b32.touch_pages();
+        b64.touch_pages();
+        b256.touch_pages();
+        b1k.touch_pages();
+        b2k.touch_pages();
+        b4k.touch_pages();
+        b8k.touch_pages();
+    }
 };
 
 PayloadPoolStores& payload_pool_stores()

@@ -329,8 +329,8 @@ int main (int argc, char** argv)
 
                     const double ms = block (true);
                     if (ms > 2.0 && ++slowBlocks <= slowShown)
-                        std::printf ("  slow block %lld: %.3f ms, %lld blocks after the last switch%s%s\n", b, ms,
-                                     b - lastSwitchBlock, fading ? ", fading" : "",
+                        std::printf ("  slow block %lld: %.3f ms (CPU %.3f ms), %lld blocks after the last switch%s%s\n", b,
+                                     ms, f.lastCpuMs, b - lastSwitchBlock, fading ? ", fading" : "",
                                      program > 0 ? ", the switch's own" : "");
                     if (program > 0)
                         lastSwitchBlock = b;
