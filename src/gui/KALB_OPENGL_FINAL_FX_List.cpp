@@ -225,7 +225,7 @@ bool KALB_OPENGL_FINAL_FX::set_FFX_List_And_Rebuilt_OPENGL (FFX_Element_List* li
         const std::lock_guard<std::mutex> lock (FFX_List_lock);
         for (auto* element : FFX_ALL_ELEMENTS)
             delete element;
-        FFX_ALL_ELEMENTS = *list;
+        FFX_ALL_ELEMENTS.assign (list->begin(), list->end());
         VALUE_SHOW_TIME.assign (FFX_ALL_ELEMENTS.size(), 0.0f);
         // The arc elements are looked up again in the new layout.
         arc_scan_pending = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modulation/PayloadPool.h"
+
 #include <utility>
 #include <vector>
 
@@ -21,7 +23,13 @@ struct KALB_SHAPE_SEGMENT_Store
     // A segment from the six values in stored order.
     KALB_SHAPE_SEGMENT_Store (float ax1, float ay1, float axc, float ayc, float ax2, float ay2)
         : x1 (ax1), y1 (ay1), xc (axc), yc (ayc), x2 (ax2), y2 (ay2) {}
+
+    // Made on the audio thread inside shape copies for the editor: from the payload stores there.
+    KALB_PAYLOAD_POOLED_NEW
 };
+
+// A store's segment list; on the audio thread its memory comes from the payload stores.
+using KALB_SHAPE_SEGMENT_LIST = std::vector<KALB_SHAPE_SEGMENT_Store*, KALB_PAYLOAD_ALLOCATOR<KALB_SHAPE_SEGMENT_Store*>>;
 
 // One segment of the front panel's drawing copy: the six values, then the panel's drawing state.
 struct KALB_SHAPE_SEGMENT_Short
@@ -54,7 +62,7 @@ public:
 class KALB_SHAPE_Store
 {
 public:
-    std::vector<KALB_SHAPE_SEGMENT_Store*> segments; // owned segments in x order
+    KALB_SHAPE_SEGMENT_LIST segments; // owned segments in x order
     bool linked = false;  // start and end linked ("LI")
     float start = 0.0f;   // play position offset ("ST")
     float speed = 1.0f;   // runs per cycle and fold count ("SP")
@@ -80,6 +88,9 @@ public:
     ~KALB_SHAPE_Store();
     KALB_SHAPE_Store (const KALB_SHAPE_Store&) = delete;
     KALB_SHAPE_Store& operator= (const KALB_SHAPE_Store&) = delete;
+
+    // The copies the audio thread posts to the editor come from the payload stores there.
+    KALB_PAYLOAD_POOLED_NEW
 
     // Appends the segment; the store takes ownership.
     void push_segment (KALB_SHAPE_SEGMENT_Store* segment);

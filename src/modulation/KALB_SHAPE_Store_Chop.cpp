@@ -80,7 +80,7 @@ void sample_with_jump (KALB_SHAPE_Store& shape, fast_Bezier* table, float X, Cho
 // Replaces the shape's segments by segments joining the points, bent by the guides.
 void rebuild (KALB_SHAPE_Store& shape, const ChopLists& lists, FlatRule rule, bool forceEndAtOne)
 {
-    std::vector<KALB_SHAPE_SEGMENT_Store*> fresh;
+    KALB_SHAPE_SEGMENT_LIST fresh;
     const size_t count = lists.points.size() > 1 ? lists.points.size() - 1 : 0;
     fresh.reserve (count);
     for (size_t k = 0; k < count; ++k)

@@ -1,6 +1,8 @@
 #include "shell/KALBAudioProcessor.h"
 #include "shell/CommandPool.h"
+#include "shell/PresetLoader.h"
 #include "engine/chain/KnobFeedPayloads.h"
+#include "modulation/PayloadPool.h"
 #include "labels/KALB_LibraryUnitLabels.h"
 
 #include "effects/LibraryUnitRegistry.h"
@@ -53,6 +55,7 @@ KALBAudioProcessor::KALBAudioProcessor()
     // processor's own queue takes a full pool's worth of posts without growing.
     KALB_COMMAND_POOL::instance();
     KALB_KNOB_ANIMATION::prepare_pool();
+    KALB_PAYLOAD_POOL::prepare();
     reserve_posts (KALB_COMMAND_POOL::capacity);
 
     // Room for a full ring batch each, so a pump never grows them on the audio thread.
@@ -136,11 +139,30 @@ KALBAudioProcessor::KALBAudioProcessor()
     allocate_scratch (first_prepared_block);
     idle_buffer.setSize (2, 256);
     idle_midi.ensureSize (256);
+
+    // Preset files are read, decoded and applied on the loader's thread, under the engine lock.
+    preset_loader = std::make_unique<KALB_PRESET_LOADER> (
+        engine_lock,
+        [this] (const char* path, std::unique_ptr<juce::XmlElement> preset, int error, bool atOnce)
+        {
+            if (root_chain == nullptr)
+                return;
+            root_chain->Apply_VEXO_Preset (std::move (preset), error);
+            if (! atOnce)
+                return;
+            // A MIDI switch names the preset by its file and tells an open editor.
+            root_chain->preset_name = juce::File (juce::CharPointer_UTF8 (path)).getFileNameWithoutExtension();
+            if (editor_open)
+                ___POST (false, 511, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
+                         COMMAND_POST_copy_text (root_chain->preset_name.toRawUTF8(), 512));
+        });
 }
 
 KALBAudioProcessor::~KALBAudioProcessor()
 {
     being_destroyed = true;
+    // The loader's thread goes first: it may be waiting for the engine lock.
+    preset_loader.reset();
     const std::lock_guard<std::recursive_mutex> lock (engine_lock);
 
     // The records go before the chain that points at them; the parameter objects stay with JUCE.

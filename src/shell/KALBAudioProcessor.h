@@ -15,6 +15,7 @@
 #include <vector>
 
 class Engine_FX_Chain;
+class KALB_PRESET_LOADER;
 class SG_Processor;
 class fast_Bezier;
 struct KALB_HOST_PARAM;
@@ -77,9 +78,17 @@ public:
     /// One engine drive by the editor while no host blocks arrive (silent 2 x 256 samples).
     void run_idle_drive();
     /// Starts a preset change: fade out, clear once silent, hold 0.17 s, load `path`, fade in. The
-    /// load takes `read_ahead` (the preset already read from `path`) when given, else reads the file;
-    /// an element still pending from an earlier change is freed.
+    /// preset loader reads the file meanwhile, or takes `read_ahead` (the preset already read from
+    /// `path`) when given; the chain stays silent past the hold until the loader has applied it. A
+    /// newer change supersedes one still pending. Allocates nothing (the audio thread's way).
+    void request_preset_change (const char* path, juce::XmlElement* read_ahead);
+    /// The same for callers off the audio thread.
     void arm_preset_change (const juce::String& path, std::unique_ptr<juce::XmlElement> read_ahead = nullptr);
+    /// Blocks the calling thread (never the audio thread) until the loader has applied the change
+    /// asked for last, where it may apply it now (a MIDI switch, or a faded change whose silence
+    /// has come), or `timeout_ms` has passed; false on the timeout. A host's blocks arrive in real
+    /// time; a test that runs blocks faster calls this between them.
+    bool wait_for_preset_loader (int timeout_ms);
 
     // Command rings
     /// The engine pump: dispatch the editor's commands, collect the engine's posts into ring A.
@@ -203,8 +212,10 @@ public:
     float preset_gain_step = 0.01f;
     int preset_hold = 0;
     bool preset_clear_pending = false;
-    juce::String pending_preset_path;
-    std::unique_ptr<juce::XmlElement> pending_preset_xml; ///< the pending preset as the editor read it, or none
+    uint32_t preset_request = 0;          ///< the preset loader's number of the change the fade runs for
+    bool preset_waiting_for_loader = false; ///< past the hold, silent until the loader has applied it
+    /// Reads and applies preset files off the audio thread (preset changes and MIDI switches).
+    std::unique_ptr<KALB_PRESET_LOADER> preset_loader;
     // What a host saving during a preset change receives: the state of the preset being left, built
     // on the host's thread while the fade still holds it, else the last complete answer.
     juce::MemoryBlock state_of_preset_left;
@@ -263,6 +274,9 @@ private:
     void run_knob_feed_tick();
     void post_preset_info();
     void handle_midi (juce::MidiBuffer& midi);
+    /// Hands the preset switch a channel-2 message asks for (every matching table entry) to the
+    /// loader; true when the message is one the switch takes (its note value is not set then).
+    bool request_midi_preset_switch (const juce::uint8* data, int size);
     void allocate_scratch (int samples);
 
     std::recursive_mutex engine_lock;
@@ -276,5 +290,4 @@ private:
     Position sub_position;                  ///< the current sub-block's position
     float start_left[64] = {}, start_right[64] = {};
     float dry_left[64] = {}, dry_right[64] = {};
-    char preset_path_buffer[512] = {};
 };

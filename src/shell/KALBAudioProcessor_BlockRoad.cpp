@@ -1,6 +1,8 @@
 #include "shell/KALBAudioProcessor.h"
 
 #include "engine/chain/Engine_FX_Chain.h"
+#include "modulation/PayloadPool.h"
+#include "shell/PresetLoader.h"
 #include "shell/TransportMath.h"
 
 #include <cmath>
@@ -70,13 +72,26 @@ void copy_host_position (const juce::AudioPlayHead::PositionInfo& info, juce::Au
 
 void KALBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Everything the block hands to the editor takes its memory from the payload stores.
+    const KALB_PAYLOAD_POOL_SCOPE payloadStores;
     std::unique_lock<std::recursive_mutex> lock (engine_lock, std::try_to_lock);
     if (! lock.owns_lock())
     {
         // The message thread is inside the engine (a state restore, the editor's hand-over or its
-        // idle drive): this block passes dry rather than waiting.
+        // idle drive): this block passes dry rather than waiting. The preset loader applying a
+        // preset holds the chain silent instead.
         ++block_count;
-        pass_through_dry (buffer);
+        if (preset_loader != nullptr && preset_loader->is_applying())
+        {
+            // The switches of this block still reach the loader, in order (the table changes only
+            // under the lock, which the loader holds).
+            for (const auto event : midi)
+                if (event.numBytes >= 1)
+                    request_midi_preset_switch (event.data, event.numBytes);
+            buffer.clear();
+        }
+        else
+            pass_through_dry (buffer);
         return;
     }
 
@@ -111,6 +126,8 @@ void KALBAudioProcessor::pass_through_dry (juce::AudioBuffer<float>& host)
 void KALBAudioProcessor::process_host_chunk (juce::AudioBuffer<float>& host, int start, int length, juce::MidiBuffer& midi)
 {
     ++block_count;
+    if (preset_loader != nullptr)
+        preset_loader->pass_deferred();
     scratch.setSize (2, length, false, false, true);
     scratch.clear();
 
@@ -298,6 +315,29 @@ void KALBAudioProcessor::update_Sync (bool no_play_head, bool resync)
     *previous_position = pos;
 }
 
+bool KALBAudioProcessor::request_midi_preset_switch (const juce::uint8* data, int size)
+{
+    const int status = data[0];
+    const int kind = status & 0xF0;
+    if (kind == 0xF0 || (status & 0x0F) != 1 || ! preference_midi_preset_load)
+        return false;
+    const int first = size >= 2 ? (data[1] & 0x7F) : -10;
+    const int note = kind == 0x90 ? first : -10;
+    const int program = kind == 0xC0 ? first : -10;
+    for (int i = 0; i < midi_preset_table.count; ++i)
+    {
+        const bool matches = (note >= 0 && note == midi_preset_table.note[i])
+                             || (program >= 0 && program == midi_preset_table.program[i]);
+        if (! matches || root_chain == nullptr)
+            continue;
+        // Loaded at once, without a fade, as soon as the loader has read it; the loader names the
+        // preset and tells the editor (see the processor's constructor).
+        if (preset_loader != nullptr)
+            preset_loader->request (midi_preset_table.path[i], nullptr, true);
+    }
+    return true;
+}
+
 void KALBAudioProcessor::handle_midi (juce::MidiBuffer& midi)
 {
     for (const auto event : midi)
@@ -309,26 +349,8 @@ void KALBAudioProcessor::handle_midi (juce::MidiBuffer& midi)
 
         const int status = data[0];
         const int kind = status & 0xF0;
-        if (kind != 0xF0 && (status & 0x0F) == 1 && preference_midi_preset_load)
-        {
-            const int first = size >= 2 ? (data[1] & 0x7F) : -10;
-            const int note = kind == 0x90 ? first : -10;
-            const int program = kind == 0xC0 ? first : -10;
-            for (int i = 0; i < midi_preset_table.count; ++i)
-            {
-                const bool matches = (note >= 0 && note == midi_preset_table.note[i])
-                                     || (program >= 0 && program == midi_preset_table.program[i]);
-                if (! matches || root_chain == nullptr)
-                    continue;
-                const char* path = midi_preset_table.path[i];
-                root_chain->Load_VEXO_Preset (path, nullptr);
-                root_chain->preset_name = juce::File (juce::CharPointer_UTF8 (path)).getFileNameWithoutExtension();
-                if (editor_open)
-                    ___POST (false, 511, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
-                             COMMAND_POST_copy_text (root_chain->preset_name.toRawUTF8(), 512));
-            }
+        if (request_midi_preset_switch (data, size))
             continue;
-        }
 
         if (size == 2 || size == 3)
         {
@@ -470,12 +492,17 @@ void KALBAudioProcessor::KALB_processBlock_SUB (Position* block_position, juce::
                 preset_hold -= n;
             if (preset_hold <= 0)
             {
-                preset_fade_out = false;
-                pending_preset_path.copyToUTF8 (preset_path_buffer, sizeof (preset_path_buffer));
-                if (root_chain != nullptr)
-                    root_chain->Load_VEXO_Preset (preset_path_buffer, std::move (pending_preset_xml));
-                pending_preset_xml.reset();
-                preset_fade_in = true;
+                // The silent point: the loader applies the preset it has read (under the engine
+                // lock, between two blocks); the chain stays silent until it has.
+                if (! preset_waiting_for_loader && preset_loader != nullptr)
+                    preset_loader->allow_apply (preset_request);
+                preset_waiting_for_loader = true;
+                if (preset_loader == nullptr || preset_loader->is_done (preset_request))
+                {
+                    preset_fade_out = false;
+                    preset_waiting_for_loader = false;
+                    preset_fade_in = true;
+                }
             }
         }
     }
@@ -518,8 +545,32 @@ void KALBAudioProcessor::KALB_processBlock_SUB (Position* block_position, juce::
 
 void KALBAudioProcessor::arm_preset_change (const juce::String& path, std::unique_ptr<juce::XmlElement> read_ahead)
 {
-    pending_preset_path = path;
-    pending_preset_xml = std::move (read_ahead);
+    request_preset_change (path.toRawUTF8(), read_ahead.release());
+}
+
+bool KALBAudioProcessor::wait_for_preset_loader (int timeout_ms)
+{
+    if (preset_loader == nullptr)
+        return true;
+    const auto last = preset_loader->get_last_request();
+    // A faded change is applied only once its silence has come: nothing to wait for before that.
+    const bool mayApplyNow = last != preset_request || preset_waiting_for_loader;
+    for (int waited = 0; mayApplyNow && ! preset_loader->is_done (last); ++waited)
+    {
+        if (waited >= timeout_ms)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+void KALBAudioProcessor::request_preset_change (const char* path, juce::XmlElement* read_ahead)
+{
+    if (preset_loader != nullptr)
+        preset_request = preset_loader->request (path, read_ahead, false);
+    else
+        delete read_ahead;
+    preset_waiting_for_loader = false;
     preset_fade_out = true;
     preset_fade_in = false;
     preset_clear_pending = true;
@@ -529,6 +580,7 @@ void KALBAudioProcessor::arm_preset_change (const juce::String& path, std::uniqu
 
 void KALBAudioProcessor::run_idle_drive()
 {
+    const KALB_PAYLOAD_POOL_SCOPE payloadStores;
     if (root_chain != nullptr)
         root_chain->HOST_PARAM_update_from_host (false, position->isPlaying);
     COMMAND_RING_Main_POST_Routine_ENGINE (true);

@@ -78,11 +78,11 @@ void KALBAudioProcessor::COMMAND_execute_engine_command (COMMAND_POST& record)
         case 1010:
         {
             // The bar's reading of the preset goes with the pending load; the file is the fallback.
-            std::unique_ptr<juce::XmlElement> read_ahead (static_cast<juce::XmlElement*> (record.payload2));
-            record.payload2 = nullptr;
+            auto* read_ahead = static_cast<juce::XmlElement*> (record.payload2);
             if (root_chain == nullptr || record.text == nullptr)
-                break;
-            arm_preset_change (text_of (record), std::move (read_ahead));
+                break; // the record frees it
+            record.payload2 = nullptr;
+            request_preset_change (record.text, read_ahead);
             updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
             KNOB_UNDO_clear();
             break;

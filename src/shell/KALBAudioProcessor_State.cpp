@@ -1,4 +1,5 @@
 #include "shell/KALBAudioProcessor.h"
+#include "shell/PresetLoader.h"
 
 #include "engine/chain/Engine_FX_Chain.h"
 #include "engine/chain/PresetText.h"
@@ -60,7 +61,9 @@ void KALBAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
     // Until the fade-out ends the chain still holds that preset whole; once the new one is loaded the
     // copy made then (or the last complete answer) stands in for it.
     const bool fading = preset_fade_out || preset_fade_in || preset_gain < 1.0f;
-    if (fading && ! preset_fade_out)
+    // The loader applies the new preset at the silent point, before a block sees the fade-out end.
+    const bool leftInChain = preset_fade_out && ! (preset_loader != nullptr && preset_loader->is_done (preset_request));
+    if (fading && ! leftInChain)
     {
         if (state_of_preset_left_set)
         {
@@ -75,7 +78,7 @@ void KALBAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
     }
 
     write_state (dest);
-    if (preset_fade_out)
+    if (leftInChain)
     {
         state_of_preset_left = dest;
         state_of_preset_left_set = true;

@@ -5,6 +5,8 @@
 #include "TestHome.h"
 
 #include "engine/chain/Engine_FX_Chain.h"
+#include "modulation/KALB_SHAPE_Store.h"
+#include "modulation/PayloadPool.h"
 #include "shell/CommandPool.h"
 #include "shell/KALBAudioProcessor.h"
 
@@ -46,6 +48,8 @@ public:
     long get_taken() const { return taken.load(); }
     /// Label posts with a non-empty text taken so far.
     long get_labels() const { return labels.load(); }
+    /// Knob posts (514) carrying a shape copy with at least one segment, taken so far.
+    long get_shapes() const { return shapes.load(); }
 
 private:
     void run()
@@ -66,6 +70,9 @@ private:
             ++taken;
             if (record->code == 521 && record->text != nullptr && record->text[0] != 0)
                 ++labels;
+            if (record->code == 514 && record->payload != nullptr
+                && ! static_cast<KALB_SHAPE_Store*> (record->payload)->segments.empty())
+                ++shapes;
             COMMAND_POST_free (&record);
         }
         incoming.clear();
@@ -76,6 +83,7 @@ private:
     std::atomic<bool> stop { false };
     std::atomic<long> taken { 0 };
     std::atomic<long> labels { 0 };
+    std::atomic<long> shapes { 0 };
     std::thread worker;
 };
 
@@ -189,15 +197,26 @@ TEST (CommandPool, AutomationLabelsReachADrainingEditorFromThePool)
     EXPECT_EQ (pool.get_records_out(), outBefore) << "every record went back to the pool";
 }
 
-// With the editor open the knob feed still hands each knob whose morphed shape changed a new
-// copy of that shape (code 514) and a new animation record: those payloads are not pooled yet.
-TEST (CommandPool, DISABLED_AutomationWithADrainingEditorAllocatesNothing)
+// With the editor open the knob feed hands each knob whose morphed shape changed a new copy of
+// that shape (code 514) with its animation record, and the editor frees them on its own thread:
+// the copies, their segments and segment lists come from the payload stores, none from the heap.
+TEST (CommandPool, AutomationWithADrainingEditorAllocatesNothing)
 {
     RealtimeProcessor rt;
-    EditorStandIn editor (rt.processor);
-    for (int b = 0; b < command_pool_test::kBlocksPastTheResend; ++b)
-        rt.run_block();
-    EXPECT_EQ (command_pool_test::automate_every_parameter (rt, 600, 3), 0);
+    const auto fallbacksBefore = KALB_PAYLOAD_POOL::get_heap_fallback_count();
+    long shapes = 0;
+    {
+        EditorStandIn editor (rt.processor);
+        for (int b = 0; b < command_pool_test::kBlocksPastTheResend; ++b)
+            rt.run_block();
+        const long before = editor.get_shapes();
+        EXPECT_EQ (command_pool_test::automate_every_parameter (rt, 600, 3), 0);
+        juce::Thread::sleep (20);
+        shapes = editor.get_shapes() - before;
+    }
+    EXPECT_GT (shapes, 0) << "the automation changed morphed shapes, whose copies reached the editor";
+    EXPECT_EQ (KALB_PAYLOAD_POOL::get_heap_fallback_count(), fallbacksBefore);
+    rt.processor.releaseResources();
 }
 
 // The host switches "Low Cut" on and off every 20 blocks: the slot follows and its label goes out,

@@ -392,18 +392,32 @@ TEST (BlockRoad, ReleaseResourcesKeepsTheEngineState)
 
 namespace
 {
-/// Runs 64-sample blocks until the pending preset has been loaded (the fade turns back up) and
-/// returns the codes the root chain posted in that block.
+/// Runs 64-sample blocks, with an editor taking the engine's posts, until the pending preset has
+/// been loaded (the fade turns back up) and returns the codes posted meanwhile.
 std::vector<int> block_road_codes_of_the_load (KALBAudioProcessor& p)
 {
-    for (int b = 0; b < 400 && ! p.preset_fade_in; ++b)
-        run_block (p, 64);
-    std::vector<COMMAND_POST*> posts;
-    p.root_chain->fill_all_posts (&posts);
+    p.editor_open = true;
     std::vector<int> codes;
-    for (auto* r : posts)
-        codes.push_back (r->code);
-    KALB_free_all (posts);
+    std::vector<COMMAND_POST*> posts;
+    posts.reserve (KALB_COMMAND_RING::capacity);
+    auto take = [&]
+    {
+        posts.clear();
+        p.ring_a.take_all (posts);
+        for (auto*& r : posts)
+        {
+            codes.push_back (r->code);
+            COMMAND_POST_free (&r);
+        }
+    };
+    for (int b = 0; b < 400 && ! p.preset_fade_in; ++b)
+    {
+        run_block (p, 64);
+        take();
+    }
+    run_block (p, 64);
+    take();
+    p.editor_open = false;
     return codes;
 }
 } // namespace
@@ -423,16 +437,14 @@ TEST (PresetChangeFade, LoadTakesThePresetReadAheadAndFallsBackToThePath)
     // The element read ahead is the preset: the path (gone meanwhile) is not read again.
     const auto gone = presets_folder().getChildFile ("Gone.txt").getFullPathName();
     p.arm_preset_change (gone, std::make_unique<juce::XmlElement> (*element));
-    ASSERT_NE (p.pending_preset_xml, nullptr);
+    ASSERT_TRUE (p.preset_fade_out);
     auto codes = block_road_codes_of_the_load (p);
     EXPECT_TRUE (std::find (codes.begin(), codes.end(), 534) == codes.end()) << "loaded from the element";
-    EXPECT_EQ (p.pending_preset_xml, nullptr) << "the load took it";
 
     // A newer change frees an element still pending; without one the path is read (534: no file).
     p.preset_fade_in = false;
     p.arm_preset_change (gone, std::make_unique<juce::XmlElement> (*element));
     p.arm_preset_change (gone);
-    EXPECT_EQ (p.pending_preset_xml, nullptr);
     codes = block_road_codes_of_the_load (p);
     EXPECT_TRUE (std::find (codes.begin(), codes.end(), 534) != codes.end()) << "the path is the fallback";
 }

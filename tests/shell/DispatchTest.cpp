@@ -1,4 +1,5 @@
 #include "DispatchTestSupport.h"
+#include "shell/PresetLoader.h"
 
 #include "modulation/SG_ShapeList.h"
 
@@ -135,13 +136,15 @@ TEST_F (DispatchPresetCommands, LoadArmsTheFadeClearsTheHistoryAndKeepsTheBarsXm
     auto* element = new juce::XmlElement ("PRESET");
     r->payload2 = element;
     EXPECT_TRUE (dispatch (r));
-    EXPECT_EQ (p.pending_preset_xml.get(), element) << "the pending load takes the bar's reading";
+    // The loader took the bar's reading with the request (the freed record no longer owned it).
+    ASSERT_NE (p.preset_loader, nullptr);
+    EXPECT_NE (p.preset_request, 0u);
+    EXPECT_EQ (p.preset_loader->get_last_request(), p.preset_request);
 
     EXPECT_EQ (p.preset_hold, 8160);
     EXPECT_TRUE (p.preset_fade_out);
     EXPECT_FALSE (p.preset_fade_in);
     EXPECT_TRUE (p.preset_clear_pending);
-    EXPECT_EQ (p.pending_preset_path, juce::String ("/tmp/some preset.txt"));
     EXPECT_EQ (p.knob_undo.get_undo_count(), 0);
     auto replies = with_code (522);
     ASSERT_EQ (replies.size(), 1u);

@@ -100,6 +100,8 @@ inline juce::AudioBuffer<float> run_block (KALBAudioProcessor& p, int samples, f
             buffer.setSample (c, i, value);
     juce::MidiBuffer empty;
     p.processBlock (buffer, midiIn != nullptr ? *midiIn : empty);
+    // A host's blocks come in real time: by the next one the preset loader has done what it may.
+    p.wait_for_preset_loader (2000);
     return buffer;
 }
 

@@ -233,6 +233,7 @@ TEST (HostState, APresetChangeFadingSavesThePresetBeingLeft)
     auto block = [&] {
         buffer.clear();
         p.processBlock (buffer, midi);
+        p.wait_for_preset_loader (2000); // the loader keeps up with a host in real time
     };
     for (int i = 0; i < 10; ++i)
         block();
@@ -286,6 +287,7 @@ TEST (HostState, FirstAnswerDuringTheFadeInIsComplete)
     {
         buffer.clear();
         p.processBlock (buffer, midi);
+        p.wait_for_preset_loader (2000);
     }
     ASSERT_TRUE (p.preset_fade_in);
     juce::MemoryBlock during;

@@ -165,6 +165,10 @@ public:
 
     /// Loads a preset file, or applies `xml` when given.
     std::unique_ptr<juce::XmlElement> Load_VEXO_Preset (const char* path, std::unique_ptr<juce::XmlElement> xml);
+    /// Applies a preset already read and decoded: `readResult` is the reading's code (0 for none);
+    /// a failed reading or a root other than "PRESET" posts its error code and changes nothing of
+    /// the preset's values.
+    void Apply_VEXO_Preset (std::unique_ptr<juce::XmlElement> xml, int readResult);
     /// Appends "Preset_Data" to `preset`.
     void fill_XML_KALB_PRESET (juce::XmlElement* preset, int editorHeight, bool withPresetState);
     /// Reads a "Preset_Data" element (host state or preset) into the tree.

@@ -254,20 +254,27 @@ bool Engine_FX_Chain::Save_VEXO_Preset (char* path, bool firstFlag, const char* 
 std::unique_ptr<juce::XmlElement> Engine_FX_Chain::Load_VEXO_Preset (const char* path,
                                                                      std::unique_ptr<juce::XmlElement> xml)
 {
-    auto post_error = [this] (int code)
-    { ___POST (false, code, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr); };
-
+    int result = PRESET_TEXT_OK;
     if (xml == nullptr)
     {
         juce::MemoryBlock text;
-        int result = PresetText_read_file (path, text);
+        result = PresetText_read_file (path, text);
         if (result == PRESET_TEXT_OK)
             result = PresetText_decode (static_cast<const char*> (text.getData()), text.getSize(), xml);
-        if (result != PRESET_TEXT_OK)
-        {
-            post_error (result);
-            return nullptr;
-        }
+    }
+    Apply_VEXO_Preset (std::move (xml), result);
+    return nullptr;
+}
+
+void Engine_FX_Chain::Apply_VEXO_Preset (std::unique_ptr<juce::XmlElement> xml, int readResult)
+{
+    auto post_error = [this] (int code)
+    { ___POST (false, code, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr); };
+
+    if (readResult != PRESET_TEXT_OK || xml == nullptr)
+    {
+        post_error (readResult != PRESET_TEXT_OK ? readResult : PRESET_TEXT_NOT_XML);
+        return;
     }
 
     const bool isPreset = xml->getTagName().equalsIgnoreCase ("PRESET");
@@ -280,5 +287,4 @@ std::unique_ptr<juce::XmlElement> Engine_FX_Chain::Load_VEXO_Preset (const char*
     HOST_PARAM_update_all_values_after_preset_Load();
     if (! isPreset)
         post_error (PRESET_TEXT_NOT_PRESET);
-    return nullptr;
 }

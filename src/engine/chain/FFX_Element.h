@@ -1,6 +1,9 @@
 #pragma once
 
+#include "modulation/PayloadPool.h"
+
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class KALB_SHAPE_Store;
@@ -61,6 +64,9 @@ struct FFX_Element
     FFX_Element (const FFX_Element&) = delete;
     FFX_Element& operator= (const FFX_Element&) = delete;
 
+    /// The panel feed makes elements on the audio thread: from the payload stores there.
+    KALB_PAYLOAD_POOLED_NEW
+
     /// Parses the final label into the option record. Options 0..18 are worked out only while
     /// they hold -2; every other option is overwritten.
     void set_all_FFX_PROPS_FINAL_LABEL();
@@ -94,8 +100,18 @@ enum FFX_ELEMENT_TYPE : int32_t
     FFX_TYPE_TOP = 35           ///< shows-as 11 and 15, drawn after FRONT
 };
 
-/// The list of elements posted with code 512.
-using FFX_Element_List = std::vector<FFX_Element*>;
+/// The list of elements posted with code 512; made on the audio thread, its memory comes from the
+/// payload stores there.
+struct FFX_Element_List : std::vector<FFX_Element*, KALB_PAYLOAD_ALLOCATOR<FFX_Element*>>
+{
+    using Base = std::vector<FFX_Element*, KALB_PAYLOAD_ALLOCATOR<FFX_Element*>>;
+
+    FFX_Element_List() = default;
+    FFX_Element_List (std::initializer_list<FFX_Element*> elements) : Base (elements) {}
+    explicit FFX_Element_List (const std::vector<FFX_Element*>& elements) : Base (elements.begin(), elements.end()) {}
+
+    KALB_PAYLOAD_POOLED_NEW
+};
 
 /// Frees a 512 list that no front panel took over, elements included.
 inline void FFX_Element_List_free (FFX_Element_List* list)

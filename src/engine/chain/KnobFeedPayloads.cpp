@@ -1,6 +1,6 @@
 #include "engine/chain/KnobFeedPayloads.h"
 
-#include "engine/chain/FixedBlockPool.h"
+#include "modulation/FixedBlockPool.h"
 
 namespace
 {

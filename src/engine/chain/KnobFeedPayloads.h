@@ -4,6 +4,7 @@
 // records. The receiver owns them and frees them with the record (COMMAND_POST_free): plain
 // records, so a delete of the record type frees everything.
 
+#include "modulation/PayloadPool.h"
 #include "modulation/SG_Processor.h"
 
 #include <cstddef>
@@ -38,4 +39,7 @@ struct SG_EDITOR_PROPERTY_SNAPSHOT
     SG_EDITOR_SGC_FOR_GUI_UPDATE record;  ///< every field of the chain's editor update record
     float shape_values[3] = {};           ///< 0, 0, 0 with a pending shape, else 0, 0, 1
     bool has_shape = false;               ///< the node holds a pending shape
+
+    /// Made on the audio thread: from the payload stores there.
+    KALB_PAYLOAD_POOLED_NEW
 };

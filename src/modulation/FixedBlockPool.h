@@ -23,15 +23,21 @@ public:
     /// A block of Size bytes, from the store or (counted) from the heap.
     void* take()
     {
+        if (void* block = take_from_store())
+            return block;
+        heap_fallbacks.fetch_add (1, std::memory_order_relaxed);
+        return ::operator new (Size);
+    }
+
+    /// A block of Size bytes from the store, or null when the store is empty (nothing counted).
+    void* take_from_store()
+    {
         auto current = head.load (std::memory_order_acquire);
         for (;;)
         {
             const auto index = (uint32_t) (current & 0xffffffffu);
             if (index == kNone)
-            {
-                heap_fallbacks.fetch_add (1, std::memory_order_relaxed);
-                return ::operator new (Size);
-            }
+                return nullptr;
             const auto following = next[index].load (std::memory_order_relaxed);
             const auto replacement = ((current >> 32) + 1) << 32 | following;
             if (head.compare_exchange_weak (current, replacement, std::memory_order_acquire, std::memory_order_acquire))
@@ -44,13 +50,12 @@ public:
     {
         if (p == nullptr)
             return;
-        auto* block = static_cast<Block*> (p);
-        if (block < blocks || block >= blocks + Count)
+        if (! owns (p))
         {
             ::operator delete (p);
             return;
         }
-        const auto index = (uint32_t) (block - blocks);
+        const auto index = (uint32_t) (static_cast<Block*> (p) - blocks);
         auto current = head.load (std::memory_order_relaxed);
         for (;;)
         {
@@ -61,8 +66,29 @@ public:
         }
     }
 
+    /// Writes every page of the store once, so that no block's first use faults a page in on the
+    /// audio thread. Only while no block is handed out (at start-up).
+    void touch_pages() noexcept
+    {
+        auto* bytes = reinterpret_cast<volatile unsigned char*> (blocks);
+        for (std::size_t i = 0; i < sizeof (blocks); i += 4096)
+            bytes[i] = 0;
+    }
+
+    /// True when `p` lies in the store.
+    bool owns (const void* p) const noexcept
+    {
+        const auto* block = static_cast<const Block*> (p);
+        return block >= blocks && block < blocks + Count;
+    }
+
     /// Blocks handed out from the heap because the store was empty.
     int64_t get_heap_fallback_count() const { return heap_fallbacks.load (std::memory_order_relaxed); }
+
+    /// Blocks in the store.
+    static constexpr int capacity = Count;
+    /// Bytes of each block.
+    static constexpr std::size_t block_size = Size;
 
 private:
     static constexpr uint32_t kNone = 0xffffffffu;

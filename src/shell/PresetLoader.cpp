@@ -1,0 +1,143 @@
+#include "shell/PresetLoader.h"
+
+#include "engine/chain/PresetText.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace
+{
+// How often the loader looks for work while idle or waiting for the fade's silence.
+constexpr auto kPresetLoaderPoll = std::chrono::microseconds (500);
+} // namespace
+
+KALB_PRESET_LOADER::KALB_PRESET_LOADER (std::recursive_mutex& engineLock, Apply applyPreset)
+    : engine_lock (engineLock), apply (std::move (applyPreset))
+{
+    worker = std::thread ([this] { run(); });
+}
+
+KALB_PRESET_LOADER::~KALB_PRESET_LOADER()
+{
+    stop.store (true, std::memory_order_release);
+    worker.join();
+    for (uint32_t i = consumed.load(); i != written.load(); ++i)
+        delete slots[i % kSlots].read_ahead;
+    if (deferred_waiting)
+        delete deferred.read_ahead;
+}
+
+uint32_t KALB_PRESET_LOADER::request (const char* path, juce::XmlElement* readAhead, bool atOnce)
+{
+    const uint32_t number = ++issued;
+    newest.store (number, std::memory_order_release);
+    const auto length = path != nullptr ? std::strlen (path) : 0;
+    // A path cut to the slot would name another file: a path too long fails as "no file".
+    const bool fits = length < (size_t) kPathBytes;
+    if (! deferred_waiting && write_slot (fits ? path : nullptr, fits, readAhead, atOnce, number))
+        return number;
+
+    // Every slot is taken (the loader is stuck on a slow file): this request waits on the audio
+    // side and supersedes one already waiting there. Freeing that one's read-ahead here is the one
+    // heap call this path makes, and only after 64 requests piled up.
+    if (deferred_waiting)
+        delete deferred.read_ahead;
+    deferred.path_fits = fits;
+    const auto copied = fits ? length : 0;
+    if (copied > 0)
+        std::memcpy (deferred.path, path, copied);
+    deferred.path[copied] = 0;
+    deferred.at_once = atOnce;
+    deferred.read_ahead = readAhead;
+    deferred.number = number;
+    deferred_waiting = true;
+    return number;
+}
+
+void KALB_PRESET_LOADER::pass_deferred()
+{
+    if (deferred_waiting
+        && write_slot (deferred.path, deferred.path_fits, deferred.read_ahead, deferred.at_once, deferred.number))
+    {
+        deferred_waiting = false;
+        deferred.read_ahead = nullptr;
+    }
+}
+
+bool KALB_PRESET_LOADER::write_slot (const char* path, bool fits, juce::XmlElement* readAhead, bool atOnce,
+                                     uint32_t number)
+{
+    const uint32_t w = written.load (std::memory_order_relaxed);
+    if (w - consumed.load (std::memory_order_acquire) >= (uint32_t) kSlots)
+        return false;
+    Slot& slot = slots[w % kSlots];
+    slot.path_fits = fits;
+    const auto copied = fits && path != nullptr ? std::strlen (path) : 0;
+    if (copied > 0)
+        std::memcpy (slot.path, path, copied);
+    slot.path[copied] = 0;
+    slot.at_once = atOnce;
+    slot.read_ahead = readAhead;
+    slot.number = number;
+    written.store (w + 1, std::memory_order_release);
+    return true;
+}
+
+bool KALB_PRESET_LOADER::newer_request_waiting (uint32_t number) const
+{
+    return newest.load (std::memory_order_acquire) != number;
+}
+
+void KALB_PRESET_LOADER::run()
+{
+    while (! stop.load (std::memory_order_acquire))
+    {
+        const uint32_t c = consumed.load (std::memory_order_relaxed);
+        if (c == written.load (std::memory_order_acquire))
+        {
+            std::this_thread::sleep_for (kPresetLoaderPoll);
+            continue;
+        }
+        Slot taken = slots[c % kSlots];
+        consumed.store (c + 1, std::memory_order_release);
+        handle (taken);
+    }
+}
+
+void KALB_PRESET_LOADER::handle (Slot& taken)
+{
+    std::unique_ptr<juce::XmlElement> preset (taken.read_ahead);
+    // A faded change that a newer request overtook is dropped; MIDI switches all load, in order.
+    if (! taken.at_once && newer_request_waiting (taken.number))
+        return;
+
+    int error = PRESET_TEXT_OK;
+    if (! taken.path_fits)
+    {
+        error = PRESET_TEXT_NO_FILE;
+        preset.reset();
+    }
+    else if (preset == nullptr)
+    {
+        juce::MemoryBlock text;
+        error = PresetText_read_file (taken.path, text);
+        if (error == PRESET_TEXT_OK)
+            error = PresetText_decode (static_cast<const char*> (text.getData()), text.getSize(), preset);
+    }
+
+    // A faded change waits for its silence; a newer request meanwhile takes its place.
+    while (! taken.at_once && (int32_t) (allowed.load (std::memory_order_acquire) - taken.number) < 0)
+    {
+        if (stop.load (std::memory_order_acquire) || newer_request_waiting (taken.number))
+            return;
+        std::this_thread::sleep_for (kPresetLoaderPoll);
+    }
+
+    applying.store (true, std::memory_order_release);
+    {
+        const std::lock_guard<std::recursive_mutex> lock (engine_lock);
+        apply (taken.path, std::move (preset), error, taken.at_once);
+        applied.store (taken.number, std::memory_order_release);
+    }
+    applying.store (false, std::memory_order_release);
+}
