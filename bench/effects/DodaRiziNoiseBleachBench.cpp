@@ -138,7 +138,9 @@ void BM_NoiseBleachGateAlone (benchmark::State& state)
     const vad::piapi::EventTs* list[9];
     for (int p = 0; p < 9; ++p)
     {
-        events[p] = vad::piapi::EventTs::make_param (0, p, p == 0 ? 1.0f : 0.2f);
+        // The values the adapter sends: the global level at 1, the band levels at the slot's
+        // default 1, or at the moving ramp's first value.
+        events[p] = vad::piapi::EventTs::make_param (0, p, p == 0 ? 1.0f : moving ? 0.2f : 1.0f);
         list[p] = &events[p];
     }
     float* dst[x::nbr_out_full];
