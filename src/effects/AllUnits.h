@@ -7,6 +7,7 @@
 #include "effects/Didadu_FX_Filter.h"
 #include "effects/Didadu_FX_FlangerPhaser.h"
 #include "effects/Didadu_FX_LiveControl.h"
+#include "effects/Didadu_FX_Noise_Bleach.h"
 #include "effects/Didadu_FX_Reverbs.h"
 #include "effects/Didadu_FX_SliceUnits.h"
 #include "effects/Didadu_FX_Utility.h"

@@ -1,7 +1,5 @@
 #include "effects/Didadu_FX_Reverbs.h"
 
-#include "effects/UnitAllocation.h"
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -137,35 +135,47 @@ Didadu_FX_Freeverb::Didadu_FX_Freeverb (double sampleRate, float, float size)
     set_color (color);
 }
 
-void Didadu_FX_Freeverb::set_color (float colour)
+Reverb_Colour_Rule Reverb_Colour_Rule::at (float colour, double sampleRate)
 {
+    Reverb_Colour_Rule r;
     const float c = reverb_unit_range (colour, 0.5f);
-    applied_color = c;
+    r.colour = c;
     if (c < 0.5f)
     {
-        high_mix = 0.0f;
-        dry_mix = 2.0f * c;
-        low_mix = 1.0f - 2.0f * c;
+        r.high_mix = 0.0f;
+        r.dry_mix = 2.0f * c;
+        r.low_mix = 1.0f - 2.0f * c;
     }
     else if (c == 0.5f)
     {
-        high_mix = 0.0f;
-        dry_mix = 1.0f;
-        low_mix = 0.0f;
+        r.high_mix = 0.0f;
+        r.dry_mix = 1.0f;
+        r.low_mix = 0.0f;
     }
     else
     {
-        dry_mix = 2.0f - 2.0f * c;
-        high_mix = 2.0f * c - 1.0f;
-        low_mix = 0.0f;
+        r.dry_mix = 2.0f - 2.0f * c;
+        r.high_mix = 2.0f * c - 1.0f;
+        r.low_mix = 0.0f;
     }
-    const double rate = sample_rate > 0.0 ? sample_rate : 44100.0;
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     const double shape = 0.3 * (double) c + 0.19;
     const double fc = std::min (10000.0, std::max (41.0, 0.22 * rate * shape * shape + 0.2));
     const double x = 3.141 * std::min (fc / (2.0 * rate), 0.25);
-    const float f = (float) (2.0 * x * (1.0 - 0.16605 * x * x + 0.00761 * x * x * x * x));
-    colour_left.f = colour_right.f = f;
-    damping_q = std::min ({ 2.0f / f - f / 2.0f, 2.0f, 0.66251934f });
+    r.f = (float) (2.0 * x * (1.0 - 0.16605 * x * x + 0.00761 * x * x * x * x));
+    r.q = std::min ({ 2.0f / r.f - r.f / 2.0f, 2.0f, 0.66251934f });
+    return r;
+}
+
+void Didadu_FX_Freeverb::set_color (float colour)
+{
+    const auto rule = Reverb_Colour_Rule::at (colour, sample_rate);
+    applied_color = rule.colour;
+    high_mix = rule.high_mix;
+    dry_mix = rule.dry_mix;
+    low_mix = rule.low_mix;
+    colour_left.f = colour_right.f = rule.f;
+    damping_q = rule.q;
 }
 
 void Didadu_FX_Freeverb::run_colour (ColourFilter& c, float* samples, int n) const
@@ -256,37 +266,4 @@ void Didadu_FX_Freeverb::filter (float* left, float* right, const float* dryWet,
         level = on ? std::min (1.0f, level + kReverbOnOffStep) : std::max (0.0f, level - kReverbOnOffStep);
     }
     on_off_level = level;
-}
-
-const float Didadu_FX_Reverb::kLineOffsets[8] = { 0.0253f, 0.029f, 0.0322f, 0.038f, 0.043f, 0.05f, 0.053f, 0.07f };
-
-Didadu_FX_Reverb::Didadu_FX_Reverb (double sampleRate, float colour_, float size_, float spreadA, float spreadB, float,
-                                    float)
-    : colour (colour_), size (size_), spread_a (spreadA), spread_b (spreadB)
-{
-    set_Samplerate (sampleRate);
-}
-
-void Didadu_FX_Reverb::set_Samplerate (double sampleRate)
-{
-    sample_rate = sampleRate;
-    for (int i = 0; i < 16; ++i)
-    {
-        const double samples = std::ceil ((size + kLineOffsets[i % 8]) * sampleRate * 0.01);
-        delay_length[i] = (int) std::min<int64_t> (unit_sample_count (samples), 1 << 24);
-        lines[i].assign ((size_t) delay_length[i] + 1, 0.0f);
-    }
-}
-
-void Didadu_FX_Reverb::Clear_Buffers()
-{
-    ++clear_count;
-    for (auto& line : lines)
-        std::fill (line.begin(), line.end(), 0.0f);
-}
-
-void Didadu_FX_Reverb::filter (float*, float*, const float*, int, const float*, int, float, float, float, float, float,
-                               float, bool on, int n)
-{
-    unit_follow_on_switch (on_off_level, on, n);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 // The "Reverb" unit (type 5: a colour filter and one Freeverb model per channel) and the
-// "DodaRizi" reverb (type 10, a stand-in: its buffers and rate-dependent state exist, its blocks
-// pass the audio unchanged).
+// "DodaRizi" reverb (type 10: the same colour filter, long all-passes and a multi-tap line).
 
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 /// One mono Freeverb model: eight damped feedback combs in parallel, then four all-passes in
 /// series, at fixed lengths in samples. All its buffers live inside the object.
@@ -110,34 +110,115 @@ private:
     float fade_copy[2][64] = {}; ///< the block's input while a fade runs
 };
 
+
+/// The colour rule of both reverbs: mixes of dry, high-pass and low-pass, the filter coefficient
+/// and its damping for a colour 0..1 (not a number counts as 0.5) at a rate.
+struct Reverb_Colour_Rule
+{
+    float colour = 0.5f;   ///< the colour applied, limited to 0..1
+    float high_mix = 0.0f;
+    float dry_mix = 1.0f;
+    float low_mix = 0.0f;
+    float f = 0.0f;        ///< 2 sin(pi fc / (2 rate)), a polynomial sine
+    float q = 0.0f;        ///< damping of the band state
+
+    static Reverb_Colour_Rule at (float colour, double sampleRate);
+
+    /// One sample through a colour filter: the input limited to -1..1 drives the state-variable
+    /// step with a cubic soft limit on the band state; the result mixes the unlimited input, the
+    /// high-pass and the low-pass.
+    float step (Didadu_FX_Freeverb::ColourFilter& c, float x, float bandLimit) const
+    {
+        const float v = std::min (1.0f, std::max (-1.0f, x)) - q * c.band;
+        c.low = flush (c.low + f * c.band);
+        c.high = v - c.low;
+        c.band = flush (c.band + f * c.high - bandLimit * c.band * c.band * c.band);
+        return flush (x * dry_mix + c.high * high_mix + c.low * low_mix);
+    }
+
+    /// Adds and takes away 1e-18: values far below audibility become exactly 0.
+    static float flush (float x) { return (x + 1.0e-18f) - 1.0e-18f; }
+};
+
+/// "DodaRizi" (type 10): per channel a colour filter, a send gain, four long all-passes whose
+/// lengths follow "Size" and two random-like offsets, and eight taps of an 8192-sample line summed
+/// into the output. The all-passes and taps run in double precision. Every buffer is allocated at
+/// construction (2 x (4 x 32768 + 8192) doubles, 2.1 MB) and never resized: a change of "Size" or
+/// of an offset parameter only sets new lengths and clears the buffers, so it restarts the reverb.
 class Didadu_FX_Reverb
 {
 public:
-    /// The DodaRizi reverb; the last two settings are not read.
+    static constexpr int kAllPassCount = 4;
+    static constexpr int kAllPassSize = 32768;  ///< samples per all-pass ring
+    static constexpr int kTapCount = 8;
+    static constexpr int kTapSize = 8192;       ///< samples of the tap line; longer taps wrap
+    static constexpr double kAllPassGain = 0.7071;
+    static constexpr float kTapGain = 0.3f;
+    /// Added to each all-pass offset before the size scales it: length = (offset + base) x a x 4.3.
+    static const double kAllPassBase[kAllPassCount];
+    /// Added to each tap offset: length = ceil((offset + base) x rate x 0.01).
+    static const double kTapBase[kTapCount];
+
+    /// The unit at the rate in its construction state: lengths 1912, 3559, 4909 and 7474, the
+    /// offsets of random-offset values 0.5, empty buffers; the first block applies "Color" and
+    /// "Size". The settings after the rate are those of the slot's creation and are not read.
     Didadu_FX_Reverb (double sampleRate, float colour, float size, float spreadA, float spreadB, float unusedA,
                       float unusedB);
+    Didadu_FX_Reverb (const Didadu_FX_Reverb&) = delete;
+    Didadu_FX_Reverb& operator= (const Didadu_FX_Reverb&) = delete;
 
-    /// The rate change: stores the rate and sizes the sixteen delays for it.
+    /// Stores the rate and takes the tap lengths of both channels from their tap offsets; the
+    /// buffers and the all-pass lengths (in samples) stay.
     void set_Samplerate (double sampleRate);
-    /// Zeroes the delay buffers.
+    /// All-pass lengths for x = 17 x "Size" (a = x + 0.01 left, x + 0.011 right), then a clear.
+    void set_new_size (float x);
+    /// Zeroes every all-pass with its write position and last output and both tap lines (the
+    /// shared tap write position is kept).
     void Clear_Buffers();
-    /// One block in place: send and dry/wet values with their flags, colour, size, the four spread
-    /// values "L Rnd 1", "L Rnd 2", "R_Rnd 1", "R_Rnd 2", the on switch and n samples (stand-in: the
-    /// audio passes unchanged; the on/off level follows `on`).
+    /// One block in place: "Send" values and flag, "Dry/Wet" values and flag, "Color", "Size",
+    /// "L Rnd 1", "L Rnd 2", "R_Rnd 1", "R_Rnd 2" (first values), the on switch and n samples
+    /// (1..64). Values outside 0..1 are limited; one that is not a number takes its default.
     void filter (float* left, float* right, const float* send, int sendVaries, const float* dryWet, int dryWetVaries,
                  float colour, float size, float leftSpread1, float leftSpread2, float rightSpread1, float rightSpread2,
                  bool on, int n);
 
-    /// Offsets added to the size of the eight lines of each channel (length = ceil((size + o) x rate x 0.01)).
-    static const float kLineOffsets[8];
+    struct AllPass
+    {
+        double* buffer = nullptr; ///< kAllPassSize samples, inside the unit's store
+        int length = 0;           ///< in samples
+        int position = 0;         ///< write position, 0..kAllPassSize - 1
+        double last_output = 0.0;
+    };
 
-    double sample_rate = 0.0;      ///< the unit's sample rate
-    float colour;                  ///< tone setting
-    float size;                    ///< room size setting
-    float spread_a;                ///< first spread setting
-    float spread_b;                ///< second spread setting
-    int delay_length[16] = {};     ///< lengths in samples, lines 0..7 left, 8..15 right
-    std::vector<float> lines[16];  ///< the delay buffers
-    int clear_count = 0;           ///< number of buffer clears so far
+    struct Channel
+    {
+        AllPass allpasses[kAllPassCount];
+        double* taps_line = nullptr;       ///< kTapSize samples, inside the unit's store
+        int tap_length[kTapCount] = {};    ///< in samples; read modulo kTapSize
+        float allpass_offset[kAllPassCount] = {};
+        float tap_offset[kTapCount] = {};
+        float spread_1 = 0.5f;             ///< the "Rnd 1" value that gave the offsets
+        float spread_2 = 0.5f;             ///< the "Rnd 2" value that gave the offsets
+        Didadu_FX_Freeverb::ColourFilter colour_state;
+    };
+
+    /// The offsets of a channel for random-offset values r1 (fraction part) and r2 (whole part).
+    static void set_offsets (Channel& c, float r1, float r2);
+
+    double sample_rate = 44100.0;  ///< the unit's sample rate
+    Channel channels[2];           ///< left, right
+    int tap_position = 0;          ///< write position of both tap lines, 0..kTapSize - 1
+    bool colour_applied = false;   ///< false until the first block sets the colour
+    Reverb_Colour_Rule colour;     ///< mixes and coefficients of both colour filters
+    float band_limit = 0.05f;      ///< cubic soft-limit factor of both band states
+    float last_size = 4.0f;        ///< 17 x "Size" of the last resize
     float on_off_level = 0.0f;     ///< 0..1 fade of the on switch
+    int clear_count = 0;           ///< number of buffer clears so far
+
+private:
+    void run_channel (Channel& c, float* samples, const float* send, int sendVaries, float firstSend, int n);
+
+    std::unique_ptr<double[]> store; ///< every all-pass ring and both tap lines
+    float dry_copy[2][64] = {};      ///< the block's input, for "Dry/Wet"
+    float fade_copy[2][64] = {};     ///< the block's input while a fade runs
 };

@@ -2,8 +2,7 @@
 
 // "Bit/Samplerate" (type 8): a DC stage with clipping, 16 mathematical waveshapers, an amplitude
 // quantiser and a sample hold, output level, dry/wet and an on/off fade.
-// "Noise Bleach" (type 12) is a stand-in: the rate fields exist as the slot's rate change writes
-// them; its block passes the audio unchanged. "Live Control" (type 9) has its own files.
+// "Live Control" (type 9) and "Noise Bleach" (type 12) have their own files.
 
 #include "dsp/piapi/PluginPoolHost.h"
 #include "effects/LibraryUnitStandIn.h"
@@ -49,30 +48,4 @@ private:
                          int levelVaries, int n);
 
     float dry_copy[2][kPiece] = {}; ///< input of the piece after the DC stage, for dry/wet and the on/off fade
-};
-
-class Didadu_FX_Noise_Bleach
-{
-public:
-    /// Builds the multiband noise gate unit reset at the rate for 64-sample blocks.
-    explicit Didadu_FX_Noise_Bleach (double sampleRate);
-    Didadu_FX_Noise_Bleach (const Didadu_FX_Noise_Bleach&) = delete;
-    Didadu_FX_Noise_Bleach& operator= (const Didadu_FX_Noise_Bleach&) = delete;
-    /// One block in place: the auxiliary buffer pair (either may be null), the trigger flags, per band
-    /// 0..7 its level values and flag and its solo switch, the "LR Link", "GATE", "CLEAN" and
-    /// "BLEACH" switches, the general level, dry/wet values and flag, the on switch, an unused int, n
-    /// samples and the compute-waveforms flag (stand-in: the audio passes unchanged; the on/off
-    /// level follows `on`).
-    void filter (float* left, float* right, float* auxLeft, float* auxRight, const int* trigFlags,
-                 const float*, int, bool, const float*, int, bool, const float*, int, bool, const float*, int, bool,
-                 const float*, int, bool, const float*, int, bool, const float*, int, bool, const float*, int, bool,
-                 bool lrLink, bool gate, bool clean, bool bleach, float general, const float* dryWet, int dryWetVaries,
-                 bool on, int unused, int n, bool computeWaveforms);
-
-    double sample_rate;                       ///< the unit's sample rate
-    float period;                             ///< 1 / rate
-    int block_length = 64;                    ///< block length of the library unit
-    vad::PluginPoolHostMini host;             ///< host of the library unit; outlives it
-    std::unique_ptr<LibraryUnitStandIn> gate; ///< the noise gate library unit (noisebleach)
-    float on_off_level = 0.0f;                ///< 0..1 fade of the on switch
 };

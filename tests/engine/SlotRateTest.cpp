@@ -245,10 +245,14 @@ TEST (SlotRate, OwnUnitsStoreTheirRateFields)
 
     auto doda = make_slot (10);
     doda->set_Samplerate (r, 0);
-    // ceil((0.5 + 0.0253) x 96000 x 0.01) and ceil((0.5 + 0.07) x 96000 x 0.01)
-    EXPECT_EQ (doda->unit_Reverb->delay_length[0], 505);
-    EXPECT_EQ (doda->unit_Reverb->delay_length[7], 548);
-    EXPECT_EQ (doda->unit_Reverb->delay_length[15], 548);
+    // Tap offsets of random-offset values 0.5: 0.02 x frac(125.22545 x 0.5) + 50 = 50.0122545;
+    // ceil((50.0122545 + 0.0253) x 96000 x 0.01) and ceil((50.0122545 + 0.07) x 96000 x 0.01).
+    EXPECT_EQ (doda->unit_Reverb->sample_rate, r);
+    for (const auto& c : doda->unit_Reverb->channels)
+    {
+        EXPECT_EQ (c.tap_length[0], 48037);
+        EXPECT_EQ (c.tap_length[7], 48079);
+    }
 
     // The Flux engine empties its banks and ring position and takes normalisation 1 again; the
     // noise generator starts from its seed.
@@ -275,7 +279,9 @@ TEST (SlotRate, OwnUnitsStoreTheirRateFields)
     auto bleach = make_slot (12);
     bleach->set_Samplerate (r, 0);
     EXPECT_FLOAT_EQ (bleach->unit_NoiseBleach->period, p);
-    EXPECT_EQ (bleach->unit_NoiseBleach->gate->reset_rate, r);
+    EXPECT_EQ (bleach->unit_NoiseBleach->sample_rate, r);
+    EXPECT_EQ (bleach->unit_NoiseBleach->gate->get_sample_freq(), (float) r);
+    EXPECT_EQ (bleach->unit_NoiseBleach->gate->get_max_block_len(), 64);
 
     auto zor = make_slot (13);
     zor->set_Samplerate (r, 0);
@@ -363,10 +369,16 @@ TEST (SlotClear, ReachesTheUnitsOfTypes0_5_10And88)
     EXPECT_EQ (reverb->unit_Freeverb->model_left.buffers[3], 0.0f);
 
     auto doda = make_slot (10);
-    doda->unit_Reverb->lines[4][2] = 1.0f;
+    auto& rizi = *doda->unit_Reverb;
+    const int clears = rizi.clear_count;
+    rizi.channels[1].allpasses[2].buffer[5] = 1.0f;
+    rizi.channels[1].allpasses[2].position = 17;
+    rizi.channels[0].taps_line[9] = 1.0f;
     doda->Clear_Buffers();
-    EXPECT_EQ (doda->unit_Reverb->clear_count, 1);
-    EXPECT_EQ (doda->unit_Reverb->lines[4][2], 0.0f);
+    EXPECT_EQ (rizi.clear_count, clears + 1);
+    EXPECT_EQ (rizi.channels[1].allpasses[2].buffer[5], 0.0f);
+    EXPECT_EQ (rizi.channels[1].allpasses[2].position, 0);
+    EXPECT_EQ (rizi.channels[0].taps_line[9], 0.0f);
 
     // The plate reverb: a block of signal leaves its reflection rings and tank lines holding
     // audio; the slot's clear empties them.

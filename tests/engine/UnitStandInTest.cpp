@@ -46,13 +46,15 @@ TEST (UnitStandIns, BlocksPassTheAudioAndMoveTheOnOffLevel)
 
     Block in;
     Block out;
-    // The DodaRizi reverb is still a stand-in (the delay and the freeze machine process their audio).
-    Didadu_FX_Reverb reverb (44100.0, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f);
+    // The recorder is still a stand-in (the delay, the reverbs and the freeze machine process their audio).
+    Didadu_FX_ZOR2 zor (44100.0);
     for (const auto& s : steps)
     {
         float* v = out.values.data();
-        reverb.filter (out.left.data(), out.right.data(), v, 0, v, 0, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, s.on, s.n);
-        EXPECT_NEAR (reverb.on_off_level, s.level, 1e-5f);
+        zor.filter (out.left.data(), out.right.data(), false, false, 0.1f, 0.2f, 0.5f, false, false, false, false,
+                    false, false, false, false, false, false, false, false, false, false, false, false, false, false,
+                    false, false, v, 0, s.on, s.n);
+        EXPECT_NEAR (zor.on_off_level, s.level, 1e-5f);
         EXPECT_EQ (out.left, in.left);
         EXPECT_EQ (out.right, in.right);
     }
@@ -137,8 +139,8 @@ TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
     EXPECT_EQ (distortion.on_off_level, 0.0f);
 }
 
-// Live Control, DodaRizi, Noise Bleach and recorder blocks, with their
-// argument lists, leave the audio unchanged; Live Control writes no MIDI.
+// Live Control and recorder blocks, with their argument lists, leave the audio unchanged; Live
+// Control writes no MIDI.
 TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
 {
     Block in;
@@ -146,16 +148,10 @@ TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
     const float* v = in.values.data();
     float* l = out.left.data();
     float* r = out.right.data();
-    int triggers[67] = {};
     juce::MidiBuffer midi;
 
     Didadu_FX_oldFilter live (44100.0);
     live.filter (l, r, midi, 0, 1, 2, true, false, false, true, false, false, 0.5f, true, 64);
-    Didadu_FX_Reverb doda (44100.0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f);
-    doda.filter (l, r, v, 0, v, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, true, 64);
-    Didadu_FX_Noise_Bleach bleach (44100.0);
-    bleach.filter (l, r, nullptr, nullptr, triggers, v, 0, false, v, 0, false, v, 0, false, v, 0, false, v, 0, false,
-                   v, 0, false, v, 0, false, v, 0, false, true, false, false, false, 0.5f, v, 0, true, 0, 64, true);
     // The recorder passes its input in stereo ("Export Stereo" on) at a dry/wet of 1.
     Didadu_FX_ZOR2 zor (44100.0);
     const std::vector<float> fullWet (64, 1.0f);
@@ -165,8 +161,7 @@ TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
     EXPECT_EQ (out.left, in.left);
     EXPECT_EQ (out.right, in.right);
     EXPECT_TRUE (midi.isEmpty());
-    for (float level : { doda.on_off_level, bleach.on_off_level, zor.on_off_level })
-        EXPECT_NEAR (level, 0.325f, 1e-5f);
+    EXPECT_NEAR (zor.on_off_level, 0.325f, 1e-5f);
 }
 
 // The ZERI RI block, with its argument list, leaves the audio unchanged.
