@@ -366,3 +366,27 @@ TEST_F (CanvasDisplayFixture, ScreenshotsOfNamedStates)
     advance (400);
     canvas_save_shot (shot(), "function_label");
 }
+
+TEST_F (CanvasDisplayFixture, HoverShowsTheEditedShapeAgainAndTheZoomButtonLabel)
+{
+    ASSERT_NE (frame->getPeer(), nullptr);
+    canvas->morph_shape_shown = true;
+    move (at (0.3f, 0.95f));
+    EXPECT_FALSE (canvas->morph_shape_shown) << "a move over the canvas shows the edited shape";
+    EXPECT_EQ (canvas->hover_help, 5) << "nothing under the mouse";
+    move (at (0.25f, 0.7f));
+    EXPECT_EQ (canvas->hover_help, 0) << "an unselected point";
+    EXPECT_EQ (canvas->glow_index[0], 1);
+    move (canvas->zoom_button.getCentre());
+    EXPECT_EQ (canvas->hover_help, 21);
+    EXPECT_EQ (canvas->label_button, 47);
+    EXPECT_EQ (canvas->hover_button, 47);
+    move (at (0.3f, 0.95f));
+    EXPECT_EQ (canvas->hover_button, -1) << "the label fades out";
+    EXPECT_EQ (canvas->label_button, 47);
+    move (at (0.305f, 0.95f));
+    EXPECT_EQ (canvas->hover_help, 5);
+    const auto helps = std::count (canvas->posted.begin(), canvas->posted.end(), 5101);
+    move (at (0.31f, 0.95f));
+    EXPECT_EQ (std::count (canvas->posted.begin(), canvas->posted.end(), 5101), helps) << "5101 only on a change";
+}

@@ -358,3 +358,38 @@ TEST (ShapeCanvasTexts, LevelColours)
                           Case { 19, 0xff823e67 }, Case { 20, 0xff8d8d8d }, Case { -1, 0xff8d8d8d } })
         EXPECT_EQ (_get_Level_Color (c.index).getARGB(), c.argb) << c.index;
 }
+
+TEST_F (ShapeCanvasFixture, AStillPlayheadIsDrawnOnceAndRepaintsStopAtRest)
+{
+    canvas->dim_level = 0.0f;
+    sg->data->SG_MODE = 1;
+    tick (1000); // every fade at its goal
+    canvas->live_display = true;
+    canvas->live_position = 0.5f;
+    canvas->palette[6] = juce::Colour (0xffff0000); // a colour nothing else uses
+    auto red_columns = [] (const juce::Image& image) {
+        int n = 0;
+        const int y = image.getHeight() * 3 / 20; // above the ramp, away from its bend handle
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            n += c.getRed() > c.getGreen() + 40 && c.getRed() > c.getBlue() + 40 ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_GT (red_columns (paint_once()), 0) << "the first paint draws the playhead";
+    EXPECT_TRUE (canvas->paint_changed) << "a drawn playhead asks for the next paint";
+    EXPECT_EQ (red_columns (paint_once()), 0) << "a playhead that did not move is not drawn again";
+
+    // At rest nothing asks for a repaint; a change of the feed does.
+    tick (5);
+    paint_once();
+    tick (5);
+    paint_once();
+    tick (5);
+    EXPECT_FALSE (canvas->paint_changed);
+    canvas->live_position = 0.6f;
+    tick (5);
+    EXPECT_TRUE (canvas->paint_changed);
+    EXPECT_GT (red_columns (paint_once()), 0);
+}
