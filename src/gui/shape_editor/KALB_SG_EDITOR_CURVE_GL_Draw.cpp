@@ -124,7 +124,8 @@ void KALB_SG_EDITOR_CURVE_GL::OR_render (juce::Graphics& g)
                 case 9: draw = points_shown; c.setColour (juce::Colours::white); break;
                 default: break;
             }
-            if (draw)
+            // A mask that holds nothing adds nothing: it is left out.
+            if (draw && layer_used[i])
                 c.drawImageAt (layer_images[i], 0, 0, true);
         }
         layer_dirty[10] = false;
@@ -144,6 +145,7 @@ void KALB_SG_EDITOR_CURVE_GL::draw_layer (int layer, juce::Graphics& g)
     const float W = geo.W, x0 = geo.x0, y0 = geo.y0, Aw = geo.Aw, Ah = geo.Ah, u = geo.u;
     const bool points_shown = ! (morph_shape_shown && ! grid_snap);
     const bool has_curve = ! drawn.segments.empty() && geo.n >= 8.0f;
+    layer_used[layer] = false;
 
     auto vertical_grid = [&] (bool scale_style) {
         const float step = Aw / (float) grid_x;
@@ -171,6 +173,7 @@ void KALB_SG_EDITOR_CURVE_GL::draw_layer (int layer, juce::Graphics& g)
     {
         case 0:
         {
+            layer_used[0] = true;
             float v = sg != nullptr && sg->data != nullptr ? sg->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] : 0.0f;
             if (! std::isfinite (v))
                 v = 1.0f;
@@ -218,6 +221,7 @@ void KALB_SG_EDITOR_CURVE_GL::draw_layer (int layer, juce::Graphics& g)
         case 1:
             if (grid_snap || ! snap_label || scale_mask == 0)
                 break;
+            layer_used[1] = true;
             for (int k = 0; k <= 96; ++k)
             {
                 const int entry = k % 12 == 0 ? 2 : ((scale_mask >> (k % 12)) & 1) != 0 ? 1 : 0;
@@ -233,6 +237,7 @@ void KALB_SG_EDITOR_CURVE_GL::draw_layer (int layer, juce::Graphics& g)
         {
             if (! block_mode)
                 break;
+            layer_used[2] = true;
             const float xs = std::max (-3.0f, geo.xL);
             float left = xs, width = geo.wZ;
             if (xs + geo.wZ > W + 3.0f)
@@ -246,6 +251,7 @@ void KALB_SG_EDITOR_CURVE_GL::draw_layer (int layer, juce::Graphics& g)
         }
         case 3:
         {
+            layer_used[3] = (block_op_end != block_op_start && block_op_fade > 0.0f) || (block_mode && sel_start != sel_end);
             auto span = [&] (float a, float b) {
                 const float l = draw_clamp (geo.Z (x0 + a * Aw), x0, x0 + Aw), r = draw_clamp (geo.Z (x0 + b * Aw), x0, x0 + Aw);
                 return juce::Rectangle<float>::leftTopRightBottom (l, y0, std::max (l, r), y0 + Ah);
@@ -272,6 +278,7 @@ void KALB_SG_EDITOR_CURVE_GL::draw_layer (int layer, juce::Graphics& g)
         {
             if (! (rubber_fade * points_fade > 0.0f))
                 break;
+            layer_used[4] = true;
             g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x38));
             const float ax = geo.SX ((rubber_start - view_start) / geo.V), ay = geo.SY (rubber_start_y);
             const float bx = geo.SX ((rubber_end - view_start) / geo.V), by = geo.SY (rubber_end_y);
@@ -283,6 +290,7 @@ void KALB_SG_EDITOR_CURVE_GL::draw_layer (int layer, juce::Graphics& g)
             const float nZ = std::floor (geo.xL + geo.wZ) - std::ceil (geo.xL);
             if (! (nZ >= 8.0f) || drawn.segments.empty())
                 break;
+            layer_used[5] = true;
             // Only the visible columns are evaluated: the rest would be skipped anyway.
             const float first = std::ceil (geo.xL);
             const int b_from = (int) std::max (0.0f, -first), b_to = (int) std::min (nZ + 1.0f, W - 1.0f - first);
@@ -304,6 +312,7 @@ void KALB_SG_EDITOR_CURVE_GL::draw_layer (int layer, juce::Graphics& g)
         {
             if (! has_curve)
                 break;
+            layer_used[6] = true;
             juce::Path path;
             for (const auto* s : drawn.segments)
             {
@@ -321,6 +330,7 @@ void KALB_SG_EDITOR_CURVE_GL::draw_layer (int layer, juce::Graphics& g)
         {
             if (! has_curve || ! points_shown)
                 break;
+            layer_used[7] = true;
             const float d = 0.0217f * Ah;
             auto dot = [&] (float x, float y) { g.fillEllipse (x - d / 2, y - d / 2, d, d); };
             for (const auto* s : drawn.segments)
@@ -335,6 +345,7 @@ void KALB_SG_EDITOR_CURVE_GL::draw_layer (int layer, juce::Graphics& g)
         {
             if (! has_curve || ! points_shown)
                 break;
+            layer_used[8] = true;
             const float k = zoom_on ? 1.0f / std::max (0.01f, zoom_end - zoom_start) : 1.0f;
             const bool pencil = tool == 2 || tool == 3;
             for (const auto* s : drawn.segments)
@@ -372,6 +383,7 @@ void KALB_SG_EDITOR_CURVE_GL::draw_layer (int layer, juce::Graphics& g)
         {
             if (! has_curve || ! points_shown)
                 break;
+            layer_used[9] = true;
             const float sz = Ah * (0.048f * hover_point_fade + 0.034f * (1.0f - hover_point_fade));
             auto ring = [&] (float x, float y, float f) {
                 const float o = f >= 1.0f ? 0.0f : (1.0f - f) * 0.3f * sz;
