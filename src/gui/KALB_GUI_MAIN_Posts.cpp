@@ -482,7 +482,8 @@ void KALB_GUI_MAIN::open_shape_editor (COMMAND_POST& r)
     canvas->pencil_cell_x0 = canvas->pencil_cell_x1 = 0;
     canvas->pencil_cell_y = 1;
     canvas->point_glow_fade = canvas->point_hover_fade = canvas->cursor_x = canvas->cursor_y = 0.0f;
-    canvas->block_click = canvas->sel_start = canvas->sel_end = 0.0f;
+    canvas->block_click = 0;
+    canvas->sel_start = canvas->sel_end = 0.0f;
     canvas->block_cursor = canvas->point_glow = canvas->point_hover = false;
     for (auto* segment : canvas->shape.segments)
         if (segment != nullptr)
@@ -571,7 +572,7 @@ void KALB_GUI_MAIN::show_live_state (COMMAND_POST& r)
     const bool has_morph_shape = live->has_shape, feed_running = u.editor_on;
     if (auto* canvas = shape_editor->canvas.get())
     {
-        const int m = canvas->edited != nullptr && canvas->edited->data != nullptr ? canvas->edited->data->SG_MODE : -1;
+        const int m = canvas->sg != nullptr && canvas->sg->data != nullptr ? canvas->sg->data->SG_MODE : -1;
         if (m == 1 || m == 2)
         {
             canvas->live_position = position;

@@ -82,12 +82,23 @@ public:
     /// sideways movement since the press in component pixels times view_width, dy the vertical
     /// movement since the press (down positive), press_x, press_y the press in area pixels.
     void GL_mouseDrag (const juce::ModifierKeys& mods, float x, float y, float dx, float dy, float press_x, float press_y);
-    /// The step of a running block operation (move, copy, repeat, stretch); the canvas implements
-    /// it. Called only while block_op names one of them.
-    virtual void block_drag_step (const juce::ModifierKeys& mods, float x, float y, float dx, float dy)
-    {
-        (void) mods, (void) x, (void) y, (void) dx, (void) dy;
-    }
+    /// The step of a running block operation (move, copy, repeat, stretch): rebuilds the shape and
+    /// the block range from the block pieces for the pointer's sideways movement dx (component
+    /// pixels times view_width) since the press. A result above the segment limit is refused:
+    /// shape and range stay as after the previous step. Nothing happens without all four pieces.
+    virtual void block_drag_step (const juce::ModifierKeys& mods, float x, float y, float dx, float dy);
+
+    // ---------------------------------------------------------------- block operations
+    /// Prepares a block move (zone 2) or copy (zone 3) at a press: pushes the undo copy and builds
+    /// the four pieces; true when they were all built (block_op is then set and the press ends).
+    bool prepare_block_move_copy (int zone);
+    /// Prepares a repeat (zones 6, 9) or a stretch (zones 7, 10) at a press; the caller has pushed
+    /// the undo copy. True when the pieces were built.
+    bool prepare_block_corner (int zone);
+    /// Deletes the four block pieces.
+    void delete_block_pieces();
+    /// Rebuilds block_snap_x from the shape and the block.
+    void Generate_Move_All_Block_Grid();
 
     // ---------------------------------------------------------------- global functions
     /// Runs global function n (1..15) on the shape as one undo step, on the whole shape or on the
@@ -152,6 +163,17 @@ public:
     float function_fade = 0.0f;
     juce::Random randoms[4];                ///< generators of the random functions
     int64_t random_seeds[4] = {};
+
+    // The block operation state: the range at the press, the repeat anchor, the pieces (block,
+    // cut base, untouched copy with the tiling, emptied base), the snap targets and the trail
+    // columns the repeats leave.
+    static constexpr int kTrailColumns = 48;
+    int hover_class = 0;                    ///< block zone under the mouse (0..12)
+    float block_op_start = 0.0f, block_op_end = 0.0f, block_op_anchor = 0.0f;
+    std::unique_ptr<KALB_SHAPE> block_pieces[4];
+    std::vector<float> block_snap_x;
+    float trail_start[kTrailColumns] = {}, trail_end[kTrailColumns] = {}, trail_level[kTrailColumns] = {};
+    int trail_next = 0;
 
     /// Sets hover_help, posting 5101 when it changes.
     void set_hover_help (int code);
