@@ -35,15 +35,6 @@ bool canvas_label_has (const char* label, const char* tag, bool ignore_case)
 }
 } // namespace kalb_canvas
 
-juce::Colour _get_Level_Color (int level)
-{
-    static const juce::uint32 colours[20] = { 0xffa87373, 0xffa89a73, 0xff73a888, 0xff7388a8, 0xff9e73a8,
-                                              0xffa87973, 0xff7da873, 0xff73a8a8, 0xff7d73a8, 0xffa87393,
-                                              0xff823e3e, 0xff75823e, 0xff3e8259, 0xff3e5982, 0xff753e82,
-                                              0xff82673e, 0xff4b823e, 0xff3e8282, 0xff4b3e82, 0xff823e67 };
-    return juce::Colour (level >= 0 && level < 20 ? colours[level] : 0xff8d8d8d);
-}
-
 KALB_SG_EDITOR_CURVE_GL::KALB_SG_EDITOR_CURVE_GL (SG* bound, const int* ids, fast_Bezier* table)
 {
     setOpaque (true);

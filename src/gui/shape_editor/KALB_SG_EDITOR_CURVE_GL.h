@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/shape_editor/KALB_LEVEL_COLOR.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_CURVE_EDIT.h"
 #include "shell/COMMAND_POST.h"
 
@@ -13,10 +14,6 @@
 
 class SG;
 class fast_Bezier;
-
-/// The colour of a level index (the generator's default colour index): a grey moved toward a
-/// saturated hue; opaque; 0xff8d8d8d outside 0..19.
-juce::Colour _get_Level_Color (int level);
 
 /// The curve canvas of the shape editor: shows and edits the shape that the bound generator's
 /// MORPH value selects, with its zoom window, hover feedback, mouse gestures and block drags,
