@@ -46,14 +46,15 @@ TEST (UnitStandIns, BlocksPassTheAudioAndMoveTheOnOffLevel)
 
     Block in;
     Block out;
-    // The recorder is still a stand-in (the delay, the reverbs and the freeze machine process their audio).
+    // The recorder passes its input in stereo ("Export Stereo" on) at a dry/wet of 1, with the on/off
+    // level of every unit.
     Didadu_FX_ZOR2 zor (44100.0);
+    const std::vector<float> fullWet (64, 1.0f);
     for (const auto& s : steps)
     {
-        float* v = out.values.data();
         zor.filter (out.left.data(), out.right.data(), false, false, 0.1f, 0.2f, 0.5f, false, false, false, false,
-                    false, false, false, false, false, false, false, false, false, false, false, false, false, false,
-                    false, false, v, 0, s.on, s.n);
+                    false, false, false, false, false, false, false, false, false, false, true, false, true, false,
+                    false, false, fullWet.data(), 0, s.on, s.n);
         EXPECT_NEAR (zor.on_off_level, s.level, 1e-5f);
         EXPECT_EQ (out.left, in.left);
         EXPECT_EQ (out.right, in.right);

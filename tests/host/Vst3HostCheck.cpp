@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace
 {
@@ -126,6 +128,13 @@ TEST (Vst3Host, MidiNoteOnChannelTwoLoadsItsPreset)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100), 0);
     ostrel_host::run_blocks (*plugin, 120, 256, midi); // 0.64 s: the preset change fades out, loads and fades in
+    // The preset file is read on the plug-in's loader thread, which this test's back-to-back blocks
+    // outrun; a host's blocks come at intervals and keep coming.
+    for (int wait = 0; wait < 200 && preset_name_in_state (*plugin) == before; ++wait)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        ostrel_host::run_blocks (*plugin, 2, 256);
+    }
 
     EXPECT_NE (preset_name_in_state (*plugin), before);
 
