@@ -294,6 +294,35 @@ TEST_F (PostsFixture, ClosingTheShapeEditorBringsThePanelBack)
     EXPECT_TRUE (main().shape_editor->isVisible());
 }
 
+TEST_F (PostsFixture, CanvasEditsReachTheEngineThroughTheFrame)
+{
+    open_shape_editor();
+    auto& frame = *main().shape_editor;
+    ASSERT_NE (frame.edited, nullptr);
+    std::vector<COMMAND_POST*> drained;
+    frame.fill_all_posts (&drained); // what binding the editor posted
+    KALB_free_all (drained);
+
+    // Before a change, while dragging and when finished: 1042, then the shape twice as 1030.
+    frame.handleCommandMessage (5046);
+    frame.handleCommandMessage (5004);
+    frame.handleCommandMessage (5005);
+    std::vector<COMMAND_POST*> posts;
+    frame.fill_all_posts (&posts);
+    ASSERT_EQ (posts.size(), 3u);
+    EXPECT_EQ (posts[0]->code, 1042);
+    EXPECT_EQ (posts[0]->i0, 1);
+    for (size_t k : { (size_t) 1, (size_t) 2 })
+    {
+        EXPECT_EQ (posts[k]->code, 1030);
+        EXPECT_EQ (posts[k]->id1, 27) << "the edited generator's level";
+        const auto* sent = static_cast<const KALB_SHAPE_Store*> (posts[k]->payload);
+        ASSERT_NE (sent, nullptr);
+        EXPECT_EQ (sent->segments.size(), (size_t) frame.canvas->shape.count());
+    }
+    KALB_free_all (posts);
+}
+
 TEST_F (PostsFixture, PresetStatePostShowsNameAndMarks)
 {
     panel().LOCK_MODE_FLAGS[2] = true;

@@ -1,5 +1,7 @@
 #include "gui/shape_editor/KALB_SG_EDITOR_COMMON.h"
 
+#include "gui/shape_editor/ShapeEditorFrameCommands.h"
+
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG.h"
 
@@ -30,6 +32,32 @@ void KALB_SG_EDITOR_COMMON::set_SG (SG* sg, const int newIds[4])
     edited = sg;
     for (int i = 0; i < 4; ++i)
         ids[i] = newIds[i];
+}
+
+void KALB_SG_EDITOR_COMMON::handleCommandMessage (int code)
+{
+    switch (code)
+    {
+        case 5000:
+            if (auto* parent = getParentComponent())
+                parent->postCommandMessage (5000);
+            break;
+        case 5004:
+        case 5005:
+            if (edited != nullptr && edited->data != nullptr)
+                ShapeEditorFrame_send_shape (*this, *edited, *canvas);
+            break;
+        case 5046:
+            global_undo = false;
+            if (edited != nullptr && edited->data != nullptr)
+            {
+                const auto& d = *edited->data;
+                ___POST (true, 1042, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0, 1, 0, 0, nullptr, nullptr);
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 void KALB_SG_EDITOR_COMMON::paint (juce::Graphics& g)

@@ -53,8 +53,8 @@ public:
     int rebinds = 0, thumbnail_refreshes = 0;
 };
 
-/// Stand-in of the full-window shape editor until the shape editor panels replace it: the canvas,
-/// the properties panel and the library, with what the main window writes into them.
+/// The full-window shape editor as far as it is built: the canvas, whose edits reach the engine, and
+/// stand-ins of the properties panel and the library, with what the main window writes into them.
 class KALB_SG_EDITOR_COMMON : public juce::Component, public POST_COMMAND
 {
 public:
@@ -63,6 +63,10 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /// The canvas's messages: a changed shape (5004 during a drag, 5005 when finished) goes to the
+    /// engine as 1030; before a change (5046) the engine drops its all-shapes undo step (1042); 5000
+    /// closes the editor through the main window.
+    void handleCommandMessage (int code) override;
     /// Binds the editor to `sg` (not owned) with its four identifiers.
     void set_SG (SG* sg, const int ids[4]);
     /// Lays the editor's children out.
