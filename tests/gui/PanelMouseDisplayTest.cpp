@@ -65,6 +65,13 @@ struct MouseDisplayFixture : public gui_test::EditorFixture
 
     /// Runs the message loop so that the X server's events reach the window.
     static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    // Pumps until `done` holds, at most `ms`: a loaded X server delivers the pointer's events late.
+    template <typename Done>
+    static void pump_until (Done done, int ms)
+    {
+        for (int waited = 0; waited < ms && ! done(); waited += 25)
+            pump (25);
+    }
 
     /// A visible, editable knob with a host parameter; `stepped` asks for a choice-linked stepped one.
     int find_knob (bool stepped)
@@ -235,10 +242,11 @@ TEST_F (MouseDisplayFixture, DisplayTheHelpToggleOpensTheHelpPanelWhichShowsTheH
     auto& button = *bar().help_button;
     const auto b = button.localPointToGlobal (button.getLocalBounds().getCentre());
     xdotool ("mousemove " + juce::String (b.x) + " " + juce::String (b.y));
-    pump (100);
+    pump_until ([&] { return button.hovered; }, 3000);
     EXPECT_TRUE (button.hovered);
     xdotool ("click 1");
-    pump (150);
+    pump_until ([&] { return button.active; }, 3000);
+    pump (50);
     EXPECT_TRUE (button.active);
     EXPECT_TRUE (bar().help_open);
     EXPECT_TRUE (bar().help_panel->help_open);
@@ -259,7 +267,7 @@ TEST_F (MouseDisplayFixture, DisplayTheHelpToggleOpensTheHelpPanelWhichShowsTheH
     {
         const auto c = screen_centre (k);
         xdotool ("mousemove " + juce::String (c.x) + " " + juce::String (c.y));
-        pump (150);
+        pump_until ([&] { return bar().help_panel->text_shown && bar().help_panel->help_text.isNotEmpty(); }, 3000);
         EXPECT_EQ (bar().help_panel->help_text.upToLastOccurrenceOf (".", false, false), help.upToLastOccurrenceOf (".", false, false));
         EXPECT_TRUE (bar().help_panel->text_shown);
         for (int i = 0; i < 60; ++i)
