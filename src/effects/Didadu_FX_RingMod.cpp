@@ -1,8 +1,8 @@
 #include "effects/Didadu_FX_SliceUnits.h"
+#include "effects/FX_ModUnitSteps.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace ring_mod_unit
 {
@@ -13,28 +13,6 @@ constexpr float kNoteDefault = 0.1f, kPitchDefault = 0.5f, kLeftRightDefault = 0
 
 // Rate limits of the oscillators in table samples per output sample.
 constexpr double kMinRate = 0.01, kMaxRate = 511.0;
-
-// A parameter value clamped to 0..1; not a number (or no buffer) gives the default.
-inline float ring_param (const float* values, int i, float fallback)
-{
-    if (values == nullptr)
-        return fallback;
-    const float x = values[i];
-    if (std::isnan (x))
-        return fallback;
-    return std::clamp (x, 0.0f, 1.0f);
-}
-
-inline float ring_scalar (float x, float fallback)
-{
-    return std::isnan (x) ? fallback : std::clamp (x, 0.0f, 1.0f);
-}
-
-// The call's value of a parameter: its last when it varies, else its first.
-inline float ring_block_value (const float* values, int varies, int n, float fallback)
-{
-    return ring_param (values, varies != 0 ? n - 1 : 0, fallback);
-}
 
 // A slide value's relative speed per sample, period / (8 x^4); false (instant) at x = 0.
 inline bool ring_slide_speed (float x, float period, double& speed)
@@ -125,63 +103,40 @@ void Didadu_FX_RingMod::filter (float* left, float* right, const int* trigFlags,
                                 int dryWetVaries, bool on, int n, bool, bool)
 {
     using namespace ring_mod_unit;
+    namespace steps = mod_unit_steps;
     n = std::min (n, 64);
     if (n < 1 || left == nullptr || right == nullptr || osc == nullptr || flux == nullptr)
         return;
 
     // 1. Fully dry and steady: nothing to do.
-    if (dryWetVaries == 0 && ring_param (dryWet, 0, kDryWetDefault) == 0.0f)
+    if (dryWetVaries == 0 && steps::param (dryWet, 0, kDryWetDefault) == 0.0f)
         return;
 
     // 2. On/off; the input copy serves the dry path and the on/off fade.
-    if (on && on_off_level == 0.0f)
-        on_off_level = 0.005f;
-    if (! on && on_off_level == 0.0f)
+    if (! steps::begin_block (on_off_level, on, left, right, dry_left, dry_right, n))
         return;
-    std::memcpy (dry_left, left, sizeof (float) * (size_t) n);
-    std::memcpy (dry_right, right, sizeof (float) * (size_t) n);
     const bool onOffFade = on_off_level < 1.0f || ! on;
 
-    // 3. A mode change fades the old mode out over one call and the new one in over the next. A
-    // call that finds the change undone after the fade-out fades the kept mode back in.
-    const int m = std::clamp (modulation, 0, 6);
-    bool fadeIn = false, fadeOut = false;
-    if (m != mode)
-    {
-        if (mode_toggle)
-        {
-            mode = m;
-            fadeIn = true;
-            mode_toggle = false;
-        }
-        else
-        {
-            fadeOut = true;
-            mode_toggle = true;
-        }
-    }
-    else if (mode_toggle)
-    {
-        fadeIn = true;
-        mode_toggle = false;
-    }
+    // 3. A mode change fades the old mode out over one call and the new one in over the next.
+    const steps::ModeFade modeFade = steps::step_mode (std::clamp (modulation, 0, 6), mode, mode_toggle);
     const int playing = mode;
-    const bool oscillatorMode = playing == 1 || playing == 2 || playing == 5 || playing == 6;
+    const bool oscillatorMode = steps::is_oscillator_mode (playing);
 
     // 4. Pitch.
     double f = 220.0;
     if (playing >= 1)
     {
-        const int noteIndex = FLUX_Pitch_Front::note_from_value (ring_block_value (note, noteVaries, n, kNoteDefault));
-        double p = FLUX_Pitch_Front::pitch_from_value (ring_block_value (pitch, pitchVaries, n, kPitchDefault));
+        const int noteIndex =
+            FLUX_Pitch_Front::note_from_value (steps::block_value (note, noteVaries, n, kNoteDefault));
+        double p = FLUX_Pitch_Front::pitch_from_value (steps::block_value (pitch, pitchVaries, n, kPitchDefault));
         p = pitch_front.quantise (p, std::clamp (scale, 0, 37));
         const double k = pitchEnvX2 ? 2.0 : 1.0;
         double t = (double) noteIndex + (p - 48.0) * k - (double) octave_offset (playing)
-                   + 4.0 * (ring_block_value (finePost, finePostVaries, n, kFinePostDefault) - 0.5)
-                   + 24.0 * (ring_block_value (pitchPost, pitchPostVaries, n, kPitchPostDefault) - 0.5);
-        if (oscillatorMode && (ifmVaries != 0 || ring_param (ifm, 0, kIfmDefault) != 0.5f))
+                   + 4.0 * (steps::block_value (finePost, finePostVaries, n, kFinePostDefault) - 0.5)
+                   + 24.0 * (steps::block_value (pitchPost, pitchPostVaries, n, kPitchPostDefault) - 0.5);
+        if (oscillatorMode && (ifmVaries != 0 || steps::param (ifm, 0, kIfmDefault) != 0.5f))
         {
-            const double v = ring_block_value (ifm, ifmVaries, n, kIfmDefault);
+            const double v = steps::block_value (ifm, ifmVaries, n, kIfmDefault);
             const double depth = std::clamp (128.0 * (v - 0.5), -64.0, 64.0);
             const double level = std::fabs ((double) left[0]) + std::fabs ((double) right[0]);
             if (std::isfinite (level))
@@ -191,10 +146,9 @@ void Didadu_FX_RingMod::filter (float* left, float* right, const int* trigFlags,
     }
     last_frequency = f;
 
-    const float volume0 = ring_param (volume, 0, kVolumeDefault);
+    const float volume0 = steps::param (volume, 0, kVolumeDefault);
     const int selection = std::clamp (oscIndex, 0, 38);
-    const bool silent = volumeVaries == 0 && volume0 == 0.0f && ! osc->fading()
-                        && ! (oscillatorMode && selection != osc->selected);
+    const bool silent = steps::is_silent (*osc, volumeVaries, volume0, oscillatorMode, selection);
 
     if (playing >= 1 && silent)
     {
@@ -205,14 +159,14 @@ void Didadu_FX_RingMod::filter (float* left, float* right, const int* trigFlags,
     else if (playing >= 1)
     {
         // 5. Stereo factors.
-        const float lr = ring_block_value (leftRight, leftRightVaries, n, kLeftRightDefault);
+        const float lr = steps::block_value (leftRight, leftRightVaries, n, kLeftRightDefault);
         const double leftFactor = stereo_factor (1.0 - lr), rightFactor = stereo_factor (lr);
         const bool leftRightChanged = lr != last_left_right;
         last_left_right = lr;
 
         // 6. Oscillator rate and portamento.
         const double target = std::clamp (1024.0 * f / sample_rate, kMinRate, kMaxRate);
-        const float up = ring_scalar (slideUp, 0.0f), down = ring_scalar (slideDown, 0.0f);
+        const float up = steps::scalar (slideUp, 0.0f), down = steps::scalar (slideDown, 0.0f);
         if (up != slide_up_value)
         {
             slide_up_value = up;
@@ -231,114 +185,40 @@ void Didadu_FX_RingMod::filter (float* left, float* right, const int* trigFlags,
 
         if (! oscillatorMode)
         {
-            // 7. The slice engine replaces the signal.
-            flux->write_block (left, right, n);
-            if (f >= 1.0)
-            {
-                const int at = FLUX_first_trigger (trigFlags, 1, n);
-                if (at >= 0)
-                    flux->FLUX_Trig (f, at, 1.0f);
-                else
-                {
-                    const float y = ring_scalar (fluxAmount, 0.0f);
-                    flux->FLUX_Trig (f, 0, y * y * y * y * 0.25f);
-                }
-            }
-            flux->render_block (left, right, n, f, leftFactor, rightFactor);
+            // 7. The slice engine replaces the signal; it captures on trigger bit 1.
+            steps::play_slices (*flux, left, right, trigFlags, 1, fluxAmount, f, leftFactor, rightFactor, n);
         }
         else
         {
-            // 8. Selection; 9. re-phase at PHASE when L/R returns to the centre.
-            const bool selectionChanged = osc->select (selection);
-            const int position = (int) (ring_scalar (phase, 0.0f) * 1024.0f) % MOD_OSC_FRAME;
-            if (leftRightChanged && lr == 0.5f)
-                osc->restart_selected (position);
-
-            // 10. Resampler pitch of the selected oscillator.
-            if (glide_rate != applied_rate || selectionChanged || leftRightChanged)
-            {
-                osc->set_selected_pitch (mod_osc_pitch_of_rate (glide_rate * leftFactor),
-                                         mod_osc_pitch_of_rate (glide_rate * rightFactor));
-                applied_rate = glide_rate;
-            }
-
-            // 11.-12. Render, mix, then ring or replace.
-            osc->render (left, right, oscSync, position, n);
-            const float* mixLeft = osc->mix[0];
-            const float* mixRight = osc->mix[1];
-            if (playing >= 5)
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    left[i] = mixLeft[i] * 0.5f;
-                    right[i] = mixRight[i] * 0.5f;
-                }
-            }
-            else
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    left[i] *= mixLeft[i];
-                    right[i] *= mixRight[i];
-                }
-            }
+            // 8.-10. Selection, re-phase at PHASE when L/R returns to the centre, resampler pitch at the
+            // glide rate; 11.-12. render, mix, then ring or replace.
+            const int position = (int) (steps::scalar (phase, 0.0f) * 1024.0f) % MOD_OSC_FRAME;
+            steps::render_oscillators (*osc, left, right, selection, position, glide_rate, leftFactor, rightFactor,
+                                       leftRightChanged, lr == 0.5f, oscSync, applied_rate, n);
+            steps::apply_mix (left, right, osc->mix[0], osc->mix[1], playing >= 5, n);
         }
     }
 
     // 13. Volume.
-    if (! (playing >= 1 && silent) && (volumeVaries != 0 || volume0 != 1.0f))
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float v = volumeVaries != 0 ? ring_param (volume, i, kVolumeDefault) : volume0;
-            left[i] *= v;
-            right[i] *= v;
-        }
-    }
+    if (! (playing >= 1 && silent))
+        steps::apply_volume (left, right, volume, volumeVaries, volume0, kVolumeDefault, n);
 
     // 14. Mode fades.
-    if (fadeIn || fadeOut)
-    {
-        const float inverseN = 1.0f / (float) n;
-        for (int k = 0; k < n; ++k)
-        {
-            const float g = fadeIn ? (float) (k + 1) * inverseN : (float) (n - 1 - k) * inverseN;
-            left[k] *= g;
-            right[k] *= g;
-        }
-    }
+    steps::apply_mode_fade (left, right, modeFade, n);
 
     // 15. Wet gain, then dry/wet.
-    const float w = ring_param (wetGain, 0, kWetGainDefault);
+    const float w = steps::param (wetGain, 0, kWetGainDefault);
     const float wet = 0.5f * (float) std::pow (10.0, 1.8 * (double) w - 1.0);
     for (int i = 0; i < n; ++i)
     {
         left[i] *= wet;
         right[i] *= wet;
     }
-    const float dryWet0 = ring_param (dryWet, 0, kDryWetDefault);
+    const float dryWet0 = steps::param (dryWet, 0, kDryWetDefault);
     if (dryWetVaries != 0 || dryWet0 != 1.0f)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = dryWetVaries != 0 ? ring_param (dryWet, i, kDryWetDefault) : dryWet0;
-            const float dryGain = std::min (1.0f, 2.0f - 2.0f * x);
-            const float wetGain = std::min (1.0f, 2.0f * x);
-            left[i] = dry_left[i] * dryGain + left[i] * wetGain;
-            right[i] = dry_right[i] * dryGain + right[i] * wetGain;
-        }
-    }
+        steps::mix_dry_wet (left, right, dry_left, dry_right, dryWet, dryWetVaries, dryWet0, kDryWetDefault, n);
 
     // 16. On/off fade, 0.005 per sample.
     if (onOffFade)
-    {
-        float g = on_off_level;
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] = (1.0f - g) * dry_left[i] + g * left[i];
-            right[i] = (1.0f - g) * dry_right[i] + g * right[i];
-            g = on ? std::min (1.0f, g + 0.005f) : std::max (0.0f, g - 0.005f);
-        }
-        on_off_level = g;
-    }
+        steps::fade_on_off (left, right, dry_left, dry_right, on_off_level, on, n);
 }

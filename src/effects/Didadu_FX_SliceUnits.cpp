@@ -1,5 +1,6 @@
 #include "effects/Didadu_FX_SliceUnits.h"
 
+#include "effects/FX_ModUnitSteps.h"
 #include "effects/UnitAllocation.h"
 
 #include <algorithm>
@@ -11,22 +12,9 @@ namespace flux_unit
 constexpr float kNoteDefault = 0.1f, kPitchDefault = 0.5f, kFineDefault = 0.5f, kNoiseDefault = 0.0f,
                 kSpreadDefault = 0.5f, kFluxDefault = 0.0f, kVolumeDefault = 1.0f, kDryWetDefault = 0.3f;
 
-// A parameter value clamped to 0..1; not a number (or no buffer) gives the default.
-inline float param (const float* values, int i, float fallback)
-{
-    if (values == nullptr)
-        return fallback;
-    const float x = values[i];
-    if (std::isnan (x))
-        return fallback;
-    return std::clamp (x, 0.0f, 1.0f);
-}
-
-// The block's value of a parameter: its last when it varies, else its first.
-inline float block_value (const float* values, int varies, int n, float fallback)
-{
-    return param (values, varies != 0 ? n - 1 : 0, fallback);
-}
+// Parameter reading as in the ring modulator and Ostrel 2.
+using mod_unit_steps::block_value;
+using mod_unit_steps::param;
 } // namespace flux_unit
 
 Didadu_FX_Flux::Didadu_FX_Flux (double sampleRate, fast_Bezier* curves)
@@ -86,15 +74,9 @@ void Didadu_FX_Flux::filter (float* left, float* right, const int* trigFlags, co
     if (dryWetVaries == 0 && param (dryWet, 0, kDryWetDefault) == 0.0f)
         return;
 
-    // 2. On/off.
-    if (on && on_off_level == 0.0f)
-        on_off_level = 0.005f;
-    if (! on && on_off_level == 0.0f)
+    // 2.-4. On/off; the dry copy, which is also the on/off fade's source.
+    if (! mod_unit_steps::begin_block (on_off_level, on, left, right, dry_left, dry_right, n))
         return;
-
-    // 3.-4. The dry copy, which is also the on/off fade's source.
-    std::copy (left, left + n, dry_left);
-    std::copy (right, right + n, dry_right);
     const bool fading = on_off_level < 1.0f || ! on;
 
     // 5. The first processed block is faded in.
@@ -211,40 +193,11 @@ void Didadu_FX_Flux::filter (float* left, float* right, const int* trigFlags, co
         }
     }
 
-    // 13. Dry/wet.
-    if (dryWetVaries != 0)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = param (dryWet, i, kDryWetDefault);
-            const float dryGain = std::min (1.0f, 2.0f - 2.0f * x);
-            const float wetGain = std::min (1.0f, 2.0f * x);
-            left[i] = dry_left[i] * dryGain + left[i] * wetGain;
-            right[i] = dry_right[i] * dryGain + right[i] * wetGain;
-        }
-    }
-    else
-    {
-        const float x = param (dryWet, 0, kDryWetDefault);
-        const float dryGain = std::min (1.0f, 2.0f - 2.0f * x);
-        const float wetGain = std::min (1.0f, 2.0f * x);
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] = dry_left[i] * dryGain + left[i] * wetGain;
-            right[i] = dry_right[i] * dryGain + right[i] * wetGain;
-        }
-    }
+    // 13. Dry/wet, always mixed.
+    mod_unit_steps::mix_dry_wet (left, right, dry_left, dry_right, dryWet, dryWetVaries,
+                                 param (dryWet, 0, kDryWetDefault), kDryWetDefault, n);
 
     // 14. On/off fade, 0.005 per sample.
     if (fading)
-    {
-        float g = on_off_level;
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] = (1.0f - g) * dry_left[i] + g * left[i];
-            right[i] = (1.0f - g) * dry_right[i] + g * right[i];
-            g = on ? std::min (1.0f, g + 0.005f) : std::max (0.0f, g - 0.005f);
-        }
-        on_off_level = g;
-    }
+        mod_unit_steps::fade_on_off (left, right, dry_left, dry_right, on_off_level, on, n);
 }
