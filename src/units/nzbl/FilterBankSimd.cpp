@@ -46,7 +46,10 @@ inline float pow_int (float v, int n) noexcept
     return r;
 }
 
-inline __m128 run_stage (FilterBankSimd::Stage& s, __m128 x) noexcept
+// A second-order all-pass on every lane followed by a first-order one, both kept: y is the
+// second-order output, f the first-order one. The callers read lanes 0 and 1 of y and lanes 2
+// and 3 of f, the lanes a mask would select.
+inline void run_stage (FilterBankSimd::Stage& s, __m128 x, __m128& y_out, __m128& f_out) noexcept
 {
     // Second order: y = a2 (x - y2) + a1 (x1 - y1) + x2.
     const __m128 y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (s.a2, _mm_sub_ps (x, s.y2)), _mm_mul_ps (s.a1, _mm_sub_ps (s.x1, s.y1))),
@@ -55,11 +58,12 @@ inline __m128 run_stage (FilterBankSimd::Stage& s, __m128 x) noexcept
     s.x1 = x;
     s.y2 = s.y1;
     s.y1 = y;
-    // First order on the masked lanes: f = c (y - f1) + y1_prev.
+    // First order: f = c (y - f1) + y1_prev.
     const __m128 f = _mm_add_ps (_mm_mul_ps (s.c, _mm_sub_ps (y, s.fy1)), s.fx1);
     s.fx1 = y;
     s.fy1 = f;
-    return _mm_or_ps (_mm_and_ps (s.fo_mask, f), _mm_andnot_ps (s.fo_mask, y));
+    y_out = y;
+    f_out = f;
 }
 
 template <int A, int B, int C, int D>
@@ -120,10 +124,11 @@ struct BankPipe
     inline __attribute__ ((always_inline)) void last_level (__m128 x, __m128& lo4, __m128& hi4) noexcept
     {
         const __m128 sign = _mm_setr_ps (1, 1, -1, -1);
-        lo4 = run_stage (st[6], shuffle<0, 2, 0, 2> (x));
-        hi4 = run_stage (st[7], shuffle<1, 3, 1, 3> (x));
-        lo4 = _mm_add_ps (shuffle<0, 1, 0, 1> (lo4), _mm_mul_ps (shuffle<2, 3, 2, 3> (lo4), sign));
-        hi4 = _mm_add_ps (shuffle<0, 1, 0, 1> (hi4), _mm_mul_ps (shuffle<2, 3, 2, 3> (hi4), sign));
+        __m128 ly, lf, hy, hf;
+        run_stage (st[6], shuffle<0, 2, 0, 2> (x), ly, lf);
+        run_stage (st[7], shuffle<1, 3, 1, 3> (x), hy, hf);
+        lo4 = _mm_add_ps (_mm_movelh_ps (ly, ly), _mm_mul_ps (_mm_movehl_ps (lf, lf), sign));
+        hi4 = _mm_add_ps (_mm_movelh_ps (hy, hy), _mm_mul_ps (_mm_movehl_ps (hf, hf), sign));
     }
 
     inline __attribute__ ((always_inline)) void store_bands (int j, __m128 lo4, __m128 hi4) const noexcept
@@ -155,8 +160,9 @@ struct BankPipe
             {
                 // Stage 1: [P, -, Q, -] -> [L, -, H, -]; L and H then go through their
                 // compensation sections on lanes 0 and 2.
-                const __m128 v = run_stage (st[0], x);
-                output<FIRST, LAST, K> (j, _mm_add_ps (shuffle<0, 0, 0, 0> (v), _mm_mul_ps (shuffle<2, 2, 2, 2> (v), sign)));
+                __m128 y, f;
+                run_stage (st[0], x, y, f);
+                output<FIRST, LAST, K> (j, _mm_add_ps (shuffle<0, 0, 0, 0> (y), _mm_mul_ps (shuffle<2, 2, 2, 2> (f), sign)));
             }
             else if constexpr (K == 1 || K == 2)
                 output<FIRST, LAST, K> (j, run_stage_so (st[size_t (K)], x));
@@ -165,8 +171,9 @@ struct BankPipe
             else if constexpr (K == 4)
             {
                 // Stage 5 on [L, H, L, H] -> [LL, HL, LH, HH].
-                const __m128 v = run_stage (st[4], x);
-                output<FIRST, LAST, K> (j, _mm_add_ps (shuffle<0, 1, 0, 1> (v), _mm_mul_ps (shuffle<2, 3, 2, 3> (v), sign)));
+                __m128 y, f;
+                run_stage (st[4], x, y, f);
+                output<FIRST, LAST, K> (j, _mm_add_ps (_mm_movelh_ps (y, y), _mm_mul_ps (_mm_movehl_ps (f, f), sign)));
             }
             else if constexpr (K == 5)
                 output<FIRST, LAST, K> (j, run_stage_so (st[5], x));
@@ -193,6 +200,51 @@ struct BankPipe
         level<FIRST, LAST, 0> (i, lo, hi);
     }
 
+    // Four samples of the last level's outputs, turned into four samples of each band.
+    inline __attribute__ ((always_inline)) void store_bands_4 (int j, __m128 lo0, __m128 lo1, __m128 lo2, __m128 lo3, __m128 hi0,
+                                                              __m128 hi1, __m128 hi2, __m128 hi3) const noexcept
+    {
+        _MM_TRANSPOSE4_PS (lo0, lo1, lo2, lo3);
+        _MM_TRANSPOSE4_PS (hi0, hi1, hi2, hi3);
+        _mm_store_ps (out[0] + j, lo0);
+        _mm_store_ps (out[2] + j, lo1);
+        _mm_store_ps (out[1] + j, lo2);
+        _mm_store_ps (out[3] + j, lo3);
+        _mm_store_ps (out[4] + j, hi0);
+        _mm_store_ps (out[6] + j, hi1);
+        _mm_store_ps (out[5] + j, hi2);
+        _mm_store_ps (out[7] + j, hi3);
+    }
+
+    inline __attribute__ ((always_inline)) void last_level_sum (int j, __m128& sum_lo, __m128& sum_hi, __m128& lo4, __m128& hi4) noexcept
+    {
+        last_level (_mm_load_ps (mid + 4 * j), lo4, hi4);
+        sum_lo = _mm_add_ps (sum_lo, _mm_mul_ps (lo4, lo4));
+        sum_hi = _mm_add_ps (sum_hi, _mm_mul_ps (hi4, hi4));
+    }
+
+    // The last level on samples pos..end - 1 (pos a multiple of 4: the band buffers are aligned),
+    // adding the squares of the bands to sum_lo and sum_hi sample by sample.
+    inline __attribute__ ((always_inline)) void run_last_seg (int pos, int end, __m128& sum_lo, __m128& sum_hi) noexcept
+    {
+        int j = pos;
+        for (; j + 4 <= end; j += 4)
+        {
+            __m128 l0, l1, l2, l3, h0, h1, h2, h3;
+            last_level_sum (j, sum_lo, sum_hi, l0, h0);
+            last_level_sum (j + 1, sum_lo, sum_hi, l1, h1);
+            last_level_sum (j + 2, sum_lo, sum_hi, l2, h2);
+            last_level_sum (j + 3, sum_lo, sum_hi, l3, h3);
+            store_bands_4 (j, l0, l1, l2, l3, h0, h1, h2, h3);
+        }
+        for (; j < end; ++j)
+        {
+            __m128 lo4, hi4;
+            last_level_sum (j, sum_lo, sum_hi, lo4, hi4);
+            store_bands (j, lo4, hi4);
+        }
+    }
+
     // The last level on every sample of the block, with each 64-sample segment's sums of
     // squares per band in seg_sum (8 per segment, bands in the order 0, 2, 1, 3, 4, 6, 5, 7).
     void run_last (int nbr_spl, float seg_sum[]) noexcept
@@ -202,14 +254,7 @@ struct BankPipe
             const int end = std::min (pos + FilterBankSimd::_seg_len, nbr_spl);
             __m128 sum_lo = _mm_setzero_ps();
             __m128 sum_hi = _mm_setzero_ps();
-            for (int j = pos; j < end; ++j)
-            {
-                __m128 lo4, hi4;
-                last_level (_mm_load_ps (mid + 4 * j), lo4, hi4);
-                sum_lo = _mm_add_ps (sum_lo, _mm_mul_ps (lo4, lo4));
-                sum_hi = _mm_add_ps (sum_hi, _mm_mul_ps (hi4, hi4));
-                store_bands (j, lo4, hi4);
-            }
+            run_last_seg (pos, end, sum_lo, sum_hi);
             _mm_storeu_ps (seg_sum + 8 * seg, sum_lo);
             _mm_storeu_ps (seg_sum + 8 * seg + 4, sum_hi);
         }
@@ -233,6 +278,7 @@ struct BankPipe
             edge (i);
     }
 };
+
 } // namespace filter_bank_detail
 
 FilterBankSimd::FilterBankSimd()
@@ -349,6 +395,8 @@ int FilterBankSimd::reset (double fs, int max_len, bool want_latency)
         band.rls_time = std::max (0.05f, t);
         band.coef_atk = scheme::one_pole_coef (band.atk_time, sample_freq);
         band.coef_rls = scheme::one_pole_coef (band.rls_time, sample_freq);
+        band.seg_atk = 1 - pow_int (1 - band.coef_atk, _seg_len);
+        band.seg_rls = 1 - pow_int (1 - band.coef_rls, _seg_len);
     }
     mid.assign (size_t (std::max (max_len, 1)) * 4, 0.0f);
     seg_sum.assign (size_t ((max_len + _seg_len - 1) / _seg_len + 1) * _nbr_bands, 0.0f);
@@ -394,11 +442,19 @@ void FilterBankSimd::update_envelope (int b, int nbr_spl, float& lvl_beg, float&
     {
         const int len = std::min (_seg_len, nbr_spl - pos);
         const float sum = seg_sum[size_t (pos / _seg_len * _nbr_bands + _band_lane[b])];
-        const float ms = sum / float (len);
-        const float diff = ms - band.env;
-        const float coef = (diff >= 0) ? band.coef_atk : band.coef_rls;
         lvl_beg = band.env;
-        band.env += diff * (1 - filter_bank_detail::pow_int (1 - coef, len));
+        if (len == _seg_len)
+        {
+            // Division by the segment's length, a power of two: the same as by float (len).
+            const float diff = sum * (1.0f / float (_seg_len)) - band.env;
+            band.env += diff * ((diff >= 0) ? band.seg_atk : band.seg_rls);
+        }
+        else
+        {
+            const float diff = sum / float (len) - band.env;
+            const float coef = (diff >= 0) ? band.coef_atk : band.coef_rls;
+            band.env += diff * (1 - filter_bank_detail::pow_int (1 - coef, len));
+        }
     }
     lvl_end = band.env;
 }

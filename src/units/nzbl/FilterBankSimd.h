@@ -33,6 +33,9 @@ public:
         float env = 0;
         float coef_atk = 0.02242102f;
         float coef_rls = 0.00022673162f;
+        /// The share of the distance to a segment's level the envelope covers over a whole segment.
+        float seg_atk = 0;
+        float seg_rls = 0;
         std::vector<float, vbase::AllocAlign<float, 16>> buf;
     };
 
