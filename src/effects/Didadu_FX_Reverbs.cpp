@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr float kReverbAntiDenormal = 1.0e-18f;
@@ -28,6 +32,138 @@ inline float reverb_unit_range (float x, float fallback)
         return fallback;
     return std::min (1.0f, std::max (0.0f, x));
 }
+
+// One sample through the model: the combs in order, their sum through the all-passes in series.
+inline void reverb_model_step (revmodel& m, float& sample)
+{
+    const float x = sample;
+    const float in = x * m.gain;
+    float sum = 0.0f;
+    for (auto& c : m.combs)
+    {
+        const float y = reverb_undenormalise (c.buffer[c.index]);
+        c.filter_store = reverb_undenormalise (y * c.damping_2 + c.filter_store * c.damping_1);
+        c.buffer[c.index] = in + c.filter_store * c.feedback;
+        if (++c.index >= c.length)
+            c.index = 0;
+        sum += y;
+    }
+    float a = sum;
+    for (auto& p : m.allpasses)
+    {
+        const float b = reverb_undenormalise (p.buffer[p.index]);
+        p.buffer[p.index] = a + b * p.feedback;
+        a = b - a;
+        if (++p.index >= p.length)
+            p.index = 0;
+    }
+    sample = a * m.wet_in_use + x * m.dry;
+}
+
+#if defined(__SSE2__)
+inline __m128 reverb_undenormalise4 (__m128 x)
+{
+    const __m128 magnitude = _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+    return _mm_andnot_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (FLT_MIN)), x);
+}
+
+// The coefficients and filter stores of four combs side by side, one comb per lane.
+struct ReverbCombQuad
+{
+    __m128 damping_1, damping_2, feedback, store;
+    float* line[4];
+};
+
+// Four samples of four combs: y holds each comb's four delayed samples (one comb per vector),
+// `in` the four inputs. The filter stores run across time with the combs in the lanes; the
+// values written back are turned round to one comb per vector again.
+inline void reverb_comb_quad4 (ReverbCombQuad& q, const __m128* y, __m128 in, int j)
+{
+    __m128 t0 = y[0], t1 = y[1], t2 = y[2], t3 = y[3];
+    _MM_TRANSPOSE4_PS (t0, t1, t2, t3);
+    __m128 s = q.store;
+    s = reverb_undenormalise4 (_mm_add_ps (_mm_mul_ps (t0, q.damping_2), _mm_mul_ps (s, q.damping_1)));
+    __m128 w0 = _mm_add_ps (_mm_shuffle_ps (in, in, _MM_SHUFFLE (0, 0, 0, 0)), _mm_mul_ps (s, q.feedback));
+    s = reverb_undenormalise4 (_mm_add_ps (_mm_mul_ps (t1, q.damping_2), _mm_mul_ps (s, q.damping_1)));
+    __m128 w1 = _mm_add_ps (_mm_shuffle_ps (in, in, _MM_SHUFFLE (1, 1, 1, 1)), _mm_mul_ps (s, q.feedback));
+    s = reverb_undenormalise4 (_mm_add_ps (_mm_mul_ps (t2, q.damping_2), _mm_mul_ps (s, q.damping_1)));
+    __m128 w2 = _mm_add_ps (_mm_shuffle_ps (in, in, _MM_SHUFFLE (2, 2, 2, 2)), _mm_mul_ps (s, q.feedback));
+    s = reverb_undenormalise4 (_mm_add_ps (_mm_mul_ps (t3, q.damping_2), _mm_mul_ps (s, q.damping_1)));
+    __m128 w3 = _mm_add_ps (_mm_shuffle_ps (in, in, _MM_SHUFFLE (3, 3, 3, 3)), _mm_mul_ps (s, q.feedback));
+    q.store = s;
+    _MM_TRANSPOSE4_PS (w0, w1, w2, w3);
+    _mm_storeu_ps (q.line[0] + j, w0);
+    _mm_storeu_ps (q.line[1] + j, w1);
+    _mm_storeu_ps (q.line[2] + j, w2);
+    _mm_storeu_ps (q.line[3] + j, w3);
+}
+
+// `groups` runs of four samples in which no comb or all-pass line wraps round. Every operation is
+// the one of reverb_model_step, in the same order, four samples or four combs at a time.
+void reverb_model_run4 (revmodel& m, float* samples, unsigned groups)
+{
+    ReverbCombQuad quads[2];
+    for (int h = 0; h < 2; ++h)
+    {
+        const auto* c = m.combs + 4 * h;
+        quads[h].damping_1 = _mm_setr_ps (c[0].damping_1, c[1].damping_1, c[2].damping_1, c[3].damping_1);
+        quads[h].damping_2 = _mm_setr_ps (c[0].damping_2, c[1].damping_2, c[2].damping_2, c[3].damping_2);
+        quads[h].feedback = _mm_setr_ps (c[0].feedback, c[1].feedback, c[2].feedback, c[3].feedback);
+        quads[h].store = _mm_setr_ps (c[0].filter_store, c[1].filter_store, c[2].filter_store, c[3].filter_store);
+        for (int k = 0; k < 4; ++k)
+            quads[h].line[k] = c[k].buffer + c[k].index;
+    }
+    float* allpassLine[revmodel::kAllPassCount];
+    __m128 allpassFeedback[revmodel::kAllPassCount];
+    for (int p = 0; p < revmodel::kAllPassCount; ++p)
+    {
+        allpassLine[p] = m.allpasses[p].buffer + m.allpasses[p].index;
+        allpassFeedback[p] = _mm_set1_ps (m.allpasses[p].feedback);
+    }
+    const __m128 gain = _mm_set1_ps (m.gain);
+    const __m128 wet = _mm_set1_ps (m.wet_in_use);
+    const __m128 dry = _mm_set1_ps (m.dry);
+
+    for (unsigned g = 0; g < groups; ++g)
+    {
+        const int j = 4 * (int) g;
+        const __m128 x = _mm_loadu_ps (samples + j);
+        const __m128 in = _mm_mul_ps (x, gain);
+        __m128 y[revmodel::kCombCount];
+        __m128 sum = _mm_setzero_ps();
+        for (int c = 0; c < revmodel::kCombCount; ++c)
+        {
+            y[c] = reverb_undenormalise4 (_mm_loadu_ps (quads[c / 4].line[c % 4] + j));
+            sum = _mm_add_ps (sum, y[c]);
+        }
+        reverb_comb_quad4 (quads[0], y, in, j);
+        reverb_comb_quad4 (quads[1], y + 4, in, j);
+        __m128 a = sum;
+        for (int p = 0; p < revmodel::kAllPassCount; ++p)
+        {
+            const __m128 b = reverb_undenormalise4 (_mm_loadu_ps (allpassLine[p] + j));
+            _mm_storeu_ps (allpassLine[p] + j, _mm_add_ps (a, _mm_mul_ps (b, allpassFeedback[p])));
+            a = _mm_sub_ps (b, a);
+        }
+        _mm_storeu_ps (samples + j, _mm_add_ps (_mm_mul_ps (a, wet), _mm_mul_ps (x, dry)));
+    }
+
+    const int advance = 4 * (int) groups;
+    for (int h = 0; h < 2; ++h)
+    {
+        alignas (16) float stores[4];
+        _mm_store_ps (stores, quads[h].store);
+        for (int k = 0; k < 4; ++k)
+            m.combs[4 * h + k].filter_store = stores[k];
+    }
+    for (auto& c : m.combs)
+        if ((c.index += advance) >= c.length)
+            c.index = 0;
+    for (auto& p : m.allpasses)
+        if ((p.index += advance) >= p.length)
+            p.index = 0;
+}
+#endif
 } // namespace
 
 revmodel::revmodel()
@@ -97,31 +233,29 @@ void revmodel::mute()
 
 void revmodel::processmono (float* samples, unsigned count)
 {
-    for (unsigned i = 0; i < count; ++i)
+    unsigned i = 0;
+#if defined(__SSE2__)
+    // Runs of four samples up to the next wrap of any line; the samples around a wrap and the
+    // last ones of the block go one at a time.
+    while (count - i >= 4)
     {
-        const float x = samples[i];
-        const float in = x * gain;
-        float sum = 0.0f;
-        for (auto& c : combs)
+        unsigned room = count - i;
+        for (const auto& c : combs)
+            room = std::min (room, (unsigned) (c.length - c.index));
+        for (const auto& p : allpasses)
+            room = std::min (room, (unsigned) (p.length - p.index));
+        if (room < 4)
         {
-            const float y = reverb_undenormalise (c.buffer[c.index]);
-            c.filter_store = reverb_undenormalise (y * c.damping_2 + c.filter_store * c.damping_1);
-            c.buffer[c.index] = in + c.filter_store * c.feedback;
-            if (++c.index >= c.length)
-                c.index = 0;
-            sum += y;
+            reverb_model_step (*this, samples[i]);
+            ++i;
+            continue;
         }
-        float a = sum;
-        for (auto& p : allpasses)
-        {
-            const float b = reverb_undenormalise (p.buffer[p.index]);
-            p.buffer[p.index] = a + b * p.feedback;
-            a = b - a;
-            if (++p.index >= p.length)
-                p.index = 0;
-        }
-        samples[i] = a * wet_in_use + x * dry;
+        reverb_model_run4 (*this, samples + i, room / 4);
+        i += 4 * (room / 4);
     }
+#endif
+    for (; i < count; ++i)
+        reverb_model_step (*this, samples[i]);
 }
 
 Didadu_FX_Freeverb::Didadu_FX_Freeverb (double sampleRate, float, float size)
@@ -178,17 +312,33 @@ void Didadu_FX_Freeverb::set_color (float colour)
     damping_q = rule.q;
 }
 
+inline float Didadu_FX_Freeverb::colour_step (ColourFilter& c, float x) const
+{
+    const float v = std::min (1.0f, std::max (-1.0f, x)) - damping_q * c.band;
+    c.low = reverb_flush (c.low + c.f * c.band);
+    c.high = v - c.low;
+    c.band = reverb_flush (c.band + c.f * c.high - band_limit * c.band * c.band * c.band);
+    return reverb_flush (x * dry_mix + c.high * high_mix + c.low * low_mix);
+}
+
 void Didadu_FX_Freeverb::run_colour (ColourFilter& c, float* samples, int n) const
 {
+    ColourFilter state = c;
+    for (int i = 0; i < n; ++i)
+        samples[i] = colour_step (state, samples[i]);
+    c = state;
+}
+
+void Didadu_FX_Freeverb::run_colour_pair (float* left, float* right, int n)
+{
+    ColourFilter l = colour_left, r = colour_right;
     for (int i = 0; i < n; ++i)
     {
-        const float x = samples[i];
-        const float v = std::min (1.0f, std::max (-1.0f, x)) - damping_q * c.band;
-        c.low = reverb_flush (c.low + c.f * c.band);
-        c.high = v - c.low;
-        c.band = reverb_flush (c.band + c.f * c.high - band_limit * c.band * c.band * c.band);
-        samples[i] = reverb_flush (x * dry_mix + c.high * high_mix + c.low * low_mix);
+        left[i] = colour_step (l, left[i]);
+        right[i] = colour_step (r, right[i]);
     }
+    colour_left = l;
+    colour_right = r;
 }
 
 void Didadu_FX_Freeverb::filter (float* left, float* right, const float* dryWet, int dryWetVaries,
@@ -238,10 +388,20 @@ void Didadu_FX_Freeverb::filter (float* left, float* right, const float* dryWet,
     last_size = s;
     last_width_size = s;
 
-    run_colour (colour_left, left, n);
-    model_left.processmono (left, (unsigned) n);
-    run_colour (colour_right, right, n);
-    model_right.processmono (right, (unsigned) n);
+    if (left != right)
+    {
+        run_colour_pair (left, right, n);
+        model_left.processmono (left, (unsigned) n);
+        model_right.processmono (right, (unsigned) n);
+    }
+    else
+    {
+        // One buffer for both channels: each channel's stages run in turn on it.
+        run_colour (colour_left, left, n);
+        model_left.processmono (left, (unsigned) n);
+        run_colour (colour_right, right, n);
+        model_right.processmono (right, (unsigned) n);
+    }
 
     const float firstMix = reverb_unit_range (dryWet[0], 0.3f);
     if (dryWetVaries != 0 || firstMix != 1.0f)

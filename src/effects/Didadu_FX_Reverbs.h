@@ -104,7 +104,10 @@ public:
     float on_off_level = 0.0f;   ///< 0..1 fade of the on switch
 
 private:
+    float colour_step (ColourFilter& c, float x) const;
     void run_colour (ColourFilter& c, float* samples, int n) const;
+    /// Both channels' colour filters side by side, so that their two chains overlap.
+    void run_colour_pair (float* left, float* right, int n);
 
     float dry_copy[2][64] = {};  ///< the block's input, for "Dry/Wet"
     float fade_copy[2][64] = {}; ///< the block's input while a fade runs
