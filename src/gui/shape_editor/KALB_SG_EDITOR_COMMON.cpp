@@ -7,18 +7,13 @@
 
 #include <cmath>
 
-void KALB_SG_EDITOR_PROPS::set_Preference (int index, bool value)
-{
-    if (index >= 0 && index < 23)
-        preferences[index] = value;
-}
-
 KALB_SG_EDITOR_COMMON::KALB_SG_EDITOR_COMMON (SG* sg, fast_Bezier* table, int, int, int, int)
     : edited (sg), curve_table (table)
 {
     canvas = std::make_unique<KALB_SG_EDITOR_CURVE_GL> (sg, nullptr, table);
-    properties = std::make_unique<KALB_SG_EDITOR_PROPS>();
-    library = std::make_unique<KALB_SG_EDITOR_LOAD>();
+    const int address[4] = { 0, 0, 0, 0 };
+    properties = std::make_unique<KALB_SG_EDITOR_PROPS> (address, sg, table);
+    library = std::make_unique<KALB_SG_EDITOR_LOAD> (address, sg, table);
     addAndMakeVisible (*canvas);
     addAndMakeVisible (*properties);
     addChildComponent (*library);

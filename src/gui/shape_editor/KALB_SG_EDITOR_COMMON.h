@@ -1,6 +1,8 @@
 #pragma once
 
 #include "gui/shape_editor/KALB_SG_EDITOR_CURVE_GL.h"
+#include "gui/shape_editor/KALB_SG_EDITOR_LOAD.h"
+#include "gui/shape_editor/KALB_SG_EDITOR_PROPS.h"
 #include "modulation/KALB_SHAPE.h"
 #include "shell/COMMAND_POST.h"
 
@@ -13,45 +15,6 @@
 
 class SG;
 class fast_Bezier;
-
-/// A port knob of the properties panel, as the live state writes it.
-struct KALB_SG_EDITOR_PORT_KNOB
-{
-    float value = 0.0f, value_2 = 0.0f;
-    float display_value = 0.0f, display_shown = 0.0f, display_value_2 = 0.0f;
-    bool dragging = false;
-    float animation = 0.0f;
-};
-
-/// Stand-in of the shape editor's properties panel.
-class KALB_SG_EDITOR_PROPS : public juce::Component, public POST_COMMAND
-{
-public:
-    void update_SG_Current (SG* sg) { edited = sg; ++rebinds; }
-    void reset_SG_SHAPE_SELECT() { ++reloads; }
-    void set_Preference (int index, bool value);
-    void handleCommandMessage (int code) override { received_messages.push_back (code); }
-
-    SG* edited = nullptr;
-    bool preferences[23] = {};
-    float fade = 0.0f;
-    juce::String message_text;
-    float message_fade = 0.0f;
-    bool message_fading_in = true;
-    KALB_SG_EDITOR_PORT_KNOB knobs[18];
-    std::vector<int> received_messages;
-    int rebinds = 0, reloads = 0;
-};
-
-/// Stand-in of the shape library with its thumbnail strip.
-class KALB_SG_EDITOR_LOAD : public juce::Component, public POST_COMMAND
-{
-public:
-    void update_SG_Current (SG* sg) { edited = sg; ++rebinds; }
-    void refresh_thumbnails() { ++thumbnail_refreshes; }
-    SG* edited = nullptr;
-    int rebinds = 0, thumbnail_refreshes = 0;
-};
 
 /// The full-window shape editor as far as it is built: the canvas, whose edits reach the engine, and
 /// stand-ins of the properties panel and the library, with what the main window writes into them.
