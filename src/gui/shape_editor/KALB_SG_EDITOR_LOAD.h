@@ -1,8 +1,12 @@
 #pragma once
 
+#include "gui/KALB_ARRAY.h"
+#include "gui/shape_editor/KALB_SHAPE_PREVIEW_CONTAINER.h"
 #include "shell/COMMAND_POST.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 class SG;
 class fast_Bezier;
@@ -27,6 +31,8 @@ public:
     int SG_address[4] = { 0, 0, 0, 0 };
     SG* SG_Current = nullptr;
     fast_Bezier* bezier = nullptr;
+    std::unique_ptr<KALB_SHAPE_PREVIEW_CONTAINER> strip_thumbnails[10];
+    std::unique_ptr<KALB_ARRAY> strip;
 
     SG* edited = nullptr;
     int rebinds = 0, thumbnail_refreshes = 0, loads = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/KALB_ARRAY.h"
 #include "gui/KALB_HELP.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_BUTTON.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_PROPS_LABEL.h"
@@ -48,6 +49,7 @@ public:
     fast_Bezier* bezier = nullptr;
     std::unique_ptr<KALB_SG_EDITOR_BUTTON> tool_buttons[31];
     std::unique_ptr<KALB_SHAPE_PREVIEW_CONTAINER> thumbnails[10];
+    std::unique_ptr<KALB_ARRAY> thumb_strip;
     std::unique_ptr<KALB_HELP> help_panel;
     std::unique_ptr<KALB_SG_EDITOR_PROPS_LABEL> value_label;
     SHAPE_DRAW_Data pencil_data;
