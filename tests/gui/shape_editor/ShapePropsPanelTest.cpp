@@ -503,6 +503,21 @@ TEST_F (PropsAloneFixture, BindReadsToolGridLinkMorphModeAndColoursFromTheGenera
     props->update_SG_Current (other.get());
     EXPECT_EQ (props->tool_buttons[5]->level_colour, juce::Colour (0xff204060));
     EXPECT_FLOAT_EQ (props->port_tabs[KALB_SG_EDITOR_PROPS::kMorphTab]->port_value, 0.0f) << "NaN reads as 0";
+
+    // Values outside their ranges: the kind clamps to the selector's items, the shape select to 0..1.
+    struct Range
+    {
+        int kind, expect_item;
+        float select, expect_value;
+    };
+    for (const auto c : { Range { 99, 6, 7.0f, 1.0f }, Range { -5, 0, -2.0f, 0.0f }, Range { 3, 3, 0.25f, 0.25f } })
+    {
+        d.SG_MODE = c.kind;
+        d.SGC_GUI_CURRENT_IN[SG_PORT_MORPH] = c.select;
+        props->update_SG_Current (other.get());
+        EXPECT_EQ (props->kind_selector->current_index, c.expect_item) << "kind " << c.kind;
+        EXPECT_FLOAT_EQ (props->port_tabs[KALB_SG_EDITOR_PROPS::kMorphTab]->port_value, c.expect_value);
+    }
 }
 
 TEST_F (PropsAloneFixture, BindRebuildsTheStripWithTheFirstTenShapesAndKeepsFlashesAndCrosses)
