@@ -60,6 +60,12 @@ std::unique_ptr<SG> props_make_sg (int n, int level = 27, int index = 3)
     return sg;
 }
 
+/// Delivers the component messages already posted (a short loop: nothing here waits for time).
+void props_deliver()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3);
+}
+
 /// The panel's parent: records every message the panel sends it.
 struct PropsRecordingParent : public juce::Component
 {
@@ -94,7 +100,7 @@ struct PropsAloneFixture : public ::testing::Test
     /// The messages that reached the parent since the last call.
     std::vector<int> messages()
     {
-        gui_test::deliver_messages();
+        props_deliver();
         auto m = parent.messages;
         parent.messages.clear();
         return m;
@@ -103,7 +109,7 @@ struct PropsAloneFixture : public ::testing::Test
     void send (int code)
     {
         props->postCommandMessage (code);
-        gui_test::deliver_messages();
+        props_deliver();
     }
     int tool_on() const
     {
