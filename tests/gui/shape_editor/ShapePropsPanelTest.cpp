@@ -870,3 +870,41 @@ TEST_F (PropsEditorFixture, MainWindowFadeMessagesAndPreferencesReachThePanel)
     EXPECT_EQ (props().clicked_tool, 5);
     EXPECT_EQ (node->data->SG_PENCIL_MODE, 5);
 }
+
+TEST_F (PropsAloneFixture, PencilKnobsAndShapeSelectFollowTheirModels)
+{
+    // The pencil knobs' models set the pattern's widths; a finished change tells the frame.
+    props->attack_model->pos_current_in = 0.3f;
+    props->decay_model->pos_current_in = 0.6f;
+    send (0);
+    EXPECT_FLOAT_EQ (props->pencil_data.rise_width, 0.3f);
+    EXPECT_FLOAT_EQ (props->pencil_data.fall_width, 0.6f);
+    EXPECT_FLOAT_EQ (props->attack_model->pos_current_out, 0.3f);
+    EXPECT_TRUE (messages().empty()) << "a value change alone is not sent";
+    props->attack_model->pos_current_in = std::numeric_limits<float>::quiet_NaN();
+    props->decay_model->pos_current_in = 4.0f;
+    send (2);
+    EXPECT_EQ (messages(), std::vector<int> ({ 5103 }));
+    EXPECT_EQ (props->pencil_data.rise_width, 0.0f) << "widths stay within a cell";
+    EXPECT_EQ (props->pencil_data.fall_width, 1.0f);
+
+    // The MORPH tab follows the shape-select value unless its knob is held.
+    auto& morph = *props->port_tabs[KALB_SG_EDITOR_PROPS::kMorphTab];
+    sg->data->SGC_GUI_CURRENT_IN[SG_PORT_MORPH] = 0.5f;
+    sg->data->SGC_GUI_FOLLOW_OUT[SG_PORT_MORPH] = 0.4f;
+    props->reset_SG_SHAPE_SELECT();
+    EXPECT_FLOAT_EQ (morph.port_value, 0.5f);
+    EXPECT_FLOAT_EQ (morph.model->pos_current_in, 0.5f);
+    EXPECT_FLOAT_EQ (morph.port_follow, 0.4f);
+    morph.knob->is_pressed = true;
+    sg->data->SGC_GUI_CURRENT_IN[SG_PORT_MORPH] = 0.75f;
+    props->reset_SG_SHAPE_SELECT();
+    EXPECT_FLOAT_EQ (morph.port_value, 0.5f) << "held: the user's value stays";
+    morph.knob->is_pressed = false;
+
+    // Its hover help shows only while the tab is hovered.
+    morph.is_hover = true;
+    send (5028);
+    EXPECT_TRUE (props->help_panel->help_text.startsWith ("SHAPE SELECT"));
+    EXPECT_TRUE (props->help_panel->help_text.contains ("Morph (SHIFT to see points)"));
+}
