@@ -113,7 +113,7 @@ void KALB_GUI_MAIN::repaint_for_cover()
     {
         shape_editor->canvas->dim_level = c;
         shape_editor->canvas->repaint();
-        shape_editor->properties->fade = c;
+        shape_editor->properties->dim_level = c;
         shape_editor->properties->repaint();
     }
     preset_bar->overlay_opacity = c;

@@ -369,9 +369,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
         case 564:
             if (props != nullptr)
             {
-                props->message_text = text_of (r);
-                props->message_fade = 4.0f;
-                props->message_fading_in = false;
+                props->value_label->show_message (text_of (r));
             }
             free_text (r);
             break;

@@ -235,7 +235,7 @@ TEST_F (PostsFixture, CachedPreferencesReachANewShapeEditor)
     EXPECT_TRUE (main().pref_cache[7]);
     open_shape_editor();
     auto& editor_ = *main().shape_editor;
-    EXPECT_TRUE (editor_.properties->preferences[7]);
+    EXPECT_TRUE (editor_.properties->wheel_knobs);
     EXPECT_FALSE (editor_.canvas->wheel_zoom_pref);
     EXPECT_TRUE (editor_.canvas->wheel_open_pref);
     EXPECT_FALSE (panel().isVisible()) << "the shape editor covers the window";
@@ -344,9 +344,10 @@ TEST_F (PostsFixture, MessageTextIsUtf8)
     r->text = text ("Gr\xc3\xbc\xc3\x9f"
                     "e");
     execute ({ r });
-    EXPECT_EQ (main().shape_editor->properties->message_text, juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f"
+    EXPECT_EQ (main().shape_editor->properties->value_label->text, juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f"
                                                                                                   "e")));
-    EXPECT_EQ (main().shape_editor->properties->message_fade, 4.0f);
+    EXPECT_EQ (main().shape_editor->properties->value_label->fade, 4.0f);
+    EXPECT_FALSE (main().shape_editor->properties->value_label->fading_in);
 }
 
 TEST_F (PostsFixture, FourThousandNinetySevenRecordsInOneTickKeepTheNewest)
