@@ -55,13 +55,30 @@ public:
     }
     // Ring sample at write position + rel (rel < 0 reads the past), exactly, without interpolation.
     T read_ring(int rel) const { return _ring[size_t((_pos_w + rel) & _mask)]; }
+    // Copies n (<= ring length) ring samples from write position + rel on into dst.
+    void copy_ring(T *dst, int rel, int n) const
+    {
+        const int start = (_pos_w + rel) & _mask;
+        const int first = std::min(n, _mask + 1 - start);
+        std::copy(_ring.data() + start, _ring.data() + start + first, dst);
+        std::copy(_ring.data(), _ring.data() + (n - first), dst + first);
+    }
+    // Adds (SUB: subtracts) n ring samples from write position + rel on to dst, in one or two
+    // pieces that do not wrap.
+    template <bool SUB>
+    void mix_ring(T *dst, int rel, int n) const
+    {
+        const int start = (_pos_w + rel) & _mask;
+        const int first = std::min(n, _mask + 1 - start);
+        mix_piece<SUB>(dst, _ring.data() + start, first);
+        mix_piece<SUB>(dst + first, _ring.data(), n - first);
+    }
     // Writes n samples at the write position and advances it.
     void write_block(const T *src, int n)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            _ring[size_t((_pos_w + i) & _mask)] = src[i];
-        }
+        const int first = std::min(n, _mask + 1 - _pos_w);
+        std::copy(src, src + first, _ring.data() + _pos_w);
+        std::copy(src + first, src + n, _ring.data());
         _pos_w = (_pos_w + n) & _mask;
     }
     // Zeroes the ring and the write position.
@@ -75,6 +92,15 @@ public:
     {
         static const Table table = build_table();
         return table;
+    }
+
+    template <bool SUB>
+    static void mix_piece(T *dst, const T *src, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            dst[i] = SUB ? dst[i] - src[i] : dst[i] + src[i];
+        }
     }
 
 private:
@@ -141,9 +167,25 @@ private:
         {
             const int n = std::min(CHUNK, nbr_spl - pos);
             // All reads of the chunk precede its writes.
-            for (int i = 0; i < n; ++i)
+            if (dly_arr != nullptr)
             {
-                v[i] = _delay.read_at(i, (dly_arr != nullptr) ? dly_arr[pos + i] : dly);
+                for (int i = 0; i < n; ++i)
+                {
+                    v[i] = _delay.read_at(i, dly_arr[pos + i]);
+                }
+            }
+            else
+            {
+                // A fixed delay reads one run of n + 3 ring samples: linear, the sums vectorise
+                // (same weights and order as read_at).
+                T lin[CHUNK + 3];
+                _delay.copy_ring(lin, -(dly >> PHASE_BITS) - 2, n + 3);
+                const auto &w = DelayFrac<T, PHASE_BITS>::use_table()[size_t(dly & ((1 << PHASE_BITS) - 1))];
+                const T w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+                for (int i = 0; i < n; ++i)
+                {
+                    v[i] = w0 * lin[i] + w1 * lin[i + 1] + w2 * lin[i + 2] + w3 * lin[i + 3];
+                }
             }
             for (int i = 0; i < n; ++i)
             {

@@ -53,6 +53,24 @@ public:
         }
         _pos_w = (_pos_w + nbr_spl) & _mask;
     }
+    // Adds (SUB: subtracts) n ring samples from write position + rel on to dst, in one or two
+    // pieces that do not wrap.
+    template <bool SUB>
+    void mix_ring(float *dst, int rel, int n) const
+    {
+        const int start = (_pos_w + rel) & _mask;
+        const int first = std::min(n, _len - start);
+        mix_ring_piece<SUB>(dst, _ring.data() + start, first);
+        mix_ring_piece<SUB>(dst + first, _ring.data(), n - first);
+    }
+    // Copies n ring samples from write position + rel on into dst.
+    void copy_ring(float *dst, int rel, int n) const
+    {
+        const int start = (_pos_w + rel) & _mask;
+        const int first = std::min(n, _len - start);
+        std::copy(_ring.data() + start, _ring.data() + start + first, dst);
+        std::copy(_ring.data(), _ring.data() + (n - first), dst + first);
+    }
     // Ring sample at write position + rel (rel < 0 reads the past).
     float read_ring(int rel) const { return _ring[size_t((_pos_w + rel) & _mask)]; }
     // Zeroes the ring and the write position.
@@ -63,6 +81,15 @@ public:
     }
 
 private:
+    template <bool SUB>
+    static void mix_ring_piece(float *dst, const float *src, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            dst[i] = SUB ? dst[i] - src[i] : dst[i] + src[i];
+        }
+    }
+
     std::vector<float> _ring = std::vector<float>(64, 0.0f);
     int _len = 64;
     int _mask = 63;

@@ -390,17 +390,21 @@ int ReverbDattorro::prepare_sub_block(int nbr_left)
     return m;
 }
 
-float ReverbDattorro::compute_output(int c, int i, int nbr_spl) const
+void ReverbDattorro::compute_output_block(int c, float *dst, int nbr_spl) const
 {
-    // Channel c reads the other branch (o) first and its own branch (s) with a minus sign.
+    // Channel c reads the other branch (o) first and its own branch (s) with a minus sign, each
+    // tap over the whole sub-block, so every sample sums its seven taps in the same order.
     const Channel &o = _chn_arr[size_t(1 - c)];
     const Channel &s = _chn_arr[size_t(c)];
     const auto &t = s.tap_arr;
-    const int base = i - nbr_spl;
-    return o.line.use_delay().read_ring(base - t[0]) + o.line.use_delay().read_ring(base - t[1])
-         + o.dly2.read_ring(base - t[3]) - o.apf2.use_line().read_ring(base - t[2])
-         - s.dly2.read_ring(base - t[4]) - s.apf2.use_line().read_ring(base - t[5])
-         - s.line.use_delay().read_ring(base - t[6]);
+    const int base = -nbr_spl;
+    o.line.use_delay().copy_ring(dst, base - t[0], nbr_spl);
+    o.line.use_delay().mix_ring<false>(dst, base - t[1], nbr_spl);
+    o.dly2.mix_ring<false>(dst, base - t[3], nbr_spl);
+    o.apf2.use_line().mix_ring<true>(dst, base - t[2], nbr_spl);
+    s.dly2.mix_ring<true>(dst, base - t[4], nbr_spl);
+    s.apf2.use_line().mix_ring<true>(dst, base - t[5], nbr_spl);
+    s.line.use_delay().mix_ring<true>(dst, base - t[6], nbr_spl);
 }
 
 void ReverbDattorro::process_block(const float *feed0, const float *feed1, float *out0, float *out1,
@@ -446,21 +450,19 @@ void ReverbDattorro::process_block(const float *feed0, const float *feed1, float
         }
         _xfeed_pos = (_xfeed_pos + n) & 127;
 
-        for (int i = 0; i < n; ++i)
-        {
-            out_l[i] = compute_output(0, i, n);
-            out_r[i] = compute_output(1, i, n);
-        }
         float *out_arr[2] = {out_l, out_r};
         for (int c = 0; c < 2; ++c)
         {
-            Channel &chn = _chn_arr[size_t(c)];
-            for (auto &d : chn.diff_arr)
+            compute_output_block(c, out_arr[c], n);
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            for (auto &d : _chn_arr[size_t(c)].diff_arr)
             {
                 d.process_block(out_arr[c], out_arr[c], n);
             }
-            chn.flt_out.process_block(out_arr[c], out_arr[c], n);
         }
+        BandFilter::process_block_pair(_chn_arr[0].flt_out, out_l, _chn_arr[1].flt_out, out_r, n);
         std::copy(out_l, out_l + n, out0 + pos);
         std::copy(out_r, out_r + n, out1 + pos);
         pos += n;

@@ -152,7 +152,8 @@ private:
     void run_branch(Channel &chn, float *buf, float decay, int nbr_spl);
     static void apply_decay(float *buf, float decay, int nbr_spl);
     int prepare_sub_block(int nbr_left);
-    float compute_output(int c, int i, int nbr_spl) const;
+    // Output taps of channel c for the nbr_spl samples of the sub-block just run, into dst.
+    void compute_output_block(int c, float *dst, int nbr_spl) const;
 
     float _fs = 44100;
     float _inv_fs = 1.0f / 44100;

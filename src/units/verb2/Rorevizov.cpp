@@ -322,6 +322,32 @@ int Rorevizov::process_piece(const piapi::ProcInfo& p)
                    + (d0[i] + d1[i]) * (0.5f * (r_dif.beg + dif_step * fi));
         }
     }
+    if (nbr_out == 2)
+    {
+        // Both blockers in one loop, so their recursions overlap.
+        Channel& c0 = chn_arr[0];
+        Channel& c1 = chn_arr[1];
+        float* d0 = p.out_buf_arr[0];
+        float* d1 = p.out_buf_arr[1];
+        float a1 = c0.dc_s1, a2 = c0.dc_s2;
+        float b1 = c1.dc_s1, b2 = c1.dc_s2;
+        for (int i = 0; i < n; ++i)
+        {
+            const float ya = c0.dc_b * d0[i] - c0.dc_d * a1 - a2;
+            const float yb = c1.dc_b * d1[i] - c1.dc_d * b1 - b2;
+            a1 += c0.dc_c * ya;
+            b1 += c1.dc_c * yb;
+            a2 += c0.dc_c * a1;
+            b2 += c1.dc_c * b1;
+            d0[i] = ya;
+            d1[i] = yb;
+        }
+        c0.dc_s1 = a1;
+        c0.dc_s2 = a2;
+        c1.dc_s1 = b1;
+        c1.dc_s2 = b2;
+        return nbr_out;
+    }
     for (int c = 0; c < nbr_out; ++c)
     {
         Channel& chn = chn_arr[size_t(c)];
