@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace vad::dsp::spat
 {
@@ -356,11 +357,7 @@ int ReverbDattorro::prepare_sub_block(int nbr_left)
     }
     const uint64_t s0 = _rnd_s0;
     const uint64_t s1 = _rnd_s1;
-    for (int k = 0; k < 4; ++k)
-    {
-        Channel &chn = _chn_arr[size_t(k >> 1)];
-        process_modulation_block(chn.dly_buf_arr[size_t(k & 1)].data(), chn.mod_arr[size_t(k & 1)], len);
-    }
+    run_modulation(len);
     int m = len;
     for (int i = 0; i < len && m == len; ++i)
     {
@@ -382,12 +379,122 @@ int ReverbDattorro::prepare_sub_block(int nbr_left)
         _rnd_s1 = s1;
         for (int k = 0; k < 4; ++k)
         {
-            Channel &chn = _chn_arr[size_t(k >> 1)];
-            chn.mod_arr[size_t(k & 1)] = saved[size_t(k)];
-            process_modulation_block(chn.dly_buf_arr[size_t(k & 1)].data(), chn.mod_arr[size_t(k & 1)], m);
+            _chn_arr[size_t(k >> 1)].mod_arr[size_t(k & 1)] = saved[size_t(k)];
         }
+        run_modulation(m);
     }
     return m;
+}
+
+void ReverbDattorro::run_modulation(int nbr_spl)
+{
+    // The four modulations are independent but for the generator, which a random segment end
+    // draws from. Their segments are staggered by a quarter of a second, so a sub-block holds at
+    // most one end and the four lanes can run side by side; otherwise they run one by one, in
+    // the generator's order.
+    ModDlyState *st_arr[4];
+    int *dst_arr[4];
+    int wrap_lane = -1;
+    int wrap_at = 0;
+    bool lanes_ok = true;
+    for (int k = 0; k < 4; ++k)
+    {
+        Channel &chn = _chn_arr[size_t(k >> 1)];
+        ModDlyState &st = chn.mod_arr[size_t(k & 1)];
+        st_arr[k] = &st;
+        dst_arr[k] = chn.dly_buf_arr[size_t(k & 1)].data();
+        // Sample after which this lane's segment ends (its position reaches the length).
+        const int end_at = st.rnd_len - st.rnd_pos - 1;
+        if (end_at < 0 || st.rnd_len <= nbr_spl)
+        {
+            lanes_ok = false;
+        }
+        else if (end_at < nbr_spl)
+        {
+            lanes_ok = lanes_ok && (wrap_lane < 0);
+            wrap_lane = k;
+            wrap_at = end_at;
+        }
+    }
+    if (!lanes_ok)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            process_modulation_block(dst_arr[k], *st_arr[k], nbr_spl);
+        }
+        return;
+    }
+
+    // The operations of process_modulation_block, lane k for modulation k.
+    alignas(16) float tmp_f[4];
+    alignas(16) int32_t dly_x4[MAX_CHUNK][4];
+    auto lanes_of = [&](auto get) {
+        for (int k = 0; k < 4; ++k)
+        {
+            tmp_f[k] = get(*st_arr[k]);
+        }
+        return _mm_load_ps(tmp_f);
+    };
+    const __m128 base = lanes_of([](const ModDlyState &st) { return st.dly_base; });
+    const __m128 hi = lanes_of([](const ModDlyState &st) { return float(st.dly_max); });
+    const __m128 saw_step = lanes_of([](const ModDlyState &st) { return st.saw_step; });
+    __m128 saw = lanes_of([](const ModDlyState &st) { return st.saw_phase; });
+    __m128 rnd_val = lanes_of([](const ModDlyState &st) { return st.rnd_val; });
+    __m128 rnd_step = lanes_of([](const ModDlyState &st) { return st.rnd_step; });
+    const __m128 lo = _mm_set1_ps(_min_mod_dly);
+    const __m128 depth_saw = _mm_set1_ps(_depth_saw);
+    const __m128 depth_rnd = _mm_set1_ps(_depth_rnd);
+    const __m128 scale = _mm_set1_ps(64.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    auto run_lanes = [&](int beg, int end) {
+        for (int i = beg; i < end; ++i)
+        {
+            const __m128 d = _mm_add_ps(_mm_add_ps(base, _mm_mul_ps(depth_saw, saw)), _mm_mul_ps(depth_rnd, rnd_val));
+            // min(hi, max(lo, d)) is std::clamp(d, lo, hi), not-a-number included.
+            const __m128 dc = _mm_min_ps(hi, _mm_max_ps(lo, d));
+            _mm_store_si128(reinterpret_cast<__m128i *>(dly_x4[i]),
+                            _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(dc, scale), half)));
+            saw = _mm_add_ps(saw, saw_step);
+            saw = _mm_sub_ps(saw, _mm_and_ps(_mm_cmpge_ps(saw, one), two));
+            rnd_val = _mm_add_ps(rnd_val, rnd_step);
+        }
+    };
+    if (wrap_lane < 0)
+    {
+        run_lanes(0, nbr_spl);
+    }
+    else
+    {
+        run_lanes(0, wrap_at + 1);
+        ModDlyState &st = *st_arr[wrap_lane];
+        const double r = double(gen_rnd() >> 11) * (1.0 / 9007199254740992.0);
+        _mm_store_ps(tmp_f, rnd_step);
+        alignas(16) float val_f[4];
+        _mm_store_ps(val_f, rnd_val);
+        tmp_f[wrap_lane] = float((2 * r - 1 - val_f[wrap_lane]) / st.rnd_len);
+        rnd_step = _mm_load_ps(tmp_f);
+        run_lanes(wrap_at + 1, nbr_spl);
+    }
+    alignas(16) float saw_f[4];
+    alignas(16) float val_f[4];
+    _mm_store_ps(saw_f, saw);
+    _mm_store_ps(val_f, rnd_val);
+    _mm_store_ps(tmp_f, rnd_step);
+    for (int k = 0; k < 4; ++k)
+    {
+        ModDlyState &st = *st_arr[k];
+        st.saw_phase = saw_f[k];
+        st.rnd_val = val_f[k];
+        st.rnd_step = tmp_f[k];
+        st.rnd_pos = (k == wrap_lane) ? nbr_spl - 1 - wrap_at : st.rnd_pos + nbr_spl;
+        int *dst = dst_arr[k];
+        for (int i = 0; i < nbr_spl; ++i)
+        {
+            dst[i] = dly_x4[i][k];
+        }
+    }
 }
 
 void ReverbDattorro::compute_output_block(int c, float *dst, int nbr_spl) const

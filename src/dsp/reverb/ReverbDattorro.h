@@ -152,6 +152,8 @@ private:
     void run_branch(Channel &chn, float *buf, float decay, int nbr_spl);
     static void apply_decay(float *buf, float decay, int nbr_spl);
     int prepare_sub_block(int nbr_left);
+    // process_modulation_block over the four modulated all-passes for nbr_spl samples.
+    void run_modulation(int nbr_spl);
     // Output taps of channel c for the nbr_spl samples of the sub-block just run, into dst.
     void compute_output_block(int c, float *dst, int nbr_spl) const;
 
