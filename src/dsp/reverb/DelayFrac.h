@@ -2,9 +2,12 @@
 // table of Catmull-Rom weights (one set of four per phase).
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace vad::dsp::spat
@@ -52,6 +55,55 @@ public:
         const auto &w = (*_table)[size_t(dly & (NBR_PHASES - 1))];
         return w[0] * _ring[size_t((l - 2) & _mask)] + w[1] * _ring[size_t((l - 1) & _mask)]
              + w[2] * _ring[size_t(l & _mask)] + w[3] * _ring[size_t((l + 1) & _mask)];
+    }
+    // read_at(i, dly_arr[i]) for i = 0 .. n - 1 into dst. Floats go four samples at a time: the
+    // four taps of each sample are one load when they do not wrap, transposed so that every
+    // lane sums its weighted taps in the order of read_at.
+    void read_block_var(T *dst, const int *dly_arr, int n) const
+    {
+        int i = 0;
+        if constexpr (std::is_same_v<T, float>)
+        {
+            const float *ring = _ring.data();
+            const int last_start = _mask - 3;
+            for (; i + 4 <= n; i += 4)
+            {
+                int start[4];
+                bool linear = true;
+                for (int k = 0; k < 4; ++k)
+                {
+                    start[k] = (_pos_w + i + k - (dly_arr[i + k] >> PHASE_BITS) - 2) & _mask;
+                    linear = linear && (start[k] <= last_start);
+                }
+                if (!linear)
+                {
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        dst[i + k] = read_at(i + k, dly_arr[i + k]);
+                    }
+                    continue;
+                }
+                __m128 t0 = _mm_loadu_ps(ring + start[0]);
+                __m128 t1 = _mm_loadu_ps(ring + start[1]);
+                __m128 t2 = _mm_loadu_ps(ring + start[2]);
+                __m128 t3 = _mm_loadu_ps(ring + start[3]);
+                _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+                const int pmask = NBR_PHASES - 1;
+                __m128 w0 = _mm_loadu_ps((*_table)[size_t(dly_arr[i] & pmask)].data());
+                __m128 w1 = _mm_loadu_ps((*_table)[size_t(dly_arr[i + 1] & pmask)].data());
+                __m128 w2 = _mm_loadu_ps((*_table)[size_t(dly_arr[i + 2] & pmask)].data());
+                __m128 w3 = _mm_loadu_ps((*_table)[size_t(dly_arr[i + 3] & pmask)].data());
+                _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
+                const __m128 v = _mm_add_ps(
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, t0), _mm_mul_ps(w1, t1)), _mm_mul_ps(w2, t2)),
+                    _mm_mul_ps(w3, t3));
+                _mm_storeu_ps(dst + i, v);
+            }
+        }
+        for (; i < n; ++i)
+        {
+            dst[i] = read_at(i, dly_arr[i]);
+        }
     }
     // Ring sample at write position + rel (rel < 0 reads the past), exactly, without interpolation.
     T read_ring(int rel) const { return _ring[size_t((_pos_w + rel) & _mask)]; }
@@ -169,10 +221,7 @@ private:
             // All reads of the chunk precede its writes.
             if (dly_arr != nullptr)
             {
-                for (int i = 0; i < n; ++i)
-                {
-                    v[i] = _delay.read_at(i, dly_arr[pos + i]);
-                }
+                _delay.read_block_var(v, dly_arr + pos, n);
             }
             else
             {
