@@ -71,6 +71,18 @@ public:
         std::copy(_ring.data() + start, _ring.data() + start + first, dst);
         std::copy(_ring.data(), _ring.data() + (n - first), dst + first);
     }
+    // With a delay of at least n: the n samples process_block would give for the next block,
+    // read before that block is known (they all lie before the write position).
+    void read_delayed(float *dst, int n) const { copy_ring(dst, -_dly, n); }
+    // Writes n samples at the write position and advances it: with read_delayed before it, the
+    // work of process_block.
+    void write_block(const float *src, int n)
+    {
+        const int first = std::min(n, _len - _pos_w);
+        std::copy(src, src + first, _ring.data() + _pos_w);
+        std::copy(src + first, src + n, _ring.data());
+        _pos_w = (_pos_w + n) & _mask;
+    }
     // Ring sample at write position + rel (rel < 0 reads the past).
     float read_ring(int rel) const { return _ring[size_t((_pos_w + rel) & _mask)]; }
     // Zeroes the ring and the write position.

@@ -541,20 +541,55 @@ void ReverbDattorro::process_block(const float *feed0, const float *feed1, float
         const float dg = (gain_end - gain_beg) * _gain_in / float(n);
         gain_beg = gain_end;
 
+        // The cross-feed ring in pieces that do not wrap.
+        float xf[MAX_CHUNK];
+        const int xf_rd = (_xfeed_pos - xfeed_dist) & 127;
+        const int xf_first = std::min(n, 128 - xf_rd);
+        std::copy(_xfeed.data() + xf_rd, _xfeed.data() + xf_rd + xf_first, xf);
+        std::copy(_xfeed.data(), _xfeed.data() + (n - xf_first), xf + xf_first);
         for (int i = 0; i < n; ++i)
         {
-            buf_a[i] = _xfeed[size_t((_xfeed_pos - xfeed_dist + i) & 127)] + feed1[pos + i] * (g0 + dg * float(i));
+            buf_a[i] = xf[i] + feed1[pos + i] * (g0 + dg * float(i));
         }
-        run_branch(_chn_arr[0], buf_a, decay, n);
-        for (int i = 0; i < n; ++i)
+        Channel &chn_a = _chn_arr[0];
+        Channel &chn_b = _chn_arr[1];
+        if (chn_a.dly2.get_delay() >= n)
         {
-            buf_b[i] = buf_a[i] + feed0[pos + i] * (g0 + dg * float(i));
+            // Branch A's output lies a whole sub-block back in its second delay, so branch B's
+            // input is known before A's filter runs: both damping filters then run in one loop.
+            const int *dly_a1 = chn_a.dly_buf_arr[0].data();
+            chn_a.line.use_apf().process_block_var_dly(buf_a, buf_a, dly_a1, n);
+            chn_a.line.use_delay().process_block(buf_a, n);
+            chn_a.dly2.read_delayed(buf_b, n);
+            apply_decay(buf_b, decay, n);
+            for (int i = 0; i < n; ++i)
+            {
+                buf_b[i] = buf_b[i] + feed0[pos + i] * (g0 + dg * float(i));
+            }
+            const int *dly_b1 = chn_b.dly_buf_arr[0].data();
+            chn_b.line.use_apf().process_block_var_dly(buf_b, buf_b, dly_b1, n);
+            chn_b.line.use_delay().process_block(buf_b, n);
+            BandFilter::process_block_pair(chn_a.line.use_filter(), buf_a, chn_b.line.use_filter(), buf_b, n);
+            apply_decay(buf_a, decay, n);
+            chn_a.apf2.process_block_var_dly(buf_a, buf_a, chn_a.dly_buf_arr[1].data(), n);
+            chn_a.dly2.write_block(buf_a, n);
+            apply_decay(buf_b, decay, n);
+            chn_b.apf2.process_block_var_dly(buf_b, buf_b, chn_b.dly_buf_arr[1].data(), n);
+            chn_b.dly2.process_block(buf_b, n);
+            apply_decay(buf_b, decay, n);
         }
-        run_branch(_chn_arr[1], buf_b, decay, n);
-        for (int i = 0; i < n; ++i)
+        else
         {
-            _xfeed[size_t((_xfeed_pos + i) & 127)] = buf_b[i];
+            run_branch(chn_a, buf_a, decay, n);
+            for (int i = 0; i < n; ++i)
+            {
+                buf_b[i] = buf_a[i] + feed0[pos + i] * (g0 + dg * float(i));
+            }
+            run_branch(chn_b, buf_b, decay, n);
         }
+        const int xf_first_w = std::min(n, 128 - _xfeed_pos);
+        std::copy(buf_b, buf_b + xf_first_w, _xfeed.data() + _xfeed_pos);
+        std::copy(buf_b + xf_first_w, buf_b + n, _xfeed.data());
         _xfeed_pos = (_xfeed_pos + n) & 127;
 
         float *out_arr[2] = {out_l, out_r};

@@ -230,11 +230,15 @@ void Rorevizov::run_early_ref(Channel& chn, const float* src, int n)
         // The sub-block is written before its predelayed samples are read: a predelay of 0
         // passes the input through.
         const int w0 = chn.ring_pos;
-        for (int i = 0; i < m; ++i)
-            ring[(w0 + i) & mask] = src[pos + i];
+        // Ring pieces that do not wrap (the ring holds more than a sub-block).
+        const int w_first = std::min(m, mask + 1 - w0);
+        std::copy(src + pos, src + pos + w_first, ring + w0);
+        std::copy(src + pos + w_first, src + pos + m, ring);
         float* feed = chn.buf_feed.data() + pos;
-        for (int i = 0; i < m; ++i)
-            feed[i] = ring[(w0 + i - chn.predelay) & mask];
+        const int r0 = (w0 - chn.predelay) & mask;
+        const int r_first = std::min(m, mask + 1 - r0);
+        std::copy(ring + r0, ring + r0 + r_first, feed);
+        std::copy(ring, ring + (m - r_first), feed + r_first);
         chn.ring_pos = (w0 + m) & mask;
         float* refl = chn.buf_refl.data() + pos;
         std::fill(refl, refl + m, 0.0f);
