@@ -105,6 +105,8 @@ void ReverbDattorro::set_sample_freq(double fs)
         {
             chn.tap_arr[size_t(k)] = round_int(tap_dly_arr[c][k] * fs);
         }
+        const int shortest = *std::min_element(chn.tap_arr.begin(), chn.tap_arr.end());
+        _min_tap = (c == 0) ? shortest : std::min(_min_tap, shortest);
     }
     apply_room_size();
     set_diffusion_out(_diff_out);
@@ -497,14 +499,13 @@ void ReverbDattorro::run_modulation(int nbr_spl)
     }
 }
 
-void ReverbDattorro::compute_output_block(int c, float *dst, int nbr_spl) const
+void ReverbDattorro::compute_output_block(int c, float *dst, int nbr_spl, int base) const
 {
     // Channel c reads the other branch (o) first and its own branch (s) with a minus sign, each
     // tap over the whole sub-block, so every sample sums its seven taps in the same order.
     const Channel &o = _chn_arr[size_t(1 - c)];
     const Channel &s = _chn_arr[size_t(c)];
     const auto &t = s.tap_arr;
-    const int base = -nbr_spl;
     o.line.use_delay().copy_ring(dst, base - t[0], nbr_spl);
     o.line.use_delay().mix_ring<false>(dst, base - t[1], nbr_spl);
     o.dly2.mix_ring<false>(dst, base - t[3], nbr_spl);
@@ -553,6 +554,21 @@ void ReverbDattorro::process_block(const float *feed0, const float *feed1, float
         }
         Channel &chn_a = _chn_arr[0];
         Channel &chn_b = _chn_arr[1];
+        float *out_arr[2] = {out_l, out_r};
+        // Taps that all lie a whole sub-block back read nothing this sub-block writes: the output
+        // stage then runs first and its filters run in the loop of the tank's.
+        const bool out_first = (chn_a.dly2.get_delay() >= n && _min_tap >= n);
+        if (out_first)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                compute_output_block(c, out_arr[c], n, 0);
+                for (auto &d : _chn_arr[size_t(c)].diff_arr)
+                {
+                    d.process_block(out_arr[c], out_arr[c], n);
+                }
+            }
+        }
         if (chn_a.dly2.get_delay() >= n)
         {
             // Branch A's output lies a whole sub-block back in its second delay, so branch B's
@@ -569,7 +585,15 @@ void ReverbDattorro::process_block(const float *feed0, const float *feed1, float
             const int *dly_b1 = chn_b.dly_buf_arr[0].data();
             chn_b.line.use_apf().process_block_var_dly(buf_b, buf_b, dly_b1, n);
             chn_b.line.use_delay().process_block(buf_b, n);
-            BandFilter::process_block_pair(chn_a.line.use_filter(), buf_a, chn_b.line.use_filter(), buf_b, n);
+            if (out_first)
+            {
+                BandFilter::process_block_quad(chn_a.line.use_filter(), buf_a, chn_b.line.use_filter(), buf_b,
+                                               chn_a.flt_out, out_l, chn_b.flt_out, out_r, n);
+            }
+            else
+            {
+                BandFilter::process_block_pair(chn_a.line.use_filter(), buf_a, chn_b.line.use_filter(), buf_b, n);
+            }
             apply_decay(buf_a, decay, n);
             chn_a.apf2.process_block_var_dly(buf_a, buf_a, chn_a.dly_buf_arr[1].data(), n);
             chn_a.dly2.write_block(buf_a, n);
@@ -592,19 +616,18 @@ void ReverbDattorro::process_block(const float *feed0, const float *feed1, float
         std::copy(buf_b + xf_first_w, buf_b + n, _xfeed.data());
         _xfeed_pos = (_xfeed_pos + n) & 127;
 
-        float *out_arr[2] = {out_l, out_r};
-        for (int c = 0; c < 2; ++c)
+        if (!out_first)
         {
-            compute_output_block(c, out_arr[c], n);
-        }
-        for (int c = 0; c < 2; ++c)
-        {
-            for (auto &d : _chn_arr[size_t(c)].diff_arr)
+            for (int c = 0; c < 2; ++c)
             {
-                d.process_block(out_arr[c], out_arr[c], n);
+                compute_output_block(c, out_arr[c], n, -n);
+                for (auto &d : _chn_arr[size_t(c)].diff_arr)
+                {
+                    d.process_block(out_arr[c], out_arr[c], n);
+                }
             }
+            BandFilter::process_block_pair(_chn_arr[0].flt_out, out_l, _chn_arr[1].flt_out, out_r, n);
         }
-        BandFilter::process_block_pair(_chn_arr[0].flt_out, out_l, _chn_arr[1].flt_out, out_r, n);
         std::copy(out_l, out_l + n, out0 + pos);
         std::copy(out_r, out_r + n, out1 + pos);
         pos += n;
