@@ -242,7 +242,33 @@ void Rorevizov::run_early_ref(Channel& chn, const float* src, int n)
         chn.ring_pos = (w0 + m) & mask;
         float* refl = chn.buf_refl.data() + pos;
         std::fill(refl, refl + m, 0.0f);
-        for (int t = 0; t < chn.nbr_taps; ++t)
+        int t = 0;
+        // Four taps per pass over the sub-block where none of them wraps: each sample still adds
+        // its taps one after the other, in tap order.
+        for (; t + 4 <= chn.nbr_taps; t += 4)
+        {
+            const float* rd[4];
+            bool linear = true;
+            for (int k = 0; k < 4; ++k)
+            {
+                const int start = (w0 - chn.tap_dly[size_t(t + k)] - chn.predelay) & mask;
+                linear = linear && (start + m <= mask + 1);
+                rd[k] = ring + start;
+            }
+            if (!linear)
+                break;
+            const float g0 = chn.tap_gain[size_t(t)];
+            const float g1 = chn.tap_gain[size_t(t + 1)];
+            const float g2 = chn.tap_gain[size_t(t + 2)];
+            const float g3 = chn.tap_gain[size_t(t + 3)];
+            const float* rd0 = rd[0];
+            const float* rd1 = rd[1];
+            const float* rd2 = rd[2];
+            const float* rd3 = rd[3];
+            for (int i = 0; i < m; ++i)
+                refl[i] = (((refl[i] + g0 * rd0[i]) + g1 * rd1[i]) + g2 * rd2[i]) + g3 * rd3[i];
+        }
+        for (; t < chn.nbr_taps; ++t)
         {
             const float g = chn.tap_gain[size_t(t)];
             const int start = (w0 - chn.tap_dly[size_t(t)] - chn.predelay) & mask;
