@@ -2,6 +2,8 @@
 // table of Catmull-Rom weights (one set of four per phase).
 #pragma once
 
+#include "dsp/reverb/RingCopy.h"
+
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -112,8 +114,8 @@ public:
     {
         const int start = (_pos_w + rel) & _mask;
         const int first = std::min(n, _mask + 1 - start);
-        std::copy(_ring.data() + start, _ring.data() + start + first, dst);
-        std::copy(_ring.data(), _ring.data() + (n - first), dst + first);
+        copy_short(dst, _ring.data() + start, first);
+        copy_short(dst + first, _ring.data(), n - first);
     }
     // Adds (SUB: subtracts) n ring samples from write position + rel on to dst, in one or two
     // pieces that do not wrap.
@@ -129,8 +131,8 @@ public:
     void write_block(const T *src, int n)
     {
         const int first = std::min(n, _mask + 1 - _pos_w);
-        std::copy(src, src + first, _ring.data() + _pos_w);
-        std::copy(src + first, src + n, _ring.data());
+        copy_short(_ring.data() + _pos_w, src, first);
+        copy_short(_ring.data(), src + first, n - first);
         _pos_w = (_pos_w + n) & _mask;
     }
     // Zeroes the ring and the write position.

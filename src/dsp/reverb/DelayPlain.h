@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dsp/delay/DelayLineReader.h"
+#include "dsp/reverb/RingCopy.h"
 
 #include <algorithm>
 #include <vector>
@@ -45,9 +46,9 @@ public:
             const int n = rbv.get_seg_len();
             // The piece is written before it is read back, so delays below the piece length
             // read the piece's own (correctly delayed) samples.
-            std::copy(buf + pos, buf + pos + n, _ring.data() + rbv.get_curs_pos(0));
+            copy_short(_ring.data() + rbv.get_curs_pos(0), buf + pos, n);
             const float *rd = _ring.data() + rbv.get_curs_pos(1);
-            std::copy(rd, rd + n, buf + pos);
+            copy_short(buf + pos, rd, n);
             pos += n;
             rbv.next();
         }
@@ -68,8 +69,8 @@ public:
     {
         const int start = (_pos_w + rel) & _mask;
         const int first = std::min(n, _len - start);
-        std::copy(_ring.data() + start, _ring.data() + start + first, dst);
-        std::copy(_ring.data(), _ring.data() + (n - first), dst + first);
+        copy_short(dst, _ring.data() + start, first);
+        copy_short(dst + first, _ring.data(), n - first);
     }
     // With a delay of at least n: the n samples process_block would give for the next block,
     // read before that block is known (they all lie before the write position).
@@ -79,8 +80,8 @@ public:
     void write_block(const float *src, int n)
     {
         const int first = std::min(n, _len - _pos_w);
-        std::copy(src, src + first, _ring.data() + _pos_w);
-        std::copy(src + first, src + n, _ring.data());
+        copy_short(_ring.data() + _pos_w, src, first);
+        copy_short(_ring.data(), src + first, n - first);
         _pos_w = (_pos_w + n) & _mask;
     }
     // Ring sample at write position + rel (rel < 0 reads the past).

@@ -546,8 +546,8 @@ void ReverbDattorro::process_block(const float *feed0, const float *feed1, float
         float xf[MAX_CHUNK];
         const int xf_rd = (_xfeed_pos - xfeed_dist) & 127;
         const int xf_first = std::min(n, 128 - xf_rd);
-        std::copy(_xfeed.data() + xf_rd, _xfeed.data() + xf_rd + xf_first, xf);
-        std::copy(_xfeed.data(), _xfeed.data() + (n - xf_first), xf + xf_first);
+        copy_short(xf, _xfeed.data() + xf_rd, xf_first);
+        copy_short(xf + xf_first, _xfeed.data(), n - xf_first);
         for (int i = 0; i < n; ++i)
         {
             buf_a[i] = xf[i] + feed1[pos + i] * (g0 + dg * float(i));
@@ -612,8 +612,8 @@ void ReverbDattorro::process_block(const float *feed0, const float *feed1, float
             run_branch(chn_b, buf_b, decay, n);
         }
         const int xf_first_w = std::min(n, 128 - _xfeed_pos);
-        std::copy(buf_b, buf_b + xf_first_w, _xfeed.data() + _xfeed_pos);
-        std::copy(buf_b + xf_first_w, buf_b + n, _xfeed.data());
+        copy_short(_xfeed.data() + _xfeed_pos, buf_b, xf_first_w);
+        copy_short(_xfeed.data(), buf_b + xf_first_w, n - xf_first_w);
         _xfeed_pos = (_xfeed_pos + n) & 127;
 
         if (!out_first)
@@ -628,8 +628,8 @@ void ReverbDattorro::process_block(const float *feed0, const float *feed1, float
             }
             BandFilter::process_block_pair(_chn_arr[0].flt_out, out_l, _chn_arr[1].flt_out, out_r, n);
         }
-        std::copy(out_l, out_l + n, out0 + pos);
-        std::copy(out_r, out_r + n, out1 + pos);
+        copy_short(out0 + pos, out_l, n);
+        copy_short(out1 + pos, out_r, n);
         pos += n;
     }
 }

@@ -1,5 +1,7 @@
 #include "units/verb2/Rorevizov.h"
 
+#include "dsp/reverb/RingCopy.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -232,13 +234,13 @@ void Rorevizov::run_early_ref(Channel& chn, const float* src, int n)
         const int w0 = chn.ring_pos;
         // Ring pieces that do not wrap (the ring holds more than a sub-block).
         const int w_first = std::min(m, mask + 1 - w0);
-        std::copy(src + pos, src + pos + w_first, ring + w0);
-        std::copy(src + pos + w_first, src + pos + m, ring);
+        dsp::spat::copy_short(ring + w0, src + pos, w_first);
+        dsp::spat::copy_short(ring, src + pos + w_first, m - w_first);
         float* feed = chn.buf_feed.data() + pos;
         const int r0 = (w0 - chn.predelay) & mask;
         const int r_first = std::min(m, mask + 1 - r0);
-        std::copy(ring + r0, ring + r0 + r_first, feed);
-        std::copy(ring, ring + (m - r_first), feed + r_first);
+        dsp::spat::copy_short(feed, ring + r0, r_first);
+        dsp::spat::copy_short(feed + r_first, ring, m - r_first);
         chn.ring_pos = (w0 + m) & mask;
         float* refl = chn.buf_refl.data() + pos;
         std::fill(refl, refl + m, 0.0f);
@@ -361,14 +363,16 @@ int Rorevizov::process_piece(const piapi::ProcInfo& p)
         float* d1 = p.out_buf_arr[1];
         float a1 = c0.dc_s1, a2 = c0.dc_s2;
         float b1 = c1.dc_s1, b2 = c1.dc_s2;
+        const float ab = c0.dc_b, ad = c0.dc_d, ac = c0.dc_c;
+        const float bb = c1.dc_b, bd = c1.dc_d, bc = c1.dc_c;
         for (int i = 0; i < n; ++i)
         {
-            const float ya = c0.dc_b * d0[i] - c0.dc_d * a1 - a2;
-            const float yb = c1.dc_b * d1[i] - c1.dc_d * b1 - b2;
-            a1 += c0.dc_c * ya;
-            b1 += c1.dc_c * yb;
-            a2 += c0.dc_c * a1;
-            b2 += c1.dc_c * b1;
+            const float ya = ab * d0[i] - ad * a1 - a2;
+            const float yb = bb * d1[i] - bd * b1 - b2;
+            a1 += ac * ya;
+            b1 += bc * yb;
+            a2 += ac * a1;
+            b2 += bc * b1;
             d0[i] = ya;
             d1[i] = yb;
         }
