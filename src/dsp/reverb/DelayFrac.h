@@ -2,9 +2,14 @@
 // table of Catmull-Rom weights (one set of four per phase).
 #pragma once
 
+#include "dsp/reverb/RingCopy.h"
+
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace vad::dsp::spat
@@ -53,15 +58,81 @@ public:
         return w[0] * _ring[size_t((l - 2) & _mask)] + w[1] * _ring[size_t((l - 1) & _mask)]
              + w[2] * _ring[size_t(l & _mask)] + w[3] * _ring[size_t((l + 1) & _mask)];
     }
+    // read_at(i, dly_arr[i]) for i = 0 .. n - 1 into dst. Floats go four samples at a time: the
+    // four taps of each sample are one load when they do not wrap, transposed so that every
+    // lane sums its weighted taps in the order of read_at.
+    void read_block_var(T *dst, const int *dly_arr, int n) const
+    {
+        int i = 0;
+        if constexpr (std::is_same_v<T, float>)
+        {
+            const float *ring = _ring.data();
+            const int last_start = _mask - 3;
+            for (; i + 4 <= n; i += 4)
+            {
+                int start[4];
+                bool linear = true;
+                for (int k = 0; k < 4; ++k)
+                {
+                    start[k] = (_pos_w + i + k - (dly_arr[i + k] >> PHASE_BITS) - 2) & _mask;
+                    linear = linear && (start[k] <= last_start);
+                }
+                if (!linear)
+                {
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        dst[i + k] = read_at(i + k, dly_arr[i + k]);
+                    }
+                    continue;
+                }
+                __m128 t0 = _mm_loadu_ps(ring + start[0]);
+                __m128 t1 = _mm_loadu_ps(ring + start[1]);
+                __m128 t2 = _mm_loadu_ps(ring + start[2]);
+                __m128 t3 = _mm_loadu_ps(ring + start[3]);
+                _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+                const int pmask = NBR_PHASES - 1;
+                __m128 w0 = _mm_loadu_ps((*_table)[size_t(dly_arr[i] & pmask)].data());
+                __m128 w1 = _mm_loadu_ps((*_table)[size_t(dly_arr[i + 1] & pmask)].data());
+                __m128 w2 = _mm_loadu_ps((*_table)[size_t(dly_arr[i + 2] & pmask)].data());
+                __m128 w3 = _mm_loadu_ps((*_table)[size_t(dly_arr[i + 3] & pmask)].data());
+                _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
+                const __m128 v = _mm_add_ps(
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, t0), _mm_mul_ps(w1, t1)), _mm_mul_ps(w2, t2)),
+                    _mm_mul_ps(w3, t3));
+                _mm_storeu_ps(dst + i, v);
+            }
+        }
+        for (; i < n; ++i)
+        {
+            dst[i] = read_at(i, dly_arr[i]);
+        }
+    }
     // Ring sample at write position + rel (rel < 0 reads the past), exactly, without interpolation.
     T read_ring(int rel) const { return _ring[size_t((_pos_w + rel) & _mask)]; }
+    // Copies n (<= ring length) ring samples from write position + rel on into dst.
+    void copy_ring(T *dst, int rel, int n) const
+    {
+        const int start = (_pos_w + rel) & _mask;
+        const int first = std::min(n, _mask + 1 - start);
+        copy_short(dst, _ring.data() + start, first);
+        copy_short(dst + first, _ring.data(), n - first);
+    }
+    // Adds (SUB: subtracts) n ring samples from write position + rel on to dst, in one or two
+    // pieces that do not wrap.
+    template <bool SUB>
+    void mix_ring(T *dst, int rel, int n) const
+    {
+        const int start = (_pos_w + rel) & _mask;
+        const int first = std::min(n, _mask + 1 - start);
+        mix_piece<SUB>(dst, _ring.data() + start, first);
+        mix_piece<SUB>(dst + first, _ring.data(), n - first);
+    }
     // Writes n samples at the write position and advances it.
     void write_block(const T *src, int n)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            _ring[size_t((_pos_w + i) & _mask)] = src[i];
-        }
+        const int first = std::min(n, _mask + 1 - _pos_w);
+        copy_short(_ring.data() + _pos_w, src, first);
+        copy_short(_ring.data(), src + first, n - first);
         _pos_w = (_pos_w + n) & _mask;
     }
     // Zeroes the ring and the write position.
@@ -75,6 +146,15 @@ public:
     {
         static const Table table = build_table();
         return table;
+    }
+
+    template <bool SUB>
+    static void mix_piece(T *dst, const T *src, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            dst[i] = SUB ? dst[i] - src[i] : dst[i] + src[i];
+        }
     }
 
 private:
@@ -141,9 +221,22 @@ private:
         {
             const int n = std::min(CHUNK, nbr_spl - pos);
             // All reads of the chunk precede its writes.
-            for (int i = 0; i < n; ++i)
+            if (dly_arr != nullptr)
             {
-                v[i] = _delay.read_at(i, (dly_arr != nullptr) ? dly_arr[pos + i] : dly);
+                _delay.read_block_var(v, dly_arr + pos, n);
+            }
+            else
+            {
+                // A fixed delay reads one run of n + 3 ring samples: linear, the sums vectorise
+                // (same weights and order as read_at).
+                T lin[CHUNK + 3];
+                _delay.copy_ring(lin, -(dly >> PHASE_BITS) - 2, n + 3);
+                const auto &w = DelayFrac<T, PHASE_BITS>::use_table()[size_t(dly & ((1 << PHASE_BITS) - 1))];
+                const T w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+                for (int i = 0; i < n; ++i)
+                {
+                    v[i] = w0 * lin[i] + w1 * lin[i + 1] + w2 * lin[i + 2] + w3 * lin[i + 3];
+                }
             }
             for (int i = 0; i < n; ++i)
             {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dsp/delay/DelayLineReader.h"
+#include "dsp/reverb/RingCopy.h"
 
 #include <algorithm>
 #include <vector>
@@ -45,13 +46,43 @@ public:
             const int n = rbv.get_seg_len();
             // The piece is written before it is read back, so delays below the piece length
             // read the piece's own (correctly delayed) samples.
-            std::copy(buf + pos, buf + pos + n, _ring.data() + rbv.get_curs_pos(0));
+            copy_short(_ring.data() + rbv.get_curs_pos(0), buf + pos, n);
             const float *rd = _ring.data() + rbv.get_curs_pos(1);
-            std::copy(rd, rd + n, buf + pos);
+            copy_short(buf + pos, rd, n);
             pos += n;
             rbv.next();
         }
         _pos_w = (_pos_w + nbr_spl) & _mask;
+    }
+    // Adds (SUB: subtracts) n ring samples from write position + rel on to dst, in one or two
+    // pieces that do not wrap.
+    template <bool SUB>
+    void mix_ring(float *dst, int rel, int n) const
+    {
+        const int start = (_pos_w + rel) & _mask;
+        const int first = std::min(n, _len - start);
+        mix_ring_piece<SUB>(dst, _ring.data() + start, first);
+        mix_ring_piece<SUB>(dst + first, _ring.data(), n - first);
+    }
+    // Copies n ring samples from write position + rel on into dst.
+    void copy_ring(float *dst, int rel, int n) const
+    {
+        const int start = (_pos_w + rel) & _mask;
+        const int first = std::min(n, _len - start);
+        copy_short(dst, _ring.data() + start, first);
+        copy_short(dst + first, _ring.data(), n - first);
+    }
+    // With a delay of at least n: the n samples process_block would give for the next block,
+    // read before that block is known (they all lie before the write position).
+    void read_delayed(float *dst, int n) const { copy_ring(dst, -_dly, n); }
+    // Writes n samples at the write position and advances it: with read_delayed before it, the
+    // work of process_block.
+    void write_block(const float *src, int n)
+    {
+        const int first = std::min(n, _len - _pos_w);
+        copy_short(_ring.data() + _pos_w, src, first);
+        copy_short(_ring.data(), src + first, n - first);
+        _pos_w = (_pos_w + n) & _mask;
     }
     // Ring sample at write position + rel (rel < 0 reads the past).
     float read_ring(int rel) const { return _ring[size_t((_pos_w + rel) & _mask)]; }
@@ -63,6 +94,15 @@ public:
     }
 
 private:
+    template <bool SUB>
+    static void mix_ring_piece(float *dst, const float *src, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            dst[i] = SUB ? dst[i] - src[i] : dst[i] + src[i];
+        }
+    }
+
     std::vector<float> _ring = std::vector<float>(64, 0.0f);
     int _len = 64;
     int _mask = 63;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace vad::dsp::spat
 {
@@ -104,6 +105,8 @@ void ReverbDattorro::set_sample_freq(double fs)
         {
             chn.tap_arr[size_t(k)] = round_int(tap_dly_arr[c][k] * fs);
         }
+        const int shortest = *std::min_element(chn.tap_arr.begin(), chn.tap_arr.end());
+        _min_tap = (c == 0) ? shortest : std::min(_min_tap, shortest);
     }
     apply_room_size();
     set_diffusion_out(_diff_out);
@@ -356,11 +359,7 @@ int ReverbDattorro::prepare_sub_block(int nbr_left)
     }
     const uint64_t s0 = _rnd_s0;
     const uint64_t s1 = _rnd_s1;
-    for (int k = 0; k < 4; ++k)
-    {
-        Channel &chn = _chn_arr[size_t(k >> 1)];
-        process_modulation_block(chn.dly_buf_arr[size_t(k & 1)].data(), chn.mod_arr[size_t(k & 1)], len);
-    }
+    run_modulation(len);
     int m = len;
     for (int i = 0; i < len && m == len; ++i)
     {
@@ -382,25 +381,138 @@ int ReverbDattorro::prepare_sub_block(int nbr_left)
         _rnd_s1 = s1;
         for (int k = 0; k < 4; ++k)
         {
-            Channel &chn = _chn_arr[size_t(k >> 1)];
-            chn.mod_arr[size_t(k & 1)] = saved[size_t(k)];
-            process_modulation_block(chn.dly_buf_arr[size_t(k & 1)].data(), chn.mod_arr[size_t(k & 1)], m);
+            _chn_arr[size_t(k >> 1)].mod_arr[size_t(k & 1)] = saved[size_t(k)];
         }
+        run_modulation(m);
     }
     return m;
 }
 
-float ReverbDattorro::compute_output(int c, int i, int nbr_spl) const
+void ReverbDattorro::run_modulation(int nbr_spl)
 {
-    // Channel c reads the other branch (o) first and its own branch (s) with a minus sign.
+    // The four modulations are independent but for the generator, which a random segment end
+    // draws from. Their segments are staggered by a quarter of a second, so a sub-block holds at
+    // most one end and the four lanes can run side by side; otherwise they run one by one, in
+    // the generator's order.
+    ModDlyState *st_arr[4];
+    int *dst_arr[4];
+    int wrap_lane = -1;
+    int wrap_at = 0;
+    bool lanes_ok = true;
+    for (int k = 0; k < 4; ++k)
+    {
+        Channel &chn = _chn_arr[size_t(k >> 1)];
+        ModDlyState &st = chn.mod_arr[size_t(k & 1)];
+        st_arr[k] = &st;
+        dst_arr[k] = chn.dly_buf_arr[size_t(k & 1)].data();
+        // Sample after which this lane's segment ends (its position reaches the length).
+        const int end_at = st.rnd_len - st.rnd_pos - 1;
+        if (end_at < 0 || st.rnd_len <= nbr_spl)
+        {
+            lanes_ok = false;
+        }
+        else if (end_at < nbr_spl)
+        {
+            lanes_ok = lanes_ok && (wrap_lane < 0);
+            wrap_lane = k;
+            wrap_at = end_at;
+        }
+    }
+    if (!lanes_ok)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            process_modulation_block(dst_arr[k], *st_arr[k], nbr_spl);
+        }
+        return;
+    }
+
+    // The operations of process_modulation_block, lane k for modulation k.
+    alignas(16) float tmp_f[4];
+    alignas(16) int32_t dly_x4[MAX_CHUNK][4];
+    auto lanes_of = [&](auto get) {
+        for (int k = 0; k < 4; ++k)
+        {
+            tmp_f[k] = get(*st_arr[k]);
+        }
+        return _mm_load_ps(tmp_f);
+    };
+    const __m128 base = lanes_of([](const ModDlyState &st) { return st.dly_base; });
+    const __m128 hi = lanes_of([](const ModDlyState &st) { return float(st.dly_max); });
+    const __m128 saw_step = lanes_of([](const ModDlyState &st) { return st.saw_step; });
+    __m128 saw = lanes_of([](const ModDlyState &st) { return st.saw_phase; });
+    __m128 rnd_val = lanes_of([](const ModDlyState &st) { return st.rnd_val; });
+    __m128 rnd_step = lanes_of([](const ModDlyState &st) { return st.rnd_step; });
+    const __m128 lo = _mm_set1_ps(_min_mod_dly);
+    const __m128 depth_saw = _mm_set1_ps(_depth_saw);
+    const __m128 depth_rnd = _mm_set1_ps(_depth_rnd);
+    const __m128 scale = _mm_set1_ps(64.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    auto run_lanes = [&](int beg, int end) {
+        for (int i = beg; i < end; ++i)
+        {
+            const __m128 d = _mm_add_ps(_mm_add_ps(base, _mm_mul_ps(depth_saw, saw)), _mm_mul_ps(depth_rnd, rnd_val));
+            // min(hi, max(lo, d)) is std::clamp(d, lo, hi), not-a-number included.
+            const __m128 dc = _mm_min_ps(hi, _mm_max_ps(lo, d));
+            _mm_store_si128(reinterpret_cast<__m128i *>(dly_x4[i]),
+                            _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(dc, scale), half)));
+            saw = _mm_add_ps(saw, saw_step);
+            saw = _mm_sub_ps(saw, _mm_and_ps(_mm_cmpge_ps(saw, one), two));
+            rnd_val = _mm_add_ps(rnd_val, rnd_step);
+        }
+    };
+    if (wrap_lane < 0)
+    {
+        run_lanes(0, nbr_spl);
+    }
+    else
+    {
+        run_lanes(0, wrap_at + 1);
+        ModDlyState &st = *st_arr[wrap_lane];
+        const double r = double(gen_rnd() >> 11) * (1.0 / 9007199254740992.0);
+        _mm_store_ps(tmp_f, rnd_step);
+        alignas(16) float val_f[4];
+        _mm_store_ps(val_f, rnd_val);
+        tmp_f[wrap_lane] = float((2 * r - 1 - val_f[wrap_lane]) / st.rnd_len);
+        rnd_step = _mm_load_ps(tmp_f);
+        run_lanes(wrap_at + 1, nbr_spl);
+    }
+    alignas(16) float saw_f[4];
+    alignas(16) float val_f[4];
+    _mm_store_ps(saw_f, saw);
+    _mm_store_ps(val_f, rnd_val);
+    _mm_store_ps(tmp_f, rnd_step);
+    for (int k = 0; k < 4; ++k)
+    {
+        ModDlyState &st = *st_arr[k];
+        st.saw_phase = saw_f[k];
+        st.rnd_val = val_f[k];
+        st.rnd_step = tmp_f[k];
+        st.rnd_pos = (k == wrap_lane) ? nbr_spl - 1 - wrap_at : st.rnd_pos + nbr_spl;
+        int *dst = dst_arr[k];
+        for (int i = 0; i < nbr_spl; ++i)
+        {
+            dst[i] = dly_x4[i][k];
+        }
+    }
+}
+
+void ReverbDattorro::compute_output_block(int c, float *dst, int nbr_spl, int base) const
+{
+    // Channel c reads the other branch (o) first and its own branch (s) with a minus sign, each
+    // tap over the whole sub-block, so every sample sums its seven taps in the same order.
     const Channel &o = _chn_arr[size_t(1 - c)];
     const Channel &s = _chn_arr[size_t(c)];
     const auto &t = s.tap_arr;
-    const int base = i - nbr_spl;
-    return o.line.use_delay().read_ring(base - t[0]) + o.line.use_delay().read_ring(base - t[1])
-         + o.dly2.read_ring(base - t[3]) - o.apf2.use_line().read_ring(base - t[2])
-         - s.dly2.read_ring(base - t[4]) - s.apf2.use_line().read_ring(base - t[5])
-         - s.line.use_delay().read_ring(base - t[6]);
+    o.line.use_delay().copy_ring(dst, base - t[0], nbr_spl);
+    o.line.use_delay().mix_ring<false>(dst, base - t[1], nbr_spl);
+    o.dly2.mix_ring<false>(dst, base - t[3], nbr_spl);
+    o.apf2.use_line().mix_ring<true>(dst, base - t[2], nbr_spl);
+    s.dly2.mix_ring<true>(dst, base - t[4], nbr_spl);
+    s.apf2.use_line().mix_ring<true>(dst, base - t[5], nbr_spl);
+    s.line.use_delay().mix_ring<true>(dst, base - t[6], nbr_spl);
 }
 
 void ReverbDattorro::process_block(const float *feed0, const float *feed1, float *out0, float *out1,
@@ -430,39 +542,94 @@ void ReverbDattorro::process_block(const float *feed0, const float *feed1, float
         const float dg = (gain_end - gain_beg) * _gain_in / float(n);
         gain_beg = gain_end;
 
+        // The cross-feed ring in pieces that do not wrap.
+        float xf[MAX_CHUNK];
+        const int xf_rd = (_xfeed_pos - xfeed_dist) & 127;
+        const int xf_first = std::min(n, 128 - xf_rd);
+        copy_short(xf, _xfeed.data() + xf_rd, xf_first);
+        copy_short(xf + xf_first, _xfeed.data(), n - xf_first);
         for (int i = 0; i < n; ++i)
         {
-            buf_a[i] = _xfeed[size_t((_xfeed_pos - xfeed_dist + i) & 127)] + feed1[pos + i] * (g0 + dg * float(i));
+            buf_a[i] = xf[i] + feed1[pos + i] * (g0 + dg * float(i));
         }
-        run_branch(_chn_arr[0], buf_a, decay, n);
-        for (int i = 0; i < n; ++i)
+        Channel &chn_a = _chn_arr[0];
+        Channel &chn_b = _chn_arr[1];
+        float *out_arr[2] = {out_l, out_r};
+        // Taps that all lie a whole sub-block back read nothing this sub-block writes: the output
+        // stage then runs first and its filters run in the loop of the tank's.
+        const bool out_first = (chn_a.dly2.get_delay() >= n && _min_tap >= n);
+        if (out_first)
         {
-            buf_b[i] = buf_a[i] + feed0[pos + i] * (g0 + dg * float(i));
+            for (int c = 0; c < 2; ++c)
+            {
+                compute_output_block(c, out_arr[c], n, 0);
+                for (auto &d : _chn_arr[size_t(c)].diff_arr)
+                {
+                    d.process_block(out_arr[c], out_arr[c], n);
+                }
+            }
         }
-        run_branch(_chn_arr[1], buf_b, decay, n);
-        for (int i = 0; i < n; ++i)
+        if (chn_a.dly2.get_delay() >= n)
         {
-            _xfeed[size_t((_xfeed_pos + i) & 127)] = buf_b[i];
+            // Branch A's output lies a whole sub-block back in its second delay, so branch B's
+            // input is known before A's filter runs: both damping filters then run in one loop.
+            const int *dly_a1 = chn_a.dly_buf_arr[0].data();
+            chn_a.line.use_apf().process_block_var_dly(buf_a, buf_a, dly_a1, n);
+            chn_a.line.use_delay().process_block(buf_a, n);
+            chn_a.dly2.read_delayed(buf_b, n);
+            apply_decay(buf_b, decay, n);
+            for (int i = 0; i < n; ++i)
+            {
+                buf_b[i] = buf_b[i] + feed0[pos + i] * (g0 + dg * float(i));
+            }
+            const int *dly_b1 = chn_b.dly_buf_arr[0].data();
+            chn_b.line.use_apf().process_block_var_dly(buf_b, buf_b, dly_b1, n);
+            chn_b.line.use_delay().process_block(buf_b, n);
+            if (out_first)
+            {
+                BandFilter::process_block_quad(chn_a.line.use_filter(), buf_a, chn_b.line.use_filter(), buf_b,
+                                               chn_a.flt_out, out_l, chn_b.flt_out, out_r, n);
+            }
+            else
+            {
+                BandFilter::process_block_pair(chn_a.line.use_filter(), buf_a, chn_b.line.use_filter(), buf_b, n);
+            }
+            apply_decay(buf_a, decay, n);
+            chn_a.apf2.process_block_var_dly(buf_a, buf_a, chn_a.dly_buf_arr[1].data(), n);
+            chn_a.dly2.write_block(buf_a, n);
+            apply_decay(buf_b, decay, n);
+            chn_b.apf2.process_block_var_dly(buf_b, buf_b, chn_b.dly_buf_arr[1].data(), n);
+            chn_b.dly2.process_block(buf_b, n);
+            apply_decay(buf_b, decay, n);
         }
+        else
+        {
+            run_branch(chn_a, buf_a, decay, n);
+            for (int i = 0; i < n; ++i)
+            {
+                buf_b[i] = buf_a[i] + feed0[pos + i] * (g0 + dg * float(i));
+            }
+            run_branch(chn_b, buf_b, decay, n);
+        }
+        const int xf_first_w = std::min(n, 128 - _xfeed_pos);
+        copy_short(_xfeed.data() + _xfeed_pos, buf_b, xf_first_w);
+        copy_short(_xfeed.data(), buf_b + xf_first_w, n - xf_first_w);
         _xfeed_pos = (_xfeed_pos + n) & 127;
 
-        for (int i = 0; i < n; ++i)
+        if (!out_first)
         {
-            out_l[i] = compute_output(0, i, n);
-            out_r[i] = compute_output(1, i, n);
-        }
-        float *out_arr[2] = {out_l, out_r};
-        for (int c = 0; c < 2; ++c)
-        {
-            Channel &chn = _chn_arr[size_t(c)];
-            for (auto &d : chn.diff_arr)
+            for (int c = 0; c < 2; ++c)
             {
-                d.process_block(out_arr[c], out_arr[c], n);
+                compute_output_block(c, out_arr[c], n, -n);
+                for (auto &d : _chn_arr[size_t(c)].diff_arr)
+                {
+                    d.process_block(out_arr[c], out_arr[c], n);
+                }
             }
-            chn.flt_out.process_block(out_arr[c], out_arr[c], n);
+            BandFilter::process_block_pair(_chn_arr[0].flt_out, out_l, _chn_arr[1].flt_out, out_r, n);
         }
-        std::copy(out_l, out_l + n, out0 + pos);
-        std::copy(out_r, out_r + n, out1 + pos);
+        copy_short(out0 + pos, out_l, n);
+        copy_short(out1 + pos, out_r, n);
         pos += n;
     }
 }

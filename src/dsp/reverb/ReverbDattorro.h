@@ -152,7 +152,11 @@ private:
     void run_branch(Channel &chn, float *buf, float decay, int nbr_spl);
     static void apply_decay(float *buf, float decay, int nbr_spl);
     int prepare_sub_block(int nbr_left);
-    float compute_output(int c, int i, int nbr_spl) const;
+    // process_modulation_block over the four modulated all-passes for nbr_spl samples.
+    void run_modulation(int nbr_spl);
+    // Output taps of channel c for the nbr_spl samples of a sub-block, into dst; base is -nbr_spl
+    // once the sub-block is written, 0 before (taps of at least nbr_spl samples only).
+    void compute_output_block(int c, float *dst, int nbr_spl, int base) const;
 
     float _fs = 44100;
     float _inv_fs = 1.0f / 44100;
@@ -171,6 +175,8 @@ private:
     float _diff_tank = 1;
     float _gain_in = 1;
     int _last_chunk = MAX_CHUNK;
+    // Shortest output tap of both channels, samples.
+    int _min_tap = 0;
     float _pitch_speed = 1;
     // Freeze smoothing: per-sample coefficient a, 1 - (1 - a)^m for sub-blocks of m samples.
     float _freeze_coef = 1;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace vad::pi::sfreeze
 {
@@ -35,6 +35,16 @@ inline void sfreeze_ring_write(float* ring, int size, int pos, const float* src,
     const int first = std::min(n, size - pos);
     std::memcpy(ring + pos, src, sizeof(float) * size_t(first));
     std::memcpy(ring, src + first, sizeof(float) * size_t(n - first));
+}
+
+// sin_approx on four values: p = 8t - 16 t |t|, then p + 0.224008 (p |p| - p).
+inline __m128 sfreeze_sin_approx4(__m128 t)
+{
+    const __m128 sign_mask = _mm_set1_ps(-0.0f);
+    const __m128 t_abs = _mm_andnot_ps(sign_mask, t);
+    const __m128 p = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(8), t), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(16), t), t_abs));
+    const __m128 p_abs = _mm_andnot_ps(sign_mask, p);
+    return _mm_add_ps(p, _mm_mul_ps(_mm_set1_ps(0.224008f), _mm_sub_ps(_mm_mul_ps(p, p_abs), p)));
 }
 
 } // namespace
@@ -341,7 +351,31 @@ void SpectralFreeze::synthesise_playback(Slot& slot, float gain)
     const float amp = gain * out_scale;
     float* f = buf_spec.data();
     const float* sp = slot.spec.data();
-    for (int k = 1; k < top_bin; ++k)
+    // Four bins at a time with the same operations in the same order as the single bins below,
+    // so both give identical values; the rounding is the processor's (ties to even) in both.
+    const __m128 v_n = _mm_set1_ps(n);
+    const __m128 v_amp = _mm_set1_ps(amp);
+    const __m128 v_half = _mm_set1_ps(0.5f);
+    const __m128 v_quarter = _mm_set1_ps(0.25f);
+    const __m128 v_3quarters = _mm_set1_ps(0.75f);
+    __m128 v_k = _mm_setr_ps(1, 2, 3, 4);
+    const __m128 v_four = _mm_set1_ps(4);
+    int k = 1;
+    for (; k + 4 <= top_bin; k += 4)
+    {
+        const __m128 phi = _mm_loadu_ps(sp + nbr_bins + k);
+        const __m128 th = _mm_add_ps(_mm_mul_ps(v_n, phi), _mm_mul_ps(v_half, v_k));
+        const __m128 u = _mm_sub_ps(th, _mm_cvtepi32_ps(_mm_cvtps_epi32(th)));
+        const __m128 low = _mm_cmplt_ps(u, v_quarter);
+        const __m128 uc = _mm_or_ps(_mm_and_ps(low, _mm_add_ps(u, v_quarter)),
+                                    _mm_andnot_ps(low, _mm_sub_ps(u, v_3quarters)));
+        const __m128 m = _mm_mul_ps(_mm_loadu_ps(sp + k), v_amp);
+        _mm_storeu_ps(f + k, _mm_add_ps(_mm_loadu_ps(f + k), _mm_mul_ps(m, sfreeze_sin_approx4(uc))));
+        float* fi = f + nbr_bins + k;
+        _mm_storeu_ps(fi, _mm_add_ps(_mm_loadu_ps(fi), _mm_mul_ps(m, sfreeze_sin_approx4(u))));
+        v_k = _mm_add_ps(v_k, v_four);
+    }
+    for (; k < top_bin; ++k)
     {
         const float th = n * sp[nbr_bins + k] + 0.5f * float(k);
         const float u = th - sfreeze_round(th);

@@ -1,5 +1,7 @@
 #include "units/verb2/Rorevizov.h"
 
+#include "dsp/reverb/RingCopy.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -230,15 +232,45 @@ void Rorevizov::run_early_ref(Channel& chn, const float* src, int n)
         // The sub-block is written before its predelayed samples are read: a predelay of 0
         // passes the input through.
         const int w0 = chn.ring_pos;
-        for (int i = 0; i < m; ++i)
-            ring[(w0 + i) & mask] = src[pos + i];
+        // Ring pieces that do not wrap (the ring holds more than a sub-block).
+        const int w_first = std::min(m, mask + 1 - w0);
+        dsp::spat::copy_short(ring + w0, src + pos, w_first);
+        dsp::spat::copy_short(ring, src + pos + w_first, m - w_first);
         float* feed = chn.buf_feed.data() + pos;
-        for (int i = 0; i < m; ++i)
-            feed[i] = ring[(w0 + i - chn.predelay) & mask];
+        const int r0 = (w0 - chn.predelay) & mask;
+        const int r_first = std::min(m, mask + 1 - r0);
+        dsp::spat::copy_short(feed, ring + r0, r_first);
+        dsp::spat::copy_short(feed + r_first, ring, m - r_first);
         chn.ring_pos = (w0 + m) & mask;
         float* refl = chn.buf_refl.data() + pos;
         std::fill(refl, refl + m, 0.0f);
-        for (int t = 0; t < chn.nbr_taps; ++t)
+        int t = 0;
+        // Four taps per pass over the sub-block where none of them wraps: each sample still adds
+        // its taps one after the other, in tap order.
+        for (; t + 4 <= chn.nbr_taps; t += 4)
+        {
+            const float* rd[4];
+            bool linear = true;
+            for (int k = 0; k < 4; ++k)
+            {
+                const int start = (w0 - chn.tap_dly[size_t(t + k)] - chn.predelay) & mask;
+                linear = linear && (start + m <= mask + 1);
+                rd[k] = ring + start;
+            }
+            if (!linear)
+                break;
+            const float g0 = chn.tap_gain[size_t(t)];
+            const float g1 = chn.tap_gain[size_t(t + 1)];
+            const float g2 = chn.tap_gain[size_t(t + 2)];
+            const float g3 = chn.tap_gain[size_t(t + 3)];
+            const float* rd0 = rd[0];
+            const float* rd1 = rd[1];
+            const float* rd2 = rd[2];
+            const float* rd3 = rd[3];
+            for (int i = 0; i < m; ++i)
+                refl[i] = (((refl[i] + g0 * rd0[i]) + g1 * rd1[i]) + g2 * rd2[i]) + g3 * rd3[i];
+        }
+        for (; t < chn.nbr_taps; ++t)
         {
             const float g = chn.tap_gain[size_t(t)];
             const int start = (w0 - chn.tap_dly[size_t(t)] - chn.predelay) & mask;
@@ -321,6 +353,34 @@ int Rorevizov::process_piece(const piapi::ProcInfo& p)
             dst[i] = src[i] * (r_dry.beg + dry_step * fi) + (r0[i] + r1[i]) * (0.5f * (r_er.beg + er_step * fi))
                    + (d0[i] + d1[i]) * (0.5f * (r_dif.beg + dif_step * fi));
         }
+    }
+    if (nbr_out == 2)
+    {
+        // Both blockers in one loop, so their recursions overlap.
+        Channel& c0 = chn_arr[0];
+        Channel& c1 = chn_arr[1];
+        float* d0 = p.out_buf_arr[0];
+        float* d1 = p.out_buf_arr[1];
+        float a1 = c0.dc_s1, a2 = c0.dc_s2;
+        float b1 = c1.dc_s1, b2 = c1.dc_s2;
+        const float ab = c0.dc_b, ad = c0.dc_d, ac = c0.dc_c;
+        const float bb = c1.dc_b, bd = c1.dc_d, bc = c1.dc_c;
+        for (int i = 0; i < n; ++i)
+        {
+            const float ya = ab * d0[i] - ad * a1 - a2;
+            const float yb = bb * d1[i] - bd * b1 - b2;
+            a1 += ac * ya;
+            b1 += bc * yb;
+            a2 += ac * a1;
+            b2 += bc * b1;
+            d0[i] = ya;
+            d1[i] = yb;
+        }
+        c0.dc_s1 = a1;
+        c0.dc_s2 = a2;
+        c1.dc_s1 = b1;
+        c1.dc_s2 = b2;
+        return nbr_out;
     }
     for (int c = 0; c < nbr_out; ++c)
     {
