@@ -269,13 +269,14 @@ struct NbScalarTree
     }
 };
 
-// Arg 1: 0 the four-lane banks, 1 the scalar sections; both channels of a stereo pair, envelopes
-// left out.
+// Both channels of a stereo pair, envelopes left out. Arg 1: 0 the four-lane banks together, 1 the
+// scalar sections, 2 the four-lane banks one after the other.
 void BM_NoiseBleachBankAlone (benchmark::State& state)
 {
     _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
     const float fs = (float) state.range (0);
-    const bool scalar = state.range (1) != 0;
+    const bool scalar = state.range (1) == 1;
+    const bool pair = state.range (1) == 0;
     const std::vector<float> noise_l = nb_noise (7), noise_r = nb_noise (8);
     std::array<vad::pi::nzbl::FilterBankSimd, 2> banks;
     for (auto& b : banks)
@@ -295,8 +296,13 @@ void BM_NoiseBleachBankAlone (benchmark::State& state)
         }
         else
         {
-            banks[0].analyse_block (src_l, kNbBlock);
-            banks[1].analyse_block (src_r, kNbBlock);
+            if (pair)
+                vad::pi::nzbl::FilterBankSimd::analyse_pair (banks[0], banks[1], src_l, src_r, kNbBlock);
+            else
+            {
+                banks[0].analyse_block (src_l, kNbBlock);
+                banks[1].analyse_block (src_r, kNbBlock);
+            }
             benchmark::DoNotOptimize (banks[0].use_band (7).buf.data());
             benchmark::DoNotOptimize (banks[1].use_band (7).buf.data());
         }
@@ -305,6 +311,7 @@ void BM_NoiseBleachBankAlone (benchmark::State& state)
     state.counters["ns_per_stereo_sample"] = benchmark::Counter (
         (double) state.iterations() * kNbBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK (BM_NoiseBleachBankAlone)->Args ({ 44100, 0 })->Args ({ 44100, 1 })->Args ({ 192000, 0 })->Args ({ 192000, 1 });
+BENCHMARK (BM_NoiseBleachBankAlone)->Args ({ 44100, 0 })->Args ({ 44100, 1 })->Args ({ 44100, 2 })->Args ({ 192000, 0 })
+    ->Args ({ 192000, 1 })->Args ({ 192000, 2 });
 
 } // namespace noise_bleach_bench

@@ -155,10 +155,13 @@ int NoiseBleach::process_piece (const piapi::ProcInfo& proc)
 
     // Analysis and the detector levels, the average of both channels' slots.
     float slot[_max_nbr_chn][2][_nbr_bands] = {};
+    if (nbr_chn == 2)
+        Channel::analyse_pair (channels[0], channels[1], proc.in_buf_arr[0], proc.in_buf_arr[1], n);
+    else
+        channels[0].analyse_block (proc.in_buf_arr[0], n);
     for (int j = 0; j < nbr_chn; ++j)
     {
         Channel& bank = channels[size_t (j)];
-        bank.analyse_block (proc.in_buf_arr[j], n);
         for (int b = 0; b < _nbr_bands; ++b)
             bank.update_envelope (b, n, slot[j][0][b], slot[j][1][b]);
     }
