@@ -363,120 +363,237 @@ inline __m128 pair_sum_diff (__m128 y, __m128 f) noexcept
 }
 
 // Stages 1 to 4 of two channels in one set of vectors (channel a on lanes 0 and 2, b on 1 and 3),
-// sample by sample with the histories in locals. A stage fed straight by the one before has that
-// one's outputs as its input history. Leaves each channel's stage-5 input [L, H, L, H] at
-// mid_a and mid_b + 4 per sample.
-inline void run_pair_head (std::array<FilterBankSimd::Stage, 4>& st, const float* src_a, const float* src_b, float* mid_a,
-                           float* mid_b, int nbr_spl) noexcept
+// with the histories in locals. Skewed: in step j stage k (0-based) works on sample j - k, the
+// deepest first, so that the stages of one step do not wait on each other. A stage fed straight
+// by the one before has that one's outputs as its input history. Leaves each channel's stage-5
+// input [L, H, L, H] at mid_a and mid_b + 4 per sample.
+struct PairHead
 {
-    const FilterBankSimd::Stage s1 = st[0], s2 = st[1], s3 = st[2], s4 = st[3];
-    __m128 x1_1 = s1.x1, x2_1 = s1.x2, y1_1 = s1.y1, y2_1 = s1.y2, f1_1 = s1.fy1;
-    __m128 x1_2 = s2.x1, x2_2 = s2.x2, y1_2 = s2.y1, y2_2 = s2.y2;
-    __m128 y1_3 = s3.y1, y2_3 = s3.y2;
-    __m128 y1_4 = s4.y1, y2_4 = s4.y2;
-    const __m128 scale = _mm_set1_ps (0.125f);
-    for (int j = 0; j < nbr_spl; ++j)
-    {
-        const __m128 v = _mm_unpacklo_ps (_mm_set_ss (src_a[j]), _mm_set_ss (src_b[j]));
-        const __m128 x = _mm_mul_ps (_mm_movelh_ps (v, v), scale);
-        const __m128 y_1 = so_step (s1, x, x1_1, x2_1, y1_1, y2_1);
-        const __m128 f_1 = fo_step (s1, y_1, y1_1, f1_1);
-        x2_1 = x1_1;
-        x1_1 = x;
-        y2_1 = y1_1;
-        y1_1 = y_1;
-        f1_1 = f_1;
-        const __m128 u = pair_sum_diff (y_1, f_1);
-        const __m128 y_2 = so_step (s2, u, x1_2, x2_2, y1_2, y2_2);
-        x2_2 = x1_2;
-        x1_2 = u;
-        const __m128 y_3 = so_step (s3, y_2, y1_2, y2_2, y1_3, y2_3);
-        y2_2 = y1_2;
-        y1_2 = y_2;
-        const __m128 y_4 = so_step (s4, y_3, y1_3, y2_3, y1_4, y2_4);
-        y2_3 = y1_3;
-        y1_3 = y_3;
-        y2_4 = y1_4;
-        y1_4 = y_4;
-        _mm_store_ps (mid_a + 4 * j, shuffle<0, 2, 0, 2> (y_4));
-        _mm_store_ps (mid_b + 4 * j, shuffle<1, 3, 1, 3> (y_4));
-    }
-    st[0].x1 = x1_1;
-    st[0].x2 = x2_1;
-    st[0].y1 = st[0].fx1 = y1_1;
-    st[0].y2 = y2_1;
-    st[0].fy1 = f1_1;
-    st[1].x1 = x1_2;
-    st[1].x2 = x2_2;
-    st[1].y1 = st[2].x1 = y1_2;
-    st[1].y2 = st[2].x2 = y2_2;
-    st[2].y1 = st[3].x1 = y1_3;
-    st[2].y2 = st[3].x2 = y2_3;
-    st[3].y1 = y1_4;
-    st[3].y2 = y2_4;
-}
+    const FilterBankSimd::Stage s1, s2, s3, s4;
+    const float* src_a;
+    const float* src_b;
+    float* mid_a;
+    float* mid_b;
+    __m128 x1_1, x2_1, y1_1, y2_1, f1_1, u_1;
+    __m128 x1_2, x2_2, y1_2, y2_2, y3_2;
+    __m128 y1_3, y2_3, y3_3;
+    __m128 y1_4, y2_4;
 
-// Stages 5 to 8 of one channel, sample by sample with the histories in locals, from the stage-5
-// inputs at mid + 8 + 4 per sample (mid[0..7] hold the two inputs before them); the last level's
+    PairHead (const std::array<FilterBankSimd::Stage, 4>& st, const float* sa, const float* sb, float* ma, float* mb) noexcept
+    : s1 (st[0])
+    , s2 (st[1])
+    , s3 (st[2])
+    , s4 (st[3])
+    , src_a (sa)
+    , src_b (sb)
+    , mid_a (ma)
+    , mid_b (mb)
+    , x1_1 (st[0].x1)
+    , x2_1 (st[0].x2)
+    , y1_1 (st[0].y1)
+    , y2_1 (st[0].y2)
+    , f1_1 (st[0].fy1)
+    , u_1 (_mm_setzero_ps())
+    , x1_2 (st[1].x1)
+    , x2_2 (st[1].x2)
+    , y1_2 (st[1].y1)
+    , y2_2 (st[1].y2)
+    , y3_2 (_mm_setzero_ps())
+    , y1_3 (st[2].y1)
+    , y2_3 (st[2].y2)
+    , y3_3 (_mm_setzero_ps())
+    , y1_4 (st[3].y1)
+    , y2_4 (st[3].y2)
+    {
+    }
+
+    template <bool ALL>
+    inline __attribute__ ((always_inline)) void step (int j, int nbr_spl) noexcept
+    {
+        const auto on = [j, nbr_spl] (int k) { return ALL || (j - k >= 0 && j - k < nbr_spl); };
+        if (on (3))
+        {
+            const __m128 y = so_step (s4, y1_3, y2_3, y3_3, y1_4, y2_4);
+            y2_4 = y1_4;
+            y1_4 = y;
+            _mm_store_ps (mid_a + 4 * (j - 3), shuffle<0, 2, 0, 2> (y));
+            _mm_store_ps (mid_b + 4 * (j - 3), shuffle<1, 3, 1, 3> (y));
+        }
+        if (on (2))
+        {
+            const __m128 y = so_step (s3, y1_2, y2_2, y3_2, y1_3, y2_3);
+            y3_3 = y2_3;
+            y2_3 = y1_3;
+            y1_3 = y;
+        }
+        if (on (1))
+        {
+            const __m128 y = so_step (s2, u_1, x1_2, x2_2, y1_2, y2_2);
+            x2_2 = x1_2;
+            x1_2 = u_1;
+            y3_2 = y2_2;
+            y2_2 = y1_2;
+            y1_2 = y;
+        }
+        if (on (0))
+        {
+            // Stage 1: [Pa, Pb, Qa, Qb] -> [La, Lb, Ha, Hb].
+            const __m128 v = _mm_unpacklo_ps (_mm_set_ss (src_a[j]), _mm_set_ss (src_b[j]));
+            const __m128 x = _mm_mul_ps (_mm_movelh_ps (v, v), _mm_set1_ps (0.125f));
+            const __m128 y = so_step (s1, x, x1_1, x2_1, y1_1, y2_1);
+            const __m128 f = fo_step (s1, y, y1_1, f1_1);
+            x2_1 = x1_1;
+            x1_1 = x;
+            y2_1 = y1_1;
+            y1_1 = y;
+            f1_1 = f;
+            u_1 = pair_sum_diff (y, f);
+        }
+    }
+
+    void run (std::array<FilterBankSimd::Stage, 4>& st, int nbr_spl) noexcept
+    {
+        constexpr int depth = 3;
+        const int nbr_steps = nbr_spl + depth;
+        const int full_beg = std::min (depth, nbr_steps);
+        const int full_end = std::max (full_beg, nbr_spl);
+        for (int j = 0; j < full_beg; ++j)
+            step<false> (j, nbr_spl);
+        for (int j = full_beg; j < full_end; ++j)
+            step<true> (j, nbr_spl);
+        for (int j = full_end; j < nbr_steps; ++j)
+            step<false> (j, nbr_spl);
+        st[0].x1 = x1_1;
+        st[0].x2 = x2_1;
+        st[0].y1 = st[0].fx1 = y1_1;
+        st[0].y2 = y2_1;
+        st[0].fy1 = f1_1;
+        st[1].x1 = x1_2;
+        st[1].x2 = x2_2;
+        st[1].y1 = st[2].x1 = y1_2;
+        st[1].y2 = st[2].x2 = y2_2;
+        st[2].y1 = st[3].x1 = y1_3;
+        st[2].y2 = st[3].x2 = y2_3;
+        st[3].y1 = y1_4;
+        st[3].y2 = y2_4;
+    }
+};
+
+// Stages 5 to 8 of one channel with the histories in locals, skewed like PairHead: stage 5 on
+// sample j, stage 6 on j - 1, stages 7 and 8 on j - 2. Stage 5 reads its inputs and their history
+// at mid + 8 + 4 per sample (mid[0..7] hold the two inputs before the block); the last level's
 // [lo4, hi4] go to last, 8 floats per sample. Stages 7 and 8 take their input history from the
 // outputs of stage 6.
-inline void run_tail (std::array<FilterBankSimd::Stage, FilterBankSimd::_nbr_stages>& st, float* mid, float* last,
-                      int nbr_spl) noexcept
+struct BankTail
 {
-    const FilterBankSimd::Stage s5 = st[4], s6 = st[5], s7 = st[6], s8 = st[7];
-    __m128 y1_5 = s5.y1, y2_5 = s5.y2, f1_5 = s5.fy1;
-    __m128 x1_6 = s6.x1, x2_6 = s6.x2, y1_6 = s6.y1, y2_6 = s6.y2;
-    __m128 y1_7 = s7.y1, y2_7 = s7.y2, f1_7 = s7.fy1;
-    __m128 y1_8 = s8.y1, y2_8 = s8.y2, f1_8 = s8.fy1;
-    const float* in = mid + 8;
-    for (int j = 0; j < nbr_spl; ++j)
+    const FilterBankSimd::Stage s5, s6, s7, s8;
+    const float* in;
+    float* last;
+    __m128 y1_5, y2_5, f1_5, u_5;
+    __m128 x1_6, x2_6, y1_6, y2_6, y3_6;
+    __m128 y1_7, y2_7, f1_7;
+    __m128 y1_8, y2_8, f1_8;
+
+    BankTail (const std::array<FilterBankSimd::Stage, FilterBankSimd::_nbr_stages>& st, const float* mid, float* lst) noexcept
+    : s5 (st[4])
+    , s6 (st[5])
+    , s7 (st[6])
+    , s8 (st[7])
+    , in (mid + 8)
+    , last (lst)
+    , y1_5 (st[4].y1)
+    , y2_5 (st[4].y2)
+    , f1_5 (st[4].fy1)
+    , u_5 (_mm_setzero_ps())
+    , x1_6 (st[5].x1)
+    , x2_6 (st[5].x2)
+    , y1_6 (st[5].y1)
+    , y2_6 (st[5].y2)
+    , y3_6 (_mm_setzero_ps())
+    , y1_7 (st[6].y1)
+    , y2_7 (st[6].y2)
+    , f1_7 (st[6].fy1)
+    , y1_8 (st[7].y1)
+    , y2_8 (st[7].y2)
+    , f1_8 (st[7].fy1)
     {
-        const __m128 x = _mm_load_ps (in + 4 * j);
-        const __m128 y_5 = so_step (s5, x, _mm_load_ps (in + 4 * j - 4), _mm_load_ps (in + 4 * j - 8), y1_5, y2_5);
-        const __m128 f_5 = fo_step (s5, y_5, y1_5, f1_5);
-        y2_5 = y1_5;
-        y1_5 = y_5;
-        f1_5 = f_5;
-        const __m128 u = pair_sum_diff (y_5, f_5);
-        const __m128 y_6 = so_step (s6, u, x1_6, x2_6, y1_6, y2_6);
-        x2_6 = x1_6;
-        x1_6 = u;
-        // Stage 7 on [LL, LH, LL, LH], stage 8 on [HL, HH, HL, HH].
-        const __m128 y_7 = so_step (s7, shuffle<0, 2, 0, 2> (y_6), shuffle<0, 2, 0, 2> (y1_6), shuffle<0, 2, 0, 2> (y2_6), y1_7, y2_7);
-        const __m128 f_7 = fo_step (s7, y_7, y1_7, f1_7);
-        const __m128 y_8 = so_step (s8, shuffle<1, 3, 1, 3> (y_6), shuffle<1, 3, 1, 3> (y1_6), shuffle<1, 3, 1, 3> (y2_6), y1_8, y2_8);
-        const __m128 f_8 = fo_step (s8, y_8, y1_8, f1_8);
-        y2_6 = y1_6;
-        y1_6 = y_6;
-        y2_7 = y1_7;
-        y1_7 = y_7;
-        f1_7 = f_7;
-        y2_8 = y1_8;
-        y1_8 = y_8;
-        f1_8 = f_8;
-        _mm_store_ps (last + 8 * j, pair_sum_diff (y_7, f_7));
-        _mm_store_ps (last + 8 * j + 4, pair_sum_diff (y_8, f_8));
     }
-    st[4].x1 = _mm_load_ps (in + 4 * nbr_spl - 4);
-    st[4].x2 = _mm_load_ps (in + 4 * nbr_spl - 8);
-    st[4].y1 = st[4].fx1 = y1_5;
-    st[4].y2 = y2_5;
-    st[4].fy1 = f1_5;
-    st[5].x1 = x1_6;
-    st[5].x2 = x2_6;
-    st[5].y1 = y1_6;
-    st[5].y2 = y2_6;
-    st[6].x1 = shuffle<0, 2, 0, 2> (y1_6);
-    st[6].x2 = shuffle<0, 2, 0, 2> (y2_6);
-    st[6].y1 = st[6].fx1 = y1_7;
-    st[6].y2 = y2_7;
-    st[6].fy1 = f1_7;
-    st[7].x1 = shuffle<1, 3, 1, 3> (y1_6);
-    st[7].x2 = shuffle<1, 3, 1, 3> (y2_6);
-    st[7].y1 = st[7].fx1 = y1_8;
-    st[7].y2 = y2_8;
-    st[7].fy1 = f1_8;
-}
+
+    template <bool ALL>
+    inline __attribute__ ((always_inline)) void step (int j, int nbr_spl) noexcept
+    {
+        const auto on = [j, nbr_spl] (int k) { return ALL || (j - k >= 0 && j - k < nbr_spl); };
+        if (on (2))
+        {
+            // Stage 7 on [LL, LH, LL, LH], stage 8 on [HL, HH, HL, HH].
+            const __m128 y7
+                = so_step (s7, shuffle<0, 2, 0, 2> (y1_6), shuffle<0, 2, 0, 2> (y2_6), shuffle<0, 2, 0, 2> (y3_6), y1_7, y2_7);
+            const __m128 f7 = fo_step (s7, y7, y1_7, f1_7);
+            const __m128 y8
+                = so_step (s8, shuffle<1, 3, 1, 3> (y1_6), shuffle<1, 3, 1, 3> (y2_6), shuffle<1, 3, 1, 3> (y3_6), y1_8, y2_8);
+            const __m128 f8 = fo_step (s8, y8, y1_8, f1_8);
+            y2_7 = y1_7;
+            y1_7 = y7;
+            f1_7 = f7;
+            y2_8 = y1_8;
+            y1_8 = y8;
+            f1_8 = f8;
+            _mm_store_ps (last + 8 * (j - 2), pair_sum_diff (y7, f7));
+            _mm_store_ps (last + 8 * (j - 2) + 4, pair_sum_diff (y8, f8));
+        }
+        if (on (1))
+        {
+            const __m128 y = so_step (s6, u_5, x1_6, x2_6, y1_6, y2_6);
+            x2_6 = x1_6;
+            x1_6 = u_5;
+            y3_6 = y2_6;
+            y2_6 = y1_6;
+            y1_6 = y;
+        }
+        if (on (0))
+        {
+            const __m128 y = so_step (s5, _mm_load_ps (in + 4 * j), _mm_load_ps (in + 4 * j - 4), _mm_load_ps (in + 4 * j - 8), y1_5, y2_5);
+            const __m128 f = fo_step (s5, y, y1_5, f1_5);
+            y2_5 = y1_5;
+            y1_5 = y;
+            f1_5 = f;
+            u_5 = pair_sum_diff (y, f);
+        }
+    }
+
+    void run (std::array<FilterBankSimd::Stage, FilterBankSimd::_nbr_stages>& st, int nbr_spl) noexcept
+    {
+        constexpr int depth = 2;
+        const int nbr_steps = nbr_spl + depth;
+        const int full_beg = std::min (depth, nbr_steps);
+        const int full_end = std::max (full_beg, nbr_spl);
+        for (int j = 0; j < full_beg; ++j)
+            step<false> (j, nbr_spl);
+        for (int j = full_beg; j < full_end; ++j)
+            step<true> (j, nbr_spl);
+        for (int j = full_end; j < nbr_steps; ++j)
+            step<false> (j, nbr_spl);
+        st[4].x1 = _mm_load_ps (in + 4 * nbr_spl - 4);
+        st[4].x2 = _mm_load_ps (in + 4 * nbr_spl - 8);
+        st[4].y1 = st[4].fx1 = y1_5;
+        st[4].y2 = y2_5;
+        st[4].fy1 = f1_5;
+        st[5].x1 = x1_6;
+        st[5].x2 = x2_6;
+        st[5].y1 = y1_6;
+        st[5].y2 = y2_6;
+        st[6].x1 = shuffle<0, 2, 0, 2> (y1_6);
+        st[6].x2 = shuffle<0, 2, 0, 2> (y2_6);
+        st[6].y1 = st[6].fx1 = y1_7;
+        st[6].y2 = y2_7;
+        st[6].fy1 = f1_7;
+        st[7].x1 = shuffle<1, 3, 1, 3> (y1_6);
+        st[7].x2 = shuffle<1, 3, 1, 3> (y2_6);
+        st[7].y1 = st[7].fx1 = y1_8;
+        st[7].y2 = y2_8;
+        st[7].fy1 = f1_8;
+    }
+};
 
 } // namespace filter_bank_detail
 
@@ -663,7 +780,7 @@ void FilterBankSimd::analyse_pair (FilterBankSimd& a, FilterBankSimd& b, const f
         _mm_store_ps (f->mid.data(), f->stages[4].x2);
         _mm_store_ps (f->mid.data() + 4, f->stages[4].x1);
     }
-    run_pair_head (head, src_a, src_b, a.mid.data() + 8, b.mid.data() + 8, nbr_spl);
+    PairHead (head, src_a, src_b, a.mid.data() + 8, b.mid.data() + 8).run (head, nbr_spl);
     for (size_t k = 0; k < head.size(); ++k)
     {
         const Stage& s = head[k];
@@ -684,7 +801,7 @@ void FilterBankSimd::analyse_pair (FilterBankSimd& a, FilterBankSimd& b, const f
     }
     for (FilterBankSimd* f : { &a, &b })
     {
-        run_tail (f->stages, f->mid.data(), f->last.data(), nbr_spl);
+        BankTail (f->stages, f->mid.data(), f->last.data()).run (f->stages, nbr_spl);
         std::array<float*, _nbr_bands> out;
         for (int k = 0; k < _nbr_bands; ++k)
             out[size_t (k)] = f->bands[size_t (k)].buf.data();
