@@ -118,9 +118,11 @@ void BM_NoiseBleachGate (benchmark::State& state)
         (double) state.iterations() * kNbBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["worst_block_us"] = worst_us;
     state.counters["reset_us"] = reset_us;
+    // The instance and its buffers: per bank the eight bands, the stage-5 inputs (two more in
+    // front), the last level's outputs and the segment sums; the removed copies and monitors.
+    const size_t bank_floats = 8 * kNbBlock + 4 * (kNbBlock + 2) + 8 * kNbBlock + 16;
     state.counters["bytes"] = (double) (sizeof (gate) + 2 * sizeof (vad::pi::nzbl::FilterBankSimd)
-                                        // band, removed, monitor and level-3 buffers, segment sums
-                                        + sizeof (float) * (2 * 8 * kNbBlock + 8 * kNbBlock + 2 * kNbBlock + 2 * 4 * kNbBlock + 2 * 16));
+                                        + sizeof (float) * (2 * bank_floats + 8 * kNbBlock + 2 * kNbBlock));
     state.counters["latency"] = latency;
 }
 
