@@ -58,8 +58,9 @@ public:
     /// Fills the eight band buffers with n samples of src (n at most the reset's block length).
     void analyse_block (const float src[], int nbr_spl) noexcept;
     /// The same for two banks at once, bank a on src_a and bank b on src_b: the first four
-    /// stages, which use two lanes each, run both channels in one vector, and the two channels'
-    /// last four stages run side by side. Gives what analyse_block gives on each bank.
+    /// stages, which use two lanes each, run both channels in one vector; then each channel's
+    /// last four stages. Gives bit for bit what analyse_block gives on each bank, and either
+    /// may follow the other on the same banks.
     static void analyse_pair (FilterBankSimd& a, FilterBankSimd& b, const float src_a[], const float src_b[], int nbr_spl) noexcept;
     /// Updates band b's envelope from the last analysed block (nbr_spl as given to analyse_block);
     /// the levels before and after the last sub-block.
