@@ -87,6 +87,75 @@ inline __m128 run_stage_so (FilterBankSimd::Stage& s, __m128 x) noexcept
     return y;
 }
 
+// The eight band samples of one sample j of the last level: lo = [band 0, band 2, band 1,
+// band 3], hi = [band 4, band 6, band 5, band 7].
+inline __attribute__ ((always_inline)) void store_bands_at (float* const* out, int j, __m128 lo4, __m128 hi4) noexcept
+{
+    alignas (16) float l4[4], h4[4];
+    _mm_store_ps (l4, lo4);
+    _mm_store_ps (h4, hi4);
+    out[0][j] = l4[0];
+    out[2][j] = l4[1];
+    out[1][j] = l4[2];
+    out[3][j] = l4[3];
+    out[4][j] = h4[0];
+    out[6][j] = h4[1];
+    out[5][j] = h4[2];
+    out[7][j] = h4[3];
+}
+
+// Four samples of the last level's outputs, turned into four samples of each band.
+inline __attribute__ ((always_inline)) void store_bands_4_at (float* const* out, int j, __m128 lo0, __m128 lo1, __m128 lo2, __m128 lo3,
+                                                      __m128 hi0, __m128 hi1, __m128 hi2, __m128 hi3) noexcept
+{
+    _MM_TRANSPOSE4_PS (lo0, lo1, lo2, lo3);
+    _MM_TRANSPOSE4_PS (hi0, hi1, hi2, hi3);
+    _mm_store_ps (out[0] + j, lo0);
+    _mm_store_ps (out[2] + j, lo1);
+    _mm_store_ps (out[1] + j, lo2);
+    _mm_store_ps (out[3] + j, lo3);
+    _mm_store_ps (out[4] + j, hi0);
+    _mm_store_ps (out[6] + j, hi1);
+    _mm_store_ps (out[5] + j, hi2);
+    _mm_store_ps (out[7] + j, hi3);
+}
+
+// The band buffers and each segment's sums of squares (as run_last gives them) from the last
+// level's outputs [lo4, hi4] per sample.
+inline void spread_last (const float* last, float* const* out, int nbr_spl, float seg_sum[]) noexcept
+{
+    for (int pos = 0, seg = 0; pos < nbr_spl; pos += FilterBankSimd::_seg_len, ++seg)
+    {
+        const int end = std::min (pos + FilterBankSimd::_seg_len, nbr_spl);
+        __m128 sum_lo = _mm_setzero_ps();
+        __m128 sum_hi = _mm_setzero_ps();
+        const auto take = [last, &sum_lo, &sum_hi] (int j, __m128& lo4, __m128& hi4) {
+            lo4 = _mm_load_ps (last + 8 * j);
+            hi4 = _mm_load_ps (last + 8 * j + 4);
+            sum_lo = _mm_add_ps (sum_lo, _mm_mul_ps (lo4, lo4));
+            sum_hi = _mm_add_ps (sum_hi, _mm_mul_ps (hi4, hi4));
+        };
+        int j = pos;
+        for (; j + 4 <= end; j += 4)
+        {
+            __m128 l0, l1, l2, l3, h0, h1, h2, h3;
+            take (j, l0, h0);
+            take (j + 1, l1, h1);
+            take (j + 2, l2, h2);
+            take (j + 3, l3, h3);
+            store_bands_4_at (out, j, l0, l1, l2, l3, h0, h1, h2, h3);
+        }
+        for (; j < end; ++j)
+        {
+            __m128 lo4, hi4;
+            take (j, lo4, hi4);
+            store_bands_at (out, j, lo4, hi4);
+        }
+        _mm_storeu_ps (seg_sum + 8 * seg, sum_lo);
+        _mm_storeu_ps (seg_sum + 8 * seg + 4, sum_hi);
+    }
+}
+
 // The bank's sections, the values handed from each level to the next, and the block buffers
 // between the passes. A pass runs the levels FIRST..LAST skewed: in step i, level k works on
 // sample i - (k - FIRST) from what level k - 1 left in the step before, so a step carries no
@@ -133,17 +202,7 @@ struct BankPipe
 
     inline __attribute__ ((always_inline)) void store_bands (int j, __m128 lo4, __m128 hi4) const noexcept
     {
-        alignas (16) float l4[4], h4[4];
-        _mm_store_ps (l4, lo4);
-        _mm_store_ps (h4, hi4);
-        out[0][j] = l4[0];
-        out[2][j] = l4[1];
-        out[1][j] = l4[2];
-        out[3][j] = l4[3];
-        out[4][j] = h4[0];
-        out[6][j] = h4[1];
-        out[5][j] = h4[2];
-        out[7][j] = h4[3];
+        store_bands_at (out, j, lo4, hi4);
     }
 
     template <int FIRST, int LAST, int K>
@@ -200,20 +259,10 @@ struct BankPipe
         level<FIRST, LAST, 0> (i, lo, hi);
     }
 
-    // Four samples of the last level's outputs, turned into four samples of each band.
     inline __attribute__ ((always_inline)) void store_bands_4 (int j, __m128 lo0, __m128 lo1, __m128 lo2, __m128 lo3, __m128 hi0,
                                                               __m128 hi1, __m128 hi2, __m128 hi3) const noexcept
     {
-        _MM_TRANSPOSE4_PS (lo0, lo1, lo2, lo3);
-        _MM_TRANSPOSE4_PS (hi0, hi1, hi2, hi3);
-        _mm_store_ps (out[0] + j, lo0);
-        _mm_store_ps (out[2] + j, lo1);
-        _mm_store_ps (out[1] + j, lo2);
-        _mm_store_ps (out[3] + j, lo3);
-        _mm_store_ps (out[4] + j, hi0);
-        _mm_store_ps (out[6] + j, hi1);
-        _mm_store_ps (out[5] + j, hi2);
-        _mm_store_ps (out[7] + j, hi3);
+        store_bands_4_at (out, j, lo0, lo1, lo2, lo3, hi0, hi1, hi2, hi3);
     }
 
     inline __attribute__ ((always_inline)) void last_level_sum (int j, __m128& sum_lo, __m128& sum_hi, __m128& lo4, __m128& hi4) noexcept
@@ -276,6 +325,273 @@ struct BankPipe
             step<FIRST, LAST> (i, FIRST, LAST);
         for (int i = full_end; i < nbr_steps; ++i)
             edge (i);
+    }
+};
+
+// The first four stages use lanes 0 and 2 only; a pair of channels shares them, channel a on
+// lanes 0 and 2 and channel b on lanes 1 and 3. [a0, b0, a2, b2] from a and b:
+inline __m128 pair_lanes (__m128 a, __m128 b) noexcept
+{
+    return _mm_movelh_ps (_mm_unpacklo_ps (a, b), _mm_unpackhi_ps (a, b));
+}
+
+// Lanes 0 and 2 of a (or b, with ODD) replaced by what the pair holds for that channel; the other
+// two lanes of the channel's own vector stay.
+template <bool ODD>
+inline __m128 unpair_lanes (__m128 pair, __m128 own) noexcept
+{
+    const __m128 t = ODD ? _mm_shuffle_ps (pair, own, _MM_SHUFFLE (3, 1, 3, 1)) : _mm_shuffle_ps (pair, own, _MM_SHUFFLE (3, 1, 2, 0));
+    return shuffle<0, 2, 1, 3> (t);
+}
+
+// One step of a second-order all-pass, y = a2 (x - y2) + a1 (x1 - y1) + x2, and of the
+// first-order one after it, f = c (y - f1) + y1 (y1: the second-order output one step back).
+inline __m128 so_step (const FilterBankSimd::Stage& s, __m128 x, __m128 x1, __m128 x2, __m128 y1, __m128 y2) noexcept
+{
+    return _mm_add_ps (_mm_add_ps (_mm_mul_ps (s.a2, _mm_sub_ps (x, y2)), _mm_mul_ps (s.a1, _mm_sub_ps (x1, y1))), x2);
+}
+
+inline __m128 fo_step (const FilterBankSimd::Stage& s, __m128 y, __m128 y1, __m128 f1) noexcept
+{
+    return _mm_add_ps (_mm_mul_ps (s.c, _mm_sub_ps (y, f1)), y1);
+}
+
+// [lo + hi, lo - hi] of a lane-pair stage: lanes 0 and 1 of y plus or minus lanes 2 and 3 of f.
+inline __m128 pair_sum_diff (__m128 y, __m128 f) noexcept
+{
+    return _mm_add_ps (_mm_movelh_ps (y, y), _mm_mul_ps (_mm_movehl_ps (f, f), _mm_setr_ps (1, 1, -1, -1)));
+}
+
+// Stages 1 to 4 of two channels in one set of vectors (channel a on lanes 0 and 2, b on 1 and 3),
+// with the histories in locals. Skewed: in step j stage k (0-based) works on sample j - k, the
+// deepest first, so that the stages of one step do not wait on each other. A stage fed straight
+// by the one before has that one's outputs as its input history. Leaves each channel's stage-5
+// input [L, H, L, H] at mid_a and mid_b + 4 per sample.
+struct PairHead
+{
+    const FilterBankSimd::Stage s1, s2, s3, s4;
+    const float* src_a;
+    const float* src_b;
+    float* mid_a;
+    float* mid_b;
+    __m128 x1_1, x2_1, y1_1, y2_1, f1_1, u_1;
+    __m128 x1_2, x2_2, y1_2, y2_2, y3_2;
+    __m128 y1_3, y2_3, y3_3;
+    __m128 y1_4, y2_4;
+
+    PairHead (const std::array<FilterBankSimd::Stage, 4>& st, const float* sa, const float* sb, float* ma, float* mb) noexcept
+    : s1 (st[0])
+    , s2 (st[1])
+    , s3 (st[2])
+    , s4 (st[3])
+    , src_a (sa)
+    , src_b (sb)
+    , mid_a (ma)
+    , mid_b (mb)
+    , x1_1 (st[0].x1)
+    , x2_1 (st[0].x2)
+    , y1_1 (st[0].y1)
+    , y2_1 (st[0].y2)
+    , f1_1 (st[0].fy1)
+    , u_1 (_mm_setzero_ps())
+    , x1_2 (st[1].x1)
+    , x2_2 (st[1].x2)
+    , y1_2 (st[1].y1)
+    , y2_2 (st[1].y2)
+    , y3_2 (_mm_setzero_ps())
+    , y1_3 (st[2].y1)
+    , y2_3 (st[2].y2)
+    , y3_3 (_mm_setzero_ps())
+    , y1_4 (st[3].y1)
+    , y2_4 (st[3].y2)
+    {
+    }
+
+    template <bool ALL>
+    inline __attribute__ ((always_inline)) void step (int j, int nbr_spl) noexcept
+    {
+        const auto on = [j, nbr_spl] (int k) { return ALL || (j - k >= 0 && j - k < nbr_spl); };
+        if (on (3))
+        {
+            const __m128 y = so_step (s4, y1_3, y2_3, y3_3, y1_4, y2_4);
+            y2_4 = y1_4;
+            y1_4 = y;
+            _mm_store_ps (mid_a + 4 * (j - 3), shuffle<0, 2, 0, 2> (y));
+            _mm_store_ps (mid_b + 4 * (j - 3), shuffle<1, 3, 1, 3> (y));
+        }
+        if (on (2))
+        {
+            const __m128 y = so_step (s3, y1_2, y2_2, y3_2, y1_3, y2_3);
+            y3_3 = y2_3;
+            y2_3 = y1_3;
+            y1_3 = y;
+        }
+        if (on (1))
+        {
+            const __m128 y = so_step (s2, u_1, x1_2, x2_2, y1_2, y2_2);
+            x2_2 = x1_2;
+            x1_2 = u_1;
+            y3_2 = y2_2;
+            y2_2 = y1_2;
+            y1_2 = y;
+        }
+        if (on (0))
+        {
+            // Stage 1: [Pa, Pb, Qa, Qb] -> [La, Lb, Ha, Hb].
+            const __m128 v = _mm_unpacklo_ps (_mm_set_ss (src_a[j]), _mm_set_ss (src_b[j]));
+            const __m128 x = _mm_mul_ps (_mm_movelh_ps (v, v), _mm_set1_ps (0.125f));
+            const __m128 y = so_step (s1, x, x1_1, x2_1, y1_1, y2_1);
+            const __m128 f = fo_step (s1, y, y1_1, f1_1);
+            x2_1 = x1_1;
+            x1_1 = x;
+            y2_1 = y1_1;
+            y1_1 = y;
+            f1_1 = f;
+            u_1 = pair_sum_diff (y, f);
+        }
+    }
+
+    void run (std::array<FilterBankSimd::Stage, 4>& st, int nbr_spl) noexcept
+    {
+        constexpr int depth = 3;
+        const int nbr_steps = nbr_spl + depth;
+        const int full_beg = std::min (depth, nbr_steps);
+        const int full_end = std::max (full_beg, nbr_spl);
+        for (int j = 0; j < full_beg; ++j)
+            step<false> (j, nbr_spl);
+        for (int j = full_beg; j < full_end; ++j)
+            step<true> (j, nbr_spl);
+        for (int j = full_end; j < nbr_steps; ++j)
+            step<false> (j, nbr_spl);
+        st[0].x1 = x1_1;
+        st[0].x2 = x2_1;
+        st[0].y1 = st[0].fx1 = y1_1;
+        st[0].y2 = y2_1;
+        st[0].fy1 = f1_1;
+        st[1].x1 = x1_2;
+        st[1].x2 = x2_2;
+        st[1].y1 = st[2].x1 = y1_2;
+        st[1].y2 = st[2].x2 = y2_2;
+        st[2].y1 = st[3].x1 = y1_3;
+        st[2].y2 = st[3].x2 = y2_3;
+        st[3].y1 = y1_4;
+        st[3].y2 = y2_4;
+    }
+};
+
+// Stages 5 to 8 of one channel with the histories in locals, skewed like PairHead: stage 5 on
+// sample j, stage 6 on j - 1, stages 7 and 8 on j - 2. Stage 5 reads its inputs and their history
+// at mid + 8 + 4 per sample (mid[0..7] hold the two inputs before the block); the last level's
+// [lo4, hi4] go to last, 8 floats per sample. Stages 7 and 8 take their input history from the
+// outputs of stage 6.
+struct BankTail
+{
+    const FilterBankSimd::Stage s5, s6, s7, s8;
+    const float* in;
+    float* last;
+    __m128 y1_5, y2_5, f1_5, u_5;
+    __m128 x1_6, x2_6, y1_6, y2_6, y3_6;
+    __m128 y1_7, y2_7, f1_7;
+    __m128 y1_8, y2_8, f1_8;
+
+    BankTail (const std::array<FilterBankSimd::Stage, FilterBankSimd::_nbr_stages>& st, const float* mid, float* lst) noexcept
+    : s5 (st[4])
+    , s6 (st[5])
+    , s7 (st[6])
+    , s8 (st[7])
+    , in (mid + 8)
+    , last (lst)
+    , y1_5 (st[4].y1)
+    , y2_5 (st[4].y2)
+    , f1_5 (st[4].fy1)
+    , u_5 (_mm_setzero_ps())
+    , x1_6 (st[5].x1)
+    , x2_6 (st[5].x2)
+    , y1_6 (st[5].y1)
+    , y2_6 (st[5].y2)
+    , y3_6 (_mm_setzero_ps())
+    , y1_7 (st[6].y1)
+    , y2_7 (st[6].y2)
+    , f1_7 (st[6].fy1)
+    , y1_8 (st[7].y1)
+    , y2_8 (st[7].y2)
+    , f1_8 (st[7].fy1)
+    {
+    }
+
+    template <bool ALL>
+    inline __attribute__ ((always_inline)) void step (int j, int nbr_spl) noexcept
+    {
+        const auto on = [j, nbr_spl] (int k) { return ALL || (j - k >= 0 && j - k < nbr_spl); };
+        if (on (2))
+        {
+            // Stage 7 on [LL, LH, LL, LH], stage 8 on [HL, HH, HL, HH].
+            const __m128 y7
+                = so_step (s7, shuffle<0, 2, 0, 2> (y1_6), shuffle<0, 2, 0, 2> (y2_6), shuffle<0, 2, 0, 2> (y3_6), y1_7, y2_7);
+            const __m128 f7 = fo_step (s7, y7, y1_7, f1_7);
+            const __m128 y8
+                = so_step (s8, shuffle<1, 3, 1, 3> (y1_6), shuffle<1, 3, 1, 3> (y2_6), shuffle<1, 3, 1, 3> (y3_6), y1_8, y2_8);
+            const __m128 f8 = fo_step (s8, y8, y1_8, f1_8);
+            y2_7 = y1_7;
+            y1_7 = y7;
+            f1_7 = f7;
+            y2_8 = y1_8;
+            y1_8 = y8;
+            f1_8 = f8;
+            _mm_store_ps (last + 8 * (j - 2), pair_sum_diff (y7, f7));
+            _mm_store_ps (last + 8 * (j - 2) + 4, pair_sum_diff (y8, f8));
+        }
+        if (on (1))
+        {
+            const __m128 y = so_step (s6, u_5, x1_6, x2_6, y1_6, y2_6);
+            x2_6 = x1_6;
+            x1_6 = u_5;
+            y3_6 = y2_6;
+            y2_6 = y1_6;
+            y1_6 = y;
+        }
+        if (on (0))
+        {
+            const __m128 y = so_step (s5, _mm_load_ps (in + 4 * j), _mm_load_ps (in + 4 * j - 4), _mm_load_ps (in + 4 * j - 8), y1_5, y2_5);
+            const __m128 f = fo_step (s5, y, y1_5, f1_5);
+            y2_5 = y1_5;
+            y1_5 = y;
+            f1_5 = f;
+            u_5 = pair_sum_diff (y, f);
+        }
+    }
+
+    void run (std::array<FilterBankSimd::Stage, FilterBankSimd::_nbr_stages>& st, int nbr_spl) noexcept
+    {
+        constexpr int depth = 2;
+        const int nbr_steps = nbr_spl + depth;
+        const int full_beg = std::min (depth, nbr_steps);
+        const int full_end = std::max (full_beg, nbr_spl);
+        for (int j = 0; j < full_beg; ++j)
+            step<false> (j, nbr_spl);
+        for (int j = full_beg; j < full_end; ++j)
+            step<true> (j, nbr_spl);
+        for (int j = full_end; j < nbr_steps; ++j)
+            step<false> (j, nbr_spl);
+        st[4].x1 = _mm_load_ps (in + 4 * nbr_spl - 4);
+        st[4].x2 = _mm_load_ps (in + 4 * nbr_spl - 8);
+        st[4].y1 = st[4].fx1 = y1_5;
+        st[4].y2 = y2_5;
+        st[4].fy1 = f1_5;
+        st[5].x1 = x1_6;
+        st[5].x2 = x2_6;
+        st[5].y1 = y1_6;
+        st[5].y2 = y2_6;
+        st[6].x1 = shuffle<0, 2, 0, 2> (y1_6);
+        st[6].x2 = shuffle<0, 2, 0, 2> (y2_6);
+        st[6].y1 = st[6].fx1 = y1_7;
+        st[6].y2 = y2_7;
+        st[6].fy1 = f1_7;
+        st[7].x1 = shuffle<1, 3, 1, 3> (y1_6);
+        st[7].x2 = shuffle<1, 3, 1, 3> (y2_6);
+        st[7].y1 = st[7].fx1 = y1_8;
+        st[7].y2 = y2_8;
+        st[7].fy1 = f1_8;
     }
 };
 
@@ -398,7 +714,10 @@ int FilterBankSimd::reset (double fs, int max_len, bool want_latency)
         band.seg_atk = 1 - pow_int (1 - band.coef_atk, _seg_len);
         band.seg_rls = 1 - pow_int (1 - band.coef_rls, _seg_len);
     }
-    mid.assign (size_t (std::max (max_len, 1)) * 4, 0.0f);
+    // Two more samples in front for the inputs of the block before, where the pair of banks
+    // leaves them.
+    mid.assign (size_t (std::max (max_len, 1) + 2) * 4, 0.0f);
+    last.assign (size_t (std::max (max_len, 1)) * 8, 0.0f);
     seg_sum.assign (size_t ((max_len + _seg_len - 1) / _seg_len + 1) * _nbr_bands, 0.0f);
     design_all();
     clear_buffers();
@@ -431,6 +750,63 @@ void FilterBankSimd::analyse_block (const float src[], int nbr_spl) noexcept
     p.run_pass<3, 5> (nbr_spl);
     p.run_last (nbr_spl, seg_sum.data());
     stages = p.st;
+}
+
+void FilterBankSimd::analyse_pair (FilterBankSimd& a, FilterBankSimd& b, const float src_a[], const float src_b[], int nbr_spl) noexcept
+{
+    using namespace filter_bank_detail;
+    if (nbr_spl <= 0)
+        return;
+    std::array<Stage, 4> head;
+    for (size_t k = 0; k < head.size(); ++k)
+    {
+        const Stage& sa = a.stages[k];
+        const Stage& sb = b.stages[k];
+        Stage& s = head[k];
+        s.a1 = pair_lanes (sa.a1, sb.a1);
+        s.a2 = pair_lanes (sa.a2, sb.a2);
+        s.c = pair_lanes (sa.c, sb.c);
+        s.fo_mask = pair_lanes (sa.fo_mask, sb.fo_mask);
+        s.x1 = pair_lanes (sa.x1, sb.x1);
+        s.x2 = pair_lanes (sa.x2, sb.x2);
+        s.y1 = pair_lanes (sa.y1, sb.y1);
+        s.y2 = pair_lanes (sa.y2, sb.y2);
+        s.fx1 = pair_lanes (sa.fx1, sb.fx1);
+        s.fy1 = pair_lanes (sa.fy1, sb.fy1);
+    }
+    // Each channel's stage-5 inputs follow the two it took last.
+    for (FilterBankSimd* f : { &a, &b })
+    {
+        _mm_store_ps (f->mid.data(), f->stages[4].x2);
+        _mm_store_ps (f->mid.data() + 4, f->stages[4].x1);
+    }
+    PairHead (head, src_a, src_b, a.mid.data() + 8, b.mid.data() + 8).run (head, nbr_spl);
+    for (size_t k = 0; k < head.size(); ++k)
+    {
+        const Stage& s = head[k];
+        Stage& sa = a.stages[k];
+        Stage& sb = b.stages[k];
+        sa.x1 = unpair_lanes<false> (s.x1, sa.x1);
+        sa.x2 = unpair_lanes<false> (s.x2, sa.x2);
+        sa.y1 = unpair_lanes<false> (s.y1, sa.y1);
+        sa.y2 = unpair_lanes<false> (s.y2, sa.y2);
+        sa.fx1 = unpair_lanes<false> (s.fx1, sa.fx1);
+        sa.fy1 = unpair_lanes<false> (s.fy1, sa.fy1);
+        sb.x1 = unpair_lanes<true> (s.x1, sb.x1);
+        sb.x2 = unpair_lanes<true> (s.x2, sb.x2);
+        sb.y1 = unpair_lanes<true> (s.y1, sb.y1);
+        sb.y2 = unpair_lanes<true> (s.y2, sb.y2);
+        sb.fx1 = unpair_lanes<true> (s.fx1, sb.fx1);
+        sb.fy1 = unpair_lanes<true> (s.fy1, sb.fy1);
+    }
+    for (FilterBankSimd* f : { &a, &b })
+    {
+        BankTail (f->stages, f->mid.data(), f->last.data()).run (f->stages, nbr_spl);
+        std::array<float*, _nbr_bands> out;
+        for (int k = 0; k < _nbr_bands; ++k)
+            out[size_t (k)] = f->bands[size_t (k)].buf.data();
+        spread_last (f->last.data(), out.data(), nbr_spl, f->seg_sum.data());
+    }
 }
 
 void FilterBankSimd::update_envelope (int b, int nbr_spl, float& lvl_beg, float& lvl_end) noexcept

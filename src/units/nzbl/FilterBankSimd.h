@@ -57,6 +57,11 @@ public:
     void clear_buffers() noexcept;
     /// Fills the eight band buffers with n samples of src (n at most the reset's block length).
     void analyse_block (const float src[], int nbr_spl) noexcept;
+    /// The same for two banks at once, bank a on src_a and bank b on src_b: the first four
+    /// stages, which use two lanes each, run both channels in one vector; then each channel's
+    /// last four stages. Gives bit for bit what analyse_block gives on each bank, and either
+    /// may follow the other on the same banks.
+    static void analyse_pair (FilterBankSimd& a, FilterBankSimd& b, const float src_a[], const float src_b[], int nbr_spl) noexcept;
     /// Updates band b's envelope from the last analysed block (nbr_spl as given to analyse_block);
     /// the levels before and after the last sub-block.
     void update_envelope (int band, int nbr_spl, float& lvl_beg, float& lvl_end) noexcept;
@@ -93,6 +98,8 @@ private:
     std::array<Band, _nbr_bands> bands;
     // Between the passes of the analysis: the level-3 output of every sample of the block.
     std::vector<float, vbase::AllocAlign<float, 16>> mid;
+    // The same for the last level: its two vectors of band samples, per sample.
+    std::vector<float, vbase::AllocAlign<float, 16>> last;
     // The sums of squares of each band's 64-sample segments in the last analysed block.
     std::vector<float> seg_sum;
 };

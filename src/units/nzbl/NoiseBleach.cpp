@@ -155,10 +155,13 @@ int NoiseBleach::process_piece (const piapi::ProcInfo& proc)
 
     // Analysis and the detector levels, the average of both channels' slots.
     float slot[_max_nbr_chn][2][_nbr_bands] = {};
+    if (nbr_chn == 2)
+        Channel::analyse_pair (channels[0], channels[1], proc.in_buf_arr[0], proc.in_buf_arr[1], n);
+    else
+        channels[0].analyse_block (proc.in_buf_arr[0], n);
     for (int j = 0; j < nbr_chn; ++j)
     {
         Channel& bank = channels[size_t (j)];
-        bank.analyse_block (proc.in_buf_arr[j], n);
         for (int b = 0; b < _nbr_bands; ++b)
             bank.update_envelope (b, n, slot[j][0][b], slot[j][1][b]);
     }
@@ -200,8 +203,13 @@ int NoiseBleach::process_piece (const piapi::ProcInfo& proc)
             if (full)
             {
                 out[size_t (x::gain_detector + b)] = ge[b];
-                const float nrm = float (lvl_desc.conv_nat_to_nrm (double (lvl_end[b])));
-                out[size_t (x::meter + b)] = std::pow (std::min (std::max (nrm, 0.0f), 1.0f), _meter_exp[b]);
+                // The meter reads the detector level, the same for every channel: the last
+                // channel's value is the one that stays.
+                if (j == nbr_chn - 1)
+                {
+                    const float nrm = float (lvl_desc.conv_nat_to_nrm (double (lvl_end[b])));
+                    out[size_t (x::meter + b)] = std::pow (std::min (std::max (nrm, 0.0f), 1.0f), _meter_exp[b]);
+                }
             }
         }
 
@@ -330,18 +338,12 @@ int NoiseBleach::process_piece (const piapi::ProcInfo& proc)
             }
 
         // Sum of the bands.
+        // Bands 0 and 1, then the pairs 2-3, 4-5 and 6-7 added in that order, in one pass.
         const auto sum_bands = [n] (float* d, auto&& band_of) {
-            const float* b0 = band_of (0);
-            const float* b1 = band_of (1);
+            const float *b0 = band_of (0), *b1 = band_of (1), *b2 = band_of (2), *b3 = band_of (3);
+            const float *b4 = band_of (4), *b5 = band_of (5), *b6 = band_of (6), *b7 = band_of (7);
             for (int i = 0; i < n; ++i)
-                d[i] = b0[i] + b1[i];
-            for (int b = 2; b < _nbr_bands; b += 2)
-            {
-                const float* p = band_of (b);
-                const float* q = band_of (b + 1);
-                for (int i = 0; i < n; ++i)
-                    d[i] += p[i] + q[i];
-            }
+                d[i] = (((b0[i] + b1[i]) + (b2[i] + b3[i])) + (b4[i] + b5[i])) + (b6[i] + b7[i]);
         };
         sum_bands (dst, [&bank] (int b) { return bank.use_band (b).buf.data(); });
         if (removed == 1)
