@@ -5,6 +5,9 @@
 // Shift-optimise, hover help, and the editor pump's thumbnail posts 502 to 504.
 #include "../GuiTestSupport.h"
 
+#include "BareXServer.h"
+
+#include "engine/chain/Engine_FX_Chain.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_COMMON.h"
 #include "gui/shape_editor/ShapeEditorFrameCommands.h"
 #include "gui/shape_editor/ShapeLibraryFiles.h"
@@ -737,4 +740,135 @@ TEST_F (ShapeFrameFixture, DisplayFrameScreenshotsOfBothViews)
     const auto library = shot ("library-view");
     EXPECT_FALSE (canvas().isShowing());
     EXPECT_NE (library.getPixelAt (divider, 410).getARGB(), 0xFF404040u) << "no divider in the library view";
+}
+
+namespace shape_frame_test
+{
+/// The real editor on the X display, with gestures through its window's peer.
+struct ShapeFrameWalkFixture : public ShapeFrameFixture
+{
+    juce::int64 walk_time = 200000;
+
+    void open_on_screen()
+    {
+        ostrel_test::prepare_bare_x_server();
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setTopLeftPosition (0, 0);
+        editor->setVisible (true);
+        open_on_knob();
+        main().resized(); // the editor covers the main window again
+        ASSERT_EQ (frame().getBounds(), main().getLocalBounds());
+        desktop.now += 6000; // the black cover fades out
+        gui_test::deliver_messages();
+    }
+    /// Editor pixels of a shape point of the canvas (x through the zoom, y up).
+    juce::Point<float> walk_at (float x, float y)
+    {
+        auto& c = canvas();
+        const float W = (float) c.getWidth(), H = (float) c.getHeight();
+        const float mx = (((x - c.view_start) / c.view_width - 0.5f) * c.area_fx + 0.5f) * W;
+        const float my = (((1.0f - y) - 0.5f) * c.area_fy + 0.5f) * H;
+        return editor->getLocalPoint (&c, juce::Point<float> (std::round (mx), std::round (my)));
+    }
+    void walk_mouse (juce::Point<float> p, juce::ModifierKeys mods)
+    {
+        walk_time += 40;
+        editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, mods,
+                                             juce::MouseInputSource::defaultPressure,
+                                             juce::MouseInputSource::defaultOrientation, walk_time);
+    }
+    void walk_drag (juce::Point<float> from, juce::Point<float> to)
+    {
+        const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+        walk_mouse (from, {});
+        walk_mouse (from, left);
+        for (int k = 1; k <= 6; ++k)
+            walk_mouse (from + (to - from) * ((float) k / 6.0f), left);
+        walk_mouse (to, {});
+        walk_time += 1000;
+        gui_test::deliver_messages();
+    }
+    /// The engine's own generator at the frame's address.
+    SG* engine_sg()
+    {
+        auto* chain = processor->root_chain;
+        const int* a = main().shape_editor->SG_address;
+        return chain != nullptr ? chain->get_SG (a[0], a[1], a[2], a[3]) : nullptr;
+    }
+    /// Whether the engine's selected shape is the canvas's shape, point for point.
+    bool engine_holds_canvas_shape()
+    {
+        const SG* sg = engine_sg();
+        if (sg == nullptr)
+            return false;
+        const int index = KALB_SG_EDITOR_COMMON::selected_shape_index (sg);
+        if (index >= (int) sg->SG_LFO_SHAPE.size())
+            return false;
+        const KALB_SHAPE_Store expected (&canvas().shape);
+        const auto& got = *sg->SG_LFO_SHAPE[(size_t) index];
+        if (got.segments.size() != expected.segments.size())
+            return false;
+        for (size_t k = 0; k < got.segments.size(); ++k)
+            if (std::abs (got.segments[k]->x1 - expected.segments[k]->x1) > 1e-5f
+                || std::abs (got.segments[k]->y1 - expected.segments[k]->y1) > 1e-5f
+                || std::abs (got.segments[k]->y2 - expected.segments[k]->y2) > 1e-5f)
+                return false;
+        return true;
+    }
+    void walk_shot (const juce::String& name)
+    {
+        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("test-artifacts/frame");
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (frame().createComponentSnapshot (frame().getLocalBounds()), out);
+        std::cout << "screenshot: " << file.getFullPathName() << std::endl;
+    }
+};
+} // namespace shape_frame_test
+
+TEST_F (ShapeFrameWalkFixture, DisplayWalkDrawCopyToAnotherKnobPasteAndClose)
+{
+    open_on_screen();
+    ASSERT_NE (editor->getPeer(), nullptr) << "needs an X display";
+    ASSERT_TRUE (frame().isShowing());
+    frame().handleCommandMessage (5006);
+
+    // Draw: the first point of the shape is dragged up; the engine's generator takes the shape.
+    const auto* first = canvas().shape.segments.front();
+    const float x0 = first->x1, y0 = first->y1;
+    const float target = y0 < 0.5f ? y0 + 0.4f : y0 - 0.4f;
+    walk_drag (walk_at (x0, y0), walk_at (x0, target));
+    EXPECT_NEAR (canvas().shape.segments.front()->y1, target, 0.03f) << "the point follows the pointer";
+    ASSERT_TRUE (frame_run_until ([this] { return engine_holds_canvas_shape(); })) << "1030 reached the engine";
+    walk_shot ("walk-drawn");
+
+    // Copy the left half of the block range.
+    frame().handleCommandMessage (5012);
+    canvas().sel_start = 0.0f, canvas().sel_end = 0.5f;
+    ShapeEditorFrame_clipboard_file().deleteFile();
+    frame().handleCommandMessage (5039);
+    ASSERT_TRUE (ShapeEditorFrame_clipboard_file().existsAsFile());
+    const float copied_start = canvas().shape.segments.front()->y1;
+
+    // The header click opens the editor on the other knob's generator.
+    const int level_before = frame().SG_address[1];
+    frame().handleCommandMessage (5001);
+    ASSERT_TRUE (frame_run_until ([&] { return frame().SG_address[1] != level_before; })) << "1002, then 540";
+    EXPECT_EQ (canvas().sg, main().edited_sg);
+
+    // Paste into the whole of the other shape: its start is the copied part's start; the engine follows.
+    frame().handleCommandMessage (5006);
+    frame().handleCommandMessage (5012);
+    frame().handleCommandMessage (5040);
+    EXPECT_NEAR (canvas().shape.segments.front()->y1, copied_start, 1e-4f);
+    ASSERT_TRUE (frame_run_until ([this] { return engine_holds_canvas_shape(); })) << "the pasted shape reached the engine";
+    walk_shot ("walk-pasted");
+
+    // Close: through the main window and the engine (1007, answered by 565).
+    frame().handleCommandMessage (5006);
+    frame().handleCommandMessage (5000);
+    ASSERT_TRUE (frame_run_until ([this] { return ! frame().isVisible(); }));
+    EXPECT_TRUE (main().front_panel->isVisible());
 }
