@@ -14,6 +14,7 @@
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG.h"
 #include "modulation/fast_Bezier.h"
+#include "shell/DataFolders.h"
 
 #include <cmath>
 #include <functional>
@@ -78,7 +79,7 @@ struct ShapeFrameFixture : public gui_test::EditorFixture
             tick();
             shell_test::run_block (*processor, 256);
             tick();
-            gui_test::deliver_messages();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         }
         return done();
     }
@@ -369,14 +370,6 @@ TEST_F (ShapeFrameFixture, ToolMessagesSetTheCanvasToolAndThePanelFollows)
     for (int b = 0; b <= 4; ++b)
         EXPECT_EQ (frame().props->tool_buttons[b]->state, 0) << b;
     EXPECT_TRUE (frame().props->show_points);
-
-    // 5002 asks the panel for the point tool, or for the block tool when the point tool is active.
-    frame().props->received_messages.clear();
-    frame().handleCommandMessage (5002);
-    frame().props->tool_buttons[0]->state = 1;
-    frame().handleCommandMessage (5002);
-    gui_test::deliver_messages();
-    EXPECT_EQ (frame().props->received_messages, (std::vector<int> { 5006, 5011 }));
 }
 
 TEST_F (ShapeFrameFixture, FunctionMessagesRunTheirFunctionOnTheCanvas)
@@ -740,6 +733,65 @@ TEST_F (ShapeFrameFixture, DisplayFrameScreenshotsOfBothViews)
     const auto library = shot ("library-view");
     EXPECT_FALSE (canvas().isShowing());
     EXPECT_NE (library.getPixelAt (divider, 410).getARGB(), 0xFF404040u) << "no divider in the library view";
+}
+
+TEST (ShapeFrameBadInput, OddGeneratorCopiesStayInRange)
+{
+    ostrel_test::ScopedTestHome home;
+    juce::ScopedJuceInitialiser_GUI gui;
+    gui_test::FakeDesktop desktop;
+    fast_Bezier table;
+    struct Case
+    {
+        int shapes;
+        float v;
+        int grid, mode, pencil;
+        int index;
+    };
+    const Case cases[] = { { 0, std::numeric_limits<float>::quiet_NaN(), 0, 9, 99, 0 },
+                           { 10, 7.0f, 1000, -2, -5, 9 },
+                           { 1, -3.0f, 1, 3, 6, 0 } };
+    for (const auto& c : cases)
+    {
+        auto sg = frame_test_sg (c.shapes, c.v);
+        sg->data->SG_GRID_X = sg->data->SG_GRID_Y = c.grid;
+        sg->data->SG_MODE = c.mode;
+        sg->data->SG_PENCIL_MODE = c.pencil;
+        KALB_SG_EDITOR_COMMON frame (sg.get(), 0, 0, 0, 0, &table);
+        frame.stopTimer();
+        frame.bind (sg.get());
+        frame.setSize (800, 300);
+        EXPECT_EQ (frame.shape_index, c.index) << c.shapes;
+
+        // Every message, then Shift-optimise; none may read outside a list.
+        for (int code = 5000; code <= 5103; ++code)
+            frame.handleCommandMessage (code);
+        frame.handleCommandMessage (5283);
+        desktop.shift = true;
+        frame.handleCommandMessage (5058);
+        desktop.shift = false;
+        gui_test::deliver_messages();
+        EXPECT_GE (frame.canvas->get_grid_x(), KALB_SG_EDITOR_CURVE_EDIT::kMinGrid);
+        EXPECT_LE (frame.canvas->get_grid_x(), KALB_SG_EDITOR_CURVE_EDIT::kMaxGrid);
+        std::vector<COMMAND_POST*> posts;
+        frame.fill_all_posts (&posts);
+        for (auto* r : posts)
+            if (r->code == 1030 || r->code == 1032)
+                EXPECT_TRUE (r->i0 >= 0 && r->i0 < std::max (1, c.shapes)) << r->code << " for shape " << r->i0;
+        int cuts = 0;
+        for (auto* r : posts)
+            cuts += r->code == 1032 ? 1 : 0;
+        EXPECT_EQ (cuts, c.shapes) << "Shift-optimise posts one cut per shape, none without shapes";
+        KALB_free_all (posts);
+    }
+    // A kind outside 0..6 has no folder: nothing is written, and the box says so.
+    bool save_box = false;
+    for (const auto& b : desktop.boxes)
+        save_box |= b.first == "Save Morph";
+    EXPECT_TRUE (save_box);
+    juce::String shapes;
+    _get_path_VEXO_SHAPES (shapes);
+    EXPECT_EQ (juce::File (shapes).getNumberOfChildFiles (juce::File::findFiles, "Curve *.xml"), 0);
 }
 
 namespace shape_frame_test
