@@ -486,6 +486,10 @@ void KALB_SG_EDITOR_COMMON::switch_tool (int m, bool whole_range_when_empty)
         case 5:
         default:
         {
+            // A running block operation of the previous tool ends here too.
+            c.hover_class = 0;
+            c.block_op = 0;
+            c.delete_block_pieces();
             float lo = 10.0f, hi = -2.0f;
             for (const auto* s : c.shape.segments)
             {

@@ -880,7 +880,7 @@ struct ShapeFrameWalkFixture : public ShapeFrameFixture
 };
 } // namespace shape_frame_test
 
-TEST_F (ShapeFrameWalkFixture, DisplayWalkDrawCopyToAnotherKnobPasteAndClose)
+TEST_F (ShapeFrameWalkFixture, DisplayWalkDrawCopyToAnotherKnobPasteSaveAndClose)
 {
     open_on_screen();
     ASSERT_NE (editor->getPeer(), nullptr) << "needs an X display";
@@ -917,6 +917,13 @@ TEST_F (ShapeFrameWalkFixture, DisplayWalkDrawCopyToAnotherKnobPasteAndClose)
     EXPECT_NEAR (canvas().shape.segments.front()->y1, copied_start, 1e-4f);
     ASSERT_TRUE (frame_run_until ([this] { return engine_holds_canvas_shape(); })) << "the pasted shape reached the engine";
     walk_shot ("walk-pasted");
+
+    // Save the set of this generator: one file per shape in its kind's folder.
+    const auto kind_folder = juce::File (ShapeLibrary_kind_folder (frame().SG_Current->data->SG_MODE));
+    const int files_before = kind_folder.getNumberOfChildFiles (juce::File::findFiles, "Curve *.xml");
+    frame().handleCommandMessage (5057);
+    EXPECT_EQ (kind_folder.getNumberOfChildFiles (juce::File::findFiles, "Curve *.xml") - files_before,
+               (int) frame().SG_Current->SG_LFO_SHAPE.size());
 
     // Close: through the main window and the engine (1007, answered by 565).
     frame().handleCommandMessage (5006);
