@@ -76,4 +76,8 @@ private:
     void show_block_tool_active();
     void copy_pencil_data();
     void post_to_sg (int code, int i0, int i1);
+    /// The pencils' mouse cursor (made on first use).
+    const juce::MouseCursor& pencil_cursor();
+
+    std::unique_ptr<juce::MouseCursor> pencil_mouse_cursor;
 };

@@ -12,11 +12,11 @@
 
 namespace shape_editor_frame_commands
 {
-/// The pencil cursor of the line, step, decay and attack pencils: a slanted pencil, drawn once,
-/// with its tip (bottom left) as the hot spot.
-const juce::MouseCursor& pencil_cursor()
+/// The pencil cursor of the line, step, decay and attack pencils: a slanted pencil with its tip
+/// (bottom left) as the hot spot.
+juce::MouseCursor make_pencil_cursor()
 {
-    static const juce::MouseCursor cursor = [] {
+    {
         juce::Image image (juce::Image::ARGB, 24, 24, true);
         juce::Graphics g (image);
         juce::Path body;
@@ -39,8 +39,7 @@ const juce::MouseCursor& pencil_cursor()
         g.strokePath (body, juce::PathStrokeType (1.2f));
         g.drawLine (15.0f, 5.0f, 19.0f, 9.0f, 1.2f);
         return juce::MouseCursor (image, 1, 22);
-    }();
-    return cursor;
+    }
 }
 
 /// The global shape function each function message runs (0: not a function message).
@@ -441,6 +440,14 @@ void KALB_SG_EDITOR_COMMON::reset_canvas_tool_state()
     c.dragging_points = false;
     for (auto* s : c.shape.segments)
         s->drag_start_point = s->drag_end_point = s->drag_bend = false;
+}
+
+const juce::MouseCursor& KALB_SG_EDITOR_COMMON::pencil_cursor()
+{
+    // Made on first use and kept with the frame, so that it goes before the windowing system does.
+    if (pencil_mouse_cursor == nullptr)
+        pencil_mouse_cursor = std::make_unique<juce::MouseCursor> (shape_editor_frame_commands::make_pencil_cursor());
+    return *pencil_mouse_cursor;
 }
 
 void KALB_SG_EDITOR_COMMON::switch_tool (int m, bool whole_range_when_empty)
