@@ -64,7 +64,7 @@ public:
     std::unique_ptr<KALB_SG_EDITOR_PROPS>& properties = props;
 
 private:
-    // The command handler's pieces (KALB_SG_EDITOR_COMMON_Commands.cpp).
+    // The command handler's steps (KALB_SG_EDITOR_COMMON_Commands.cpp).
     void send_shape();
     bool run_tool_group_common_steps (int code);
     void switch_tool (int mode, bool whole_range_when_empty);
