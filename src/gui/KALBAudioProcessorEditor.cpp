@@ -6,6 +6,8 @@
 #include "gui/KALB_DROPPED_FILES.h"
 #include "gui/KALB_GUI_MAIN.h"
 #include "gui/KALB_GUI_SERVICES.h"
+#include "gui/shape_editor/KALB_SG_EDITOR_COMMON.h"
+#include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/fast_Bezier.h"
 #include "shell/DataFolders.h"
 #include "shell/KALBAudioProcessor.h"
@@ -305,6 +307,85 @@ bool KALBAudioProcessorEditor::COMMAND_RING_Main_POST_Routine_GUI()
     return kalb.get_millisecond_counter() - kalb.last_block_time.load() <= 1000;
 }
 
+namespace kalb_editor_thumbnails
+{
+/// 502 (flash), 503 (empty the strip) and 504 (create and fill a slot) on the panel the shape
+/// editor shows: the library in the library view, else the properties panel.
+void execute (KALB_SG_EDITOR_COMMON& frame, COMMAND_POST& r)
+{
+    r.pending = false;
+    const bool in_library = frame.library_shown;
+    std::unique_ptr<KALB_SHAPE_PREVIEW_CONTAINER>* slots = nullptr;
+    KALB_ARRAY* strip = nullptr;
+    SG* sg = nullptr;
+    fast_Bezier* table = nullptr;
+    if (in_library && frame.library != nullptr)
+    {
+        slots = frame.library->strip_thumbnails;
+        strip = frame.library->strip.get();
+        sg = frame.library->SG_Current;
+        table = frame.library->bezier;
+    }
+    else if (! in_library && frame.props != nullptr)
+    {
+        slots = frame.props->thumbnails;
+        strip = frame.props->thumb_strip.get();
+        sg = frame.props->SG_Current;
+        table = frame.props->bezier;
+    }
+    std::unique_ptr<KALB_SHAPE_Store> shape (r.code == 504 ? static_cast<KALB_SHAPE_Store*> (r.payload) : nullptr);
+    if (r.code == 504)
+        r.payload = nullptr; // freed here whatever happens to it
+    if (slots == nullptr)
+        return;
+
+    if (r.code == 503)
+    {
+        if (strip != nullptr)
+        {
+            strip->items.clear();
+            strip->refresh_comp_sizes();
+        }
+        for (int k = 0; k < 10; ++k)
+            slots[k].reset();
+        return;
+    }
+    const int slot = r.i0;
+    if (slot < 0 || slot > 9)
+        return;
+    if (r.code == 502)
+    {
+        if (auto* thumb = slots[slot].get())
+            thumb->start_flash (! in_library && r.i1 == 1 ? 1.16f : 0.8f);
+        return;
+    }
+
+    auto& thumb = slots[slot];
+    if (thumb == nullptr)
+    {
+        thumb = std::make_unique<KALB_SHAPE_PREVIEW_CONTAINER> (sg, r.id0, r.id1, r.id2, r.id3, slot, table);
+        if (strip != nullptr)
+        {
+            strip->COMP_ADD (thumb.get(), 0.0f, slot);
+            strip->refresh_comp_sizes();
+        }
+    }
+    // A slot shows its shape once the strip holds at least as many thumbnails as its index.
+    const int strip_count = strip != nullptr ? (int) strip->items.size() : 0;
+    if (slot < strip_count)
+        thumb->Update_Shape_from_engine (shape.get());
+    if (! in_library && frame.props != nullptr)
+    {
+        const bool show = frame.props->show_points;
+        const bool editing = thumb->rate_editor != nullptr && thumb->rate_editor->label != nullptr
+                             && thumb->rate_editor->label->isBeingEdited();
+        const bool target = show || (thumb->rate_shown && editing);
+        if (thumb->rate_shown != target)
+            thumb->set_rate_shown (target);
+    }
+}
+} // namespace kalb_editor_thumbnails
+
 void KALBAudioProcessorEditor::COMMAND_send_and_get_All_POST()
 {
     fill_all_posts (&outgoing);
@@ -312,21 +393,20 @@ void KALBAudioProcessorEditor::COMMAND_send_and_get_All_POST()
         return;
     auto& main = *main_window;
     main.COMMAND_execute_GUI_POST (&incoming);
-    for (auto* record : incoming)
-        if (record != nullptr && record->pending && record->code >= 502 && record->code <= 504)
-        {
-            // The shape thumbnails of the shape editor's library; the record keeps its payload.
-            if (main.shape_editor != nullptr)
-                main.shape_editor->library->refresh_thumbnails();
-            record->pending = false;
-        }
+    // The thumbnail posts, after the main window's pass and only while the shape editor exists.
+    if (auto* frame = main.shape_editor.get())
+        for (auto* record : incoming)
+            if (record != nullptr && record->pending && record->code >= 502 && record->code <= 504)
+                kalb_editor_thumbnails::execute (*frame, *record);
 
     main.fill_all_posts (&outgoing);
     if (auto* editor = main.shape_editor.get())
     {
         editor->fill_all_posts (&outgoing);
-        editor->properties->fill_all_posts (&outgoing);
-        editor->library->fill_all_posts (&outgoing);
+        if (editor->props != nullptr)
+            editor->props->fill_all_posts (&outgoing);
+        if (editor->library != nullptr)
+            editor->library->fill_all_posts (&outgoing);
     }
     if (main.front_panel != nullptr)
         main.front_panel->fill_all_posts (&outgoing);

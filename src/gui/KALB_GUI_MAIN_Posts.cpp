@@ -253,6 +253,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
                 canvas->clear_history();
             break;
 
+        case 542:
         case 543:
             rebind_shape_editor (r);
             break;
@@ -310,7 +311,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
 
         case 552:
             if (shape_editor != nullptr && edited_sg != nullptr)
-                shape_editor->global_undo = r.i0 == 1;
+                shape_editor->global_undo_available = r.i0 == 1;
             break;
 
         case 553:
@@ -416,7 +417,7 @@ void KALB_GUI_MAIN::route_preference (int i, bool v, bool interactive)
 
 void KALB_GUI_MAIN::create_shape_editor()
 {
-    shape_editor = std::make_unique<KALB_SG_EDITOR_COMMON> (edited_sg, curve_table, 0, 0, 0, 0);
+    shape_editor = std::make_unique<KALB_SG_EDITOR_COMMON> (edited_sg, 0, 0, 0, 0, curve_table);
     shape_editor->setVisible (true);
     addChildComponent (*shape_editor);
     for (int i = 0; i <= 22; ++i)
@@ -432,13 +433,8 @@ void KALB_GUI_MAIN::create_shape_editor()
 
 void KALB_GUI_MAIN::bind_shape_editor()
 {
-    const int ids[4] = { edited_sg->data->ID_RK, edited_sg->data->ID_LV, edited_sg->data->ID_FX,
-                         edited_sg->data->ID_SG };
-    shape_editor->set_SG (edited_sg, ids);
-    shape_editor->canvas->update_SG_Current (edited_sg);
-    shape_editor->library->update_SG_Current (edited_sg);
-    shape_editor->properties->update_SG_Current (edited_sg);
-    shape_editor->layout();
+    // Shown and enabled, the generator and its ids taken, canvas, library and panel rebound, laid out.
+    shape_editor->bind (edited_sg);
 }
 
 void KALB_GUI_MAIN::open_shape_editor (COMMAND_POST& r)
@@ -468,10 +464,10 @@ void KALB_GUI_MAIN::open_shape_editor (COMMAND_POST& r)
     front_panel->repaint();
 
     const float s = edited_sg->data->SG_MODE == 0 ? r.f1 : r.f0;
-    if (! std::isfinite (shape_editor->split) || ! std::isfinite (s) || shape_editor->split != s)
+    if (! std::isfinite (shape_editor->canvas_ratio) || ! std::isfinite (s) || shape_editor->canvas_ratio != s)
     {
-        shape_editor->split = s;
-        shape_editor->layout();
+        shape_editor->canvas_ratio = s;
+        shape_editor->resized();
     }
     shape_editor->setInterceptsMouseClicks (true, true);
     shape_editor->setMouseClickGrabsKeyboardFocus (true);
@@ -503,8 +499,9 @@ void KALB_GUI_MAIN::rebind_shape_editor (COMMAND_POST& r)
         r.payload = nullptr;
         if (shape_editor != nullptr)
         {
-            bind_shape_editor();
-            if (! shape_editor->isVisible())
+            const bool was_visible = shape_editor->isVisible();
+            bind_shape_editor(); // binding shows the editor; a hidden one needs the window laid out
+            if (! was_visible)
             {
                 shape_editor->setVisible (true);
                 resized();

@@ -298,7 +298,7 @@ TEST_F (PostsFixture, CanvasEditsReachTheEngineThroughTheFrame)
 {
     open_shape_editor();
     auto& frame = *main().shape_editor;
-    ASSERT_NE (frame.edited, nullptr);
+    ASSERT_NE (frame.SG_Current, nullptr);
     std::vector<COMMAND_POST*> drained;
     frame.fill_all_posts (&drained); // what binding the editor posted
     KALB_free_all (drained);
