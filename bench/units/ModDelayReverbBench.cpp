@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -27,8 +28,11 @@ struct Setting
     float nrm;
 };
 
+/// Events in every block after the first: none, or the parameters [0, nbr) moving by 0.001 in
+/// every block; `only` narrows them to a list of indices (the rest hold the churn's first value).
 template <class Unit>
-void run_mdr_unit (benchmark::State& state, const std::vector<Setting>& setup, int nbr_param_every_block)
+void run_mdr_unit (benchmark::State& state, const std::vector<Setting>& setup, int nbr_param_every_block,
+                   const std::vector<int>& only = {})
 {
     _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
     vad::PluginPoolHostMini host;
@@ -73,13 +77,17 @@ void run_mdr_unit (benchmark::State& state, const std::vector<Setting>& setup, i
         }
         else if (nbr_param_every_block > 0)
         {
+            int k = 0;
             for (int i = 0; i < nbr_param_every_block; ++i)
             {
-                every[(size_t) i] = vad::piapi::EventTs::make_param (0, i, 0.3f + 0.001f * (float) (blk % 64));
-                every_ptrs[(size_t) i] = &every[(size_t) i];
+                if (! only.empty() && std::find (only.begin(), only.end(), i) == only.end())
+                    continue;
+                every[(size_t) k] = vad::piapi::EventTs::make_param (0, i, 0.3f + 0.001f * (float) (blk % 64));
+                every_ptrs[(size_t) k] = &every[(size_t) k];
+                ++k;
             }
             p.evt_arr = every_ptrs.data();
-            p.nbr_evt = nbr_param_every_block;
+            p.nbr_evt = k;
         }
         unit.process_block (p);
         benchmark::DoNotOptimize (out_l.data());
@@ -124,6 +132,20 @@ void BM_Phaser2_40StagesFedBackFromLast (benchmark::State& s)
 }
 // An event on every parameter in every block.
 void BM_DelayEveryParam (benchmark::State& s) { run_mdr_unit<vad::pi::dly1::Delay> (s, {}, 10); }
+// The same churn's settings held (no events), and only the two times moving (a time
+// cross-fade runs all the time): what the settings and the cross-fades cost apart from events.
+std::vector<Setting> delay_churn_start()
+{
+    std::vector<Setting> s;
+    for (int i = 0; i < 10; ++i)
+        s.push_back ({ i, 0.3f });
+    return s;
+}
+void BM_DelayEveryParamSettingsHeld (benchmark::State& s) { run_mdr_unit<vad::pi::dly1::Delay> (s, delay_churn_start(), 0); }
+void BM_DelayTimesOnly (benchmark::State& s)
+{
+    run_mdr_unit<vad::pi::dly1::Delay> (s, delay_churn_start(), 10, { vad::pi::dly1::Param_TIME_L, vad::pi::dly1::Param_TIME_R });
+}
 void BM_FreeverbEveryParam (benchmark::State& s) { run_mdr_unit<vad::pi::fv::Freeverb> (s, {}, 8); }
 void BM_Phaser2EveryParam (benchmark::State& s) { run_mdr_unit<vad::pi::phase2::Phaser2> (s, {}, 18); }
 
@@ -139,6 +161,8 @@ BENCHMARK (BM_FlanchoDepth100X4)->Apply (mdr_rates);
 BENCHMARK (BM_FreeverbCuts)->Apply (mdr_rates);
 BENCHMARK (BM_Phaser2_40StagesFedBackFromLast)->Apply (mdr_rates);
 BENCHMARK (BM_DelayEveryParam)->Apply (mdr_rates);
+BENCHMARK (BM_DelayEveryParamSettingsHeld)->Apply (mdr_rates);
+BENCHMARK (BM_DelayTimesOnly)->Apply (mdr_rates);
 BENCHMARK (BM_FreeverbEveryParam)->Apply (mdr_rates);
 BENCHMARK (BM_Phaser2EveryParam)->Apply (mdr_rates);
 } // namespace mod_delay_reverb_bench
