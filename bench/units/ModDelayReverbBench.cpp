@@ -1,6 +1,7 @@
 // Cost of the delay, flanger/chorus, Freeverb, frequency shifter and all-pass phaser per stereo
 // sample in 64-sample blocks (2 inputs, 2 distinct outputs, noise at -12 dBFS) at 44.1, 96 and
-// 192 kHz: defaults, worst settings and an event on every parameter in every block.
+// 192 kHz: defaults, worst settings, an event on every parameter in every block and, for the
+// delay and the shifter, a silent tail.
 
 #include "dsp/piapi/EventTs.h"
 #include "dsp/piapi/PluginPoolHost.h"
@@ -15,6 +16,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -97,6 +99,51 @@ void run_mdr_unit (benchmark::State& state, const std::vector<Setting>& setup, i
         (double) state.iterations() * 64, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+/// A tail in silence after 256 loud blocks (flush-to-zero on), with the reset's time.
+template <class Unit>
+void run_mdr_silent_tail (benchmark::State& state)
+{
+    _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
+    vad::PluginPoolHostMini host;
+    Unit unit (host);
+    int latency = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    unit.reset ((double) state.range (0), 64, latency);
+    const double reset_us = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - t0).count();
+    std::vector<float> noise_l (64 * kBlocks), noise_r (64 * kBlocks), zeros (64, 0.0f), out_l (64), out_r (64);
+    std::mt19937 rng (1);
+    std::uniform_real_distribution<float> ud (-0.25f, 0.25f);
+    for (size_t i = 0; i < noise_l.size(); ++i)
+    {
+        noise_l[i] = ud (rng);
+        noise_r[i] = ud (rng);
+    }
+    float* outs[2] = { out_l.data(), out_r.data() };
+    vad::piapi::ProcInfo p;
+    p.out_buf_arr = outs;
+    p.nbr_in_chn = 2;
+    p.nbr_out_chn = 2;
+    p.nbr_spl = 64;
+    p.evt_arr = nullptr;
+    p.nbr_evt = 0;
+    for (int b = 0; b < kBlocks; ++b)
+    {
+        const float* ins[2] = { noise_l.data() + 64 * b, noise_r.data() + 64 * b };
+        p.in_buf_arr = ins;
+        unit.process_block (p);
+    }
+    const float* silent[2] = { zeros.data(), zeros.data() };
+    p.in_buf_arr = silent;
+    for (auto _ : state)
+    {
+        unit.process_block (p);
+        benchmark::DoNotOptimize (out_l.data());
+    }
+    state.counters["ns/stereo-spl"] = benchmark::Counter (
+        (double) state.iterations() * 64, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["reset_us"] = reset_us;
+}
+
 void mdr_rates (benchmark::internal::Benchmark* b)
 {
     b->Arg (44100)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
@@ -146,6 +193,8 @@ void BM_DelayTimesOnly (benchmark::State& s)
 {
     run_mdr_unit<vad::pi::dly1::Delay> (s, delay_churn_start(), 10, { vad::pi::dly1::Param_TIME_L, vad::pi::dly1::Param_TIME_R });
 }
+void BM_DelaySilentTail (benchmark::State& s) { run_mdr_silent_tail<vad::pi::dly1::Delay> (s); }
+void BM_FreqShiftSilentTail (benchmark::State& s) { run_mdr_silent_tail<vad::pi::freqsh::FrequencyShifter> (s); }
 void BM_FreeverbEveryParam (benchmark::State& s) { run_mdr_unit<vad::pi::fv::Freeverb> (s, {}, 8); }
 void BM_Phaser2EveryParam (benchmark::State& s) { run_mdr_unit<vad::pi::phase2::Phaser2> (s, {}, 18); }
 
@@ -163,6 +212,8 @@ BENCHMARK (BM_Phaser2_40StagesFedBackFromLast)->Apply (mdr_rates);
 BENCHMARK (BM_DelayEveryParam)->Apply (mdr_rates);
 BENCHMARK (BM_DelayEveryParamSettingsHeld)->Apply (mdr_rates);
 BENCHMARK (BM_DelayTimesOnly)->Apply (mdr_rates);
+BENCHMARK (BM_DelaySilentTail)->Apply (mdr_rates);
+BENCHMARK (BM_FreqShiftSilentTail)->Apply (mdr_rates);
 BENCHMARK (BM_FreeverbEveryParam)->Apply (mdr_rates);
 BENCHMARK (BM_Phaser2EveryParam)->Apply (mdr_rates);
 } // namespace mod_delay_reverb_bench
