@@ -1,6 +1,7 @@
 // Library units beside Debian peer plug-ins hosted as VST2 through JUCE's own host, in one run:
 // the compressor/expander beside LSP's "compressor-stereo", the diode clipper and the third
-// distortion beside ZamTube, a double distortion stage on "Tanh" beside ZamAutoSat. Each
+// distortion beside ZamTube, a double distortion stage on "Tanh" beside ZamAutoSat, the stereo
+// delay beside LSP's "art-delay-stereo". Each
 // benchmark alternates one 64-sample stereo block of the unit and one of the peer on the same
 // signal, so both see the same machine load; it reports ns per stereo host sample of each side
 // (mean and worst block) and the ratio unit / peer of the means. A mono peer (the ZAM ones) runs
@@ -13,6 +14,7 @@
 #include "units/dclip/DiodeClipper.h"
 #include "units/dist2/DistoStage.h"
 #include "units/dist3/Dist3.h"
+#include "units/dly1/Delay.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -39,6 +41,7 @@ constexpr int peer_blk_len = 64;
 constexpr int peer_nbr_blocks = 1024;
 
 const char* const lsp_compressor = "/usr/lib/vst/lsp-plugins/compressor-stereo.so";
+const char* const lsp_art_delay = "/usr/lib/vst/lsp-plugins/art-delay-stereo.so";
 const char* const zam_tube = "/usr/lib/vst/ZamTube-vst.so";
 const char* const zam_autosat = "/usr/lib/vst/ZamAutoSat-vst.so";
 
@@ -258,6 +261,10 @@ void BM_CompexBesideLspCompressorStereo(benchmark::State& state)
 {
     compare_scheme_unit<vad::pi::cpx::Compex>(state, lsp_compressor);
 }
+void BM_DelayBesideLspArtDelayStereo(benchmark::State& state)
+{
+    compare_scheme_unit<vad::pi::dly1::Delay>(state, lsp_art_delay);
+}
 void BM_DiodeClipperBesideZamTube(benchmark::State& state)
 {
     compare_scheme_unit<vad::pi::dclip::DiodeClipper>(state, zam_tube);
@@ -297,6 +304,7 @@ void peer_rates(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_CompexBesideLspCompressorStereo)->Apply(peer_rates);
+BENCHMARK(BM_DelayBesideLspArtDelayStereo)->Apply(peer_rates);
 BENCHMARK(BM_DiodeClipperBesideZamTube)->Apply(peer_rates);
 BENCHMARK(BM_Dist3BesideZamTube)->Apply(peer_rates);
 BENCHMARK(BM_DistoStageTanhBesideZamAutoSat)->Apply(peer_rates);

@@ -1,6 +1,7 @@
 // Cost of the tuned comb resonator and the Hilbert phaser per stereo sample in 64-sample blocks
 // (2 inputs, 2 distinct outputs, noise at -12 dBFS, flush-to-zero) at 44.1, 96 and 192 kHz:
-// defaults, worst settings, an event on every parameter in every block, and a silent tail.
+// defaults, worst settings, an event on every parameter in every block (and its settings held
+// without events, which tells the events' own cost from their settings'), and a silent tail.
 
 #include "dsp/piapi/EventTs.h"
 #include "dsp/piapi/PluginPoolHost.h"
@@ -32,7 +33,8 @@ enum Churn
     Churn_ALL_PARAMS, ///< an event on every parameter, a hair around its default
     Churn_WIDE,       ///< an event on every parameter, values across the range
     Churn_COMB_NOTES, ///< the eight comb voices' notes
-    Churn_SILENCE     ///< loud blocks first, then silence is timed
+    Churn_SILENCE,    ///< loud blocks first, then silence is timed
+    Churn_ALL_HELD    ///< Churn_ALL_PARAMS's moved values set once: what its settings cost without events
 };
 
 template <class Unit>
@@ -75,6 +77,18 @@ void run_cp_unit (benchmark::State& state, const std::vector<Setting>& setup, Ch
     const float* ins_first[2] = { noise_l.data(), noise_r.data() };
     p.in_buf_arr = ins_first;
     unit.process_block (p);
+    if (churn == Churn_ALL_HELD)
+    {
+        for (int i = 0; i < nbr_param; ++i)
+        {
+            const float d = dflt[(size_t) i];
+            every[(size_t) i] = vad::piapi::EventTs::make_param (0, i, d + ((d < 0.5f) ? 1.0f : -1.0f) * 0.001f);
+            every_ptrs[(size_t) i] = &every[(size_t) i];
+        }
+        p.evt_arr = every_ptrs.data();
+        p.nbr_evt = nbr_param;
+        unit.process_block (p);
+    }
     if (churn == Churn_SILENCE)
     {
         for (int b = 0; b < kBlocks; ++b)
@@ -157,6 +171,10 @@ void BM_PhaserSpatSepDepth32Chain1ms (benchmark::State& s)
     run_cp_unit<vad::pi::phase1::Phaser> (s, phaser_worst(), Churn_NONE, 15);
 }
 void BM_PhaserEveryParam (benchmark::State& s) { run_cp_unit<vad::pi::phase1::Phaser> (s, {}, Churn_ALL_PARAMS, 15); }
+void BM_PhaserEveryParamSettingsHeld (benchmark::State& s)
+{
+    run_cp_unit<vad::pi::phase1::Phaser> (s, {}, Churn_ALL_HELD, 15);
+}
 void BM_PhaserEveryParamWide (benchmark::State& s) { run_cp_unit<vad::pi::phase1::Phaser> (s, {}, Churn_WIDE, 15); }
 void BM_PhaserSilentTail (benchmark::State& s) { run_cp_unit<vad::pi::phase1::Phaser> (s, phaser_worst(), Churn_SILENCE, 15); }
 
@@ -168,6 +186,7 @@ BENCHMARK (BM_HyperCombSilentTail)->Apply (cp_rates);
 BENCHMARK (BM_Phaser)->Apply (cp_rates);
 BENCHMARK (BM_PhaserSpatSepDepth32Chain1ms)->Apply (cp_rates);
 BENCHMARK (BM_PhaserEveryParam)->Apply (cp_rates);
+BENCHMARK (BM_PhaserEveryParamSettingsHeld)->Apply (cp_rates);
 BENCHMARK (BM_PhaserEveryParamWide)->Apply (cp_rates);
 BENCHMARK (BM_PhaserSilentTail)->Apply (cp_rates);
 

@@ -1,5 +1,8 @@
 #include "dsp/interp/InterpolatorInterface.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace vad::dsp::rspl
 {
 
@@ -28,6 +31,25 @@ int InterpolatorHermite43::do_process_block(float *const *dest_arr, const float 
     uint32_t frac = pos_src.get_frac_val();
     int out = pos_dest;
     const int last = end_src - IMPULSE_LEN;
+    if (_nbr_chn == 1 && rate.get_raw() == (int64_t(1) << 32) && rate_step.get_raw() == 0)
+    {
+        // A steady delay: one source sample per output and the same fraction throughout. The
+        // general loop below gives the same samples and stops after the same count, at least
+        // one: when the next index falls before beg_src, past last, or the output is full.
+        int count = std::min(end_dest - pos_dest, last - index + 1);
+        if (index + 1 < beg_src || count < 1)
+        {
+            count = 1;
+        }
+        const float t = float(frac) * FRAC_SCALE;
+        const float *src = src_arr[0] + index;
+        float *dst = dest_arr[0] + pos_dest;
+        for (int i = 0; i < count; ++i)
+        {
+            dst[i] = hermite43(src + i, t);
+        }
+        return count;
+    }
     for (;;)
     {
         const float t = float(frac) * FRAC_SCALE;

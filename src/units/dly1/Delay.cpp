@@ -110,15 +110,23 @@ void Delay::update_param(bool force)
     if (take_flag(param_change_flag_link, force))
     {
         const double v = param_nat_tgt(Param_LINK);
-        link = (v >= 0.5);
-        param_change_flag_filter.set();
-        param_change_flag_mix.set();
-        param_change_flag_time.set();
+        const bool link_new = (v >= 0.5);
+        // A link event that keeps the state (its value moved within one half) changes no side.
+        if (link_new != link)
+        {
+            link = link_new;
+            param_change_flag_filter.set();
+            param_change_flag_mix.set();
+            param_change_flag_time.set();
+        }
     }
     if (take_flag(param_change_flag_filter, force))
     {
         chn_arr[0]->set_filter(float(param_nat_end(Param_FILTER_L)));
-        chn_arr[1]->set_filter(float(param_nat_end(link ? Param_FILTER_L : Param_FILTER_R)));
+        if (link)
+            chn_arr[1]->copy_filter_design(*chn_arr[0]);
+        else
+            chn_arr[1]->set_filter(float(param_nat_end(Param_FILTER_R)));
     }
     if (take_flag(param_change_flag_mix, force))
     {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace vad::pi::dly1
 {
@@ -12,12 +14,19 @@ namespace delay_chn_detail
 {
 constexpr double pi = 3.14159265358979323846;
 
-// 2^v as 2^floor(v) (1 + f (2/3 + f / 3)), exact at integers.
+// 2^v as 2^floor(v) (1 + f (2/3 + f / 3)), exact at integers. The power of two is built from
+// its bits (the product is then exact, as ldexp's is) where the exponent is a normal one.
 inline float pow2_approx(float v) noexcept
 {
     const float fl = std::floor(v);
     const float f = v - fl;
-    return std::ldexp(1.0f + f * (0.6666667f + f * 0.33333334f), int(fl));
+    const float m = 1.0f + f * (0.6666667f + f * 0.33333334f);
+    if (!(fl >= -126.0f && fl <= 127.0f))
+        return std::ldexp(m, int(fl));
+    const uint32_t bits = uint32_t(int(fl) + 127) << 23;
+    float scale;
+    std::memcpy(&scale, &bits, sizeof(scale));
+    return m * scale;
 }
 } // namespace delay_chn_detail
 
@@ -42,6 +51,8 @@ void DelayChn::setup_reader()
 void DelayChn::set_sample_freq(double fs)
 {
     sample_freq = fs;
+    tan_memo = {};
+    filter_x = std::numeric_limits<float>::quiet_NaN();
     dly_line.set_sample_freq(fs, 0);
     update_max_chunk();
 }
@@ -71,13 +82,16 @@ void DelayChn::set_filter(float x)
     if (!(x == x))
         x = 0.0f;
     x = std::min(std::max(x, -1.0f), 1.0f);
+    // The same value gives the same design (events often resend a value or move its group).
+    if (x == filter_x)
+        return;
+    filter_x = x;
     const DelayToneBand band = compute_band(x, sample_freq);
     freq_lo = band.lo;
     freq_hi = band.hi;
-    const double w = delay_chn_detail::pi / sample_freq;
-    const double tc = std::tan(w * std::sqrt(freq_lo * freq_hi));
-    const float a = float(std::tan(w * freq_lo) / tc);
-    const float b = float(std::tan(w * freq_hi) / tc);
+    const double tc = tan_of_freq(2, std::sqrt(freq_lo * freq_hi));
+    const float a = float(tan_of_freq(0, freq_lo) / tc);
+    const float b = float(tan_of_freq(1, freq_hi) / tc);
     const float d2 = 1.0f / (a * b);
     const float d1 = (a + b) * d2;
     const float u = 1.0f / a;
@@ -92,11 +106,41 @@ void DelayChn::set_filter(float x)
     filter.a2 = ((k2d2 + 1.0f) - k * d1) * r;
 }
 
+double DelayChn::tan_of_freq(int slot, double f)
+{
+    TanMemo& m = tan_memo[size_t(slot)];
+    if (f != m.freq)
+    {
+        m.freq = f;
+        m.val = std::tan((delay_chn_detail::pi / sample_freq) * f);
+    }
+    return m.val;
+}
+
+void DelayChn::copy_filter_design(const DelayChn& other)
+{
+    filter.b0 = other.filter.b0;
+    filter.b1 = other.filter.b1;
+    filter.b2 = other.filter.b2;
+    filter.a1 = other.filter.a1;
+    filter.a2 = other.filter.a2;
+    freq_lo = other.freq_lo;
+    freq_hi = other.freq_hi;
+    filter_x = other.filter_x;
+    tan_memo = other.tan_memo;
+}
+
 void DelayChn::set_delay_time(double t)
 {
+    const double t_lim = std::min(std::max(t, dly_line.get_min_delay_time()), dly_line.get_max_delay_time());
+    // The reader already runs to (or waits for, or sits at) this time: asking again would start
+    // a cross-fade of the line with itself, and a real change after it would wait for its end.
+    if (t_lim == dly_time && dly_time_sent)
+        return;
+    dly_time_sent = true;
     if (!reader.is_in_transition())
         dly_min_active = reader.get_delay_time();
-    dly_time = std::min(std::max(t, dly_line.get_min_delay_time()), dly_line.get_max_delay_time());
+    dly_time = t_lim;
     dly_min_active = std::min(dly_min_active, dly_time);
     // Transition length 0: always a cross-fade (of the reader's 256 samples), never a glide.
     reader.set_delay_time(dly_time, 0);
@@ -138,6 +182,7 @@ void DelayChn::clear_buffers()
     reader.set_crossfade(0, nullptr);
     reader.set_delay_time(dly_time, 0);
     reader.set_crossfade(xfade_len, nullptr);
+    dly_time_sent = true;
     dly_min_active = dly_time;
     filter.clear_buffers();
     update_max_chunk();

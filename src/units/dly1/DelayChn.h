@@ -7,6 +7,9 @@
 #include "dsp/iir/Biquad.h"
 #include "dsp/interp/InterpolatorInterface.h"
 
+#include <array>
+#include <limits>
+
 namespace vad::pi::dly1
 {
 
@@ -34,9 +37,13 @@ public:
     /// Band edges of a filter value x (-1..1) at rate fs, the high edge at most 0.48 fs and the
     /// low edge at most the high one.
     static DelayToneBand compute_band(float x, double fs);
-    /// Designs the tone filter from x.
+    /// Designs the tone filter from x (a value equal to the last one keeps the design).
     void set_filter(float x);
-    /// New delay time (seconds): a cross-fade now, or when the running one ends.
+    /// Takes the other side's tone design (coefficients and band, not its history); both sides
+    /// must run at the same rate.
+    void copy_filter_design(const DelayChn& other);
+    /// New delay time (seconds): a cross-fade now, or when the running one ends; the time last
+    /// asked for changes nothing.
     void set_delay_time(double t);
     /// Longest chunk that can be read before it is written.
     int get_max_chunk() const noexcept { return max_chunk; }
@@ -60,6 +67,15 @@ public:
 private:
     void setup_reader();
     void update_max_chunk();
+    double tan_of_freq(int slot, double f);
+
+    /// Memo of tan(pi f / rate) for the band's low edge, high edge and centre: a filter move
+    /// usually shifts one edge only.
+    struct TanMemo
+    {
+        double freq = -1.0;
+        double val = 0.0;
+    };
 
     double sample_freq = 44100.0;
     dsp::dly::DelayLine dly_line;
@@ -72,6 +88,11 @@ private:
     double dly_min_active = 1.0;
     float* buf_fb = nullptr;
     int max_chunk = buf_len;
+    std::array<TanMemo, 3> tan_memo {};
+    /// The filter value of the current design; NaN before the first design at this rate.
+    float filter_x = std::numeric_limits<float>::quiet_NaN();
+    /// True once dly_time has been passed to the reader (the constructed reader is elsewhere).
+    bool dly_time_sent = false;
 };
 
 } // namespace vad::pi::dly1

@@ -38,6 +38,9 @@ const double* PhasedVoice::use_coefs(int i)
 
 void PhasedVoice::QuadOsc::set_step(float omega) noexcept
 {
+    if (phase1_same_bits(omega, step_omega))
+        return;
+    step_omega = omega;
     w_c = float(std::cos(double(omega)));
     w_s = float(std::sin(double(omega)));
     w4_c = float(std::cos(4.0 * double(omega)));
@@ -46,8 +49,16 @@ void PhasedVoice::QuadOsc::set_step(float omega) noexcept
 
 void PhasedVoice::QuadOsc::anchor(float theta) noexcept
 {
-    float c = float(std::cos(double(theta)));
-    float s = float(std::sin(double(theta)));
+    // A held or stopped LFO anchors at the same angle block after block.
+    if (!(anchor_valid && phase1_same_bits(theta, anchor_theta)))
+    {
+        anchor_valid = true;
+        anchor_theta = theta;
+        anchor_c = float(std::cos(double(theta)));
+        anchor_s = float(std::sin(double(theta)));
+    }
+    float c = anchor_c;
+    float s = anchor_s;
     for (int i = 0; i < 4; ++i)
     {
         re[i] = c;
@@ -295,8 +306,8 @@ void PhasedVoice::process_block(float* const dst_arr[2], const float src[], int 
         _lfo_phase = _held_phase;
     else if (_cleared || lfo_changed)
         _held_phase = _lfo_phase;
+    // The step is set before the anchor, which spreads the first four phasors with it.
     const float theta = _lfo_phase + _phase_total_old;
-    _osc_lfo.anchor(theta);
     if (!hold_flag)
         _lfo_phase = advance_phase(_lfo_phase, float(n) * lfo_step);
     if (step_dirty)
@@ -309,8 +320,8 @@ void PhasedVoice::process_block(float* const dst_arr[2], const float src[], int 
             step_dirty = true;
         }
         _osc_lfo.set_step(omega);
-        _osc_lfo.anchor(theta);
     }
+    _osc_lfo.anchor(theta);
     _osc_lfo.fill(_osc_buf, _osc_buf + _buf_len, n);
 
     // 3. Feedback colour glide.

@@ -8,10 +8,22 @@
 #include "units/phase1/Phase90.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vad::pi::phase1
 {
+
+/// True when a and b have the same bits (a memo keyed by a float must tell -0 from +0).
+inline bool phase1_same_bits(float a, float b) noexcept
+{
+    uint32_t ua;
+    uint32_t ub;
+    std::memcpy(&ua, &a, sizeof(ua));
+    std::memcpy(&ub, &b, sizeof(ub));
+    return ua == ub;
+}
 
 class PhasedVoice
 {
@@ -32,7 +44,13 @@ public:
         float re[4] = { 1, 1, 1, 1 };
         float im[4] = { 0, 0, 0, 0 };
         float w_c = 1, w_s = 0, w4_c = 1, w4_s = 0;
-        /// Rotation of omega radians per sample.
+        /// The rotation w_c, w_s, w4_c and w4_s stand for.
+        float step_omega = 0;
+        /// The last anchor angle (when anchor_valid) and its cosine and sine.
+        float anchor_theta = 0;
+        float anchor_c = 1, anchor_s = 0;
+        bool anchor_valid = false;
+        /// Rotation of omega radians per sample (the rotation already set costs nothing).
         void set_step(float omega) noexcept;
         /// z_i = e^(j theta) w^i.
         void anchor(float theta) noexcept;

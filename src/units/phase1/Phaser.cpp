@@ -118,8 +118,16 @@ void Phaser::update_param(bool force)
     {
         const float lvl = float(param_nat_end(Param_FDBK_LEVEL));
         const float color = float(param_nat_end(Param_FDBK_COLOR));
-        const float fc = float(std::cos(double(phaser1_two_pi * color)));
-        const float fs = float(std::sin(double(phaser1_two_pi * color)));
+        // A level move keeps the colour's rotation.
+        if (!(fdbk_rot_valid && phase1_same_bits(color, fdbk_rot_color)))
+        {
+            fdbk_rot_valid = true;
+            fdbk_rot_color = color;
+            fdbk_rot_cos = float(std::cos(double(phaser1_two_pi * color)));
+            fdbk_rot_sin = float(std::sin(double(phaser1_two_pi * color)));
+        }
+        const float fc = fdbk_rot_cos;
+        const float fs = fdbk_rot_sin;
         for (PhasedVoice& v : voice_arr)
         {
             v.fdbk_lvl = lvl;

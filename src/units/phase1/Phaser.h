@@ -57,6 +57,11 @@ private:
     BufAlign mix_buf;
     BufAlign osc_buf;
     int buf_len = 64;
+    /// The feedback colour of the last rotation (when fdbk_rot_valid) and its cosine and sine.
+    float fdbk_rot_color = 0.0f;
+    float fdbk_rot_cos = 1.0f;
+    float fdbk_rot_sin = 0.0f;
+    bool fdbk_rot_valid = false;
     float mix = 0.5f;
     float mix_old = 0.5f;
     bool mono_mix_flag = false;

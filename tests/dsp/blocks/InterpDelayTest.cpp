@@ -75,6 +75,55 @@ TEST(Interpolators, UnitRateCopiesAndBlockStopsAtTheSourceEnd)
     EXPECT_EQ(herm.process_block(dst, s, 0, FixedPoint::from_parts(12, 0), 32, 0, 16, one, FixedPoint()), 1);
 }
 
+// One channel at a steady unit rate takes its own loop; two channels take the stepping one. Both
+// must give the same samples and stop after the same count at every edge of the ranges.
+TEST(Interpolators, HermiteSteadyRateMatchesTheSteppingLoopAtEveryEdge)
+{
+    std::vector<float> src(40);
+    for (int i = 0; i < 40; ++i)
+    {
+        src[size_t(i)] = std::sin(0.7f * float(i)) + 0.01f * float(i * i);
+    }
+    const struct
+    {
+        int index;
+        uint32_t frac;
+        int pos_dest;
+        int end_dest;
+        int beg_src;
+        int end_src;
+    } cases[] = {
+        {2, 0x40000000u, 0, 32, 0, 40},   // the output fills first
+        {2, 0x9abcdef0u, 3, 64, 0, 20},   // the source ends first
+        {16, 0x10000000u, 0, 64, 0, 20},  // the last window exactly
+        {17, 0x10000000u, 0, 64, 0, 20},  // past the last window: one sample all the same
+        {5, 0x80000000u, 7, 7, 0, 40},    // no room left: one sample all the same
+        {1, 0x20000000u, 0, 16, 5, 40},   // the next index lies before the start: one sample
+        {4, 0x20000000u, 0, 16, 5, 40},   // the next index is the start: it runs on
+    };
+    const FixedPoint one = FixedPoint::from_parts(1, 0);
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.index << " " << c.pos_dest << ".." << c.end_dest << " src " << c.beg_src
+                                        << ".." << c.end_src);
+        std::vector<float> a(80, -7.0f), b0(80, -7.0f), b1(80, -7.0f);
+        float *dst_a[1] = {a.data()};
+        float *dst_b[2] = {b0.data(), b1.data()};
+        const float *s1[1] = {src.data()};
+        const float *s2[2] = {src.data(), src.data()};
+        const FixedPoint pos = FixedPoint::from_parts(c.index, c.frac);
+        rspl::InterpolatorHermite43 steady, stepping;
+        steady.start(1);
+        stepping.start(2);
+        const int na = steady.process_block(dst_a, s1, c.pos_dest, pos, c.end_dest, c.beg_src, c.end_src, one,
+                                            FixedPoint());
+        const int nb = stepping.process_block(dst_b, s2, c.pos_dest, pos, c.end_dest, c.beg_src, c.end_src, one,
+                                              FixedPoint());
+        EXPECT_EQ(na, nb);
+        EXPECT_EQ(a, b0);
+    }
+}
+
 TEST(Interpolators, LagrangeTapsAreIdentityAtZeroAndSumToOne)
 {
     float h[4];

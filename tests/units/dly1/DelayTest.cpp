@@ -307,6 +307,131 @@ TEST(Delay, TimeChangeCrossFadesOver256SamplesAndALaterOneWaitsForItsEnd)
     EXPECT_LT(worst, 0.01);
 }
 
+// Events that leave the right side's time as it is must not start a cross-fade there: a fade of
+// the line with itself would hold back a real change that follows for up to 256 samples.
+TEST(Delay, AResentTimeStartsNoCrossFadeAndDelaysNoLaterChange)
+{
+    const double fs = 44100.0;
+    enum Dly1Resend
+    {
+        Dly1Resend_FIRST_BLOCK, ///< the first block's full update (output count 0 -> 2) and unlink
+        Dly1Resend_LEFT_TIME,   ///< the left time moves: the time group is updated
+        Dly1Resend_LINK_KEPT,   ///< a link event that stays in the "Off" half
+        Dly1Resend_SAME_VALUE   ///< the right time sent again unchanged
+    };
+    const struct
+    {
+        Dly1Resend trigger;
+        const char* name;
+    } cases[] = { { Dly1Resend_FIRST_BLOCK, "first block" },
+                  { Dly1Resend_LEFT_TIME, "left time" },
+                  { Dly1Resend_LINK_KEPT, "link kept" },
+                  { Dly1Resend_SAME_VALUE, "same value" } };
+    const Signal silence(64, 0.0f);
+    const float* in[2] = { silence.data(), silence.data() };
+    Signal ol(64), orr(64);
+    float* out[2] = { ol.data(), orr.data() };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig<Delay> rig(fs);
+        if (c.trigger != Dly1Resend_FIRST_BLOCK)
+        {
+            rig.set_nat(Param_LINK, 0.0);
+            rig.set_nat(Param_TIME_L, 0.02);
+            rig.set_nat(Param_TIME_R, 0.02);
+            for (int b = 0; b < 16; ++b) // the two fades from the defaults end
+                rig.block(in, out, 64);
+            ASSERT_FALSE(rig.unit->use_chn(1).is_crossfading());
+            if (c.trigger == Dly1Resend_LEFT_TIME)
+                rig.set_nat(Param_TIME_L, 0.025);
+            else if (c.trigger == Dly1Resend_LINK_KEPT)
+                rig.set_nrm(Param_LINK, 0.2f);
+            else
+                rig.set_nat(Param_TIME_R, 0.02);
+        }
+        else
+            rig.set_nat(Param_LINK, 0.0); // both times stay at the defaults' 0.375 s
+        rig.block(in, out, 64);
+        if (c.trigger == Dly1Resend_LEFT_TIME)
+        {
+            EXPECT_TRUE(rig.unit->use_chn(0).is_crossfading());
+        }
+        EXPECT_FALSE(rig.unit->use_chn(1).is_crossfading());
+        rig.set_nat(Param_TIME_R, 0.03);
+        rig.block(in, out, 64);
+        EXPECT_TRUE(rig.unit->use_chn(1).is_crossfading());
+        // The change's own fade, begun with its block, ends 256 samples after it.
+        for (int b = 0; b < 3; ++b)
+            rig.block(in, out, 64);
+        EXPECT_FALSE(rig.unit->use_chn(1).is_crossfading());
+        EXPECT_NEAR(rig.unit->use_chn(1).get_reader_time(), 0.03, 1e-9);
+    }
+}
+
+// One unit led through rate changes, link changes and repeated tone values keeps, on both
+// sides, the design a fresh unit makes for the same setting.
+TEST(Delay, ToneDesignsFollowRateAndLinkAsAFreshUnitMakesThem)
+{
+    const struct
+    {
+        double fs;
+        bool linked;
+        double tone_l;
+        double tone_r;
+    } steps[] = {
+        { 44100.0, false, 0.5, -0.5 }, { 96000.0, false, 0.5, -0.5 }, // a new rate, the same values
+        { 96000.0, true, 0.5, -0.5 },  { 96000.0, false, 0.5, -0.5 }, // linked, then unlinked again
+        { 96000.0, false, 0.5, 0.5 },  { 96000.0, false, -0.9, 0.5 }, // one side, then the other
+        { 44100.0, true, -0.9, 0.5 },  { 8000.0, false, -0.9, 0.5 },  // edges past 0.48 x rate
+    };
+    const Signal silence(64, 0.0f);
+    const float* in[2] = { silence.data(), silence.data() };
+    Signal ol(64), orr(64);
+    float* out[2] = { ol.data(), orr.data() };
+    Rig<Delay> rig(steps[0].fs);
+    double fs_run = steps[0].fs;
+    for (const auto& st : steps)
+    {
+        SCOPED_TRACE(testing::Message() << st.fs << " Hz linked " << st.linked << " " << st.tone_l << " " << st.tone_r);
+        rig.set_nat(Param_LINK, st.linked ? 1.0 : 0.0);
+        rig.set_nat(Param_FILTER_L, st.tone_l);
+        rig.set_nat(Param_FILTER_R, st.tone_r);
+        rig.block(in, out, 64);
+        if (st.fs != fs_run)
+        {
+            rig.unit->reset(st.fs, 64, rig.latency);
+            rig.block(in, out, 64);
+            fs_run = st.fs;
+        }
+        Rig<Delay> fresh(st.fs);
+        fresh.set_nat(Param_LINK, st.linked ? 1.0 : 0.0);
+        fresh.set_nat(Param_FILTER_L, st.tone_l);
+        fresh.set_nat(Param_FILTER_R, st.tone_r);
+        fresh.block(in, out, 64);
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& got = rig.unit->use_chn(c).use_filter();
+            const auto& want = fresh.unit->use_chn(c).use_filter();
+            EXPECT_EQ(got.b0, want.b0) << c;
+            EXPECT_EQ(got.b2, want.b2) << c;
+            EXPECT_EQ(got.a1, want.a1) << c;
+            EXPECT_EQ(got.a2, want.a2) << c;
+            EXPECT_EQ(rig.unit->use_chn(c).get_freq_hi(), fresh.unit->use_chn(c).get_freq_hi()) << c;
+            EXPECT_EQ(rig.unit->use_chn(c).get_freq_lo(), fresh.unit->use_chn(c).get_freq_lo()) << c;
+        }
+        // The side that follows the left one has the left design.
+        if (st.linked)
+        {
+            EXPECT_EQ(rig.unit->use_chn(1).use_filter().a1, rig.unit->use_chn(0).use_filter().a1);
+        }
+        else if (st.tone_l != st.tone_r)
+        {
+            EXPECT_NE(rig.unit->use_chn(1).use_filter().a1, rig.unit->use_chn(0).use_filter().a1);
+        }
+    }
+}
+
 TEST(Delay, DefaultsPassTheInputAndEchoAtMinusSixDecibelsHalvingEachRepeat)
 {
     const double fs = 44100.0;
