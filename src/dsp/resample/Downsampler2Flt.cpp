@@ -1,5 +1,8 @@
 #include "dsp/resample/Downsampler2Flt.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace rskit
 {
 
@@ -52,12 +55,25 @@ void Downsampler2Flt::clear_buffers()
 
 void Downsampler2Flt::downsample_block(float *dst_ptr, const float *src_ptr, long nbr_spl)
 {
+    // The block runs on local copies of the coefficients and memories: the output pointer could
+    // alias the members, which would otherwise be stored and reloaded for every sample, on the
+    // path of each stage's recursion.
+    float coef_odd[NBR_ODD];
+    float coef_even[NBR_EVEN];
+    float mem_odd[NBR_ODD + 1];
+    float mem_even[NBR_EVEN + 1];
+    std::copy(std::begin(_coef_odd), std::end(_coef_odd), coef_odd);
+    std::copy(std::begin(_coef_even), std::end(_coef_even), coef_even);
+    std::copy(std::begin(_mem_odd), std::end(_mem_odd), mem_odd);
+    std::copy(std::begin(_mem_even), std::end(_mem_even), mem_even);
     for (long i = 0; i < nbr_spl; ++i)
     {
         const float x0 = src_ptr[2 * i];
         const float x1 = src_ptr[2 * i + 1];
-        dst_ptr[i] = run_chain(_coef_odd, _mem_odd, x1) + run_chain(_coef_even, _mem_even, x0);
+        dst_ptr[i] = run_chain(coef_odd, mem_odd, x1) + run_chain(coef_even, mem_even, x0);
     }
+    std::copy(std::begin(mem_odd), std::end(mem_odd), _mem_odd);
+    std::copy(std::begin(mem_even), std::end(mem_even), _mem_even);
 }
 
 void Downsampler2Flt::guard_denormals()
