@@ -9,10 +9,21 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <xmmintrin.h>
 
 namespace
 {
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14 and later
+#endif
+
+// The worker keeps this many frames committed beyond the write position (2 MB), and the audio
+// thread wakes it for that after every step of frames written (256 kB; at 192 kHz 1.4 s and 0.17 s).
+constexpr int64_t kZorCommitAheadFrames = 262144;
+constexpr int64_t kZorCommitStepFrames = 32768;
+
 // Highest write position: the last 256-frame chunk always fits behind it.
 int64_t zorLastWritePosition (int64_t frames)
 {
@@ -166,12 +177,43 @@ void Didadu_FX_ZOR2::worker_loop()
         if (stopping.load())
             break;
         env.opener->reap();
+        commit_store_ahead();
         if (job_state.load (std::memory_order_acquire) == kJobPosted)
         {
             run_job (job);
             job_state.store (kJobDone, std::memory_order_release);
         }
     }
+}
+
+void Didadu_FX_ZOR2::commit_store_ahead()
+{
+    const int64_t from = commit_from.load (std::memory_order_relaxed);
+    if (from < 0 || store == nullptr || ! commit_works)
+        return;
+    const int64_t begin = std::max (from, committed_end);
+    const int64_t end = std::min (store_frames, from + kZorCommitAheadFrames);
+    if (begin >= end)
+        return;
+    // Whole pages inside the store; the kernel fills them (with zeros, as calloc's are) without
+    // touching what the audio thread writes meanwhile.
+    const uintptr_t page = (uintptr_t) std::max (4096L, sysconf (_SC_PAGESIZE));
+    const uintptr_t first = (uintptr_t) (store + 2 * begin) & ~(page - 1);
+    const uintptr_t last = (uintptr_t) (store + 2 * end) & ~(page - 1);
+    if (last > first && madvise ((void*) first, last - first, MADV_POPULATE_WRITE) != 0)
+    {
+        commit_works = false; // an older kernel: the audio thread's writes commit the pages
+        return;
+    }
+    // Under shadow paging (some virtual machines) a page's first access from user space still
+    // costs tens of microseconds after the kernel has filled it: one read per page takes that
+    // here. The reads start a step past the published position, which the audio thread reaches
+    // only after waking the worker again; the values are not used.
+    const uintptr_t readFrom =
+        std::max (first, (uintptr_t) (store + 2 * std::min (end, from + kZorCommitStepFrames)) & ~(page - 1));
+    for (uintptr_t a = readFrom; a < last; a += page)
+        (void) __atomic_load_n ((const unsigned char*) a, __ATOMIC_RELAXED);
+    committed_end = end;
 }
 
 //==============================================================================
@@ -598,6 +640,14 @@ void Didadu_FX_ZOR2::write_chunk (bool clipCheck)
         store[2 * (W + copied) + 1] = chunk[2 * (zor2::kChunkFrames - 1) + 1];
     }
     write_position = W + copied;
+    // The worker commits the pages ahead; it is woken again after every kZorCommitStepFrames.
+    commit_from.store (write_position, std::memory_order_relaxed);
+    if (wake_made && (commit_asked_at < 0 || write_position - commit_asked_at >= kZorCommitStepFrames
+                      || write_position < commit_asked_at))
+    {
+        commit_asked_at = write_position;
+        sem_post (&wake);
+    }
     // A sample beyond +-1 marks the slot (not a number does not).
     if (clipCheck && current_slot >= 0 && zorChunkClips (chunk))
         slots[current_slot].clipped = true;

@@ -196,6 +196,9 @@ private:
 
     void write_chunk (bool clipCheck);
     void finish_slot();
+    /// (Worker) Commits the store's pages from the published write position on, so that the audio
+    /// thread's first writes into them do not fault; pages are never given back before the end.
+    void commit_store_ahead();
 
     ZOR_Environment env;
     float dry_left[64] = {};
@@ -227,7 +230,14 @@ private:
     bool wake_made = false;
     std::thread worker;
 
+    /// Write position the worker commits the store ahead of (-1: nothing recorded yet), and the
+    /// position at which the audio thread last woke the worker for it.
+    std::atomic<int64_t> commit_from { -1 };
+    int64_t commit_asked_at = -1;
+
     // Worker-side state.
+    int64_t committed_end = 0;     ///< frames of the store committed ahead so far
+    bool commit_works = true;      ///< false once the system refused to commit pages
     juce::File export_folder;      ///< folder of the last export
     zor2::NoteWork note_work;
 };
