@@ -436,13 +436,26 @@ void Unit_Mod_OSC::render (const float* inputLeft, const float* inputRight, bool
     {
         if (! active[o] && ! (gain[o] > 0.0f))
             continue;
-        for (int c = 0; c < MOD_OSC_CHANNELS; ++c)
+        if (sync)
         {
-            Chain& ch = chain (o, c);
-            if (sync)
-                render_synced (ch, c == 0 ? inputLeft : inputRight, position, n);
+            render_synced (chain (o, 0), inputLeft, position, n);
+            render_synced (chain (o, 1), inputRight, position, n);
+        }
+        else
+        {
+            Chain& l = chain (o, 0);
+            Chain& r = chain (o, 1);
+            // With L/R at the centre both channels play alike: the right one takes the left's
+            // samples and state instead of computing the same again.
+            const bool alike = r.resampler.same_state (l.resampler);
+            l.resampler.interpolate_block (l.out, n);
+            if (alike)
+            {
+                std::copy (l.out, l.out + n, r.out);
+                r.resampler.copy_state (l.resampler);
+            }
             else
-                ch.resampler.interpolate_block (ch.out, n);
+                r.resampler.interpolate_block (r.out, n);
         }
         const float* outLeft = chain (o, 0).out;
         const float* outRight = chain (o, 1).out;

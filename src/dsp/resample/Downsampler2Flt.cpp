@@ -1,6 +1,7 @@
 #include "dsp/resample/Downsampler2Flt.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace rskit
@@ -84,6 +85,14 @@ void Downsampler2Flt::guard_denormals()
     {
         _mem_odd[k] = (_mem_odd[k] + g) - g;
     }
+}
+
+bool Downsampler2Flt::same_state(const Downsampler2Flt &other) const
+{
+    return std::memcmp(_coef_odd, other._coef_odd, sizeof _coef_odd) == 0
+           && std::memcmp(_coef_even, other._coef_even, sizeof _coef_even) == 0
+           && std::memcmp(_mem_odd, other._mem_odd, sizeof _mem_odd) == 0
+           && std::memcmp(_mem_even, other._mem_even, sizeof _mem_even) == 0;
 }
 
 } // namespace rskit
