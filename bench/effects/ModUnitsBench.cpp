@@ -13,6 +13,7 @@
 #include <iterator>
 #include <malloc.h>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -22,17 +23,33 @@ struct ModBenchValues
     explicit ModBenchValues (float x) { std::fill (std::begin (values), std::end (values), x); }
 };
 
+// The input: 0.3 sin(phase), phase rising by `step` per sample, the right channel inverted. The sine
+// is computed for 4096 blocks ahead, so the timed loop copies samples instead of spending about as
+// long in std::sin as in the unit.
 struct ModBenchSignal
 {
+    static constexpr size_t kCycleBlocks = 4096;
     float left[64], right[64];
-    double phase = 0.0;
+    std::vector<float> cycle;
+    double cycle_step = -1.0;
+    size_t at = 0;
     void next (double step)
     {
-        for (int i = 0; i < 64; ++i, phase += step)
+        if (step != cycle_step)
         {
-            left[i] = 0.3f * (float) std::sin (phase);
-            right[i] = -left[i];
+            cycle.resize (64 * kCycleBlocks);
+            for (size_t i = 0; i < cycle.size(); ++i)
+                cycle[i] = 0.3f * (float) std::sin ((double) i * step);
+            cycle_step = step;
+            at = 0;
         }
+        const float* x = cycle.data() + 64 * at;
+        for (int i = 0; i < 64; ++i)
+        {
+            left[i] = x[i];
+            right[i] = -x[i];
+        }
+        at = (at + 1) % kCycleBlocks;
     }
 };
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 namespace
@@ -73,12 +74,9 @@ void zorBenchBlock (Didadu_FX_ZOR2& u, ZorBenchSignal& s, bool magic, int action
 // the worker. range(3): time every block for the worst one, in thread CPU time (wall time on a
 // loaded machine includes preemption) and in wall time; the clock reads themselves cost about a
 // microsecond here, so the mean comes from the untimed run.
-void BM_ZOR2AudioThread (benchmark::State& state)
+void zorBenchAudioThread (benchmark::State& state, bool magic, bool actions, bool timed, bool paced)
 {
     const double rate = (double) state.range (0);
-    const bool magic = state.range (1) != 0;
-    const bool actions = state.range (2) != 0;
-    const bool timed = state.range (3) != 0;
     ZOR_Environment env;
     env.export_base = [] { return juce::File::getSpecialLocation (juce::File::tempDirectory); };
     Didadu_FX_ZOR2 u (rate, env);
@@ -109,6 +107,14 @@ void BM_ZOR2AudioThread (benchmark::State& state)
         }
         benchmark::DoNotOptimize (s.left);
         ++block;
+        if (paced && block % 512 == 0)
+        {
+            // The blocks come about a thousand times faster than in real time: give the worker
+            // the time it has in a real run to commit the store's next pages.
+            state.PauseTiming();
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            state.ResumeTiming();
+        }
     }
     state.SetItemsProcessed (state.iterations() * 64);
     if (timed)
@@ -118,8 +124,25 @@ void BM_ZOR2AudioThread (benchmark::State& state)
     }
     state.counters["slots"] = (double) u.creation_counter;
 }
+void BM_ZOR2AudioThread (benchmark::State& state)
+{
+    zorBenchAudioThread (state, state.range (1) != 0, state.range (2) != 0, state.range (3) != 0, false);
+}
 BENCHMARK (BM_ZOR2AudioThread)
     ->ArgsProduct ({ { 44100, 96000, 192000 }, { 0, 1 }, { 0, 1 }, { 0, 1 } })
+    ->Iterations (200000)
+    ->Unit (benchmark::kMicrosecond);
+
+// The same at the pace of a real run as far as the worker is concerned: it commits the store's
+// pages ahead of the write position, so that the audio thread's first writes do not fault (the
+// other runs write far faster than the worker is woken for). range(1): Magic Sens. Run it with a
+// second core for the worker; the CPU time is the audio thread's own.
+void BM_ZOR2AudioThreadPaced (benchmark::State& state)
+{
+    zorBenchAudioThread (state, state.range (1) != 0, false, false, true);
+}
+BENCHMARK (BM_ZOR2AudioThreadPaced)
+    ->ArgsProduct ({ { 44100, 96000, 192000 }, { 0, 1 } })
     ->Iterations (200000)
     ->Unit (benchmark::kMicrosecond);
 

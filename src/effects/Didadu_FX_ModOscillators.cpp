@@ -276,16 +276,50 @@ int64_t mod_osc_pitch_of_rate (double x)
 
 // ------------------------------------------------------------------ oscillators
 
-Unit_Mod_OSC::Unit_Mod_OSC (const Frame_for_Ostrel2* bank, int syncBase, double sampleRate)
-    : sync_base (std::max (1, syncBase)), chains ((size_t) (MOD_OSC_COUNT * MOD_OSC_CHANNELS))
+namespace mod_osc_detail
 {
+void mod_osc_build_mip_map (rskit::MipMapFlt& map, const Frame_for_Ostrel2& frame)
+{
+    map.init_sample (MOD_OSC_FRAME, 80, 80, 12, rskit::MipMapFlt::HALFBAND_COEF_ARR, rskit::MipMapFlt::HALFBAND_LEN);
+    map.fill_sample (frame.v, MOD_OSC_FRAME);
+}
+
+struct ModOscMipMaps
+{
+    rskit::MipMapFlt maps[MOD_OSC_COUNT];
+    ModOscMipMaps()
+    {
+        const Frame_for_Ostrel2* bank = mod_osc_frame_bank (nullptr);
+        for (int o = 0; o < MOD_OSC_COUNT; ++o)
+            mod_osc_build_mip_map (maps[o], bank[o]);
+    }
+};
+} // namespace mod_osc_detail
+
+const rskit::MipMapFlt* mod_osc_mip_maps()
+{
+    static const mod_osc_detail::ModOscMipMaps shared;
+    return shared.maps;
+}
+
+Unit_Mod_OSC::Unit_Mod_OSC (const Frame_for_Ostrel2* bank, int syncBase, double sampleRate)
+    : sync_base (std::max (1, syncBase))
+{
+    const rskit::MipMapFlt* maps = nullptr;
+    if (bank == mod_osc_frame_bank (nullptr))
+        maps = mod_osc_mip_maps();
+    else
+    {
+        own_maps = std::make_unique<rskit::MipMapFlt[]> (MOD_OSC_COUNT);
+        for (int o = 0; o < MOD_OSC_COUNT; ++o)
+            mod_osc_detail::mod_osc_build_mip_map (own_maps[(size_t) o], bank[o]);
+        maps = own_maps.get();
+    }
+    chains.reserve ((size_t) (MOD_OSC_COUNT * MOD_OSC_CHANNELS));
     for (int o = 0; o < MOD_OSC_COUNT; ++o)
         for (int c = 0; c < MOD_OSC_CHANNELS; ++c)
         {
-            Chain& ch = chain (o, c);
-            ch.sample.init_sample (MOD_OSC_FRAME, 80, 80, 12, rskit::MipMapFlt::HALFBAND_COEF_ARR,
-                                   rskit::MipMapFlt::HALFBAND_LEN);
-            ch.sample.fill_sample (bank[o].v, MOD_OSC_FRAME);
+            Chain& ch = chains.emplace_back (maps[o]);
             ch.resampler.set_interp (interpolators);
             ch.resampler.set_sample (ch.sample);
             ch.resampler.set_pitch (0);
@@ -402,13 +436,26 @@ void Unit_Mod_OSC::render (const float* inputLeft, const float* inputRight, bool
     {
         if (! active[o] && ! (gain[o] > 0.0f))
             continue;
-        for (int c = 0; c < MOD_OSC_CHANNELS; ++c)
+        if (sync)
         {
-            Chain& ch = chain (o, c);
-            if (sync)
-                render_synced (ch, c == 0 ? inputLeft : inputRight, position, n);
+            render_synced (chain (o, 0), inputLeft, position, n);
+            render_synced (chain (o, 1), inputRight, position, n);
+        }
+        else
+        {
+            Chain& l = chain (o, 0);
+            Chain& r = chain (o, 1);
+            // With L/R at the centre both channels play alike: the right one takes the left's
+            // samples and state instead of computing the same again.
+            const bool alike = r.resampler.same_state (l.resampler);
+            l.resampler.interpolate_block (l.out, n);
+            if (alike)
+            {
+                std::copy (l.out, l.out + n, r.out);
+                r.resampler.copy_state (l.resampler);
+            }
             else
-                ch.resampler.interpolate_block (ch.out, n);
+                r.resampler.interpolate_block (r.out, n);
         }
         const float* outLeft = chain (o, 0).out;
         const float* outRight = chain (o, 1).out;

@@ -39,6 +39,10 @@ void mod_osc_basic_shape (Frame_for_Ostrel2* frame, int type, fast_Bezier* curve
 /// (a table of its own when null; every instance's table has the same content).
 const Frame_for_Ostrel2* mod_osc_frame_bank (fast_Bezier* curves);
 
+/// The 39 frames of the bank mip-mapped for the resamplers (1,024 samples, 80 samples of margin on
+/// each side, 12 levels), built at the first call (thread-safe) and read-only after it.
+const rskit::MipMapFlt* mod_osc_mip_maps();
+
 /// Entry 0 is -36000, entry k (1..4080) round(65536 x log2(k / 40)).
 const double* mod_osc_pitch_table();
 
@@ -51,8 +55,8 @@ int64_t mod_osc_pitch_of_rate (double rate);
 class Unit_Mod_OSC
 {
 public:
-    /// Builds the 78 chains (mip-mapped copy of the frame, resampler at position 0, pitch 0) from
-    /// the bank; `syncBase` is the sync crossfade length at 44.1 kHz (16 or 32 samples).
+    /// Builds the 78 chains (the frame's mip-map, resampler at position 0, pitch 0) over the bank
+    /// (the shared mip-maps for the shared bank); `syncBase` is the sync crossfade length at 44.1 kHz (16 or 32 samples).
     Unit_Mod_OSC (const Frame_for_Ostrel2* bank, int syncBase, double sampleRate);
     Unit_Mod_OSC (const Unit_Mod_OSC&) = delete;
     Unit_Mod_OSC& operator= (const Unit_Mod_OSC&) = delete;
@@ -97,10 +101,12 @@ public:
         std::vector<float> buffer; ///< the old phase, sync length samples
     };
 
-    /// One oscillator channel: the mip-mapped waveform, its resampler, sync state and output.
+    /// One oscillator channel: the mip-mapped waveform (shared by both channels of an oscillator,
+    /// and by every unit on the shared bank), its resampler, sync state and output.
     struct Chain
     {
-        rskit::MipMapFlt sample;
+        explicit Chain (const rskit::MipMapFlt& map) : sample (map) {}
+        const rskit::MipMapFlt& sample;
         rskit::ResamplerFlt resampler;
         SyncState sync;
         float out[MOD_OSC_MAX_BLOCK] = {};
@@ -117,5 +123,6 @@ private:
 
     int sync_base;
     rskit::InterpPack interpolators; ///< shared by the 78 resamplers (read-only)
+    std::unique_ptr<rskit::MipMapFlt[]> own_maps; ///< the mip-maps of a bank other than the shared one
     std::vector<Chain> chains;
 };

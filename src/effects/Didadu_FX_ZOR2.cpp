@@ -9,9 +9,21 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xmmintrin.h>
 
 namespace
 {
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14 and later
+#endif
+
+// The worker keeps this many frames committed beyond the write position (2 MB), and the audio
+// thread wakes it for that after every step of frames written (256 kB; at 192 kHz 1.4 s and 0.17 s).
+constexpr int64_t kZorCommitAheadFrames = 262144;
+constexpr int64_t kZorCommitStepFrames = 32768;
+
 // Highest write position: the last 256-frame chunk always fits behind it.
 int64_t zorLastWritePosition (int64_t frames)
 {
@@ -35,6 +47,68 @@ enum ZorAction : uint32_t
 float zorFinite (float value, float previous)
 {
     return std::isfinite (value) ? value : previous;
+}
+
+// True when a sample of the interleaved chunk lies beyond +-1.
+bool zorChunkClips (const float* chunk)
+{
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 sign = _mm_set1_ps (-0.0f);
+    __m128 over = _mm_setzero_ps();
+    for (int k = 0; k < 2 * zor2::kChunkFrames; k += 4)
+        over = _mm_or_ps (over, _mm_cmpgt_ps (_mm_andnot_ps (sign, _mm_loadu_ps (chunk + k)), one));
+    return _mm_movemask_ps (over) != 0;
+}
+
+// Frame i of a chunk reads the flux of part (i / 17) mod 15.
+struct ZorFluxPart
+{
+    uint8_t v[zor2::kChunkFrames];
+    constexpr ZorFluxPart() : v()
+    {
+        for (int i = 0; i < zor2::kChunkFrames; ++i)
+            v[i] = (uint8_t) ((i / 17) % 15);
+    }
+};
+constexpr ZorFluxPart kZorFluxPart {};
+
+// The peak-hold pass over the interleaved chunk: each follower rises to every value
+// (|x| + flux) x 0.01 (with the flux) or |x| (without it) above it, a value that is not a number
+// never counts. Returns the first frame at which a follower lies above the threshold, -1 if none.
+// Even and odd frames run in the two halves of a vector; their maxima meet at the end.
+int zorPeakHold (const float* chunk, const float* flux, float threshold, float& left, float& right)
+{
+    const float startLeft = left;
+    const float startRight = right;
+    // A follower that is not a number stays so and never passes the threshold.
+    const int live = (std::isnan (startLeft) ? 0 : 0x5) | (std::isnan (startRight) ? 0 : 0xA);
+    int e = (startLeft > threshold || startRight > threshold) ? 0 : -1;
+    const __m128 sign = _mm_set1_ps (-0.0f);
+    const __m128 thr = _mm_set1_ps (threshold);
+    const __m128 scale = _mm_set1_ps (0.01f);
+    __m128 peak = _mm_setr_ps (startLeft, startRight, startLeft, startRight);
+    for (int i = 0; i < zor2::kChunkFrames; i += 2)
+    {
+        __m128 v = _mm_andnot_ps (sign, _mm_loadu_ps (chunk + 2 * i));
+        if (flux != nullptr)
+        {
+            const float f0 = flux[kZorFluxPart.v[i]];
+            const float f1 = flux[kZorFluxPart.v[i + 1]];
+            v = _mm_mul_ps (_mm_add_ps (v, _mm_setr_ps (f0, f0, f1, f1)), scale);
+        }
+        peak = _mm_max_ps (v, peak); // v > peak ? v : peak, lane by lane
+        if (e < 0)
+        {
+            const int above = _mm_movemask_ps (_mm_cmpgt_ps (v, thr)) & live;
+            if (above != 0)
+                e = (above & 0x3) != 0 ? i : i + 1;
+        }
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, peak);
+    left = lanes[0] > lanes[2] ? lanes[0] : lanes[2];
+    right = lanes[1] > lanes[3] ? lanes[1] : lanes[3];
+    return e;
 }
 } // namespace
 
@@ -103,12 +177,43 @@ void Didadu_FX_ZOR2::worker_loop()
         if (stopping.load())
             break;
         env.opener->reap();
+        commit_store_ahead();
         if (job_state.load (std::memory_order_acquire) == kJobPosted)
         {
             run_job (job);
             job_state.store (kJobDone, std::memory_order_release);
         }
     }
+}
+
+void Didadu_FX_ZOR2::commit_store_ahead()
+{
+    const int64_t from = commit_from.load (std::memory_order_relaxed);
+    if (from < 0 || store == nullptr || ! commit_works)
+        return;
+    const int64_t begin = std::max (from, committed_end);
+    const int64_t end = std::min (store_frames, from + kZorCommitAheadFrames);
+    if (begin >= end)
+        return;
+    // Whole pages inside the store; the kernel fills them (with zeros, as calloc's are) without
+    // touching what the audio thread writes meanwhile.
+    const uintptr_t page = (uintptr_t) std::max (4096L, sysconf (_SC_PAGESIZE));
+    const uintptr_t first = (uintptr_t) (store + 2 * begin) & ~(page - 1);
+    const uintptr_t last = (uintptr_t) (store + 2 * end) & ~(page - 1);
+    if (last > first && madvise ((void*) first, last - first, MADV_POPULATE_WRITE) != 0)
+    {
+        commit_works = false; // an older kernel: the audio thread's writes commit the pages
+        return;
+    }
+    // Under shadow paging (some virtual machines) a page's first access from user space still
+    // costs tens of microseconds after the kernel has filled it: one read per page takes that
+    // here. The reads start a step past the published position, which the audio thread reaches
+    // only after waking the worker again; the values are not used.
+    const uintptr_t readFrom =
+        std::max (first, (uintptr_t) (store + 2 * std::min (end, from + kZorCommitStepFrames)) & ~(page - 1));
+    for (uintptr_t a = readFrom; a < last; a += page)
+        (void) __atomic_load_n ((const unsigned char*) a, __ATOMIC_RELAXED);
+    committed_end = end;
 }
 
 //==============================================================================
@@ -486,11 +591,19 @@ void Didadu_FX_ZOR2::filter (float* left, float* right, bool record, bool magicS
     }
 
     // 6. Analysis chunks (which span blocks).
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
-        chunk[2 * chunk_fill] = left[i];
-        chunk[2 * chunk_fill + 1] = export_stereo ? right[i] : left[i];
-        if (++chunk_fill == zor2::kChunkFrames)
+        const int count = std::min (n - i, zor2::kChunkFrames - chunk_fill);
+        float* to = chunk + 2 * chunk_fill;
+        const float* second = export_stereo ? right : left;
+        for (int k = 0; k < count; ++k)
+        {
+            to[2 * k] = left[i + k];
+            to[2 * k + 1] = second[i + k];
+        }
+        i += count;
+        chunk_fill += count;
+        if (chunk_fill == zor2::kChunkFrames)
         {
             process_FFT();
             chunk_fill = 0;
@@ -514,18 +627,30 @@ void Didadu_FX_ZOR2::filter (float* left, float* right, bool record, bool magicS
 
 void Didadu_FX_ZOR2::write_chunk (bool clipCheck)
 {
+    // Frames go to consecutive positions until the write position reaches the last one; the
+    // frames after that all land on it, so only the chunk's final frame stays there.
     const int64_t last = zorLastWritePosition (store_frames);
-    for (int i = 0; i < zor2::kChunkFrames; ++i)
+    const int64_t W = write_position;
+    const int copied = W < last ? (int) std::min<int64_t> (zor2::kChunkFrames, last - W) : 0;
+    if (copied > 0)
+        std::memcpy (store + 2 * W, chunk, sizeof (float) * 2 * (size_t) copied);
+    if (copied < zor2::kChunkFrames)
     {
-        const float l = chunk[2 * i];
-        const float r = chunk[2 * i + 1];
-        store[2 * write_position] = l;
-        store[2 * write_position + 1] = r;
-        if (clipCheck && current_slot >= 0 && (l > 1.0f || l < -1.0f || r > 1.0f || r < -1.0f))
-            slots[current_slot].clipped = true;
-        if (write_position < last)
-            ++write_position;
+        store[2 * (W + copied)] = chunk[2 * (zor2::kChunkFrames - 1)];
+        store[2 * (W + copied) + 1] = chunk[2 * (zor2::kChunkFrames - 1) + 1];
     }
+    write_position = W + copied;
+    // The worker commits the pages ahead; it is woken again after every kZorCommitStepFrames.
+    commit_from.store (write_position, std::memory_order_relaxed);
+    if (wake_made && (commit_asked_at < 0 || write_position - commit_asked_at >= kZorCommitStepFrames
+                      || write_position < commit_asked_at))
+    {
+        commit_asked_at = write_position;
+        sem_post (&wake);
+    }
+    // A sample beyond +-1 marks the slot (not a number does not).
+    if (clipCheck && current_slot >= 0 && zorChunkClips (chunk))
+        slots[current_slot].clipped = true;
 }
 
 void Didadu_FX_ZOR2::finish_slot()
@@ -626,20 +751,7 @@ void Didadu_FX_ZOR2::process_FFT()
     }
 
     // 3. Peak-hold envelopes and the onset index.
-    int e = -1;
-    const float scale = magic_sens ? 0.01f : 1.0f;
-    for (int i = 0; i < zor2::kChunkFrames; ++i)
-    {
-        const float fl = flux[(i / 17) % 15];
-        const float vl = (std::fabs (chunk[2 * i]) + fl) * scale;
-        const float vr = (std::fabs (chunk[2 * i + 1]) + fl) * scale;
-        if (vl > envelope_left)
-            envelope_left = vl;
-        if (vr > envelope_right)
-            envelope_right = vr;
-        if (e < 0 && (envelope_left > threshold || envelope_right > threshold))
-            e = i;
-    }
+    int e = zorPeakHold (chunk, magic_sens ? flux : nullptr, threshold, envelope_left, envelope_right);
     if (e < 0)
         e = 0;
 

@@ -11,7 +11,9 @@
 // the block hands a job over (a copy of the slot records) through an atomic state and a
 // semaphore, with no lock and no allocation, and takes the results at a later block. Actions
 // arriving while a job runs wait and then run in their fixed order. Recording pauses while a
-// Delete or a reorder rebuilds the store.
+// Delete or a reorder rebuilds the store. Between jobs the worker also commits the store's pages
+// a little ahead of the write position, so that the first writes into them do not fault on the
+// audio thread.
 
 #include "effects/ZOR2_Slots.h"
 #include "units/rfft/RealFft.h"
@@ -84,8 +86,8 @@ struct ZOR_Environment
 class Didadu_FX_ZOR2
 {
 public:
-    /// Allocates the zeroed store (pages committed on first use) and starts the worker. When the
-    /// store cannot be had it stays null and the unit passes its input through.
+    /// Allocates the zeroed store (pages committed as recording approaches them) and starts the
+    /// worker. When the store cannot be had it stays null and the unit passes its input through.
     explicit Didadu_FX_ZOR2 (double sampleRate);
     Didadu_FX_ZOR2 (double sampleRate, ZOR_Environment environment);
     /// Stops a running job at its next check (a half-written file is removed) and joins the worker.
@@ -196,6 +198,9 @@ private:
 
     void write_chunk (bool clipCheck);
     void finish_slot();
+    /// (Worker) Commits the store's pages from the published write position on, so that the audio
+    /// thread's first writes into them do not fault; pages are never given back before the end.
+    void commit_store_ahead();
 
     ZOR_Environment env;
     float dry_left[64] = {};
@@ -227,7 +232,14 @@ private:
     bool wake_made = false;
     std::thread worker;
 
+    /// Write position the worker commits the store ahead of (-1: nothing recorded yet), and the
+    /// position at which the audio thread last woke the worker for it.
+    std::atomic<int64_t> commit_from { -1 };
+    int64_t commit_asked_at = -1;
+
     // Worker-side state.
+    int64_t committed_end = 0;     ///< frames of the store committed ahead so far
+    bool commit_works = true;      ///< false once the system refused to commit pages
     juce::File export_folder;      ///< folder of the last export
     zor2::NoteWork note_work;
 };

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace zor2_test;
@@ -394,6 +399,91 @@ TEST (ZOR2Recorder, FullStoreKeepsWritingAtTheLastPosition)
     feed (*u, left, right, c);
     EXPECT_EQ (u->write_position, frames - 256);
     EXPECT_TRUE (u->recording);
+}
+
+// A store that fills up mid-chunk: the frames up to the last position land in order, every later
+// frame of the chunk on the last position, so that it holds the chunk's final frame.
+TEST (ZOR2Recorder, FullStoreLastPositionHoldsTheFinalFrame)
+{
+    const int64_t frames = 4096;
+    auto u = make_recorder (true, frames);
+    std::vector<float> left (6000);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = 0.5f * (float) std::sin (0.05 * (double) i) + 1.0e-4f * (float) i;
+    std::vector<float> right (left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+        right[i] = -0.5f * left[i];
+    Controls c;
+    feed (*u, left, right, c);
+    const int64_t last = frames - 256;
+    ASSERT_EQ (u->write_position, last);
+    const ZOR_Slot& s = u->slots[0];
+    ASSERT_TRUE (s.filled);
+    // The store holds a contiguous copy of the input: find where its frame p0 (past the fade-in)
+    // came from (the ramp makes every input value distinct), then check every frame up to the last
+    // position against it.
+    const int64_t p0 = s.start + 100;
+    int64_t from = -1;
+    for (size_t i = 0; i < left.size() && from < 0; ++i)
+        if (left[i] == u->store[2 * p0])
+            from = (int64_t) i;
+    ASSERT_GE (from, 0);
+    for (int64_t p = p0; p < last; ++p)
+    {
+        ASSERT_EQ (u->store[2 * p], left[(size_t) (from + p - p0)]) << p;
+        ASSERT_EQ (u->store[2 * p + 1], right[(size_t) (from + p - p0)]) << p;
+    }
+    // Chunks are taken whole: the last full chunk of the input ends at a multiple of 256.
+    const size_t lastChunkEnd = left.size() / 256 * 256;
+    EXPECT_EQ (u->store[2 * last], left[lastChunkEnd - 1]);
+    EXPECT_EQ (u->store[2 * last + 1], right[lastChunkEnd - 1]);
+}
+
+// While recording, the worker commits the store's pages ahead of the write position (so that the
+// audio thread does not take their page faults) but not the whole store, and without changing
+// what the store holds.
+TEST (ZOR2Recorder, WorkerCommitsTheStoreAheadOfTheWritePosition)
+{
+    const int64_t frames = 1 << 20; // 8 MB
+    const size_t bytes = (size_t) (2 * frames) * sizeof (float);
+    ZOR_Environment env;
+    env.store_frames = frames;
+    env.allocate = [bytes] (int64_t) -> float* {
+        void* p = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return p == MAP_FAILED ? nullptr : static_cast<float*> (p);
+    };
+    env.release = [bytes] (float* p) {
+        if (p != nullptr)
+            munmap (p, bytes);
+    };
+    Didadu_FX_ZOR2 u (44100.0, env);
+    ASSERT_NE (u.store, nullptr);
+    const long page = sysconf (_SC_PAGESIZE);
+    auto resident = [&] (int64_t frame) {
+        const uintptr_t a = (uintptr_t) (u.store + 2 * frame) & ~(uintptr_t) (page - 1);
+        unsigned char in = 0;
+        return mincore ((void*) a, (size_t) page, &in) == 0 && (in & 1) != 0;
+    };
+    EXPECT_FALSE (resident (100000)); // nothing recorded: nothing committed
+
+    std::vector<float> left (20000);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = 0.5f * (float) std::sin (0.05 * (double) i);
+    std::vector<float> right = left;
+    feed (u, left, right, Controls {});
+    const int64_t w = u.write_position;
+    ASSERT_GT (w, 10000);
+    bool committed = false;
+    for (int k = 0; k < 400 && ! committed; ++k)
+    {
+        committed = resident (w + 200000);
+        if (! committed)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    EXPECT_TRUE (committed);
+    EXPECT_FALSE (resident (w + 600000)); // a window ahead, not the whole store
+    for (int64_t f = w; f < w + 200000; f += 1024)
+        ASSERT_EQ (u.store[2 * f], 0.0f) << f;
 }
 
 // Without a store the unit passes its input; NaN levels keep the last finite ones.

@@ -1,5 +1,9 @@
 #include "dsp/resample/Downsampler2Flt.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace rskit
 {
 
@@ -52,12 +56,25 @@ void Downsampler2Flt::clear_buffers()
 
 void Downsampler2Flt::downsample_block(float *dst_ptr, const float *src_ptr, long nbr_spl)
 {
+    // The block runs on local copies of the coefficients and memories: the output pointer could
+    // alias the members, which would otherwise be stored and reloaded for every sample, on the
+    // path of each stage's recursion.
+    float coef_odd[NBR_ODD];
+    float coef_even[NBR_EVEN];
+    float mem_odd[NBR_ODD + 1];
+    float mem_even[NBR_EVEN + 1];
+    std::copy(std::begin(_coef_odd), std::end(_coef_odd), coef_odd);
+    std::copy(std::begin(_coef_even), std::end(_coef_even), coef_even);
+    std::copy(std::begin(_mem_odd), std::end(_mem_odd), mem_odd);
+    std::copy(std::begin(_mem_even), std::end(_mem_even), mem_even);
     for (long i = 0; i < nbr_spl; ++i)
     {
         const float x0 = src_ptr[2 * i];
         const float x1 = src_ptr[2 * i + 1];
-        dst_ptr[i] = run_chain(_coef_odd, _mem_odd, x1) + run_chain(_coef_even, _mem_even, x0);
+        dst_ptr[i] = run_chain(coef_odd, mem_odd, x1) + run_chain(coef_even, mem_even, x0);
     }
+    std::copy(std::begin(mem_odd), std::end(mem_odd), _mem_odd);
+    std::copy(std::begin(mem_even), std::end(mem_even), _mem_even);
 }
 
 void Downsampler2Flt::guard_denormals()
@@ -68,6 +85,14 @@ void Downsampler2Flt::guard_denormals()
     {
         _mem_odd[k] = (_mem_odd[k] + g) - g;
     }
+}
+
+bool Downsampler2Flt::same_state(const Downsampler2Flt &other) const
+{
+    return std::memcmp(_coef_odd, other._coef_odd, sizeof _coef_odd) == 0
+           && std::memcmp(_coef_even, other._coef_even, sizeof _coef_even) == 0
+           && std::memcmp(_mem_odd, other._mem_odd, sizeof _mem_odd) == 0
+           && std::memcmp(_mem_even, other._mem_even, sizeof _mem_even) == 0;
 }
 
 } // namespace rskit

@@ -23,6 +23,8 @@ public:
     void downsample_block(float *dst_ptr, const float *src_ptr, long nbr_spl);
     // Flushes tiny values out of the states of the chain fed with the second samples.
     void guard_denormals();
+    // True when both have the same coefficients and bit for bit the same memories.
+    bool same_state(const Downsampler2Flt &other) const;
 
 private:
     static constexpr int NBR_ODD = 4;  // coefficients 1, 3, 5, 7

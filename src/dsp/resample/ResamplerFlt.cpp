@@ -70,6 +70,26 @@ void ResamplerFlt::set_pitch(int64_t pitch)
     }
 }
 
+bool ResamplerFlt::same_state(const ResamplerFlt &other) const
+{
+    return _sample == other._sample && _interp == other._interp && _cur == other._cur && _prev == other._prev
+           && _pitch == other._pitch && _level_changed == other._level_changed && _fading == other._fading
+           && _fade_pos == other._fade_pos && _dwnspl.same_state(other._dwnspl);
+}
+
+void ResamplerFlt::copy_state(const ResamplerFlt &other)
+{
+    _sample = other._sample;
+    _interp = other._interp;
+    _dwnspl = other._dwnspl;
+    _cur = other._cur;
+    _prev = other._prev;
+    _pitch = other._pitch;
+    _level_changed = other._level_changed;
+    _fading = other._fading;
+    _fade_pos = other._fade_pos;
+}
+
 void ResamplerFlt::set_playback_pos(int64_t pos)
 {
     _cur.pos = pos >> _cur.level;

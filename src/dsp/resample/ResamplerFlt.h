@@ -49,9 +49,21 @@ public:
     // True while a level crossfade runs.
     bool is_fading() const { return _fading; }
 
+    // True when both would render the same samples from here on: the same sample, interpolators,
+    // pitch, positions, crossfade and decimator state.
+    bool same_state(const ResamplerFlt &other) const;
+    // Takes the other's whole playing state (as if it had rendered what the other rendered).
+    void copy_state(const ResamplerFlt &other);
+
 private:
     struct PlayState
     {
+        bool operator==(const PlayState &o) const
+        {
+            return pos == o.pos && step == o.step && level == o.level && len == o.len && data == o.data
+                   && ovrspl == o.ovrspl && loop == o.loop;
+        }
+
         int64_t pos = 0;
         int64_t step = int64_t(1) << 31;
         int level = 0;

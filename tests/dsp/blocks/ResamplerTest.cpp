@@ -408,3 +408,92 @@ TEST(ResamplerFlt, SilentSampleAfterPlayingGivesNoSubnormals)
         EXPECT_EQ(out.back(), 0.0f) << pitch;
     }
 }
+
+// Two resamplers driven alike report the same state; any difference that changes what they play
+// next (pitch, position, a level crossfade, the sample) makes them differ. A state taken over with copy_state plays on exactly as the original does, crossfade
+// included.
+TEST(ResamplerFlt, SameStateTellsWhenTwoWouldPlayAlike)
+{
+    blocks_test::FtzGuard ftz;
+    InterpPack pack;
+    auto cycle = make_sample(harmonic(3));
+    auto other_cycle = make_sample(harmonic(5));
+    const int64_t pitch = 2 * 65536 + 1234;
+    auto start = [&](ResamplerFlt &r) {
+        r.set_interp(pack);
+        r.set_sample(*cycle);
+        r.set_pitch(pitch);
+        r.set_playback_pos(int64_t(100) << 32);
+        float out[64];
+        r.interpolate_block(out, 64);
+        r.interpolate_block(out, 37);
+    };
+    struct Case
+    {
+        const char *name;
+        void (*change)(ResamplerFlt &, const MipMapFlt &);
+    };
+    const Case cases[] = {
+        {"pitch", [](ResamplerFlt &r, const MipMapFlt &) { r.set_pitch(2 * 65536 + 1235); }},
+        {"level crossfade", [](ResamplerFlt &r, const MipMapFlt &) {
+             r.set_pitch(3 * 65536);
+             float out[5];
+             r.interpolate_block(out, 5);
+         }},
+        {"position", [](ResamplerFlt &r, const MipMapFlt &) { r.set_playback_pos(int64_t(101) << 32); }},
+        {"sample", [](ResamplerFlt &r, const MipMapFlt &s) {
+             r.set_sample(s);
+             r.set_pitch(2 * 65536 + 1234);
+         }},
+    };
+    for (const Case &c : cases)
+    {
+        ResamplerFlt a, b;
+        start(a);
+        start(b);
+        EXPECT_TRUE(b.same_state(a)) << c.name;
+        c.change(b, *other_cycle);
+        EXPECT_FALSE(b.same_state(a)) << c.name;
+
+        // b takes a's state in the middle of a level crossfade and plays on as a does.
+        a.set_pitch(pitch + 65536);
+        float out_a[64], out_b[64];
+        a.interpolate_block(out_a, 10);
+        ASSERT_TRUE(a.is_fading()) << c.name;
+        b.copy_state(a);
+        EXPECT_TRUE(b.same_state(a)) << c.name;
+        for (int k = 0; k < 4; ++k)
+        {
+            a.interpolate_block(out_a, 64);
+            b.interpolate_block(out_b, 64);
+            for (int i = 0; i < 64; ++i)
+            {
+                ASSERT_EQ(out_a[i], out_b[i]) << c.name << " block " << k << " sample " << i;
+            }
+        }
+        EXPECT_FALSE(a.is_fading()) << c.name;
+    }
+}
+
+// Decimators compare by their memories: fed alike they stay the same, one more pair tells them apart.
+TEST(Downsampler2Flt, SameStateFollowsTheMemories)
+{
+    Downsampler2Flt a, b;
+    a.set_coefs(Downsampler2Flt::COEF_ARR);
+    b.set_coefs(Downsampler2Flt::COEF_ARR);
+    EXPECT_TRUE(a.same_state(b));
+    const float pairs[8] = {0.5f, -0.25f, 0.125f, 1.0f, -1.0f, 0.75f, 0.0f, 0.3f};
+    float out[4];
+    a.downsample_block(out, pairs, 4);
+    EXPECT_FALSE(a.same_state(b));
+    b.downsample_block(out, pairs, 4);
+    EXPECT_TRUE(a.same_state(b));
+    a.downsample_block(out, pairs, 1);
+    EXPECT_FALSE(a.same_state(b));
+    a.clear_buffers();
+    b.clear_buffers();
+    EXPECT_TRUE(a.same_state(b));
+    Downsampler2Flt c;
+    c.clear_buffers();
+    EXPECT_FALSE(c.same_state(a)); // no coefficients set
+}
