@@ -6,6 +6,9 @@
 //
 //   ostrel_soak [seconds of audio, default 3600] [seed, default 1]
 //
+// With OSTREL_SOAK_SHOW_SLOW set it lists the first blocks that took over 1 ms of the thread's CPU
+// time, with the thread's faults and involuntary switches over the block and what came before it.
+//
 // Runs in a fresh temporary HOME. Exit status 0 when the output stayed finite, nothing allocated
 // and every switch loaded its preset.
 #include "../../tests/realtime/AllocationCounter.h"
@@ -128,6 +131,23 @@ double soak_thread_cpu_ms()
     return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
 }
 
+// The blocks from a switch's request on and all others go through functions of their own, so that
+// an instruction count (valgrind --tool=callgrind --toggle-collect=soak_process_switch_block
+// --dump-after=soak_process_switch_block) tells them apart and gives each switch block alone.
+__attribute__ ((noinline)) void soak_process_switch_block (KALBAudioProcessor& p, juce::AudioBuffer<float>& buffer,
+                                                           juce::MidiBuffer& midi)
+{
+    static volatile long soakSwitchBlocks = 0; // keeps the two functions apart in the binary
+    soakSwitchBlocks = soakSwitchBlocks + 1;
+    p.processBlock (buffer, midi);
+}
+
+__attribute__ ((noinline)) void soak_process_block (KALBAudioProcessor& p, juce::AudioBuffer<float>& buffer,
+                                                    juce::MidiBuffer& midi)
+{
+    p.processBlock (buffer, midi);
+}
+
 std::vector<float> soak_host_values (KALBAudioProcessor& p)
 {
     std::vector<float> values;
@@ -235,6 +255,7 @@ int main (int argc, char** argv)
                     for (int i = 0; i < kSoakBlock; ++i)
                         buffer.setSample (c, i, (random.nextFloat() - 0.5f) * 0.5f);
             };
+            bool switchBlock = false; // the block is one of the first three from a switch's request
             auto block = [&] (bool counted) -> double
             {
                 fill();
@@ -243,7 +264,10 @@ int main (int argc, char** argv)
                 const double cpuStart = soak_thread_cpu_ms();
                 if (counted)
                     ostrel_test::start_counting_allocations();
-                p.processBlock (buffer, midi);
+                if (switchBlock)
+                    soak_process_switch_block (p, buffer, midi);
+                else
+                    soak_process_block (p, buffer, midi);
                 const long allocations = counted ? ostrel_test::stop_counting_allocations() : 0;
                 const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
                 const double cpuMs = soak_thread_cpu_ms() - cpuStart;
@@ -323,6 +347,8 @@ int main (int argc, char** argv)
             std::vector<double> afterSwitch (8, 0.0); // worst of the k-th block from a switch's request
             std::vector<double> afterSwitchCpu (8, 0.0);
             std::vector<double> afterSwitchCpuSum (8, 0.0);
+            std::vector<double> allCpu;
+            allCpu.reserve ((size_t) totalBlocks);
             std::vector<std::vector<double>> afterSwitchCpuAll (8);
             double switchWorstCpu = 0.0;
             const auto wallStart = std::chrono::steady_clock::now();
@@ -365,7 +391,9 @@ int main (int argc, char** argv)
 
                     const auto listTime = p.root_chain->active_list_time;
                     const auto evaluations = p.root_chain->evaluation_count;
+                    switchBlock = switchWatch >= 0 && switchWatch < 3;
                     const double ms = block (true);
+                    allCpu.push_back (f.lastCpuMs);
                     const bool listTaken = p.root_chain->active_list_time != listTime;
                     const bool periodicPreparation = evaluations / 500 != p.root_chain->evaluation_count / 500;
                     if (ms > 2.0)
@@ -433,6 +461,19 @@ int main (int argc, char** argv)
                 std::printf ("editor stand-in: %lld records taken, %lld error posts\n", editor.taken(), editor.errors());
             }
             f.worstSwitchMs = switchWorst;
+            // How long a save holds the engine lock on the loader's thread: the tree read alone.
+            double captureWorst = 0.0;
+            for (int k = 0; k < 20; ++k)
+            {
+                char path[512] = {};
+                soak_presets_folder().getChildFile ("Soak Capture.txt").getFullPathName().copyToUTF8 (path, sizeof (path));
+                const std::lock_guard<std::recursive_mutex> lock (p.get_engine_lock());
+                const auto start = std::chrono::steady_clock::now();
+                const auto save = p.root_chain->Capture_VEXO_Preset (path, true, "", false);
+                captureWorst = std::max (captureWorst, std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+                if (! save.ok)
+                    captureWorst = -1.0;
+            }
             const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
             const auto poolFallbacks = KALB_COMMAND_POOL::instance().get_heap_fallback_count() - fallbacks;
             const auto storeFallbacks = KALB_PAYLOAD_POOL::get_heap_fallback_count() - payloadFallbacks;
@@ -448,9 +489,14 @@ int main (int argc, char** argv)
             std::printf ("block: mean %.4f ms, worst %.3f ms, worst within 200 blocks of a switch %.3f ms (period %.3f ms)\n",
                          f.totalMs / (double) std::max (1LL, f.blocks), f.worstMs, f.worstSwitchMs,
                          1000.0 * kSoakBlock / kSoakRate);
+            std::printf ("a save's hold of the engine lock (reading the tree): worst %.3f ms of 20\n", captureWorst);
             std::printf ("blocks over 2 ms: %lld; blocks over 1 ms of the thread's CPU time: %lld\n", slowBlocks, cpuSlowBlocks);
             std::printf ("block CPU time (the thread's own): worst %.3f ms, worst within 200 blocks of a switch %.3f ms\n",
                          f.worstCpuMs, switchWorstCpu);
+            std::sort (allCpu.begin(), allCpu.end());
+            auto cpuQuantile = [&allCpu] (double q) { return allCpu.empty() ? 0.0 : allCpu[(size_t) ((double) (allCpu.size() - 1) * q)]; };
+            std::printf ("block CPU time quantiles (ms): median %.3f, 99%% %.3f, 99.9%% %.3f, 99.99%% %.3f\n", cpuQuantile (0.5),
+                         cpuQuantile (0.99), cpuQuantile (0.999), cpuQuantile (0.9999));
             std::printf ("worst CPU time of the blocks from a switch's request on (ms):");
             for (double w : afterSwitchCpu)
                 std::printf (" %.3f", w);
