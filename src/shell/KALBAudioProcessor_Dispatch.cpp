@@ -44,13 +44,15 @@ bool KALBAudioProcessor::hand_file_command_to_loader (COMMAND_POST* record)
     // owns: the loader gets a copy of its text.
     const char* payloadText = record->code == 1011 && record->f0 <= 0.5f ? static_cast<const char*> (record->payload)
                                                                            : nullptr;
+    // The record is the loader's from the moment it is handed over: everything is set before.
+    void* const payload = record->payload;
+    if (record->code == 1011)
+        record->payload = nullptr;
     record->pending = false;
     if (preset_loader->post_job (record, payloadText))
-    {
-        record->payload = nullptr;
         return true;
-    }
     record->pending = true;
+    record->payload = payload;
     return false;
 }
 

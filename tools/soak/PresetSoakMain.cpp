@@ -463,14 +463,16 @@ int main (int argc, char** argv)
             f.worstSwitchMs = switchWorst;
             // How long a save holds the engine lock on the loader's thread: the tree read alone.
             double captureWorst = 0.0;
-            for (int k = 0; k < 20; ++k)
+            std::vector<double> captures;
+            for (int k = 0; k < 21; ++k)
             {
                 char path[512] = {};
                 soak_presets_folder().getChildFile ("Soak Capture.txt").getFullPathName().copyToUTF8 (path, sizeof (path));
                 const std::lock_guard<std::recursive_mutex> lock (p.get_engine_lock());
                 const auto start = std::chrono::steady_clock::now();
                 const auto save = p.root_chain->Capture_VEXO_Preset (path, true, "", false);
-                captureWorst = std::max (captureWorst, std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+                captures.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+                captureWorst = std::max (captureWorst, captures.back());
                 if (! save.ok)
                     captureWorst = -1.0;
             }
@@ -489,7 +491,9 @@ int main (int argc, char** argv)
             std::printf ("block: mean %.4f ms, worst %.3f ms, worst within 200 blocks of a switch %.3f ms (period %.3f ms)\n",
                          f.totalMs / (double) std::max (1LL, f.blocks), f.worstMs, f.worstSwitchMs,
                          1000.0 * kSoakBlock / kSoakRate);
-            std::printf ("a save's hold of the engine lock (reading the tree): worst %.3f ms of 20\n", captureWorst);
+            std::sort (captures.begin(), captures.end());
+            std::printf ("a save's hold of the engine lock (reading the tree): median %.3f ms, worst %.3f ms of 21\n",
+                         captures[captures.size() / 2], captureWorst);
             std::printf ("blocks over 2 ms: %lld; blocks over 1 ms of the thread's CPU time: %lld\n", slowBlocks, cpuSlowBlocks);
             std::printf ("block CPU time (the thread's own): worst %.3f ms, worst within 200 blocks of a switch %.3f ms\n",
                          f.worstCpuMs, switchWorstCpu);
