@@ -190,7 +190,9 @@ void KALBAudioProcessor::process_host_chunk (juce::AudioBuffer<float>& host, int
     if (root_chain != nullptr)
         root_chain->HOST_PARAM_update_from_host (gap > 100, position->isPlaying);
 
-    file_commands_to_loader = true;
+    // A block on the audio thread leaves the file work of saves and preferences to the loader; a
+    // block the message thread runs itself (an offline render, a test) may do it on the spot.
+    file_commands_to_loader = ! juce::MessageManager::existsAndIsCurrentThread();
     COMMAND_RING_Main_POST_Routine_ENGINE (true);
     file_commands_to_loader = false;
 

@@ -15,7 +15,9 @@
 /// preset under the engine lock: as soon as it is ready for a request made "at once", else once the
 /// audio thread says its fade has reached silence. While the loader holds the engine to apply, the
 /// processor's blocks pass silent. A newer request supersedes a faded change not yet applied; the
-/// requests made "at once" (MIDI switches) are all applied, in order.
+/// requests made "at once" (MIDI switches) are all applied, in order. The same thread runs the
+/// file work of command records a block hands over (saves, preference writes), in order with the
+/// loads requested around them.
 struct COMMAND_POST;
 
 class KALB_PRESET_LOADER

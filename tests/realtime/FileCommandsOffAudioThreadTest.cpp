@@ -55,7 +55,8 @@ struct ReceivedPost
 };
 
 /// A processor at 48 kHz in 256-sample blocks with an open editor whose posts are taken after every
-/// block; blocks come 1 ms apart, so the loader finds the gaps between them as in a host.
+/// block; blocks run on a thread other than the message thread and come 1 ms apart, so the loader
+/// finds the gaps between them as in a host.
 struct FileCommandRig
 {
     ostrel_test::ScopedTestHome home;
@@ -89,11 +90,16 @@ struct FileCommandRig
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 256; ++i)
                 buffer.setSample (c, i, random.nextFloat() - 0.5f);
-        ostrel_test::start_counting_file_access();
-        ostrel_test::start_counting_allocations();
-        processor->processBlock (buffer, midi);
-        allocations += ostrel_test::stop_counting_allocations();
-        file_calls += ostrel_test::stop_counting_file_access();
+        // The block runs on a thread of its own, as a host's audio thread: not the message thread.
+        std::thread audio ([this]
+                           {
+                               ostrel_test::start_counting_file_access();
+                               ostrel_test::start_counting_allocations();
+                               processor->processBlock (buffer, midi);
+                               allocations += ostrel_test::stop_counting_allocations();
+                               file_calls += ostrel_test::stop_counting_file_access();
+                           });
+        audio.join();
         midi.clear();
 
         taken.clear();
