@@ -155,7 +155,9 @@ KALBAudioProcessor::KALBAudioProcessor()
             if (editor_open)
                 ___POST (false, 511, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
                          COMMAND_POST_copy_text (root_chain->preset_name.toRawUTF8(), 512));
-        });
+        },
+        [this] (KALB_PRESET_LOADER& loader, COMMAND_POST& record, const char* payloadText)
+        { run_file_command (loader, record, payloadText); });
 }
 
 KALBAudioProcessor::~KALBAudioProcessor()
@@ -201,14 +203,19 @@ void KALBAudioProcessor::allocate_scratch (int samples)
     scratch.setSize (2, scratch_capacity, false, true, false);
 }
 
-void KALBAudioProcessor::ACTIVATOR_STORE_ALL_TEXTS()
+juce::File KALBAudioProcessor::get_midi_preset_folder() const
 {
     // The Presets path is built from the product folder without creating it: the constructor
     // decides from the Presets folder's existence later on whether to write all factory presets.
     juce::String presets;
     _get_path_VEXO_CURRENT_PLUGIN (presets);
     presets << "Presets" << juce::File::getSeparatorString();
-    midi_preset_table.rebuild (juce::File (presets));
+    return juce::File (presets);
+}
+
+void KALBAudioProcessor::ACTIVATOR_STORE_ALL_TEXTS()
+{
+    midi_preset_table.rebuild (get_midi_preset_folder());
 }
 
 void KALBAudioProcessor::Clear_All_POST()

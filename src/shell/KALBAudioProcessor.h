@@ -159,6 +159,19 @@ public:
     // Preferences and MIDI table
     bool get_VEXO_Preference (int index);
     void set_VEXO_Preference (int index, bool value, char* path);
+    /// The three steps of set_VEXO_Preference: what to write (reads the file system for the export
+    /// folder), the write itself, then the answer 566 and the flag (under the engine lock).
+    struct PreferenceWrite
+    {
+        juce::File file;
+        juce::String text;
+        int posted = 0;
+    };
+    PreferenceWrite prepare_VEXO_Preference (int index, bool value, const char* path) const;
+    static void write_VEXO_Preference (const PreferenceWrite& write);
+    void apply_VEXO_Preference (int index, bool value, int posted);
+    /// The Presets folder the MIDI preset table is built from.
+    juce::File get_midi_preset_folder() const;
     /// Rebuilds the MIDI preset table from the "=" files of the Presets folder.
     void ACTIVATOR_STORE_ALL_TEXTS();
     /// Writes the factory presets (all, or INIT only). Stand-in until factory presets exist.
@@ -269,6 +282,12 @@ public:
     std::atomic<bool> being_destroyed { false };
 
 private:
+    /// Inside a block: the saves (1011) and preferences (1005) go to the loader's thread.
+    bool file_commands_to_loader = false;
+    /// Hands a 1005 or 1011 record to the loader's thread when a block runs; true when it took it.
+    bool hand_file_command_to_loader (COMMAND_POST* record);
+    /// The loader's side of a handed-over 1005 or 1011: the same results and posts as the dispatcher's.
+    void run_file_command (KALB_PRESET_LOADER& loader, COMMAND_POST& record, const char* payloadText);
     void process_host_chunk (juce::AudioBuffer<float>& host, int start, int length, juce::MidiBuffer& midi);
     void pass_through_dry (juce::AudioBuffer<float>& host);
     void run_knob_feed_tick();

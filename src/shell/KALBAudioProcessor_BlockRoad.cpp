@@ -100,15 +100,17 @@ void KALBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const int total = buffer.getNumSamples();
     const int capacity = scratch_capacity;
     if (total <= capacity)
-    {
         process_host_chunk (buffer, 0, total, midi);
-        return;
-    }
-    for (int start = 0; start < total; start += capacity)
-    {
-        process_host_chunk (buffer, start, juce::jmin (capacity, total - start), start == 0 ? midi : idle_midi);
-        idle_midi.clear();
-    }
+    else
+        for (int start = 0; start < total; start += capacity)
+        {
+            process_host_chunk (buffer, start, juce::jmin (capacity, total - start), start == 0 ? midi : idle_midi);
+            idle_midi.clear();
+        }
+    lock.unlock();
+    // The loader times its work under the engine lock by the ends of blocks.
+    if (preset_loader != nullptr)
+        preset_loader->block_ended();
 }
 
 void KALBAudioProcessor::pass_through_dry (juce::AudioBuffer<float>& host)
@@ -188,7 +190,11 @@ void KALBAudioProcessor::process_host_chunk (juce::AudioBuffer<float>& host, int
     if (root_chain != nullptr)
         root_chain->HOST_PARAM_update_from_host (gap > 100, position->isPlaying);
 
+    // A block on the audio thread leaves the file work of saves and preferences to the loader; a
+    // block the message thread runs itself (an offline render, a test) may do it on the spot.
+    file_commands_to_loader = ! juce::MessageManager::existsAndIsCurrentThread();
     COMMAND_RING_Main_POST_Routine_ENGINE (true);
+    file_commands_to_loader = false;
 
     bool clearRequest = false;
     if (root_chain != nullptr)

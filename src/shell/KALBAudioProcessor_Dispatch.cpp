@@ -6,6 +6,8 @@
 
 #include "engine/chain/Engine_FX_Chain.h"
 #include "modulation/SG.h"
+#include "shell/PresetLoader.h"
+#include "shell/Preferences.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +21,105 @@ juce::String text_of (const COMMAND_POST& record)
 {
     return record.text != nullptr ? juce::String::fromUTF8 (record.text) : juce::String();
 }
+
+/// The folder a save of `record` names in the file's tail and in its reply: a pack preset's folder
+/// (f0 > 0.5), else the payload's text.
+juce::String dispatch_save_folder (const COMMAND_POST& record, const juce::File& target, const char* payloadText)
+{
+    if (record.f0 > 0.5f)
+        return target.getParentDirectory().getFileName() + "/";
+    if (payloadText != nullptr)
+        return juce::String::fromUTF8 (payloadText);
+    return {};
+}
 } // namespace
+
+bool KALBAudioProcessor::hand_file_command_to_loader (COMMAND_POST* record)
+{
+    if (! file_commands_to_loader || preset_loader == nullptr || root_chain == nullptr || record == nullptr)
+        return false;
+    if (record->code == 1011 && record->text == nullptr)
+        return false; // nothing to save: the dispatcher marks it handled
+    // A pack preset's folder comes from its path; any other's from the payload, which the editor
+    // owns: the loader gets a copy of its text.
+    const char* payloadText = record->code == 1011 && record->f0 <= 0.5f ? static_cast<const char*> (record->payload)
+                                                                           : nullptr;
+    // The record is the loader's from the moment it is handed over: everything is set before.
+    void* const payload = record->payload;
+    if (record->code == 1011)
+        record->payload = nullptr;
+    record->pending = false;
+    if (preset_loader->post_job (record, payloadText))
+        return true;
+    record->pending = true;
+    record->payload = payload;
+    return false;
+}
+
+void KALBAudioProcessor::run_file_command (KALB_PRESET_LOADER& loader, COMMAND_POST& record, const char* payloadText)
+{
+    if (record.code == 1005)
+    {
+        if (record.i0 < 0 || record.i0 >= KALB_PREFERENCE_COUNT)
+            return;
+        const bool value = record.i1 == 1;
+        const auto write = prepare_VEXO_Preference (record.i0, value, record.text);
+        write_VEXO_Preference (write);
+        std::unique_lock<std::recursive_mutex> lock;
+        loader.lock_between_blocks (lock);
+        apply_VEXO_Preference (record.i0, value, write.posted);
+        return;
+    }
+    if (record.code != 1011 || record.text == nullptr)
+        return;
+
+    const juce::String path = text_of (record);
+    const juce::File target (path);
+    char folderText[kReplyTextSize] = {};
+    dispatch_save_folder (record, target, payloadText).copyToUTF8 (folderText, sizeof (folderText));
+    // The save rewrites the path buffer it is given, so it gets a copy of its own.
+    char buffer[kReplyTextSize] = {};
+    std::strncpy (buffer, record.text, sizeof (buffer) - 1);
+
+    // The tree is read under the engine lock, between two blocks; the file is written without it.
+    Engine_FX_Chain::PresetSave save;
+    {
+        std::unique_lock<std::recursive_mutex> lock;
+        loader.lock_between_blocks (lock);
+        last_saved_preset_path = juce::String::fromUTF8 (buffer);
+        last_saved_preset_folder = juce::String::fromUTF8 (folderText);
+        if (root_chain != nullptr)
+            save = root_chain->Capture_VEXO_Preset (buffer, record.i0 == 1, folderText, record.i1 == 1);
+    }
+    const bool written = Engine_FX_Chain::Write_VEXO_Preset (save);
+
+    std::unique_ptr<KALB_MIDI_PRESET_TABLE> table;
+    if (written && record.i2 != 1)
+    {
+        table = std::make_unique<KALB_MIDI_PRESET_TABLE>();
+        table->rebuild (get_midi_preset_folder());
+    }
+    const juce::String name = (record.f0 > 0.5f ? juce::String::fromUTF8 (folderText) : juce::String())
+                              + target.getFileNameWithoutExtension();
+
+    std::unique_lock<std::recursive_mutex> lock;
+    loader.lock_between_blocks (lock);
+    if (! written)
+    {
+        ___POST (false, 508, false, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, nullptr,
+                 COMMAND_POST_copy_text (path.toRawUTF8(), kReplyTextSize));
+        return;
+    }
+    if (table == nullptr)
+        return;
+    if (name.isNotEmpty())
+        ___POST (false, 507, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                 COMMAND_POST_copy_text (name.toRawUTF8(), kReplyTextSize));
+    midi_preset_table = *table;
+    if (path.isNotEmpty())
+        ___POST (false, 508, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                 COMMAND_POST_copy_text (path.toRawUTF8(), kReplyTextSize));
+}
 
 SG* KALBAudioProcessor::COMMAND_find_SG (const COMMAND_POST& record)
 {
@@ -95,11 +195,7 @@ void KALBAudioProcessor::COMMAND_execute_engine_command (COMMAND_POST& record)
             const juce::String path = text_of (record);
             const juce::File target (path);
             // A pack folder's preset carries its folder's name in the file's tail and in the reply.
-            juce::String folder;
-            if (record.f0 > 0.5f)
-                folder = target.getParentDirectory().getFileName() + "/";
-            else if (record.payload != nullptr)
-                folder = juce::String::fromUTF8 (static_cast<const char*> (record.payload));
+            const juce::String folder = dispatch_save_folder (record, target, static_cast<const char*> (record.payload));
             char folderText[kReplyTextSize] = {};
             folder.copyToUTF8 (folderText, sizeof (folderText));
 

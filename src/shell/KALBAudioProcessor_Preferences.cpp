@@ -36,29 +36,44 @@ void KALBAudioProcessor::set_VEXO_Preference (int index, bool value, char* path)
 {
     if (index < 0 || index >= KALB_PREFERENCE_COUNT)
         return;
+    const auto write = prepare_VEXO_Preference (index, value, path);
+    write_VEXO_Preference (write);
+    apply_VEXO_Preference (index, value, write.posted);
+}
 
-    const juce::File file (preferences_path + KALB_PREFERENCES[index].file_name);
-    juce::String text = value ? "ON" : "OFF";
-    int posted = value ? 1 : 0;
+KALBAudioProcessor::PreferenceWrite KALBAudioProcessor::prepare_VEXO_Preference (int index, bool value,
+                                                                                 const char* path) const
+{
+    PreferenceWrite write;
+    write.file = juce::File (preferences_path + KALB_PREFERENCES[index].file_name);
+    write.text = value ? "ON" : "OFF";
+    write.posted = value ? 1 : 0;
     if (index == KALB_PREFERENCE_EXPORT_PATH)
     {
         const auto given = path != nullptr ? juce::String::fromUTF8 (path) : juce::String();
         if (given.isNotEmpty() && juce::File::isAbsolutePath (given) && juce::File (given).isDirectory())
         {
-            text = given;
-            posted = 1;
+            write.text = given;
+            write.posted = 1;
         }
         else
         {
-            text = KALB_get_desktop_folder().getFullPathName();
-            posted = 0;
+            write.text = KALB_get_desktop_folder().getFullPathName();
+            write.posted = 0;
         }
     }
+    return write;
+}
 
+void KALBAudioProcessor::write_VEXO_Preference (const PreferenceWrite& write)
+{
     // Written through a temporary sibling, so a failed write leaves the old file in place.
-    if (! file.isDirectory())
-        file.replaceWithText (text, false, false, nullptr);
+    if (! write.file.isDirectory())
+        write.file.replaceWithText (write.text, false, false, nullptr);
+}
 
+void KALBAudioProcessor::apply_VEXO_Preference (int index, bool value, int posted)
+{
     ___POST (false, 566, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, index, posted, 0, nullptr, nullptr);
 
     switch (index)

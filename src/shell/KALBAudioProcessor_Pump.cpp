@@ -29,8 +29,9 @@ void KALBAudioProcessor::COMMAND_get_ENGINE_POST_To_GUI (std::vector<COMMAND_POS
 
 void KALBAudioProcessor::COMMAND_Process_Messages_ENGINE_POST_To_ENGINE()
 {
-    for (auto* record : *incoming)
+    for (auto*& slot : *incoming)
     {
+        auto* record = slot;
         if (record == nullptr || ! record->pending || record->code < 1002 || record->code > 1068)
             continue;
         switch (record->code)
@@ -43,7 +44,15 @@ void KALBAudioProcessor::COMMAND_Process_Messages_ENGINE_POST_To_ENGINE()
                 COMMAND_execute_shape_editor_command (*record);
                 break;
 
-            case 1005: case 1010: case 1011:
+            case 1005: case 1011:
+                // Inside a block the file work of these runs on the loader's thread, which frees them.
+                if (hand_file_command_to_loader (record))
+                    slot = nullptr;
+                else
+                    COMMAND_execute_engine_command (*record);
+                break;
+
+            case 1010:
             case 1019: case 1020: case 1021: case 1022: case 1023: case 1024: case 1025:
             case 1026: case 1027: case 1028:
             case 1046: case 1048: case 1049: case 1050: case 1051: case 1052: case 1053:

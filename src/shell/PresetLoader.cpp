@@ -1,6 +1,7 @@
 #include "shell/PresetLoader.h"
 
 #include "engine/chain/PresetText.h"
+#include "shell/COMMAND_POST.h"
 
 #include <chrono>
 #include <cstring>
@@ -9,10 +10,13 @@ namespace
 {
 // How often the loader looks for work while idle or waiting for the fade's silence.
 constexpr auto kPresetLoaderPoll = std::chrono::microseconds (500);
+// How often the loader looks for the end of a block, and how long it waits for one at most.
+constexpr auto kPresetLoaderBlockPoll = std::chrono::microseconds (100);
+constexpr auto kPresetLoaderBlockWait = std::chrono::milliseconds (20);
 } // namespace
 
-KALB_PRESET_LOADER::KALB_PRESET_LOADER (std::recursive_mutex& engineLock, Apply applyPreset)
-    : engine_lock (engineLock), apply (std::move (applyPreset))
+KALB_PRESET_LOADER::KALB_PRESET_LOADER (std::recursive_mutex& engineLock, Apply applyPreset, Job runJob)
+    : engine_lock (engineLock), apply (std::move (applyPreset)), job (std::move (runJob))
 {
     worker = std::thread ([this] { run(); });
 }
@@ -22,7 +26,10 @@ KALB_PRESET_LOADER::~KALB_PRESET_LOADER()
     stop.store (true, std::memory_order_release);
     worker.join();
     for (uint32_t i = consumed.load(); i != written.load(); ++i)
+    {
         delete slots[i % kSlots].read_ahead;
+        COMMAND_POST_free (&slots[i % kSlots].job);
+    }
     if (deferred_waiting)
         delete deferred.read_ahead;
 }
@@ -64,6 +71,42 @@ void KALB_PRESET_LOADER::pass_deferred()
     }
 }
 
+bool KALB_PRESET_LOADER::post_job (COMMAND_POST* record, const char* payloadText)
+{
+    if (record == nullptr || ! job || deferred_waiting)
+        return false;
+    const uint32_t w = written.load (std::memory_order_relaxed);
+    if (w - consumed.load (std::memory_order_acquire) >= (uint32_t) kSlots)
+        return false;
+    Slot& slot = slots[w % kSlots];
+    slot.path[0] = 0;
+    slot.path_fits = true;
+    slot.at_once = true;
+    slot.read_ahead = nullptr;
+    slot.number = 0;
+    slot.job = record;
+    slot.has_payload_text = payloadText != nullptr;
+    size_t copied = 0;
+    if (payloadText != nullptr)
+        while (copied < (size_t) kPathBytes - 1 && payloadText[copied] != 0)
+            ++copied;
+    if (copied > 0)
+        std::memcpy (slot.payload_text, payloadText, copied);
+    slot.payload_text[copied] = 0;
+    written.store (w + 1, std::memory_order_release);
+    return true;
+}
+
+void KALB_PRESET_LOADER::lock_between_blocks (std::unique_lock<std::recursive_mutex>& lock)
+{
+    const auto seen = blocks_ended.load (std::memory_order_acquire);
+    const auto until = std::chrono::steady_clock::now() + kPresetLoaderBlockWait;
+    while (blocks_ended.load (std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until
+           && ! stop.load (std::memory_order_acquire))
+        std::this_thread::sleep_for (kPresetLoaderBlockPoll);
+    lock = std::unique_lock<std::recursive_mutex> (engine_lock);
+}
+
 bool KALB_PRESET_LOADER::write_slot (const char* path, bool fits, juce::XmlElement* readAhead, bool atOnce,
                                      uint32_t number)
 {
@@ -79,6 +122,8 @@ bool KALB_PRESET_LOADER::write_slot (const char* path, bool fits, juce::XmlEleme
     slot.at_once = atOnce;
     slot.read_ahead = readAhead;
     slot.number = number;
+    slot.job = nullptr;
+    slot.has_payload_text = false;
     written.store (w + 1, std::memory_order_release);
     return true;
 }
@@ -98,7 +143,18 @@ void KALB_PRESET_LOADER::run()
             std::this_thread::sleep_for (kPresetLoaderPoll);
             continue;
         }
-        Slot taken = slots[c % kSlots];
+        Slot& slot = slots[c % kSlots];
+        if (slot.job != nullptr)
+        {
+            // The slot stays taken while the job runs: the audio thread writes no other into it.
+            COMMAND_POST* record = slot.job;
+            slot.job = nullptr;
+            job (*this, *record, slot.has_payload_text ? slot.payload_text : nullptr);
+            COMMAND_POST_free (&record);
+            consumed.store (c + 1, std::memory_order_release);
+            continue;
+        }
+        Slot taken = slot;
         consumed.store (c + 1, std::memory_order_release);
         handle (taken);
     }

@@ -15,7 +15,11 @@
 /// preset under the engine lock: as soon as it is ready for a request made "at once", else once the
 /// audio thread says its fade has reached silence. While the loader holds the engine to apply, the
 /// processor's blocks pass silent. A newer request supersedes a faded change not yet applied; the
-/// requests made "at once" (MIDI switches) are all applied, in order.
+/// requests made "at once" (MIDI switches) are all applied, in order. The same thread runs the
+/// file work of command records a block hands over (saves, preference writes), in order with the
+/// loads requested around them.
+struct COMMAND_POST;
+
 class KALB_PRESET_LOADER
 {
 public:
@@ -27,7 +31,12 @@ public:
     /// whether the request was made "at once".
     using Apply = std::function<void (const char* path, std::unique_ptr<juce::XmlElement> preset, int error, bool atOnce)>;
 
-    KALB_PRESET_LOADER (std::recursive_mutex& engineLock, Apply apply);
+    /// What the loader runs, on its own thread and without the engine lock, for a command record the
+    /// audio thread handed over with `post_job` (a save, a preference): the record and the copy of
+    /// its text payload taken on the audio thread. The loader frees the record afterwards.
+    using Job = std::function<void (KALB_PRESET_LOADER& loader, COMMAND_POST& record, const char* payloadText)>;
+
+    KALB_PRESET_LOADER (std::recursive_mutex& engineLock, Apply apply, Job job = {});
     /// Stops the thread; requests not applied are dropped with their read-ahead presets.
     ~KALB_PRESET_LOADER();
     KALB_PRESET_LOADER (const KALB_PRESET_LOADER&) = delete;
@@ -36,6 +45,16 @@ public:
     /// Audio thread: asks for `path` to be loaded, with `readAhead` (taken over; may be null) as the
     /// preset already read from it. Returns the request's number (counting from 1). Allocates nothing.
     uint32_t request (const char* path, juce::XmlElement* readAhead, bool atOnce);
+    /// Audio thread: hands `record` over to be run by the job callback after every request and job
+    /// handed over before it, with a copy of `payloadText` (may be null; cut to kPathBytes - 1
+    /// bytes). Takes the record over and returns true; returns false, taking nothing, when every
+    /// slot is taken or there is no job callback. Allocates nothing.
+    bool post_job (COMMAND_POST* record, const char* payloadText);
+    /// Loader thread: takes the engine lock right after a block has ended (or once no block has
+    /// come for a while), so that what the loader does under it fits between two blocks.
+    void lock_between_blocks (std::unique_lock<std::recursive_mutex>& lock);
+    /// Audio thread: a block has ended and released the engine lock.
+    void block_ended() { blocks_ended.fetch_add (1, std::memory_order_release); }
     /// Audio thread: the fade of request `number` has reached silence; the loader may apply it.
     void allow_apply (uint32_t number) { allowed.store (number, std::memory_order_release); }
     /// True once request `number` or a newer one has been applied (or has failed and posted).
@@ -55,6 +74,9 @@ private:
         bool at_once = false;
         juce::XmlElement* read_ahead = nullptr;
         uint32_t number = 0;
+        COMMAND_POST* job = nullptr;   // set for a job slot
+        bool has_payload_text = false;
+        char payload_text[kPathBytes] = {};
     };
 
     void run();
@@ -64,6 +86,8 @@ private:
 
     std::recursive_mutex& engine_lock;
     Apply apply;
+    Job job;
+    std::atomic<uint32_t> blocks_ended { 0 };
 
     Slot slots[kSlots];
     std::atomic<uint32_t> written { 0 };   // slots written by the audio thread

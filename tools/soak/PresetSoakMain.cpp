@@ -6,6 +6,9 @@
 //
 //   ostrel_soak [seconds of audio, default 3600] [seed, default 1]
 //
+// With OSTREL_SOAK_SHOW_SLOW set it lists the first blocks that took over 1 ms of the thread's CPU
+// time, with the thread's faults and involuntary switches over the block and what came before it.
+//
 // Runs in a fresh temporary HOME. Exit status 0 when the output stayed finite, nothing allocated
 // and every switch loaded its preset.
 #include "../../tests/realtime/AllocationCounter.h"
@@ -28,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <time.h>
 
 namespace
@@ -127,6 +131,23 @@ double soak_thread_cpu_ms()
     return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
 }
 
+// The blocks from a switch's request on and all others go through functions of their own, so that
+// an instruction count (valgrind --tool=callgrind --toggle-collect=soak_process_switch_block
+// --dump-after=soak_process_switch_block) tells them apart and gives each switch block alone.
+__attribute__ ((noinline)) void soak_process_switch_block (KALBAudioProcessor& p, juce::AudioBuffer<float>& buffer,
+                                                           juce::MidiBuffer& midi)
+{
+    static volatile long soakSwitchBlocks = 0; // keeps the two functions apart in the binary
+    soakSwitchBlocks = soakSwitchBlocks + 1;
+    p.processBlock (buffer, midi);
+}
+
+__attribute__ ((noinline)) void soak_process_block (KALBAudioProcessor& p, juce::AudioBuffer<float>& buffer,
+                                                    juce::MidiBuffer& midi)
+{
+    p.processBlock (buffer, midi);
+}
+
 std::vector<float> soak_host_values (KALBAudioProcessor& p)
 {
     std::vector<float> values;
@@ -150,7 +171,29 @@ struct SoakFigures
     double lastCpuMs = 0.0;
     double worstSwitchMs = 0.0; // blocks from a switch's request to the end of its fade-in
     double totalMs = 0.0;
+    // The calling thread's resource use over the last block.
+    double lastUserMs = 0.0, lastSystemMs = 0.0;
+    long lastMinorFaults = 0, lastMajorFaults = 0, lastInvoluntarySwitches = 0;
 };
+
+struct SoakThreadUsage
+{
+    double userMs = 0.0, systemMs = 0.0;
+    long minorFaults = 0, majorFaults = 0, involuntarySwitches = 0;
+};
+
+SoakThreadUsage soak_thread_usage()
+{
+    rusage u {};
+    getrusage (RUSAGE_THREAD, &u);
+    SoakThreadUsage r;
+    r.userMs = (double) u.ru_utime.tv_sec * 1000.0 + (double) u.ru_utime.tv_usec / 1000.0;
+    r.systemMs = (double) u.ru_stime.tv_sec * 1000.0 + (double) u.ru_stime.tv_usec / 1000.0;
+    r.minorFaults = u.ru_minflt;
+    r.majorFaults = u.ru_majflt;
+    r.involuntarySwitches = u.ru_nivcsw;
+    return r;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -197,8 +240,10 @@ int main (int argc, char** argv)
             // When the host last moved each parameter (audio time): a choice the host moved in the
             // last 10 s keeps the host's value through a preset load.
             std::vector<juce::uint32> lastMoved ((size_t) parameters.size(), 0);
+            int movedThisBlock = 0;
             auto move = [&] (int i)
             {
+                ++movedThisBlock;
                 parameters[i]->setValue (random.nextFloat());
                 lastMoved[(size_t) i] = soak_clock();
                 ++f.automationChanges;
@@ -210,17 +255,28 @@ int main (int argc, char** argv)
                     for (int i = 0; i < kSoakBlock; ++i)
                         buffer.setSample (c, i, (random.nextFloat() - 0.5f) * 0.5f);
             };
+            bool switchBlock = false; // the block is one of the first three from a switch's request
             auto block = [&] (bool counted) -> double
             {
                 fill();
                 const auto start = std::chrono::steady_clock::now();
+                const auto usageStart = soak_thread_usage();
                 const double cpuStart = soak_thread_cpu_ms();
                 if (counted)
                     ostrel_test::start_counting_allocations();
-                p.processBlock (buffer, midi);
+                if (switchBlock)
+                    soak_process_switch_block (p, buffer, midi);
+                else
+                    soak_process_block (p, buffer, midi);
                 const long allocations = counted ? ostrel_test::stop_counting_allocations() : 0;
                 const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
                 const double cpuMs = soak_thread_cpu_ms() - cpuStart;
+                const auto usageEnd = soak_thread_usage();
+                f.lastUserMs = usageEnd.userMs - usageStart.userMs;
+                f.lastSystemMs = usageEnd.systemMs - usageStart.systemMs;
+                f.lastMinorFaults = usageEnd.minorFaults - usageStart.minorFaults;
+                f.lastMajorFaults = usageEnd.majorFaults - usageStart.majorFaults;
+                f.lastInvoluntarySwitches = usageEnd.involuntarySwitches - usageStart.involuntarySwitches;
                 midi.clear();
                 ++audioBlocks;
                 soak_now_ms = 1000 + (juce::uint32) ((double) audioBlocks * kSoakBlock * 1000.0 / kSoakRate);
@@ -286,10 +342,14 @@ int main (int argc, char** argv)
             int checkProgram = 0; // the program whose load the next block checks
             long long switchWatch = -1;
             double switchWorst = 0.0;
-            long long slowBlocks = 0, lastSwitchBlock = -100000;
-            const long long slowShown = std::getenv ("OSTREL_SOAK_SHOW_SLOW") != nullptr ? 40 : 0;
+            long long slowBlocks = 0, cpuSlowBlocks = 0, lastSwitchBlock = -100000, lastEditorLoadBlock = -100000;
+            const long long slowShown = std::getenv ("OSTREL_SOAK_SHOW_SLOW") != nullptr ? 60 : 0;
             std::vector<double> afterSwitch (8, 0.0); // worst of the k-th block from a switch's request
             std::vector<double> afterSwitchCpu (8, 0.0);
+            std::vector<double> afterSwitchCpuSum (8, 0.0);
+            std::vector<double> allCpu;
+            allCpu.reserve ((size_t) totalBlocks);
+            std::vector<std::vector<double>> afterSwitchCpuAll (8);
             double switchWorstCpu = 0.0;
             const auto wallStart = std::chrono::steady_clock::now();
             {
@@ -311,6 +371,7 @@ int main (int argc, char** argv)
                         midi.addEvent (juce::MidiMessage::noteOn (1, 36 + random.nextInt (48), (juce::uint8) 100), 3);
                         ++f.noteOns;
                     }
+                    const bool noteOn = ! midi.isEmpty();
                     int program = 0;
                     if (b >= nextSwitch && ! fading && checkProgram == 0)
                     {
@@ -324,14 +385,31 @@ int main (int argc, char** argv)
                     {
                         editor.ask_for_load (soak_presets_folder().getChildFile (names[(size_t) random.nextInt (kSoakPresets)] + ".txt").getFullPathName());
                         nextEditorLoad = b + 2000 + random.nextInt (4000);
+                        lastEditorLoadBlock = b;
                         ++f.editorLoads;
                     }
 
+                    const auto listTime = p.root_chain->active_list_time;
+                    const auto evaluations = p.root_chain->evaluation_count;
+                    switchBlock = switchWatch >= 0 && switchWatch < 3;
                     const double ms = block (true);
-                    if (ms > 2.0 && ++slowBlocks <= slowShown)
-                        std::printf ("  slow block %lld: %.3f ms (CPU %.3f ms), %lld blocks after the last switch%s%s\n", b,
-                                     ms, f.lastCpuMs, b - lastSwitchBlock, fading ? ", fading" : "",
+                    allCpu.push_back (f.lastCpuMs);
+                    const bool listTaken = p.root_chain->active_list_time != listTime;
+                    const bool periodicPreparation = evaluations / 500 != p.root_chain->evaluation_count / 500;
+                    if (ms > 2.0)
+                        ++slowBlocks;
+                    if (f.lastCpuMs > 1.0)
+                        ++cpuSlowBlocks;
+                    if (f.lastCpuMs > 1.0 && cpuSlowBlocks <= slowShown)
+                        std::printf ("  slow block %lld: %.3f ms (CPU %.3f ms: user %.3f, system %.3f; faults %ld minor, "
+                                     "%ld major; %ld involuntary switches), %lld blocks after the last switch, %lld after "
+                                     "the last editor load; %d parameters moved%s%s%s%s%s\n",
+                                     b, ms, f.lastCpuMs, f.lastUserMs, f.lastSystemMs, f.lastMinorFaults, f.lastMajorFaults,
+                                     f.lastInvoluntarySwitches, b - lastSwitchBlock, b - lastEditorLoadBlock, movedThisBlock,
+                                     noteOn ? ", note-on" : "", listTaken ? ", active list taken" : "",
+                                     periodicPreparation ? ", periodic preparation" : "", fading ? ", fading" : "",
                                      program > 0 ? ", the switch's own" : "");
+                    movedThisBlock = 0;
                     if (program > 0)
                         lastSwitchBlock = b;
                     if (switchWatch >= 0)
@@ -340,6 +418,8 @@ int main (int argc, char** argv)
                         {
                             afterSwitch[(size_t) switchWatch] = std::max (afterSwitch[(size_t) switchWatch], ms);
                             afterSwitchCpu[(size_t) switchWatch] = std::max (afterSwitchCpu[(size_t) switchWatch], f.lastCpuMs);
+                            afterSwitchCpuSum[(size_t) switchWatch] += f.lastCpuMs;
+                            afterSwitchCpuAll[(size_t) switchWatch].push_back (f.lastCpuMs);
                         }
                         switchWorst = std::max (switchWorst, ms);
                         switchWorstCpu = std::max (switchWorstCpu, f.lastCpuMs);
@@ -381,6 +461,21 @@ int main (int argc, char** argv)
                 std::printf ("editor stand-in: %lld records taken, %lld error posts\n", editor.taken(), editor.errors());
             }
             f.worstSwitchMs = switchWorst;
+            // How long a save holds the engine lock on the loader's thread: the tree read alone.
+            double captureWorst = 0.0;
+            std::vector<double> captures;
+            for (int k = 0; k < 21; ++k)
+            {
+                char path[512] = {};
+                soak_presets_folder().getChildFile ("Soak Capture.txt").getFullPathName().copyToUTF8 (path, sizeof (path));
+                const std::lock_guard<std::recursive_mutex> lock (p.get_engine_lock());
+                const auto start = std::chrono::steady_clock::now();
+                const auto save = p.root_chain->Capture_VEXO_Preset (path, true, "", false);
+                captures.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+                captureWorst = std::max (captureWorst, captures.back());
+                if (! save.ok)
+                    captureWorst = -1.0;
+            }
             const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
             const auto poolFallbacks = KALB_COMMAND_POOL::instance().get_heap_fallback_count() - fallbacks;
             const auto storeFallbacks = KALB_PAYLOAD_POOL::get_heap_fallback_count() - payloadFallbacks;
@@ -396,12 +491,31 @@ int main (int argc, char** argv)
             std::printf ("block: mean %.4f ms, worst %.3f ms, worst within 200 blocks of a switch %.3f ms (period %.3f ms)\n",
                          f.totalMs / (double) std::max (1LL, f.blocks), f.worstMs, f.worstSwitchMs,
                          1000.0 * kSoakBlock / kSoakRate);
-            std::printf ("blocks over 2 ms: %lld\n", slowBlocks);
+            std::sort (captures.begin(), captures.end());
+            std::printf ("a save's hold of the engine lock (reading the tree): median %.3f ms, worst %.3f ms of 21\n",
+                         captures[captures.size() / 2], captureWorst);
+            std::printf ("blocks over 2 ms: %lld; blocks over 1 ms of the thread's CPU time: %lld\n", slowBlocks, cpuSlowBlocks);
             std::printf ("block CPU time (the thread's own): worst %.3f ms, worst within 200 blocks of a switch %.3f ms\n",
                          f.worstCpuMs, switchWorstCpu);
+            std::sort (allCpu.begin(), allCpu.end());
+            auto cpuQuantile = [&allCpu] (double q) { return allCpu.empty() ? 0.0 : allCpu[(size_t) ((double) (allCpu.size() - 1) * q)]; };
+            std::printf ("block CPU time quantiles (ms): median %.3f, 99%% %.3f, 99.9%% %.3f, 99.99%% %.3f\n", cpuQuantile (0.5),
+                         cpuQuantile (0.99), cpuQuantile (0.999), cpuQuantile (0.9999));
             std::printf ("worst CPU time of the blocks from a switch's request on (ms):");
             for (double w : afterSwitchCpu)
                 std::printf (" %.3f", w);
+            std::printf ("\n");
+            std::printf ("mean CPU time of the blocks from a switch's request on (ms):");
+            for (double w : afterSwitchCpuSum)
+                std::printf (" %.3f", w / (double) std::max (1LL, f.switches));
+            std::printf ("\n");
+            // The 99th percentile: what a block does, without the rare stalls of a shared machine.
+            std::printf ("99th-percentile CPU time of the blocks from a switch's request on (ms):");
+            for (auto& all : afterSwitchCpuAll)
+            {
+                std::sort (all.begin(), all.end());
+                std::printf (" %.3f", all.empty() ? 0.0 : all[(size_t) ((double) (all.size() - 1) * 0.99)]);
+            }
             std::printf ("\n");
             std::printf ("worst of the blocks from a switch's request on (ms):");
             for (double w : afterSwitch)

@@ -321,6 +321,21 @@ public:
     /// `folder` (may be null) goes before the name in the file's tail.
     /// Writes the current state as a preset text file; true when the file holds it.
     bool Save_VEXO_Preset (char* path, bool firstFlag, const char* folder, bool favourite);
+
+    /// A save split in two: what it takes from the tree, and the file written from that alone.
+    struct PresetSave
+    {
+        bool ok = false;              ///< false: the path or folder was refused, nothing to write
+        bool make_folder = false;     ///< a folder was given: the file's folder is created first
+        juce::File text_file;
+        juce::MemoryBlock binary;     ///< the preset XML in binary form
+        juce::String device_name, entry_name, tail_name;
+        bool first_flag = false, favourite = false;
+    };
+    /// The part of Save_VEXO_Preset that reads the tree (and rewrites `path` the same way).
+    PresetSave Capture_VEXO_Preset (char* path, bool firstFlag, const char* folder, bool favourite);
+    /// The part that writes the file; reads nothing of any tree. True when the file holds the preset.
+    static bool Write_VEXO_Preset (const PresetSave& save);
     /// The entry's position in MASTER_SG_LIST for a tree generator (cached), or -1.
     int get_preset_master_position (SG* node);
 

@@ -216,39 +216,58 @@ void Engine_FX_Chain::Load_XML_KALB_PRESET (juce::XmlElement* presetData, bool a
 
 bool Engine_FX_Chain::Save_VEXO_Preset (char* path, bool firstFlag, const char* folder, bool favourite)
 {
+    return Write_VEXO_Preset (Capture_VEXO_Preset (path, firstFlag, folder, favourite));
+}
+
+Engine_FX_Chain::PresetSave Engine_FX_Chain::Capture_VEXO_Preset (char* path, bool firstFlag, const char* folder,
+                                                                  bool favourite)
+{
+    PresetSave save;
     if (path == nullptr)
-        return false;
+        return save;
 
     const auto presetPath = juce::String (juce::CharPointer_UTF8 (path));
     const juce::String folderText = folder != nullptr ? juce::String (juce::CharPointer_UTF8 (folder)) : juce::String();
     // Names typed into the browser build these paths: none may lead out of its folder.
     if (! PresetText_is_safe_preset_path (presetPath) || ! PresetText_is_safe_folder_text (folderText))
-        return false;
+        return save;
 
     // Only the file's own extension changes; ".txt" inside folder names stays.
     const auto xmlPath = PresetText_swap_extension (presetPath, ".txt", ".xml");
     if ((size_t) xmlPath.getNumBytesAsUTF8() >= kPathBufferBytes)
-        return false; // a cut path would name another file
+        return save; // a cut path would name another file
     xmlPath.copyToUTF8 (path, kPathBufferBytes);
 
     const juce::File xmlFile (xmlPath);
-    const juce::File textFile (PresetText_swap_extension (xmlPath, ".xml", ".txt"));
-    if (folder != nullptr)
-    {
-        const auto parent = textFile.getParentDirectory();
-        if (! parent.isDirectory())
-            parent.createDirectory();
-    }
+    save.text_file = juce::File (PresetText_swap_extension (xmlPath, ".xml", ".txt"));
+    save.make_folder = folder != nullptr;
 
     juce::XmlElement preset ("PRESET");
     fill_XML_KALB_PRESET (&preset, 0, false);
-    juce::MemoryBlock binary;
-    juce::AudioProcessor::copyXmlToBinary (preset, binary);
+    juce::AudioProcessor::copyXmlToBinary (preset, save.binary);
 
-    const auto text = PresetText_build (device_name_text (device_name, sizeof (device_name)), binary,
-                                        xmlFile.getFileName(), folderText + xmlFile.getFileNameWithoutExtension(),
-                                        firstFlag, favourite);
-    return PresetText_replace_file (textFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    save.device_name = device_name_text (device_name, sizeof (device_name));
+    save.entry_name = xmlFile.getFileName();
+    save.tail_name = folderText + xmlFile.getFileNameWithoutExtension();
+    save.first_flag = firstFlag;
+    save.favourite = favourite;
+    save.ok = true;
+    return save;
+}
+
+bool Engine_FX_Chain::Write_VEXO_Preset (const PresetSave& save)
+{
+    if (! save.ok)
+        return false;
+    if (save.make_folder)
+    {
+        const auto parent = save.text_file.getParentDirectory();
+        if (! parent.isDirectory())
+            parent.createDirectory();
+    }
+    const auto text = PresetText_build (save.device_name, save.binary, save.entry_name, save.tail_name, save.first_flag,
+                                        save.favourite);
+    return PresetText_replace_file (save.text_file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 std::unique_ptr<juce::XmlElement> Engine_FX_Chain::Load_VEXO_Preset (const char* path,
