@@ -55,8 +55,9 @@ void KALB_SG_EDITOR_LOAD::clear_all_highlights()
 void KALB_SG_EDITOR_LOAD::start_drag (KALB_SG_EDITOR_LOAD_THUMB& t)
 {
     // A press is answered a little later, through the message queue: the button may be up by
-    // then, and a drag starts only while it is still held.
-    if (juce::Desktop::getInstance().getDraggingMouseSource (0) == nullptr || isDragAndDropActive())
+    // then, and a drag starts only while it is still held. The container itself refuses a second
+    // drag of a thumbnail whose last drag is still winding down.
+    if (juce::Desktop::getInstance().getDraggingMouseSource (0) == nullptr)
         return;
     ++drags_started;
     startDragging ("VEXO CURVE", &t, juce::ScaledImage(), false);

@@ -588,7 +588,7 @@ struct ShapeLibraryViewDisplay : public gui_test::EditorFixture
         gui_test::deliver_messages();
         time += 1000;
     }
-    juce::Image shot() { return editor->createComponentSnapshot (editor->getLocalBounds()); }
+    juce::Image shot() { return library->createComponentSnapshot (library->getLocalBounds()); }
 };
 } // namespace shape_library_view_test
 
@@ -599,9 +599,18 @@ TEST_F (ShapeLibraryViewDisplay, LayoutFollowsTheGridAndPagesTurnWithTheArrows)
     using namespace shape_library_view_test;
     ASSERT_NE (editor->getPeer(), nullptr) << "needs an X display";
     open_library ([] (const juce::File& dir) {
-        // More entries than two pages of the editor's window hold.
-        for (int i = 0; i < kLibViewEntries; ++i)
-            lib_view_write_set (dir, "Set" + juce::String (i).paddedLeft ('0', 3), i % 7 == 0 ? 2 : 1, 0.1f + 0.005f * (float) i);
+        // More entries than two pages of the editor's window hold: copies of one set's files.
+        lib_view_write_set (dir, "Set000", 2, 0.3f);
+        juce::MemoryBlock first, second;
+        ASSERT_TRUE (dir.getChildFile ("Set000_0.xml").loadFileAsData (first));
+        ASSERT_TRUE (dir.getChildFile ("Set000_1.xml").loadFileAsData (second));
+        for (int i = 1; i < kLibViewEntries; ++i)
+        {
+            const auto base = "Set" + juce::String (i).paddedLeft ('0', 3);
+            ASSERT_TRUE (dir.getChildFile (base + "_0.xml").replaceWithData (first.getData(), first.getSize()));
+            if (i % 7 == 0)
+                ASSERT_TRUE (dir.getChildFile (base + "_1.xml").replaceWithData (second.getData(), second.getSize()));
+        }
     });
     ASSERT_NE (library, nullptr);
     const int W = library->getWidth(), H = library->getHeight();
@@ -674,7 +683,7 @@ TEST_F (ShapeLibraryViewDisplay, LayoutFollowsTheGridAndPagesTurnWithTheArrows)
     EXPECT_TRUE (library->factory_shapes[0]->isVisible());
 }
 
-TEST_F (ShapeLibraryViewDisplay, DoubleClicksAndDragsReachTheShapeGenerator)
+TEST_F (ShapeLibraryViewDisplay, DoubleClicksDragsAndStripGesturesReachTheShapeGenerator)
 {
     using namespace shape_library_view_test;
     ASSERT_NE (editor->getPeer(), nullptr) << "needs an X display";
@@ -690,15 +699,15 @@ TEST_F (ShapeLibraryViewDisplay, DoubleClicksAndDragsReachTheShapeGenerator)
     EXPECT_EQ ((int) library->strip->items.size(), n0 + 1);
     EXPECT_EQ (library->SG_Current->SG_LFO_SHAPE.back()->segments.size(), 2u) << "the triangle's two segments";
 
-    // Dragged onto a strip thumbnail: the square replaces the shape at the selected index.
+    // Dragged onto a strip thumbnail: the strip selects that shape on the way in, and the square
+    // replaces the shape at the selected index.
     auto& target = *library->strip_thumbnails[0];
     const int before_drags = library->drags_started;
     drag (centre_of (*library->factory_shapes[0]), centre_of (target));
     EXPECT_EQ (library->drags_started, before_drags + 1) << "the drag went through the library's container";
     ASSERT_TRUE (run_until ([&] {
         auto* sg = library->SG_Current;
-        const int i = sg != nullptr ? ShapeEditor_selected_index (sg) : -1;
-        return i >= 0 && i < (int) sg->SG_LFO_SHAPE.size() && sg->SG_LFO_SHAPE[(size_t) i]->segments.size() == 4u;
+        return ShapeEditor_selected_index (sg) == 0 && sg->SG_LFO_SHAPE[0]->segments.size() == 4u;
     }));
     EXPECT_EQ (engine_shape_count(), n0 + 1) << "replaced, not added";
 
@@ -710,7 +719,8 @@ TEST_F (ShapeLibraryViewDisplay, DoubleClicksAndDragsReachTheShapeGenerator)
 
     // A drop outside the strip does nothing.
     drag (centre_of (*library->factory_shapes[1]), at (*library, { 5, library->getHeight() - 5 }));
-    run_until ([] { return false; });
+    for (int i = 0; i < 20; ++i)
+        drive_once();
     EXPECT_EQ (engine_shape_count(), n0 + 2);
 
     // The morph entry dragged anywhere on the strip replaces every shape with its two.
@@ -719,27 +729,65 @@ TEST_F (ShapeLibraryViewDisplay, DoubleClicksAndDragsReachTheShapeGenerator)
     EXPECT_NEAR (library->SG_Current->SG_LFO_SHAPE[1]->segments.back()->y2, 0.71, 1e-5);
     lib_view_save_shot (shot(), "library_after_drops");
 
-    // Double-click on the entry: loaded again, and the library asks the frame to close.
+    // A third shape, then a click on the second strip thumbnail selects it.
     double_click (centre_of (*library->factory_shapes[2]));
+    ASSERT_TRUE (run_until ([&] { return engine_shape_count() == 3 && library->strip->items.size() == 3u; }));
+    click (centre_of (*library->strip_thumbnails[1]));
+    ASSERT_TRUE (run_until ([&] { return ShapeEditor_selected_index (library->SG_Current) == 1; }));
+    lib_view_save_shot (shot(), "library_strip_selected");
+
+    // The strip's committed order (as after a drag within it) moves the engine's shapes.
+    const float first_end = library->SG_Current->SG_LFO_SHAPE[0]->segments.back()->y2;
+    library->strip->last_order = { 2, 1, 0 };
+    library->strip->last_order_count = 3;
+    library->postCommandMessage (5265);
+    ASSERT_TRUE (run_until ([&] {
+        return library->SG_Current->SG_LFO_SHAPE.size() == 3u
+               && library->SG_Current->SG_LFO_SHAPE[2]->segments.back()->y2 == first_end;
+    }));
+
+    // The close cross of a strip thumbnail, shown under the pointer, deletes that shape.
+    auto& first = *library->strip_thumbnails[0];
+    mouse (centre_of (first));
+    gui_test::deliver_messages();
+    ASSERT_TRUE (first.close_button->isVisible()) << "the strip shows the cross of the thumbnail under the pointer";
+    click (centre_of (*first.close_button));
+    ASSERT_TRUE (run_until ([&] { return engine_shape_count() == 2; }));
+    EXPECT_EQ (library->strip->items.size(), 2u);
+
+    // Double-click on the entry: its set is loaded again.
+    double_click (centre_of (*library->factory_shapes[3]));
     ASSERT_TRUE (run_until ([&] { return engine_shape_count() == 3; }));
     double_click (centre_of (*library->morph_shapes[0]));
     ASSERT_TRUE (run_until ([&] { return engine_shape_count() == 2; }));
 }
 
-TEST_F (ShapeLibraryViewDisplay, ModifierKeysTurnClicksIntoTrashMoves)
+TEST_F (ShapeLibraryViewDisplay, SortSelectorAndTrashModeThroughTheWindow)
 {
     using namespace shape_library_view_test;
     ASSERT_NE (editor->getPeer(), nullptr) << "needs an X display";
     open_library ([] (const juce::File& dir) {
+        lib_view_write_set (dir, "Three", 3, 0.2f);
+        lib_view_write_set (dir, "One", 1, 0.4f);
         lib_view_write_set (dir, "Z", 2, 0.3f);
-        lib_view_write_set (dir, "Keep", 1, 0.6f);
         ASSERT_TRUE (dir.getChildFile ("Z_0.txt").replaceWithText ("3"));
     });
     ASSERT_NE (library, nullptr);
-    ASSERT_EQ (library->morph_count, 2);
+    ASSERT_EQ (library->morph_count, 3);
     const auto dir = juce::File (ShapeLibrary_kind_folder (library->sg_kind));
-    PresetTrash_folder().getChildFile ("files").createDirectory();
 
+    // The selector's menu chooses LESS SHAPES (its fourth item): stored and sorted.
+    desktop.menu_answers.push_back (4);
+    click (centre_of (*library->sort_selector));
+    gui_test::deliver_messages();
+    EXPECT_EQ (library->sort_mode, 3);
+    EXPECT_EQ (lib_view_sort_file().loadFileAsString(), "3");
+    const char* less[] = { "One_0", "Z_0", "Three_0" };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (library->morph_shapes[(size_t) i]->shape_name, less[i]);
+
+    // Any of the modifier keys puts the library into trash mode; releasing them ends it.
+    PresetTrash_folder().getChildFile ("files").createDirectory();
     struct Case { juce::ModifierKeys keys; bool trash; };
     const Case cases[] = { { juce::ModifierKeys::shiftModifier, true }, { {}, false },
                            { juce::ModifierKeys::ctrlModifier, true }, { juce::ModifierKeys::altModifier, true },
@@ -753,13 +801,14 @@ TEST_F (ShapeLibraryViewDisplay, ModifierKeysTurnClicksIntoTrashMoves)
             EXPECT_EQ (e->trash_look, c.trash);
     }
 
+    // With Shift held, a click moves the entry's "_0" file and its rating to the trash.
     desktop.modifiers = juce::ModifierKeys::shiftModifier;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
     lib_view_save_shot (shot(), "library_trash_mode");
-    int z = library->morph_shapes[0]->shape_name == "Z_0" ? 0 : 1;
-    click (centre_of (*library->morph_shapes[(size_t) z]));
-    EXPECT_EQ (library->morph_count, 1) << "reloaded without the entry";
-    EXPECT_EQ (library->morph_shapes[0]->shape_name, "Keep_0");
+    click (centre_of (*library->morph_shapes[1]));
+    ASSERT_EQ (library->morph_count, 2) << "reloaded without the entry";
+    EXPECT_EQ (library->morph_shapes[0]->shape_name, "One_0");
+    EXPECT_EQ (library->morph_shapes[1]->shape_name, "Three_0");
     EXPECT_FALSE (dir.getChildFile ("Z_0.xml").exists());
     EXPECT_FALSE (dir.getChildFile ("Z_0.txt").exists());
     EXPECT_TRUE (dir.getChildFile ("Z_1.xml").existsAsFile()) << "the other files of the set stay";
@@ -769,54 +818,11 @@ TEST_F (ShapeLibraryViewDisplay, ModifierKeysTurnClicksIntoTrashMoves)
     for (auto& e : library->morph_shapes)
         EXPECT_TRUE (e->trash_look) << "the reloaded entries show the trash look too";
 
-    // Released: a click selects again.
+    // Released: a click selects again and moves nothing.
     desktop.modifiers = {};
     juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
     click (centre_of (*library->morph_shapes[0]));
-    EXPECT_EQ (library->morph_count, 1);
+    EXPECT_EQ (library->morph_count, 2);
     EXPECT_EQ (library->selected_morph, 0);
-    EXPECT_TRUE (dir.getChildFile ("Keep_0.xml").existsAsFile());
-}
-
-TEST_F (ShapeLibraryViewDisplay, SortSelectorAndStripGesturesThroughTheWindow)
-{
-    using namespace shape_library_view_test;
-    ASSERT_NE (editor->getPeer(), nullptr) << "needs an X display";
-    open_library ([] (const juce::File& dir) {
-        lib_view_write_set (dir, "Three", 3, 0.2f);
-        lib_view_write_set (dir, "One", 1, 0.4f);
-    });
-    ASSERT_NE (library, nullptr);
-
-    // The selector's menu chooses LESS SHAPES (its fourth item): stored and sorted.
-    desktop.menu_answers.push_back (4);
-    click (centre_of (*library->sort_selector));
-    gui_test::deliver_messages();
-    EXPECT_EQ (library->sort_mode, 3);
-    EXPECT_EQ (lib_view_sort_file().loadFileAsString(), "3");
-    ASSERT_EQ (library->morph_count, 2);
-    EXPECT_EQ (library->morph_shapes[0]->shape_name, "One_0");
-
-    // Three shapes in the strip, then a click on the second strip thumbnail selects it.
-    library->handleCommandMessage (60000 + 1); // "Three" loaded and the library asked to close
-    ASSERT_TRUE (run_until ([&] { return engine_shape_count() == 3 && library->strip->items.size() == 3u; }));
-    click (centre_of (*library->strip_thumbnails[1]));
-    ASSERT_TRUE (run_until ([&] { return ShapeEditor_selected_index (library->SG_Current) == 1; }));
-    lib_view_save_shot (shot(), "library_strip_selected");
-
-    // Reordered by the strip (its committed order): the engine moves the shapes.
-    const float first_end = library->SG_Current->SG_LFO_SHAPE[0]->segments.back()->y2;
-    library->strip->last_order = { 2, 1, 0 };
-    library->strip->last_order_count = 3;
-    library->handleCommandMessage (5265);
-    ASSERT_TRUE (run_until ([&] {
-        return library->SG_Current->SG_LFO_SHAPE.size() == 3u
-               && library->SG_Current->SG_LFO_SHAPE[2]->segments.back()->y2 == first_end;
-    }));
-
-    // The close cross of a strip thumbnail deletes that shape.
-    library->strip_thumbnails[0]->handleCommandMessage (5000);
-    gui_test::deliver_messages();
-    ASSERT_TRUE (run_until ([&] { return engine_shape_count() == 2; }));
-    EXPECT_EQ (library->strip->items.size(), 2u);
+    EXPECT_TRUE (dir.getChildFile ("One_0.xml").existsAsFile());
 }
