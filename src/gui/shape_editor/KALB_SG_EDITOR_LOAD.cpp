@@ -233,6 +233,7 @@ void KALB_SG_EDITOR_LOAD::paint (juce::Graphics& g)
     const int W = getWidth(), H = getHeight();
     if (W <= 0 || H <= 0)
         return;
+    ++paints;
     g.fillAll (juce::Colour (0xFF282828));
 
     // The frame around the strip and the arrows pointing at it.

@@ -103,6 +103,7 @@ public:
     SG* edited = nullptr;             ///< the generator last bound (as `SG_Current`)
     int rebinds = 0, thumbnail_refreshes = 0, loads = 0; ///< counts of binds, refreshes, loads
     int drags_started = 0;            ///< drags handed to the container
+    int paints = 0;                   ///< paints of the library's own background (diagnostics)
 
 private:
     KALB_SG_EDITOR_LOAD_LIST& upper_list() { return show_factory ? factory_shapes : selected_shapes; }
