@@ -490,8 +490,12 @@ void KALB_ARRAY::mouseEnter (const juce::MouseEvent& e)
     mouseMove (e);
 }
 
-void KALB_ARRAY::mouseExit (const juce::MouseEvent&)
+void KALB_ARRAY::mouseExit (const juce::MouseEvent& e)
 {
+    // Moving onto a child's own control (a thumbnail's close cross) is no exit: hiding the cross
+    // would put the pointer back on the strip, which shows it again, without end.
+    if (getLocalBounds().contains (e.getEventRelativeTo (this).getPosition()))
+        return;
     hover_children (-1);
 }
 

@@ -1,0 +1,163 @@
+// The shape library view of the open editor: the CPU share of the editor left in the library
+// view over a kind folder of 500 shape files with the mouse still (process CPU seconds per second
+// of wall time over 10 s, getrusage), against the same editor in the edit view; and the cost of a
+// load of the library over 200 and 1000 files. Needs an X display (xvfb-run -a); skipped without.
+
+#include "gui/KALBAudioProcessorEditor.h"
+#include "gui/KALB_GUI_MAIN.h"
+#include "gui/shape_editor/KALB_SG_EDITOR_COMMON.h"
+#include "gui/shape_editor/KALB_SG_EDITOR_LOAD.h"
+#include "gui/shape_editor/ShapeLibraryFiles.h"
+#include "modulation/KALB_SHAPE_Store.h"
+#include "modulation/SG.h"
+#include "shell/KALBAudioProcessor.h"
+
+#include "BareXServer.h"
+#include "TestHome.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+namespace shape_library_view_bench
+{
+double cpu_seconds()
+{
+    rusage u {};
+    getrusage (RUSAGE_SELF, &u);
+    return (double) u.ru_utime.tv_sec + (double) u.ru_stime.tv_sec + 1.0e-6 * (double) (u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+bool has_display()
+{
+    ostrel_test::prepare_bare_x_server();
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+/// `files` shape files of 16 segments in sets of three, in the kind folder of `kind`.
+void fill_folder (int kind, int files)
+{
+    const juce::File dir (ShapeLibrary_kind_folder (kind));
+    dir.deleteRecursively();
+    dir.createDirectory();
+    SG sg;
+    sg.clear_SG_LFO_SHAPE();
+    auto* shape = new KALB_SHAPE_Store();
+    for (int i = 0; i < 16; ++i)
+        shape->push_segment (new KALB_SHAPE_SEGMENT_Store ((float) i / 16.0f, 0.2f, 0.5f, 0.5f, (float) (i + 1) / 16.0f,
+                                                           0.8f - 0.03f * (float) i));
+    sg.SG_LFO_SHAPE.push_back (shape);
+    for (int n = 0; n < files; ++n)
+    {
+        juce::String path = dir.getChildFile ("Curve " + juce::String (n / 3) + "_" + juce::String (n % 3) + ".xml").getFullPathName();
+        sg.Save_Shape_to_Path (path, 0);
+    }
+}
+
+/// The open editor with the shape editor on the master shape generator, the engine driven by the
+/// editor's own idle drive.
+struct OpenShapeEditor
+{
+    ostrel_test::ScopedTestHome home { true };
+    juce::ScopedJuceInitialiser_GUI gui;
+    std::unique_ptr<KALBAudioProcessor> processor = std::make_unique<KALBAudioProcessor>();
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    KALB_GUI_MAIN* main = nullptr;
+
+    OpenShapeEditor()
+    {
+        processor->prepareToPlay (44100.0, 256);
+        editor.reset (processor->createEditorIfNeeded());
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible (true);
+        main = dynamic_cast<KALBAudioProcessorEditor&> (*editor).get_main_window();
+        pump (1500);
+        main->handleCommandMessage (5001);
+        for (int i = 0; i < 300 && ! bound(); ++i)
+            pump (10);
+    }
+    ~OpenShapeEditor()
+    {
+        editor.reset();
+        processor.reset();
+    }
+    bool bound() const
+    {
+        return main->shape_editor != nullptr && main->shape_editor->library->SG_Current != nullptr;
+    }
+    KALB_SG_EDITOR_LOAD& library() { return *main->shape_editor->library; }
+
+    /// The library view (true) or the edit view.
+    void show_library (bool shown)
+    {
+        auto& frame = *main->shape_editor;
+        frame.canvas->setVisible (! shown);
+        frame.properties->setVisible (! shown);
+        frame.library->setVisible (shown);
+        if (shown)
+            frame.library->toFront (false);
+    }
+};
+
+/// CPU seconds per second of wall time over `seconds`.
+double cpu_share (int seconds)
+{
+    const double start = cpu_seconds();
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
+    pump (seconds * 1000);
+    const double wall = (juce::Time::getMillisecondCounterHiRes() - t0) * 0.001;
+    return (cpu_seconds() - start) / wall;
+}
+} // namespace shape_library_view_bench
+
+static void BM_ShapeLibraryViewAtRestCpuShare (benchmark::State& state)
+{
+    using namespace shape_library_view_bench;
+    if (! has_display())
+    {
+        state.SkipWithError ("needs an X display");
+        return;
+    }
+    OpenShapeEditor open;
+    if (! open.bound())
+    {
+        state.SkipWithError ("the shape editor did not open");
+        return;
+    }
+    const bool library = state.range (0) != 0;
+    fill_folder (open.library().sg_kind, 500);
+    open.library().Load_All_Shapes();
+    open.show_library (library);
+    pump (1000); // the first paints
+    const int paints_before = open.library().paints;
+    for (auto _ : state)
+        state.SetIterationTime (cpu_share (10));
+    state.counters["entries"] = open.library().morph_count;
+    state.counters["library_paints"] = open.library().paints - paints_before;
+    state.SetLabel (library ? "library view, 500 files" : "edit view");
+}
+BENCHMARK (BM_ShapeLibraryViewAtRestCpuShare)->Arg (1)->Arg (0)->UseManualTime()->Iterations (1)->Unit (benchmark::kMillisecond);
+
+static void BM_ShapeLibraryViewLoad (benchmark::State& state)
+{
+    using namespace shape_library_view_bench;
+    if (! has_display())
+    {
+        state.SkipWithError ("needs an X display");
+        return;
+    }
+    OpenShapeEditor open;
+    if (! open.bound())
+    {
+        state.SkipWithError ("the shape editor did not open");
+        return;
+    }
+    fill_folder (open.library().sg_kind, (int) state.range (0));
+    open.show_library (true);
+    for (auto _ : state)
+        open.library().Load_All_Shapes();
+    state.counters["entries"] = open.library().morph_count;
+}
+BENCHMARK (BM_ShapeLibraryViewLoad)->Arg (200)->Arg (1000)->Unit (benchmark::kMillisecond);
