@@ -516,8 +516,13 @@ void ReverbDattorro::compute_output_block(int c, float *dst, int nbr_spl, int ba
 }
 
 void ReverbDattorro::process_block(const float *feed0, const float *feed1, float *out0, float *out1,
-                                   int nbr_spl)
+                                   int nbr_spl, HighPassMix *mix)
 {
+    if (mix != nullptr)
+    {
+        mix->dst_arr[0] = out0;
+        mix->dst_arr[1] = out1;
+    }
     float buf_a[MAX_CHUNK];
     float buf_b[MAX_CHUNK];
     float out_l[MAX_CHUNK];
@@ -588,7 +593,7 @@ void ReverbDattorro::process_block(const float *feed0, const float *feed1, float
             if (out_first)
             {
                 BandFilter::process_block_quad(chn_a.line.use_filter(), buf_a, chn_b.line.use_filter(), buf_b,
-                                               chn_a.flt_out, out_l, chn_b.flt_out, out_r, n);
+                                               chn_a.flt_out, out_l, chn_b.flt_out, out_r, n, mix, pos);
             }
             else
             {
@@ -627,9 +632,20 @@ void ReverbDattorro::process_block(const float *feed0, const float *feed1, float
                 }
             }
             BandFilter::process_block_pair(_chn_arr[0].flt_out, out_l, _chn_arr[1].flt_out, out_r, n);
+            if (mix != nullptr)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    mix->process_sample(0, out_l[i], pos + i);
+                    mix->process_sample(1, out_r[i], pos + i);
+                }
+            }
         }
-        copy_short(out0 + pos, out_l, n);
-        copy_short(out1 + pos, out_r, n);
+        if (mix == nullptr)
+        {
+            copy_short(out0 + pos, out_l, n);
+            copy_short(out1 + pos, out_r, n);
+        }
         pos += n;
     }
 }

@@ -124,8 +124,11 @@ public:
     // Coefficients of the two tank damping filters.
     void set_filter_tank(const FilterSpec &spec);
     // Runs the tank: feed0 enters branch B, feed1 branch A (crossed); out0 and out1 are the
-    // left and right outputs. Outputs may equal inputs.
-    void process_block(const float *feed0, const float *feed1, float *out0, float *out1, int nbr_spl);
+    // left and right outputs. Outputs may equal inputs. With a mix, the left and right outputs
+    // run through it (its sample index counts from the block's start) into out0 and out1, in
+    // the loop of the tank's own filters where the taps allow; its terms must not be out0 or out1.
+    void process_block(const float *feed0, const float *feed1, float *out0, float *out1, int nbr_spl,
+                       HighPassMix *mix = nullptr);
 
     // Sample rate in Hz.
     float get_sample_freq() const { return _fs; }

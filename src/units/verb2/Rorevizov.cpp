@@ -315,31 +315,48 @@ int Rorevizov::process_piece(const piapi::ProcInfo& p)
             for (int i = 0; i < n; ++i)
                 feed[i] += refl[i] * (r_er.beg + er_step * float(i));
         }
-    tank.process_block(chn_arr[0].buf_feed.data(), chn_arr[1].buf_feed.data(), chn_arr[0].buf_diff.data(),
-                       chn_arr[1].buf_diff.data(), n);
-
     const Ramp& r_dry = ramp_arr[0];
     const Ramp& r_dif = ramp_arr[2];
     const float dry_step = (r_dry.end - r_dry.beg) * inv_n;
     const float dif_step = (r_dif.end - r_dif.beg) * inv_n;
     if (nbr_out == 2)
     {
-        // Channel 1 first: with one input both channels read input 0, which output 0 may overwrite.
-        for (int c = 1; c >= 0; --c)
+        // The dry and reflection terms first, then the tank adds the diffuse term and runs the DC
+        // blockers in its own filter loop. The terms are taken before any output is written: an
+        // input may be an output buffer.
+        dsp::spat::HighPassMix mix;
+        for (int c = 0; c < 2; ++c)
         {
+            Channel& chn = chn_arr[size_t(c)];
             const float* src = in_arr[c];
-            const float* refl = chn_arr[size_t(c)].buf_refl.data();
-            const float* dif = chn_arr[size_t(c)].buf_diff.data();
-            float* dst = p.out_buf_arr[c];
+            const float* refl = chn.buf_refl.data();
+            float* pre = chn.buf_diff.data();
             for (int i = 0; i < n; ++i)
             {
                 const float fi = float(i);
-                dst[i] = src[i] * (r_dry.beg + dry_step * fi) + refl[i] * (r_er.beg + er_step * fi)
-                       + dif[i] * (r_dif.beg + dif_step * fi);
+                pre[i] = src[i] * (r_dry.beg + dry_step * fi) + refl[i] * (r_er.beg + er_step * fi);
             }
+            mix.pre_arr[c] = pre;
+            mix.b[c] = chn.dc_b;
+            mix.d[c] = chn.dc_d;
+            mix.c[c] = chn.dc_c;
+            mix.s1[c] = chn.dc_s1;
+            mix.s2[c] = chn.dc_s2;
         }
+        mix.gain_beg = r_dif.beg;
+        mix.gain_step = dif_step;
+        tank.process_block(chn_arr[0].buf_feed.data(), chn_arr[1].buf_feed.data(), p.out_buf_arr[0],
+                           p.out_buf_arr[1], n, &mix);
+        for (int c = 0; c < 2; ++c)
+        {
+            chn_arr[size_t(c)].dc_s1 = mix.s1[c];
+            chn_arr[size_t(c)].dc_s2 = mix.s2[c];
+        }
+        return nbr_out;
     }
-    else
+
+    tank.process_block(chn_arr[0].buf_feed.data(), chn_arr[1].buf_feed.data(), chn_arr[0].buf_diff.data(),
+                       chn_arr[1].buf_diff.data(), n);
     {
         const float* src = in_arr[0];
         const float* r0 = chn_arr[0].buf_refl.data();
@@ -353,34 +370,6 @@ int Rorevizov::process_piece(const piapi::ProcInfo& p)
             dst[i] = src[i] * (r_dry.beg + dry_step * fi) + (r0[i] + r1[i]) * (0.5f * (r_er.beg + er_step * fi))
                    + (d0[i] + d1[i]) * (0.5f * (r_dif.beg + dif_step * fi));
         }
-    }
-    if (nbr_out == 2)
-    {
-        // Both blockers in one loop, so their recursions overlap.
-        Channel& c0 = chn_arr[0];
-        Channel& c1 = chn_arr[1];
-        float* d0 = p.out_buf_arr[0];
-        float* d1 = p.out_buf_arr[1];
-        float a1 = c0.dc_s1, a2 = c0.dc_s2;
-        float b1 = c1.dc_s1, b2 = c1.dc_s2;
-        const float ab = c0.dc_b, ad = c0.dc_d, ac = c0.dc_c;
-        const float bb = c1.dc_b, bd = c1.dc_d, bc = c1.dc_c;
-        for (int i = 0; i < n; ++i)
-        {
-            const float ya = ab * d0[i] - ad * a1 - a2;
-            const float yb = bb * d1[i] - bd * b1 - b2;
-            a1 += ac * ya;
-            b1 += bc * yb;
-            a2 += ac * a1;
-            b2 += bc * b1;
-            d0[i] = ya;
-            d1[i] = yb;
-        }
-        c0.dc_s1 = a1;
-        c0.dc_s2 = a2;
-        c1.dc_s1 = b1;
-        c1.dc_s2 = b2;
-        return nbr_out;
     }
     for (int c = 0; c < nbr_out; ++c)
     {

@@ -45,7 +45,8 @@ public:
         int ring_mask = 63;
         int ring_pos = 0;
         int predelay = 0;
-        /// Tank feed, reflections and diffuse output of one block.
+        /// Tank feed and reflections of one block; the diffuse output (one output channel) or the
+        /// dry and reflection terms of the output (two).
         std::vector<float> buf_feed;
         std::vector<float> buf_refl;
         std::vector<float> buf_diff;

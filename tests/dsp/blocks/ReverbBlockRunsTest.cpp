@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -234,6 +235,114 @@ TEST(ReverbBlockRuns, PairedFiltersGiveEachFiltersOwnOutput)
         }
         pos += n;
     }
+}
+
+TEST(ReverbBlockRuns, QuadFiltersAndTheirMixGiveThePerSampleValues)
+{
+    // Four different filters in blocks of every length from 1 to 64 (runs of four samples and the
+    // samples after them), alone and with the two-channel high-passed mix on filters c and d,
+    // whose sample index starts at an offset in a longer block.
+    const ReverbDattorro tank;
+    const float edge_arr[4][2] = { { 200, 5000 }, { 3000, 800 }, { 40, 12000 }, { 1500, 1400 } };
+    BandFilter ref_arr[4];
+    BandFilter quad_arr[4];
+    BandFilter mixq_arr[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        ReverbDattorro::FilterSpec spec;
+        spec.f_lo = edge_arr[k][0];
+        spec.f_hi = edge_arr[k][1];
+        tank.compute_filter_coef(spec);
+        for (BandFilter *f : { &ref_arr[k], &quad_arr[k], &mixq_arr[k] })
+        {
+            f->set_coefs(spec.g0, spec.g1, spec.g2, spec.m0, spec.m1, spec.m2);
+        }
+    }
+    const int len = 64 * 65 / 2;
+    std::vector<float> x_arr[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        x_arr[k] = rbr_noise(len, 31 + unsigned(k));
+    }
+    const std::vector<float> pre0 = rbr_noise(len + 9, 41);
+    const std::vector<float> pre1 = rbr_noise(len + 9, 42);
+    // Two-pole high-passes of different corners per channel (tangents of pi f / fs of 0.002 and
+    // 0.02: about 30 and 300 Hz at 48 kHz); reference states.
+    float hp_b[2];
+    float hp_d[2];
+    float hp_c[2];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const double g = (ch == 0) ? 0.002 : 0.02;
+        const double e = 1 / std::sqrt(g * g + 2 * std::sqrt(2.0) * g + 1);
+        hp_b[ch] = float(e * e);
+        hp_d[ch] = float(2 * std::sqrt(2.0) * e);
+        hp_c[ch] = float(2 * g * e);
+    }
+    float ref_s1[2] = { 0, 0 };
+    float ref_s2[2] = { 0, 0 };
+    vad::dsp::spat::HighPassMix mix;
+    std::vector<float> dst0(size_t(len + 9), 0.0f);
+    std::vector<float> dst1(size_t(len + 9), 0.0f);
+    mix.pre_arr[0] = pre0.data();
+    mix.pre_arr[1] = pre1.data();
+    mix.dst_arr[0] = dst0.data();
+    mix.dst_arr[1] = dst1.data();
+    mix.gain_beg = 0.25f;
+    mix.gain_step = 0.002f;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        mix.b[ch] = hp_b[ch];
+        mix.d[ch] = hp_d[ch];
+        mix.c[ch] = hp_c[ch];
+    }
+    const int k_ofs = 9;
+    int pos = 0;
+    for (int n = 1; n <= 64; ++n)
+    {
+        std::vector<float> ref[4];
+        std::vector<float> quad[4];
+        std::vector<float> mixq[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            ref[k].assign(x_arr[k].begin() + pos, x_arr[k].begin() + pos + n);
+            quad[k] = ref[k];
+            mixq[k] = ref[k];
+            ref_arr[k].process_block(ref[k].data(), ref[k].data(), n);
+        }
+        BandFilter::process_block_quad(quad_arr[0], quad[0].data(), quad_arr[1], quad[1].data(), quad_arr[2],
+                                       quad[2].data(), quad_arr[3], quad[3].data(), n);
+        const int k0 = k_ofs + pos;
+        BandFilter::process_block_quad(mixq_arr[0], mixq[0].data(), mixq_arr[1], mixq[1].data(), mixq_arr[2],
+                                       mixq[2].data(), mixq_arr[3], mixq[3].data(), n, &mix, k0);
+        for (int i = 0; i < n; ++i)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                ASSERT_EQ(quad[k][size_t(i)], ref[k][size_t(i)]) << "filter " << k << " block " << n << " sample " << i;
+            }
+            ASSERT_EQ(mixq[0][size_t(i)], ref[0][size_t(i)]) << "block " << n << " sample " << i;
+            ASSERT_EQ(mixq[1][size_t(i)], ref[1][size_t(i)]) << "block " << n << " sample " << i;
+            const int k = k0 + i;
+            const float gain = mix.gain_beg + mix.gain_step * float(k);
+            const float u_arr[2] = { pre0[size_t(k)] + ref[2][size_t(i)] * gain,
+                                     pre1[size_t(k)] + ref[3][size_t(i)] * gain };
+            const float *dst_arr[2] = { dst0.data(), dst1.data() };
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float y = hp_b[ch] * u_arr[ch] - hp_d[ch] * ref_s1[ch] - ref_s2[ch];
+                ref_s1[ch] += hp_c[ch] * y;
+                ref_s2[ch] += hp_c[ch] * ref_s1[ch];
+                ASSERT_EQ(dst_arr[ch][size_t(k)], y) << "channel " << ch << " block " << n << " sample " << i;
+            }
+        }
+        pos += n;
+    }
+    // The mix's states carry on from block to block: they hold the reference's.
+    EXPECT_EQ(mix.s1[0], ref_s1[0]);
+    EXPECT_EQ(mix.s1[1], ref_s1[1]);
+    EXPECT_EQ(mix.s2[0], ref_s2[0]);
+    EXPECT_EQ(mix.s2[1], ref_s2[1]);
 }
 
 } // namespace reverb_block_runs_test
