@@ -517,12 +517,11 @@ struct ShapeLibraryViewDisplay : public gui_test::EditorFixture
         }));
         library = main().shape_editor->library.get();
         fill (juce::File (ShapeLibrary_kind_folder (library->sg_kind)));
+        // Opened as the LOAD MORPH button opens it, so that the frame's later layouts keep it shown.
         auto& frame = *main().shape_editor;
-        frame.canvas->setVisible (false);
-        frame.properties->setVisible (false);
-        library->setVisible (true);
-        library->toFront (false);
-        library->Load_All_Shapes();
+        frame.handleCommandMessage (5043);
+        ASSERT_TRUE (frame.library_shown);
+        ASSERT_TRUE (library->isVisible());
         // Past the editor's fade-in, so that the screenshots show the library.
         desktop.now += 1000;
         main().timerCallback();
