@@ -1,7 +1,9 @@
 // Library units beside Debian peer plug-ins hosted as VST2 through JUCE's own host, in one run:
 // the compressor/expander beside LSP's "compressor-stereo", the diode clipper and the third
 // distortion beside ZamTube, a double distortion stage on "Tanh" beside ZamAutoSat, the stereo
-// delay beside LSP's "art-delay-stereo". Each
+// delay beside LSP's "art-delay-stereo", the multiband noise gate beside LSP's "mb-gate-stereo",
+// the speaker emulator and the notch noise reducer beside LSP's 16-band "para-equalizer-x16-stereo"
+// (a filter-cascade yardstick). Each
 // benchmark alternates one 64-sample stereo block of the unit and one of the peer on the same
 // signal, so both see the same machine load; it reports ns per stereo host sample of each side
 // (mean and worst block) and the ratio unit / peer of the means. A mono peer (the ZAM ones) runs
@@ -15,6 +17,9 @@
 #include "units/dist2/DistoStage.h"
 #include "units/dist3/Dist3.h"
 #include "units/dly1/Delay.h"
+#include "units/nzbl/NoiseBleach.h"
+#include "units/nzcl/NoiseChlorine.h"
+#include "units/spkem/SpeakerEmu.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -42,6 +47,8 @@ constexpr int peer_nbr_blocks = 1024;
 
 const char* const lsp_compressor = "/usr/lib/vst/lsp-plugins/compressor-stereo.so";
 const char* const lsp_art_delay = "/usr/lib/vst/lsp-plugins/art-delay-stereo.so";
+const char* const lsp_mb_gate = "/usr/lib/vst/lsp-plugins/mb-gate-stereo.so";
+const char* const lsp_para_eq16 = "/usr/lib/vst/lsp-plugins/para-equalizer-x16-stereo.so";
 const char* const zam_tube = "/usr/lib/vst/ZamTube-vst.so";
 const char* const zam_autosat = "/usr/lib/vst/ZamAutoSat-vst.so";
 
@@ -265,6 +272,18 @@ void BM_DelayBesideLspArtDelayStereo(benchmark::State& state)
 {
     compare_scheme_unit<vad::pi::dly1::Delay>(state, lsp_art_delay);
 }
+void BM_NoiseBleachBesideLspMbGateStereo(benchmark::State& state)
+{
+    compare_scheme_unit<vad::pi::nzbl::NoiseBleach>(state, lsp_mb_gate);
+}
+void BM_SpeakerEmuBesideLspParaEqualizerX16(benchmark::State& state)
+{
+    compare_scheme_unit<vad::pi::spkem::SpeakerEmu>(state, lsp_para_eq16);
+}
+void BM_NoiseChlorineBesideLspParaEqualizerX16(benchmark::State& state)
+{
+    compare_scheme_unit<vad::pi::nzcl::NoiseChlorine>(state, lsp_para_eq16);
+}
 void BM_DiodeClipperBesideZamTube(benchmark::State& state)
 {
     compare_scheme_unit<vad::pi::dclip::DiodeClipper>(state, zam_tube);
@@ -305,6 +324,9 @@ void peer_rates(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_CompexBesideLspCompressorStereo)->Apply(peer_rates);
 BENCHMARK(BM_DelayBesideLspArtDelayStereo)->Apply(peer_rates);
+BENCHMARK(BM_NoiseBleachBesideLspMbGateStereo)->Apply(peer_rates);
+BENCHMARK(BM_SpeakerEmuBesideLspParaEqualizerX16)->Apply(peer_rates);
+BENCHMARK(BM_NoiseChlorineBesideLspParaEqualizerX16)->Apply(peer_rates);
 BENCHMARK(BM_DiodeClipperBesideZamTube)->Apply(peer_rates);
 BENCHMARK(BM_Dist3BesideZamTube)->Apply(peer_rates);
 BENCHMARK(BM_DistoStageTanhBesideZamAutoSat)->Apply(peer_rates);
