@@ -22,12 +22,7 @@ float mean_brightness (const juce::Image& image, juce::Rectangle<int> area)
 
 void save (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("gui_screenshots");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    gui_test::save_screenshot (image, "gui_screenshots", name);
 }
 
 struct DisplayFixture : public EditorFixture

@@ -8,11 +8,28 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iostream>
 #include <utility>
 #include <vector>
 
 namespace gui_test
 {
+/// Writes `image` as a PNG named `file_name` into `folder` below the working directory (the build's
+/// test folder), replacing an older one, and prints where it went.
+inline juce::File save_screenshot (const juce::Image& image, const juce::String& folder, const juce::String& file_name)
+{
+    const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile (folder);
+    dir.createDirectory();
+    const auto file = dir.getChildFile (file_name);
+    file.deleteFile();
+    {
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+    std::cout << "screenshot: " << file.getFullPathName() << std::endl;
+    return file;
+}
+
 /// Replaces the desktop services: boxes, chooser answers and URLs are recorded, the screen and the
 /// animation clock are fixed by the test.
 struct FakeDesktop

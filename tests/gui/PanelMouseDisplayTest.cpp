@@ -24,12 +24,7 @@ struct GestureLog : juce::AudioProcessorParameter::Listener
 
 void save_shot (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("gui_screenshots");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    gui_test::save_screenshot (image, "gui_screenshots", name);
 }
 
 bool xdotool (const juce::String& arguments)

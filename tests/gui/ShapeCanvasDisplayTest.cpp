@@ -26,13 +26,7 @@ struct RecordingFrame : public juce::Component
 
 void canvas_save_shot (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("test-artifacts/canvas");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    std::cout << "screenshot: " << file.getFullPathName() << std::endl;
+    gui_test::save_screenshot (image, "test-artifacts/canvas", name + ".png");
 }
 
 struct CanvasDisplayFixture : public ::testing::Test

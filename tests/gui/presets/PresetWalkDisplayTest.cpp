@@ -121,12 +121,7 @@ struct WalkSession
 
     void snapshot (const juce::String& name)
     {
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("gui_screenshots");
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (editor->createComponentSnapshot (editor->getLocalBounds()), out);
+        gui_test::save_screenshot (editor->createComponentSnapshot (editor->getLocalBounds()), "gui_screenshots", name);
     }
 };
 

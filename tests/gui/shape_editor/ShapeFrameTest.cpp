@@ -712,15 +712,9 @@ TEST_F (ShapeFrameFixture, DisplayFrameScreenshotsOfBothViews)
     ramp_canvas();
     canvas().mark_curve_dirty();
     f.handleCommandMessage (5012); // the block tool over the whole shape
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("test-artifacts/frame");
-    folder.createDirectory();
     auto shot = [&] (const juce::String& name) {
         const auto image = f.createComponentSnapshot (f.getLocalBounds(), true, 1.0f);
-        const auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        std::cout << "screenshot: " << file.getFullPathName() << std::endl;
+        gui_test::save_screenshot (image, "test-artifacts/frame", name + ".png");
         return image;
     };
     const auto edit = shot ("edit-view");
@@ -869,13 +863,8 @@ struct ShapeFrameWalkFixture : public ShapeFrameFixture
     }
     void walk_shot (const juce::String& name)
     {
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("test-artifacts/frame");
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (frame().createComponentSnapshot (frame().getLocalBounds()), out);
-        std::cout << "screenshot: " << file.getFullPathName() << std::endl;
+        gui_test::save_screenshot (frame().createComponentSnapshot (frame().getLocalBounds()), "test-artifacts/frame",
+                                   name + ".png");
     }
 };
 } // namespace shape_frame_test

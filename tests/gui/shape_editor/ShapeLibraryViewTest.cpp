@@ -49,13 +49,7 @@ void lib_view_write_set (const juce::File& folder, const juce::String& base, int
 
 void lib_view_save_shot (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("test-artifacts/library");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    std::cout << "screenshot: " << file.getFullPathName() << std::endl;
+    gui_test::save_screenshot (image, "test-artifacts/library", name + ".png");
 }
 
 juce::File lib_view_sort_file()

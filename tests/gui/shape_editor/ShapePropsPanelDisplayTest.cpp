@@ -19,13 +19,7 @@ namespace shape_props_display_test
 {
 void props_display_save (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("gui_screenshots");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    std::cout << "screenshot: " << file.getFullPathName() << std::endl;
+    gui_test::save_screenshot (image, "gui_screenshots", name + ".png");
 }
 
 /// Mean brightness over every second pixel of an area.

@@ -36,12 +36,7 @@ struct SwdRecorder : juce::Component
 
 void swdSave (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("test-artifacts/shape_editor");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    gui_test::save_screenshot (image, "test-artifacts/shape_editor", name);
 }
 
 struct SwdFixture : ::testing::Test
