@@ -10,6 +10,7 @@
 // as two instances, one per channel. Everything runs at the peers' default settings and ours. A
 // peer that is not installed is skipped with a message.
 
+#include "BareXServer.h"
 #include "dsp/piapi/PluginPoolHost.h"
 #include "dsp/piapi/ProcInfo.h"
 #include "units/cpx/Compex.h"
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -38,6 +40,12 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+namespace juce
+{
+// The message loop's one-message step (JUCE's own, not in its public headers).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace peer_bench
 {
@@ -313,6 +321,55 @@ void BM_DistoStageTanhBesideZamAutoSat(benchmark::State& state)
         stage.process_block(dst, src, peer_blk_len, 2);
     });
 }
+
+// The yardstick for the shape editor's idle cost: LSP's 16-band equaliser editor (a curve display
+// with a grid) open on the screen at 48 kHz with nothing moving, the process's CPU time over 10 s
+// of message loop (OSTREL_BENCH_IDLE_MS), the loop waiting in the system's poll between messages
+// as a host's does. Needs an X display (xvfb-run).
+void peer_run_event_loop_for(int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + juce::uint32(ms);
+    juce::Timer::callAfterDelay(ms, [] {});
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::dispatchNextMessageOnSystemQueue(false);
+}
+
+void BM_LspParaEqualizerX16EditorIdleCpu(benchmark::State& state)
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+    {
+        state.SkipWithError("no X display");
+        return;
+    }
+    ostrel_test::prepare_bare_x_server();
+    auto* peer = load_peer(lsp_para_eq16, 48000, 0);
+    if (peer == nullptr)
+    {
+        state.SkipWithError((std::string("peer not installed or not loadable: ") + lsp_para_eq16).c_str());
+        return;
+    }
+    std::unique_ptr<juce::AudioProcessorEditor> editor(peer->createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        state.SkipWithError("the peer has no editor");
+        return;
+    }
+    editor->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(2000);
+    const int ms = juce::SystemStats::getEnvironmentVariable("OSTREL_BENCH_IDLE_MS", "10000").getIntValue();
+    for (auto _ : state)
+    {
+        const auto cpu_before = std::clock();
+        peer_run_event_loop_for(ms);
+        const double cpu = double(std::clock() - cpu_before) / CLOCKS_PER_SEC;
+        state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / (ms / 1000.0);
+    }
+    state.counters["editor_width"] = editor->getWidth();
+    state.counters["editor_height"] = editor->getHeight();
+    editor.reset();
+}
+BENCHMARK(BM_LspParaEqualizerX16EditorIdleCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 void peer_rates(benchmark::internal::Benchmark* b)
 {
