@@ -6,15 +6,20 @@
 #include "engine/chain/PresetText.h"
 #include "modulation/SG_Processor.h"
 #include "resources/FactoryPresetBundle.h"
+#include "modulation/KALB_SHAPE_Store.h"
+#include "modulation/SG.h"
+#include "shell/COMMAND_POST.h"
 #include "shell/KALBAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace
 {
@@ -115,6 +120,86 @@ void BM_ProcessBlockFactoryPresets (benchmark::State& state)
     }
 }
 BENCHMARK (BM_ProcessBlockFactoryPresets)->Unit (benchmark::kMillisecond)->Iterations (1);
+
+// A shape drag in the editor: every block brings one 1030 with the dragged shape (state.range(0)
+// segments) for the first generator of the tree that has shapes; the engine replaces the shape,
+// answers with its copies, and the editor side takes and frees them between blocks (not timed).
+// Reports the mean, the 99.9th percentile and the worst block of the audio thread's work.
+void BM_ProcessBlockWhileADragSends1030EveryBlock (benchmark::State& state)
+{
+    Bench b;
+    SG* node = nullptr;
+    for (auto* candidate : *b.processor->root_chain->SG_LIST)
+        if (candidate != nullptr && candidate->data != nullptr && ! candidate->SG_LFO_SHAPE.empty())
+        {
+            node = candidate;
+            break;
+        }
+    if (node == nullptr)
+    {
+        state.SkipWithError ("no generator with shapes in the template");
+        return;
+    }
+    const int segments = (int) state.range (0);
+    std::vector<COMMAND_POST*> out, in;
+    std::vector<double> block_us;
+    block_us.reserve (1 << 20);
+    double worst_us = 0.0, total_us = 0.0;
+    long blocks = 0;
+    int step = 0;
+    for (auto _ : state)
+    {
+        auto* shape = new KALB_SHAPE_Store();
+        const float lift = 0.25f * (float) (step++ % 64) / 64.0f;
+        for (int k = 0; k < segments; ++k)
+        {
+            const float x1 = (float) k / (float) segments, x2 = (float) (k + 1) / (float) segments;
+            shape->push_segment (new KALB_SHAPE_SEGMENT_Store (x1, (k % 2) ? 0.8f : 0.2f + lift, 0.5f, 0.5f, x2,
+                                                               (k % 2) ? 0.2f + lift : 0.8f));
+        }
+        auto* r = COMMAND_POST_new();
+        r->sender = true;
+        r->code = 1030;
+        r->id0 = node->data->ID_RK;
+        r->id1 = node->data->ID_LV;
+        r->id2 = node->data->ID_FX;
+        r->id3 = node->data->ID_SG;
+        r->i0 = 0;
+        r->payload = shape;
+        out.push_back (r);
+        b.processor->ring_b.push_all (out);
+        out.clear();
+
+        const auto t0 = std::chrono::steady_clock::now();
+        b.processor->processBlock (b.buffer, b.midi);
+        const double us = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime (us * 1e-6);
+        worst_us = std::max (worst_us, us);
+        total_us += us;
+        ++blocks;
+        if (block_us.size() < block_us.capacity())
+            block_us.push_back (us);
+
+        b.processor->ring_a.take_all (in);
+        for (auto*& record : in)
+            COMMAND_POST_free (&record);
+        in.clear();
+    }
+    state.counters["mean_block_us"] = total_us / (double) std::max (blocks, 1L);
+    state.counters["worst_block_us"] = worst_us;
+    // The worst block on a shared machine is its scheduler's; the 99.9th percentile is ours.
+    if (! block_us.empty())
+    {
+        const auto k = block_us.begin() + (long) ((double) (block_us.size() - 1) * 0.999);
+        std::nth_element (block_us.begin(), k, block_us.end());
+        state.counters["p999_block_us"] = *k;
+    }
+}
+BENCHMARK (BM_ProcessBlockWhileADragSends1030EveryBlock)
+    ->Arg (64)
+    ->Arg (1024)
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
 
 // Every host parameter moves every block, as a host automating all knobs at once does.
 void BM_ProcessBlockTemplateAllKnobsMoving (benchmark::State& state)
