@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // The canvas draws its rarely changing content into ten single-channel masks, colours them into
 // one composite only when a mask was redrawn, and draws the moving overlays over that composite.
@@ -17,6 +19,61 @@ using kalb_canvas_geometry::draw_clamp;
 void draw_vline (juce::Graphics& g, float x, float y_from, float y_to, float width)
 {
     g.drawLine (x, y_from, x, y_to, width);
+}
+
+/// The smallest rectangle that holds every non-zero pixel of a single-channel image (empty when
+/// the image holds nothing). Rows are tested eight bytes at a time.
+juce::Rectangle<int> draw_mask_bounds (const juce::Image& mask)
+{
+    const int w = mask.getWidth(), h = mask.getHeight();
+    if (w < 1 || h < 1)
+        return {};
+    const juce::Image::BitmapData data (mask, juce::Image::BitmapData::readOnly);
+    int top = -1, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < h; ++y)
+    {
+        const uint8_t* row = data.getLinePointer (y);
+        int x = 0;
+        bool found = false;
+        for (; x + 8 <= w; x += 8)
+        {
+            uint64_t word;
+            std::memcpy (&word, row + x, sizeof (word));
+            if (word != 0)
+            {
+                found = true;
+                break;
+            }
+        }
+        if (! found)
+            for (; x < w; ++x)
+                if (row[x] != 0)
+                {
+                    found = true;
+                    break;
+                }
+        if (! found)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        // Columns already inside [left, right] need no look: only the margins are searched.
+        for (int l = 0; l < left; ++l)
+            if (row[l] != 0)
+            {
+                left = l;
+                break;
+            }
+        for (int r = w - 1; r > right; --r)
+            if (row[r] != 0)
+            {
+                right = r;
+                break;
+            }
+    }
+    if (top < 0)
+        return {};
+    return juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
 }
 } // namespace kalb_canvas_draw
 
@@ -38,7 +95,10 @@ void KALB_SG_EDITOR_CURVE_GL::OR_render (juce::Graphics& g)
     {
         cached_w = Wi, cached_h = Hi;
         for (int i = 0; i < 10; ++i)
+        {
             layer_images[i] = juce::Image (juce::Image::SingleChannel, Wi, Hi, true);
+            layer_bounds[i] = {};
+        }
         // The composite is always opaque: an RGB image gives the same pixels and copies faster.
         layer_images[10] = juce::Image (composite_rgb ? juce::Image::RGB : juce::Image::ARGB, Wi, Hi, true);
         for (bool& d : layer_dirty)
@@ -64,12 +124,17 @@ void KALB_SG_EDITOR_CURVE_GL::OR_render (juce::Graphics& g)
         {
             if (! layer_dirty[i] || ! layer_images[i].isValid())
                 continue;
-            layer_images[i].clear (layer_images[i].getBounds());
-            juce::Graphics mask (layer_images[i]);
-            layer_dirty[i] = false;
-            ++layer_redraws[i];
-            mask.setColour (juce::Colours::white);
-            draw_layer (i, mask);
+            // Outside its bounds a mask is already transparent: only the old content is cleared.
+            if (! layer_bounds[i].isEmpty())
+                layer_images[i].clear (layer_bounds[i]);
+            {
+                juce::Graphics mask (layer_images[i]);
+                layer_dirty[i] = false;
+                ++layer_redraws[i];
+                mask.setColour (juce::Colours::white);
+                draw_layer (i, mask);
+            }
+            layer_bounds[i] = draw_mask_bounds (layer_images[i]);
         }
     }
     auto& composite = layer_images[10];
@@ -124,9 +189,11 @@ void KALB_SG_EDITOR_CURVE_GL::OR_render (juce::Graphics& g)
                 case 9: draw = points_shown; c.setColour (juce::Colours::white); break;
                 default: break;
             }
-            // A mask that holds nothing adds nothing: it is left out.
-            if (draw && layer_used[i])
-                c.drawImageAt (layer_images[i], 0, 0, true);
+            // A mask adds nothing where it is transparent: it is filled only over its bounds, and a
+            // mask that holds nothing is left out.
+            const auto& b = layer_bounds[i];
+            if (draw && layer_used[i] && ! b.isEmpty())
+                c.drawImageAt (layer_images[i].getClippedImage (b), b.getX(), b.getY(), true);
         }
         layer_dirty[10] = false;
     }
