@@ -162,6 +162,8 @@ public:
     int layer_redraws[11] = {};             ///< how often each layer was redrawn (diagnostics)
     bool paint_changed = true;              ///< something paint reads changed since the last paint
     bool composite_rgb = true;              ///< the composite is opaque: RGB copies faster than ARGB
+    juce::Image base_composite;             ///< the composite after layers 0 to 4 (they rarely change)
+    std::vector<uint32_t> base_key;          ///< what the colours of layers 0 to 4 read when the base was built
 
     // ---------------------------------------------------------------- animation state
     uint32_t last_tick_ms = 0;

@@ -21,6 +21,14 @@ void draw_vline (juce::Graphics& g, float x, float y_from, float y_to, float wid
     g.drawLine (x, y_from, x, y_to, width);
 }
 
+/// The bits of a float, for an exact comparison of what was drawn with.
+uint32_t draw_float_bits (float v)
+{
+    uint32_t bits;
+    std::memcpy (&bits, &v, sizeof (bits));
+    return bits;
+}
+
 /// The smallest rectangle that holds every non-zero pixel of a single-channel image (empty when
 /// the image holds nothing). Rows are tested eight bytes at a time.
 juce::Rectangle<int> draw_mask_bounds (const juce::Image& mask)
@@ -101,6 +109,8 @@ void KALB_SG_EDITOR_CURVE_GL::OR_render (juce::Graphics& g)
         }
         // The composite is always opaque: an RGB image gives the same pixels and copies faster.
         layer_images[10] = juce::Image (composite_rgb ? juce::Image::RGB : juce::Image::ARGB, Wi, Hi, true);
+        base_composite = juce::Image();
+        base_key.clear();
         for (bool& d : layer_dirty)
             d = true;
     }
@@ -114,9 +124,11 @@ void KALB_SG_EDITOR_CURVE_GL::OR_render (juce::Graphics& g)
     apply_view_rule();
     const auto geo = kalb_canvas_geometry::make (*this);
 
-    bool any = false;
+    bool any = false, lower_redrawn = false;
     for (int i = 0; i < 10; ++i)
         any |= layer_dirty[i];
+    for (int i = 0; i < 5; ++i)
+        lower_redrawn |= layer_dirty[i] && layer_images[i].isValid();
     if (any)
     {
         layer_dirty[10] = true;
@@ -141,13 +153,10 @@ void KALB_SG_EDITOR_CURVE_GL::OR_render (juce::Graphics& g)
     if (composite.isValid() && layer_dirty[10])
     {
         ++layer_redraws[10];
-        juce::Graphics c (composite);
-        c.fillAll (juce::Colours::black.brighter (0.037f));
         const bool points_shown = ! (morph_shape_shown && ! grid_snap);
-        for (int i = 0; i < 10; ++i)
-        {
+        auto fill_layer = [&] (juce::Graphics& c, int i) {
             if (! layer_images[i].isValid())
-                continue;
+                return;
             bool draw = true;
             switch (i)
             {
@@ -194,7 +203,35 @@ void KALB_SG_EDITOR_CURVE_GL::OR_render (juce::Graphics& g)
             const auto& b = layer_bounds[i];
             if (draw && layer_used[i] && ! b.isEmpty())
                 c.drawImageAt (layer_images[i].getClippedImage (b), b.getX(), b.getY(), true);
+        };
+        // Layers 0 to 4 keep still while the curve is dragged: the composite after them is kept and
+        // copied, and built again only when one of them was redrawn or a colour they take changed.
+        const std::vector<uint32_t> key { (uint32_t) grid_snap, (uint32_t) snap_label, (uint32_t) scale_mask,
+                                          palette[1].getARGB(), palette[2].getARGB(), palette[4].getARGB(),
+                                          (uint32_t) block_mode, draw_float_bits (block_fade),
+                                          draw_float_bits (rubber_fade * points_fade) };
+        if (lower_redrawn || ! base_composite.isValid() || base_composite.getFormat() != composite.getFormat()
+            || base_composite.getBounds() != composite.getBounds() || base_key != key)
+        {
+            if (! base_composite.isValid() || base_composite.getFormat() != composite.getFormat()
+                || base_composite.getBounds() != composite.getBounds())
+                base_composite = juce::Image (composite.getFormat(), Wi, Hi, false);
+            juce::Graphics b (base_composite);
+            b.fillAll (juce::Colours::black.brighter (0.037f));
+            for (int i = 0; i < 5; ++i)
+                fill_layer (b, i);
+            base_key = key;
         }
+        {
+            const juce::Image::BitmapData from (base_composite, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData to (composite, juce::Image::BitmapData::writeOnly);
+            const size_t row_bytes = (size_t) from.pixelStride * (size_t) from.width;
+            for (int y = 0; y < from.height; ++y)
+                std::memcpy (to.getLinePointer (y), from.getLinePointer (y), row_bytes);
+        }
+        juce::Graphics c (composite);
+        for (int i = 5; i < 10; ++i)
+            fill_layer (c, i);
         layer_dirty[10] = false;
     }
     if (! layer_dirty[10] && composite.isValid())
