@@ -158,9 +158,12 @@ public:
     juce::Image layer_images[11];
     int cached_w = -1, cached_h = -1;
     bool layer_used[10] = {};               ///< the mask holds something (an empty one is not composited)
+    juce::Rectangle<int> layer_bounds[10];  ///< the smallest area holding every non-zero pixel of each mask
     int layer_redraws[11] = {};             ///< how often each layer was redrawn (diagnostics)
     bool paint_changed = true;              ///< something paint reads changed since the last paint
     bool composite_rgb = true;              ///< the composite is opaque: RGB copies faster than ARGB
+    juce::Image base_composite;             ///< the composite after layers 0 to 4 (they rarely change)
+    std::vector<uint32_t> base_key;          ///< what the colours of layers 0 to 4 read when the base was built
 
     // ---------------------------------------------------------------- animation state
     uint32_t last_tick_ms = 0;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // The canvas draws its rarely changing content into ten single-channel masks, colours them into
 // one composite only when a mask was redrawn, and draws the moving overlays over that composite.
@@ -17,6 +19,69 @@ using kalb_canvas_geometry::draw_clamp;
 void draw_vline (juce::Graphics& g, float x, float y_from, float y_to, float width)
 {
     g.drawLine (x, y_from, x, y_to, width);
+}
+
+/// The bits of a float, for an exact comparison of what was drawn with.
+uint32_t draw_float_bits (float v)
+{
+    uint32_t bits;
+    std::memcpy (&bits, &v, sizeof (bits));
+    return bits;
+}
+
+/// The smallest rectangle that holds every non-zero pixel of a single-channel image (empty when
+/// the image holds nothing). Rows are tested eight bytes at a time.
+juce::Rectangle<int> draw_mask_bounds (const juce::Image& mask)
+{
+    const int w = mask.getWidth(), h = mask.getHeight();
+    if (w < 1 || h < 1)
+        return {};
+    const juce::Image::BitmapData data (mask, juce::Image::BitmapData::readOnly);
+    int top = -1, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < h; ++y)
+    {
+        const uint8_t* row = data.getLinePointer (y);
+        int x = 0;
+        bool found = false;
+        for (; x + 8 <= w; x += 8)
+        {
+            uint64_t word;
+            std::memcpy (&word, row + x, sizeof (word));
+            if (word != 0)
+            {
+                found = true;
+                break;
+            }
+        }
+        if (! found)
+            for (; x < w; ++x)
+                if (row[x] != 0)
+                {
+                    found = true;
+                    break;
+                }
+        if (! found)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        // Columns already inside [left, right] need no look: only the margins are searched.
+        for (int l = 0; l < left; ++l)
+            if (row[l] != 0)
+            {
+                left = l;
+                break;
+            }
+        for (int r = w - 1; r > right; --r)
+            if (row[r] != 0)
+            {
+                right = r;
+                break;
+            }
+    }
+    if (top < 0)
+        return {};
+    return juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
 }
 } // namespace kalb_canvas_draw
 
@@ -38,9 +103,14 @@ void KALB_SG_EDITOR_CURVE_GL::OR_render (juce::Graphics& g)
     {
         cached_w = Wi, cached_h = Hi;
         for (int i = 0; i < 10; ++i)
+        {
             layer_images[i] = juce::Image (juce::Image::SingleChannel, Wi, Hi, true);
+            layer_bounds[i] = {};
+        }
         // The composite is always opaque: an RGB image gives the same pixels and copies faster.
         layer_images[10] = juce::Image (composite_rgb ? juce::Image::RGB : juce::Image::ARGB, Wi, Hi, true);
+        base_composite = juce::Image();
+        base_key.clear();
         for (bool& d : layer_dirty)
             d = true;
     }
@@ -54,9 +124,11 @@ void KALB_SG_EDITOR_CURVE_GL::OR_render (juce::Graphics& g)
     apply_view_rule();
     const auto geo = kalb_canvas_geometry::make (*this);
 
-    bool any = false;
+    bool any = false, lower_redrawn = false;
     for (int i = 0; i < 10; ++i)
         any |= layer_dirty[i];
+    for (int i = 0; i < 5; ++i)
+        lower_redrawn |= layer_dirty[i] && layer_images[i].isValid();
     if (any)
     {
         layer_dirty[10] = true;
@@ -64,25 +136,27 @@ void KALB_SG_EDITOR_CURVE_GL::OR_render (juce::Graphics& g)
         {
             if (! layer_dirty[i] || ! layer_images[i].isValid())
                 continue;
-            layer_images[i].clear (layer_images[i].getBounds());
-            juce::Graphics mask (layer_images[i]);
-            layer_dirty[i] = false;
-            ++layer_redraws[i];
-            mask.setColour (juce::Colours::white);
-            draw_layer (i, mask);
+            // Outside its bounds a mask is already transparent: only the old content is cleared.
+            if (! layer_bounds[i].isEmpty())
+                layer_images[i].clear (layer_bounds[i]);
+            {
+                juce::Graphics mask (layer_images[i]);
+                layer_dirty[i] = false;
+                ++layer_redraws[i];
+                mask.setColour (juce::Colours::white);
+                draw_layer (i, mask);
+            }
+            layer_bounds[i] = draw_mask_bounds (layer_images[i]);
         }
     }
     auto& composite = layer_images[10];
     if (composite.isValid() && layer_dirty[10])
     {
         ++layer_redraws[10];
-        juce::Graphics c (composite);
-        c.fillAll (juce::Colours::black.brighter (0.037f));
         const bool points_shown = ! (morph_shape_shown && ! grid_snap);
-        for (int i = 0; i < 10; ++i)
-        {
+        auto fill_layer = [&] (juce::Graphics& c, int i) {
             if (! layer_images[i].isValid())
-                continue;
+                return;
             bool draw = true;
             switch (i)
             {
@@ -124,10 +198,40 @@ void KALB_SG_EDITOR_CURVE_GL::OR_render (juce::Graphics& g)
                 case 9: draw = points_shown; c.setColour (juce::Colours::white); break;
                 default: break;
             }
-            // A mask that holds nothing adds nothing: it is left out.
-            if (draw && layer_used[i])
-                c.drawImageAt (layer_images[i], 0, 0, true);
+            // A mask adds nothing where it is transparent: it is filled only over its bounds, and a
+            // mask that holds nothing is left out.
+            const auto& b = layer_bounds[i];
+            if (draw && layer_used[i] && ! b.isEmpty())
+                c.drawImageAt (layer_images[i].getClippedImage (b), b.getX(), b.getY(), true);
+        };
+        // Layers 0 to 4 keep still while the curve is dragged: the composite after them is kept and
+        // copied, and built again only when one of them was redrawn or a colour they take changed.
+        const std::vector<uint32_t> key { (uint32_t) grid_snap, (uint32_t) snap_label, (uint32_t) scale_mask,
+                                          palette[1].getARGB(), palette[2].getARGB(), palette[4].getARGB(),
+                                          (uint32_t) block_mode, draw_float_bits (block_fade),
+                                          draw_float_bits (rubber_fade * points_fade) };
+        if (lower_redrawn || ! base_composite.isValid() || base_composite.getFormat() != composite.getFormat()
+            || base_composite.getBounds() != composite.getBounds() || base_key != key)
+        {
+            if (! base_composite.isValid() || base_composite.getFormat() != composite.getFormat()
+                || base_composite.getBounds() != composite.getBounds())
+                base_composite = juce::Image (composite.getFormat(), Wi, Hi, false);
+            juce::Graphics b (base_composite);
+            b.fillAll (juce::Colours::black.brighter (0.037f));
+            for (int i = 0; i < 5; ++i)
+                fill_layer (b, i);
+            base_key = key;
         }
+        {
+            const juce::Image::BitmapData from (base_composite, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData to (composite, juce::Image::BitmapData::writeOnly);
+            const size_t row_bytes = (size_t) from.pixelStride * (size_t) from.width;
+            for (int y = 0; y < from.height; ++y)
+                std::memcpy (to.getLinePointer (y), from.getLinePointer (y), row_bytes);
+        }
+        juce::Graphics c (composite);
+        for (int i = 5; i < 10; ++i)
+            fill_layer (c, i);
         layer_dirty[10] = false;
     }
     if (! layer_dirty[10] && composite.isValid())
