@@ -31,6 +31,10 @@ void KALB_SG_EDITOR_LOAD::Load_All_Shapes()
 {
     ++loads;
     Delete_All_Shapes();
+    // The entries are built anew (a trashed or newly saved set shifts the positions): a chosen
+    // entry's index would name another set, so the upper area goes back to the factory shapes.
+    selected_morph = -1;
+    show_factory = true;
 
     for (int n = 0; n < 12; ++n)
     {
