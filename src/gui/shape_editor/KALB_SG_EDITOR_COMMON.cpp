@@ -124,6 +124,16 @@ void KALB_SG_EDITOR_COMMON::timerCallback()
     }
 }
 
+void KALB_SG_EDITOR_COMMON::visibilityChanged()
+{
+    if (! isVisible())
+        return;
+    if (canvas != nullptr)
+        canvas->resume_tick();
+    if (props != nullptr)
+        props->resume_tick();
+}
+
 void KALB_SG_EDITOR_COMMON::post_to_sg (int code, int i0, int i1)
 {
     const auto& d = *SG_Current->data;

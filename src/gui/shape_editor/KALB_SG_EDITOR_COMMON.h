@@ -36,6 +36,7 @@ public:
     /// Every 300 ms: one 1031 for the shapes sent since the last tick; the die highlight of
     /// tool buttons 11..14 while a decay or attack pencil is the tool.
     void timerCallback() override;
+    void visibilityChanged() override;
 
     /// Binds the frame as the main window does: shown and enabled, `sg` and its ids taken, the
     /// canvas, library and panel rebound in that order, laid out.

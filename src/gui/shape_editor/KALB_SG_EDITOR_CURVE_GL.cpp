@@ -94,7 +94,7 @@ KALB_SG_EDITOR_CURVE_GL::KALB_SG_EDITOR_CURVE_GL (SG* bound, const int* ids, fas
         shape.push_segment (new KALB_SHAPE_SEGMENT (0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f));
     shown_speed = shape.speed;
     last_tick_ms = get_millisecond_counter();
-    startTimer (5);
+    startTimer (kCanvasTickMs);
     setVisible (true);
 }
 
@@ -564,7 +564,14 @@ void KALB_SG_EDITOR_CURVE_GL::timerCallback()
 {
     auto* frame = getParentComponent();
     if (! isVisible() || (frame != nullptr && ! frame->isVisible()))
+    {
+        // Nothing shows: the tick only waits for the canvas to show again, at a slow rate.
+        if (isTimerRunning() && getTimerInterval() != kCanvasHiddenTickMs)
+            startTimer (kCanvasHiddenTickMs);
         return;
+    }
+    if (isTimerRunning() && getTimerInterval() != kCanvasTickMs)
+        startTimer (kCanvasTickMs);
     const uint32_t now = get_millisecond_counter();
     // The first interval, and one after a stall, is limited: every fade is clamped anyway.
     const float dt = std::min (1.0f, (float) (uint32_t) (now - last_tick_ms) / 1000.0f);
@@ -669,6 +676,18 @@ void KALB_SG_EDITOR_CURVE_GL::timerCallback()
     // The picture is the same while nothing paint reads has changed: the repaint is skipped.
     if (paint_changed)
         repaint();
+}
+
+void KALB_SG_EDITOR_CURVE_GL::visibilityChanged()
+{
+    if (isVisible())
+        resume_tick();
+}
+
+void KALB_SG_EDITOR_CURVE_GL::resume_tick()
+{
+    if (isTimerRunning() && getTimerInterval() != kCanvasTickMs)
+        startTimer (kCanvasTickMs);
 }
 
 bool KALB_SG_EDITOR_CURVE_GL::outside_state_changed()

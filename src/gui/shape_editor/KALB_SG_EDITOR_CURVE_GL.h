@@ -42,6 +42,11 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    void visibilityChanged() override;
+    /// The tick while the canvas shows, and while it or its frame is hidden.
+    static constexpr int kCanvasTickMs = 5, kCanvasHiddenTickMs = 100;
+    /// Back to the full tick rate at once (the frame calls it when it shows again).
+    void resume_tick();
 
     // ---------------------------------------------------------------- seams of the edit state
     void post_to_frame (int code) override;

@@ -67,7 +67,7 @@ KALB_SG_EDITOR_LOAD::KALB_SG_EDITOR_LOAD (const int address[4], SG* sg, fast_Bez
 
     strip = std::make_unique<KALB_ARRAY> (0, 0, 0, 0, 0, 0, false, 0, 0, false);
     addAndMakeVisible (*strip);
-    startTimer (10);
+    startTimer (kLibraryTickMs);
 }
 
 KALB_SG_EDITOR_LOAD::~KALB_SG_EDITOR_LOAD()
@@ -315,11 +315,15 @@ void KALB_SG_EDITOR_LOAD::mouseDown (const juce::MouseEvent& e)
 
 void KALB_SG_EDITOR_LOAD::timerCallback()
 {
-    if (! isEnabled() || ! isVisible())
+    bool idle = ! isEnabled() || ! isVisible();
+    for (auto* p = getParentComponent(); p != nullptr && ! idle; p = p->getParentComponent())
+        idle = ! p->isEnabled();
+    // Hidden or disabled, the keys are not polled: a slow tick waits for the library to come back.
+    const int rate = idle ? kLibraryHiddenTickMs : kLibraryTickMs;
+    if (isTimerRunning() && getTimerInterval() != rate)
+        startTimer (rate);
+    if (idle)
         return;
-    for (auto* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
-        if (! p->isEnabled())
-            return;
     const bool held = shape_library_view::trash_keys_held (KALB_GUI_SERVICES::get().modifier_keys());
     if (held == trash_mode)
         return;
@@ -330,4 +334,17 @@ void KALB_SG_EDITOR_LOAD::timerCallback()
         t->repaint();
     }
     repaint();
+}
+
+void KALB_SG_EDITOR_LOAD::visibilityChanged()
+{
+    // Shown, or enabled, again: the next tick is a full-rate one, which slows again while idle.
+    if (isVisible() && isTimerRunning() && getTimerInterval() != kLibraryTickMs)
+        startTimer (kLibraryTickMs);
+}
+
+void KALB_SG_EDITOR_LOAD::enablementChanged()
+{
+    if (isEnabled() && isTimerRunning() && getTimerInterval() != kLibraryTickMs)
+        startTimer (kLibraryTickMs);
 }

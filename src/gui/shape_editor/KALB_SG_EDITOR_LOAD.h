@@ -53,6 +53,10 @@ public:
     void handleCommandMessage (int code) override;
     /// Follows the modifier keys (trash mode) while the library is shown and enabled.
     void timerCallback() override;
+    void visibilityChanged() override;
+    void enablementChanged() override;
+    /// The Shift poll while the library shows, and the tick while it is hidden or disabled.
+    static constexpr int kLibraryTickMs = 10, kLibraryHiddenTickMs = 100;
 
     /// Binds the library to a new copy of the edited generator (not owned) and rebuilds the strip.
     void update_SG_Current (SG* sg);

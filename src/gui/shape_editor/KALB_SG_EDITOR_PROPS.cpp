@@ -154,7 +154,7 @@ KALB_SG_EDITOR_PROPS::KALB_SG_EDITOR_PROPS (const int address[4], SG* sg, fast_B
     addAndMakeVisible (*decay_knob);
 
     update_SG_Current (sg);
-    startTimer (10);
+    startTimer (kPropsTickMs);
 }
 
 KALB_SG_EDITOR_PROPS::~KALB_SG_EDITOR_PROPS()
@@ -565,7 +565,14 @@ void KALB_SG_EDITOR_PROPS::mouseWheelMove (const juce::MouseEvent&, const juce::
 void KALB_SG_EDITOR_PROPS::timerCallback()
 {
     if (! isEnabled() || ! isVisible())
+    {
+        // Nothing to poll while hidden or disabled: a slow tick waits for the panel to come back.
+        if (isTimerRunning() && getTimerInterval() != kPropsHiddenTickMs)
+            startTimer (kPropsHiddenTickMs);
         return;
+    }
+    if (isTimerRunning() && getTimerInterval() != kPropsTickMs)
+        startTimer (kPropsTickMs);
     if (SG_Current != nullptr && SG_Current->data != nullptr && ! SG_Current->SG_LFO_SHAPE.empty()
         && get_current_shape_index() != 0)
         post_engine (1044, 0);
@@ -583,6 +590,24 @@ void KALB_SG_EDITOR_PROPS::timerCallback()
         select_tool_button (result.show_tool);
     for (int code : result.to_parent)
         to_parent (code);
+}
+
+void KALB_SG_EDITOR_PROPS::visibilityChanged()
+{
+    if (isVisible())
+        resume_tick();
+}
+
+void KALB_SG_EDITOR_PROPS::enablementChanged()
+{
+    if (isEnabled())
+        resume_tick();
+}
+
+void KALB_SG_EDITOR_PROPS::resume_tick()
+{
+    if (isTimerRunning() && getTimerInterval() != kPropsTickMs)
+        startTimer (kPropsTickMs);
 }
 
 // ---- posting

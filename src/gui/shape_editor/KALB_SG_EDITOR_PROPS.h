@@ -60,6 +60,12 @@ public:
     void resized() override;
     void handleCommandMessage (int code) override;
     void timerCallback() override;
+    void visibilityChanged() override;
+    void enablementChanged() override;
+    /// The tick while the panel shows, and while it is hidden or disabled.
+    static constexpr int kPropsTickMs = 10, kPropsHiddenTickMs = 100;
+    /// Back to the full tick rate at once (the frame calls it when it shows again).
+    void resume_tick();
 
     /// Binds the panel to `sg` (not owned): rebuilds strip and thumbnails, re-reads tool, snap,
     /// grid, link, morph mode and colours, resets the clicked tool and the latches.

@@ -19,6 +19,12 @@ void KALB_SG_EDITOR_PROPS_LABEL::show_message (const juce::String& message)
     // 4 fades out at 3 per second: three of the four units pass fully opaque.
     fade = 4.0f;
     fading_in = false;
+    if (! isTimerRunning())
+    {
+        // The tick slept since the last fade ended: the hold counts from now.
+        last_tick = KALB_gui_now();
+        startTimer (30);
+    }
     repaint();
 }
 
@@ -28,6 +34,8 @@ void KALB_SG_EDITOR_PROPS_LABEL::step()
     if (! isEnabled() || ! isVisible())
     {
         last_tick = now;
+        if (fading_in ? fade >= 1.0f : fade <= 0.0f)
+            stopTimer(); // nothing to hold or fade: the next message starts the tick again
         return;
     }
     const float dt = (float) (now - last_tick) * 0.001f;
@@ -42,6 +50,8 @@ void KALB_SG_EDITOR_PROPS_LABEL::step()
         fade -= 3.0f * dt;
         repaint();
     }
+    else
+        stopTimer();
 }
 
 void KALB_SG_EDITOR_PROPS_LABEL::paint (juce::Graphics& g)

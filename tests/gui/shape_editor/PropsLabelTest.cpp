@@ -83,3 +83,47 @@ TEST (PropsLabel, HoldsTheMessageOneSecondThenFadesOut)
     label.step();
     EXPECT_EQ (label.fade, 1.0f);
 }
+
+TEST (PropsLabel, SleepsWhileNothingFadesAndAMessageWakesIt)
+{
+    ostrel_test::ScopedTestHome home;
+    juce::ScopedJuceInitialiser_GUI gui;
+    KALB_GUI_SERVICES_SCOPE restore;
+    juce::uint32 now = 1000;
+    KALB_GUI_SERVICES::get().millisecond_counter = [&now] { return now; };
+
+    juce::Component parent;
+    KALB_SG_EDITOR_PROPS_LABEL label;
+    parent.addAndMakeVisible (label);
+    label.setBounds (0, 0, 240, 40);
+    now += 30;
+    label.step();
+    EXPECT_FALSE (label.isTimerRunning()) << "no message: no ticks";
+
+    // A message long after the last tick: the tick runs again and the hold counts from the message.
+    now += 60000;
+    label.show_message ("Too many shapes");
+    EXPECT_TRUE (label.isTimerRunning());
+    now += 500;
+    label.step();
+    EXPECT_NEAR (label.fade, 2.5f, 1e-4f);
+    EXPECT_TRUE (label.isTimerRunning());
+    now += 1500;
+    label.step(); // faded out
+    EXPECT_LE (label.fade, 0.0f);
+    EXPECT_TRUE (label.isTimerRunning());
+    now += 30;
+    label.step();
+    EXPECT_FALSE (label.isTimerRunning()) << "faded out: no ticks";
+
+    // Hidden with a message held, the tick keeps renewing the clock; faded out and hidden, it sleeps.
+    label.show_message ("Again");
+    label.setVisible (false);
+    now += 3000;
+    label.step();
+    EXPECT_TRUE (label.isTimerRunning());
+    EXPECT_EQ (label.fade, 4.0f);
+    label.fade = 0.0f;
+    label.step();
+    EXPECT_FALSE (label.isTimerRunning());
+}

@@ -920,3 +920,61 @@ TEST_F (ShapeFrameWalkFixture, DisplayWalkDrawCopyToAnotherKnobPasteSaveAndClose
     ASSERT_TRUE (frame_run_until ([this] { return ! frame().isVisible(); }));
     EXPECT_TRUE (main().front_panel->isVisible());
 }
+
+TEST_F (ShapeFrameFixture, HiddenCanvasAndPanelTickSlowlyAndResumeTheirRateWhenShown)
+{
+    open_on_knob();
+    auto& f = frame();
+    auto& props = *f.props;
+    const int canvas_rate = KALB_SG_EDITOR_CURVE_GL::kCanvasTickMs, props_rate = KALB_SG_EDITOR_PROPS::kPropsTickMs;
+    ASSERT_TRUE (canvas().isTimerRunning() && props.isTimerRunning());
+    EXPECT_EQ (canvas().getTimerInterval(), canvas_rate);
+    EXPECT_EQ (props.getTimerInterval(), props_rate);
+    EXPECT_GT (KALB_SG_EDITOR_CURVE_GL::kCanvasHiddenTickMs, canvas_rate);
+    EXPECT_GT (KALB_SG_EDITOR_PROPS::kPropsHiddenTickMs, props_rate);
+
+    // The hidden library's key poll slows down in the edit view, and wakes when the library shows.
+    auto& library = *f.library;
+    ASSERT_FALSE (library.isVisible());
+    library.timerCallback();
+    EXPECT_TRUE (library.isTimerRunning());
+    EXPECT_EQ (library.getTimerInterval(), KALB_SG_EDITOR_LOAD::kLibraryHiddenTickMs);
+    EXPECT_GT (KALB_SG_EDITOR_LOAD::kLibraryHiddenTickMs, KALB_SG_EDITOR_LOAD::kLibraryTickMs);
+
+    // The library view hides the canvas and the panel: their next tick slows down, and they keep a timer.
+    f.handleCommandMessage (5043);
+    ASSERT_TRUE (f.library_shown);
+    EXPECT_EQ (library.getTimerInterval(), KALB_SG_EDITOR_LOAD::kLibraryTickMs);
+    library.timerCallback();
+    EXPECT_EQ (library.getTimerInterval(), KALB_SG_EDITOR_LOAD::kLibraryTickMs) << "shown: the full rate";
+    canvas().timerCallback();
+    props.timerCallback();
+    EXPECT_TRUE (canvas().isTimerRunning() && props.isTimerRunning());
+    EXPECT_EQ (canvas().getTimerInterval(), KALB_SG_EDITOR_CURVE_GL::kCanvasHiddenTickMs);
+    EXPECT_EQ (props.getTimerInterval(), KALB_SG_EDITOR_PROPS::kPropsHiddenTickMs);
+
+    // Back in the edit view the full rate returns at once, before any tick.
+    f.handleCommandMessage (5283);
+    ASSERT_TRUE (canvas().isVisible() && props.isVisible());
+    EXPECT_EQ (canvas().getTimerInterval(), canvas_rate);
+    EXPECT_EQ (props.getTimerInterval(), props_rate);
+
+    // The canvas also slows while the frame is hidden, and the frame's showing wakes it.
+    f.setVisible (false);
+    canvas().timerCallback();
+    EXPECT_EQ (canvas().getTimerInterval(), KALB_SG_EDITOR_CURVE_GL::kCanvasHiddenTickMs);
+    f.setVisible (true);
+    EXPECT_EQ (canvas().getTimerInterval(), canvas_rate);
+
+    // The panel slows while disabled (a box over the editor) and wakes when enabled again.
+    f.setEnabled (false);
+    props.timerCallback();
+    EXPECT_EQ (props.getTimerInterval(), KALB_SG_EDITOR_PROPS::kPropsHiddenTickMs);
+    f.setEnabled (true);
+    EXPECT_EQ (props.getTimerInterval(), props_rate);
+    // A tick while shown keeps the full rate.
+    canvas().timerCallback();
+    props.timerCallback();
+    EXPECT_EQ (canvas().getTimerInterval(), canvas_rate);
+    EXPECT_EQ (props.getTimerInterval(), props_rate);
+}
