@@ -8,8 +8,12 @@
 
 namespace
 {
-// How often the loader looks for work while idle or waiting for the fade's silence.
+// How often the loader looks for work while busy or waiting for the fade's silence; after a
+// quiet spell it looks less often (a plug-in left open costs its host next to nothing), which
+// delays the start of the next request by at most the longer interval.
 constexpr auto kPresetLoaderPoll = std::chrono::microseconds (500);
+constexpr auto kPresetLoaderIdlePoll = std::chrono::milliseconds (2);
+constexpr auto kPresetLoaderIdleAfter = std::chrono::milliseconds (100);
 // How often the loader looks for the end of a block, and how long it waits for one at most.
 constexpr auto kPresetLoaderBlockPoll = std::chrono::microseconds (100);
 constexpr auto kPresetLoaderBlockWait = std::chrono::milliseconds (20);
@@ -135,12 +139,14 @@ bool KALB_PRESET_LOADER::newer_request_waiting (uint32_t number) const
 
 void KALB_PRESET_LOADER::run()
 {
+    auto last_work = std::chrono::steady_clock::now();
     while (! stop.load (std::memory_order_acquire))
     {
         const uint32_t c = consumed.load (std::memory_order_relaxed);
         if (c == written.load (std::memory_order_acquire))
         {
-            std::this_thread::sleep_for (kPresetLoaderPoll);
+            const bool quiet = std::chrono::steady_clock::now() - last_work > kPresetLoaderIdleAfter;
+            std::this_thread::sleep_for (quiet ? kPresetLoaderIdlePoll : kPresetLoaderPoll);
             continue;
         }
         Slot& slot = slots[c % kSlots];
@@ -152,11 +158,13 @@ void KALB_PRESET_LOADER::run()
             job (*this, *record, slot.has_payload_text ? slot.payload_text : nullptr);
             COMMAND_POST_free (&record);
             consumed.store (c + 1, std::memory_order_release);
+            last_work = std::chrono::steady_clock::now();
             continue;
         }
         Slot taken = slot;
         consumed.store (c + 1, std::memory_order_release);
         handle (taken);
+        last_work = std::chrono::steady_clock::now();
     }
 }
 
