@@ -488,7 +488,9 @@ TEST_F (EngineCommands, GlobalUndoIsAskedAndPostedOnlyOnOkWithTheFrameAlive)
         const auto codes = run_queue();
         EXPECT_EQ (codes, c.posted ? std::vector<int> { 1041 } : std::vector<int> {});
         if (c.posted)
+        {
             EXPECT_EQ (sent[0]->i0, 1);
+        }
         answer = nullptr;
     }
 }

@@ -771,7 +771,9 @@ TEST (ShapeFrameBadInput, OddGeneratorCopiesStayInRange)
         frame.fill_all_posts (&posts);
         for (auto* r : posts)
             if (r->code == 1030 || r->code == 1032)
+            {
                 EXPECT_TRUE (r->i0 >= 0 && r->i0 < std::max (1, c.shapes)) << r->code << " for shape " << r->i0;
+            }
         int cuts = 0;
         for (auto* r : posts)
             cuts += r->code == 1032 ? 1 : 0;

@@ -602,7 +602,9 @@ TEST_F (ShapeLibraryViewDisplay, LayoutFollowsTheGridAndPagesTurnWithTheArrows)
             const auto base = "Set" + juce::String (i).paddedLeft ('0', 3);
             ASSERT_TRUE (dir.getChildFile (base + "_0.xml").replaceWithData (first.getData(), first.getSize()));
             if (i % 7 == 0)
+            {
                 ASSERT_TRUE (dir.getChildFile (base + "_1.xml").replaceWithData (second.getData(), second.getSize()));
+            }
         }
     });
     ASSERT_NE (library, nullptr);

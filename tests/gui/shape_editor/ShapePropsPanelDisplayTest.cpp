@@ -166,7 +166,9 @@ TEST_F (PropsDisplayFixture, DisplayPanelIsDimmedUntilTheFadeThenShowsHeaderAndT
         EXPECT_LE (button.getRight(), p.thumb_strip->getX()) << a;
         for (int b = a + 1; b < KALB_SG_EDITOR_PROPS::kButtonCount; ++b)
             if (p.tool_buttons[b]->isVisible())
+            {
                 EXPECT_FALSE (button.getBounds().intersects (p.tool_buttons[b]->getBounds())) << a << " and " << b;
+            }
         EXPECT_FALSE (button.getBounds().intersects (p.help_panel->getBounds())) << a;
     }
     EXPECT_GT (props_display_brightness (shot, in_editor (p, p.tool_buttons[27]->getBounds())), 0.02f) << "the Load button is drawn";

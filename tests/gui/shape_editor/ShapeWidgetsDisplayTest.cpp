@@ -251,7 +251,9 @@ TEST_F (SwdKnobFixture, KnobDisplayDragScalesAndReBasesAtBothEnds)
         EXPECT_EQ (knob.held_value, value());
         mouse (c.translated (0, (float) raw[4]));
         if (hide)
+        {
             EXPECT_EQ (knob.press_position, c.roundToInt());
+        }
         pump();
         EXPECT_EQ (std::count (window.codes.begin(), window.codes.end(), 1), 1);
         EXPECT_EQ (std::count (window.codes.begin(), window.codes.end(), 2), 1);
