@@ -19,6 +19,12 @@
 
 #include <sys/resource.h>
 
+namespace juce
+{
+// JUCE's own event loop step (juce_events, Linux): waits for the next message when told not to return.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace shape_library_view_bench
 {
 double cpu_seconds()
@@ -29,6 +35,16 @@ double cpu_seconds()
 }
 
 void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+/// Runs the message loop the way a host's does, waiting in the system's poll between messages
+/// (`runDispatchLoopUntil` wakes every millisecond and would be the largest cost measured).
+void run_event_loop_for (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    juce::Timer::callAfterDelay (ms, [] {}); // a message at the end, should nothing else arrive
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
 
 bool has_display()
 {
@@ -89,15 +105,12 @@ struct OpenShapeEditor
     }
     KALB_SG_EDITOR_LOAD& library() { return *main->shape_editor->library; }
 
-    /// The library view (true) or the edit view.
+    /// The library view (true, opened as LOAD MORPH opens it) or the edit view.
     void show_library (bool shown)
     {
         auto& frame = *main->shape_editor;
-        frame.canvas->setVisible (! shown);
-        frame.properties->setVisible (! shown);
-        frame.library->setVisible (shown);
-        if (shown)
-            frame.library->toFront (false);
+        if (shown != frame.library_shown)
+            frame.handleCommandMessage (shown ? 5043 : 5283);
     }
 };
 
@@ -106,7 +119,7 @@ double cpu_share (int seconds)
 {
     const double start = cpu_seconds();
     const auto t0 = juce::Time::getMillisecondCounterHiRes();
-    pump (seconds * 1000);
+    run_event_loop_for (seconds * 1000);
     const double wall = (juce::Time::getMillisecondCounterHiRes() - t0) * 0.001;
     return (cpu_seconds() - start) / wall;
 }
