@@ -199,12 +199,23 @@ TEST (Vst2HostDisplay, XdotoolDragOfAKnobIsOneGestureOnItsParameter)
         pump (40);
     }
     vst2_xdotool ("mouseup 1");
-    pump (400);
-
+    // The release reaches the parameter through the editor's pump and the engine; on a busy machine
+    // that takes longer than on an idle one, so the log is read once a begun gesture has ended (or
+    // after 5 s).
     std::map<int, std::map<juce::String, int>> seen;
+    for (int waited = 0; waited <= 5000; waited += 50)
     {
-        const std::lock_guard<std::mutex> hold (log.lock);
-        seen = log.counts;
+        pump (50);
+        {
+            const std::lock_guard<std::mutex> hold (log.lock);
+            seen = log.counts;
+        }
+        bool open_gesture = false;
+        for (const auto& entry : seen)
+            if (entry.second.count ("begin") != 0 && entry.second.count ("end") == 0)
+                open_gesture = true;
+        if (waited >= 400 && ! open_gesture)
+            break;
     }
     int gesturing = 0;
     for (const auto& [index, events] : seen)
