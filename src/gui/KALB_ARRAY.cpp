@@ -56,6 +56,7 @@ void KALB_ARRAY::COMP_ADD (juce::Component* child, float, int id)
     item->from = item->to = item->current = bounds;
     item->size_divisor = 1.5f;
     items.push_back (std::move (item));
+    wake();
 }
 
 void KALB_ARRAY::refresh_comp_sizes()
@@ -155,6 +156,7 @@ void KALB_ARRAY::Start_Drag_Comp (int k)
         }
         positions[(size_t) n] = c;
     }
+    wake();
 }
 
 void KALB_ARRAY::refresh_Current_Unit_Order (int x, int y)
@@ -197,6 +199,7 @@ void KALB_ARRAY::refresh_Current_Unit_Order (int x, int y)
             item.move_progress = 0.0f;
         }
     }
+    wake();
 }
 
 void KALB_ARRAY::cancel_drag()
@@ -249,11 +252,7 @@ void KALB_ARRAY::paint (juce::Graphics& g)
     const int W = getWidth(), H = getHeight();
     if (W <= 0 || H <= 0)
         return;
-    if (! isTimerRunning())
-    {
-        last_tick_ms = KALB_gui_now();
-        startTimer (15);
-    }
+    wake();
     if (drop_hover_alpha > 0.0f)
     {
         g.setColour (juce::Colours::grey.withAlpha (KALB_alpha_byte (drop_hover_alpha)));
@@ -277,6 +276,29 @@ void KALB_ARRAY::timerCallback()
     const float dt = (float) (juce::uint32) (now - last_tick_ms) * 0.001f;
     last_tick_ms = now;
     step (dt);
+    // At rest every further tick would change nothing: the timer sleeps until a press, a drag over
+    // the strip, a new child or a paint wakes it.
+    if (at_rest())
+        stopTimer();
+}
+
+bool KALB_ARRAY::at_rest() const
+{
+    if (drag_index >= 0 || left_down || moved || drop_hover_alpha != (drop_hover ? 1.0f : 0.0f))
+        return false;
+    for (const auto& item : items)
+        if (item->moving || item->lifted || item->lift > 0.0f)
+            return false;
+    return true;
+}
+
+void KALB_ARRAY::wake()
+{
+    if (! isTimerRunning())
+    {
+        last_tick_ms = KALB_gui_now();
+        startTimer (15);
+    }
 }
 
 void KALB_ARRAY::step (float dt)
@@ -393,6 +415,7 @@ void KALB_ARRAY::mouseDown (const juce::MouseEvent& e)
     const int k = child_at (p.x, p.y);
     left_down = e.mods.isLeftButtonDown();
     gesture_cancelled = false;
+    wake();
     if (k == press_index && k >= 0)
         return;
     if (e.mods.isRightButtonDown())
@@ -430,12 +453,14 @@ void KALB_ARRAY::mouseDrag (const juce::MouseEvent& e)
     }
     if (drag_index >= 0)
         refresh_Current_Unit_Order (juce::roundToInt (p.x), juce::roundToInt (p.y));
+    wake();
 }
 
 void KALB_ARRAY::mouseUp (const juce::MouseEvent&)
 {
     prune_children();
     left_down = false;
+    wake();
     if (locked)
         return;
     press_index = -1;
@@ -523,6 +548,7 @@ void KALB_ARRAY::drag_over (const SourceDetails& details)
         resized();
         relayout_on_exit = true;
     }
+    wake();
     repaint();
 }
 
@@ -539,6 +565,7 @@ void KALB_ARRAY::itemDragMove (const SourceDetails& details) { drag_over (detail
 void KALB_ARRAY::itemDragExit (const SourceDetails&)
 {
     drop_hover = false;
+    wake();
     if (relayout_on_exit)
     {
         relayout_on_exit = false;
@@ -550,6 +577,7 @@ void KALB_ARRAY::itemDragExit (const SourceDetails&)
 void KALB_ARRAY::itemDropped (const SourceDetails& details)
 {
     auto* source = dynamic_cast<Source*> (details.sourceComponent.get());
+    wake();
     if (source == nullptr)
     {
         drop_hover = false;

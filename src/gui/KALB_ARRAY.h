@@ -69,6 +69,8 @@ public:
     int child_at (int x, int y) const;
     /// One tick of `dt` seconds (the timer's work; tests call it with a chosen dt).
     void step (float dt);
+    /// True when a tick would change nothing: no press, drag, move, lift, report or hover fade.
+    bool at_rest() const;
 
     std::vector<std::unique_ptr<KALB_ARRAY_ITEM>> items;
     bool vertical = true;
@@ -96,6 +98,8 @@ public:
     std::unique_ptr<KALB_ARRAY_SHADOW> shadow;
 
 private:
+    /// Starts the timer if it sleeps, the interval counted from now.
+    void wake();
     void hover_children (int over);
     void drag_over (const SourceDetails& details);
     void cancel_drag();

@@ -27,6 +27,7 @@ void KALB_FX_LOAD::mouseEnter (const juce::MouseEvent&)
     hovered = true;
     bob_phase = bob_angle = 0.0f;
     last_tick_ms = KALB_gui_now();
+    asleep = false;
     startTimer (10);
     KALB_post_to_parent (*this, 5029);
     KALB_post_to_parent (*this, 5162);
@@ -54,15 +55,40 @@ bool KALB_FX_LOAD::hitTest (int x, int y)
     return std::sqrt (dx * dx + dy * dy) < 0.375f * H;
 }
 
+bool KALB_FX_LOAD::is_live() const
+{
+    bool live = isVisible();
+    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr && live; c = c->getParentComponent())
+        live = c->isEnabled();
+    return live;
+}
+
+void KALB_FX_LOAD::wake_if_live()
+{
+    if (asleep && is_live())
+    {
+        asleep = false;
+        last_tick_ms = KALB_gui_now();
+        startTimer (10);
+    }
+}
+
+// A hidden or disabled button's tick would only move `last_tick_ms` along: instead the timer
+// sleeps, and the change that makes the button live again (its own visibility, the enablement of
+// it or of a parent, a new parent) takes the time and starts it, so the next tick sees the same
+// short interval it would have seen.
+void KALB_FX_LOAD::enablementChanged() { wake_if_live(); }
+void KALB_FX_LOAD::visibilityChanged() { wake_if_live(); }
+void KALB_FX_LOAD::parentHierarchyChanged() { wake_if_live(); }
+
 void KALB_FX_LOAD::timerCallback()
 {
     const auto now = KALB_gui_now();
-    bool enabled = isVisible();
-    for (auto* c = static_cast<juce::Component*> (this); c != nullptr && enabled; c = c->getParentComponent())
-        enabled = c->isEnabled();
-    if (! enabled)
+    if (! is_live())
     {
         last_tick_ms = now;
+        asleep = true;
+        stopTimer();
         return;
     }
     const float dt = (float) (now - last_tick_ms) * 0.001f;

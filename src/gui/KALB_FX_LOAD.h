@@ -20,6 +20,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override {}
     void timerCallback() override;
+    void enablementChanged() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     bool hovered = false;
     float hover_fade = 0.0f;   ///< 0..1 toward the hover look
@@ -29,4 +32,12 @@ public:
     juce::uint32 last_tick_ms = 0;
     bool armed = false;        ///< presses are reported only once set
     juce::Path icon_path;      ///< the plus sign, 40 units across, centred on (0, -1)
+
+private:
+    /// True while the button is visible and it and all its parents are enabled.
+    bool is_live() const;
+    /// Starts the timer again where a tick stopped it for being hidden or disabled.
+    void wake_if_live();
+
+    bool asleep = false;       ///< the timer stopped while hidden or disabled, still having work
 };

@@ -48,7 +48,15 @@ void install_defaults (KALB_GUI_SERVICES& s)
     };
 
     s.shift_down = [] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown(); };
-    s.modifier_keys = [] { return juce::ModifierKeys::getCurrentModifiersRealtime(); };
+    s.modifier_keys = []
+    {
+        // The timers that poll the keys ask the window system (a round trip) only while the pointer
+        // is over one of the plug-in's windows: elsewhere the keys matter only once it is back, and
+        // until then the keys seen in the windows' own events stand in.
+        if (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == nullptr)
+            return juce::ModifierKeys::currentModifiers;
+        return juce::ModifierKeys::getCurrentModifiersRealtime();
+    };
     s.show_menu = [] (juce::PopupMenu menu, juce::Component* target, int min_width,
                       std::function<void (int)> done)
     {

@@ -8,12 +8,11 @@
 
 namespace
 {
-// How often the loader looks for work while busy or waiting for the fade's silence; after a
-// quiet spell it looks less often (a plug-in left open costs its host next to nothing), which
-// delays the start of the next request by at most the longer interval.
+// How often the loader looks for the fade's silence while a faded change waits for it.
 constexpr auto kPresetLoaderPoll = std::chrono::microseconds (500);
-constexpr auto kPresetLoaderIdlePoll = std::chrono::milliseconds (2);
-constexpr auto kPresetLoaderIdleAfter = std::chrono::milliseconds (100);
+// With nothing to do the loader sleeps until a slot is written; it looks on its own only this
+// rarely (a plug-in left open costs its host next to nothing).
+constexpr auto kPresetLoaderIdleWait = std::chrono::milliseconds (250);
 // How often the loader looks for the end of a block, and how long it waits for one at most.
 constexpr auto kPresetLoaderBlockPoll = std::chrono::microseconds (100);
 constexpr auto kPresetLoaderBlockWait = std::chrono::milliseconds (20);
@@ -28,6 +27,7 @@ KALB_PRESET_LOADER::KALB_PRESET_LOADER (std::recursive_mutex& engineLock, Apply 
 KALB_PRESET_LOADER::~KALB_PRESET_LOADER()
 {
     stop.store (true, std::memory_order_release);
+    wake.signal();
     worker.join();
     for (uint32_t i = consumed.load(); i != written.load(); ++i)
     {
@@ -98,6 +98,7 @@ bool KALB_PRESET_LOADER::post_job (COMMAND_POST* record, const char* payloadText
         std::memcpy (slot.payload_text, payloadText, copied);
     slot.payload_text[copied] = 0;
     written.store (w + 1, std::memory_order_release);
+    wake.signal();
     return true;
 }
 
@@ -129,6 +130,7 @@ bool KALB_PRESET_LOADER::write_slot (const char* path, bool fits, juce::XmlEleme
     slot.job = nullptr;
     slot.has_payload_text = false;
     written.store (w + 1, std::memory_order_release);
+    wake.signal();
     return true;
 }
 
@@ -139,14 +141,12 @@ bool KALB_PRESET_LOADER::newer_request_waiting (uint32_t number) const
 
 void KALB_PRESET_LOADER::run()
 {
-    auto last_work = std::chrono::steady_clock::now();
     while (! stop.load (std::memory_order_acquire))
     {
         const uint32_t c = consumed.load (std::memory_order_relaxed);
         if (c == written.load (std::memory_order_acquire))
         {
-            const bool quiet = std::chrono::steady_clock::now() - last_work > kPresetLoaderIdleAfter;
-            std::this_thread::sleep_for (quiet ? kPresetLoaderIdlePoll : kPresetLoaderPoll);
+            wake.wait (kPresetLoaderIdleWait);
             continue;
         }
         Slot& slot = slots[c % kSlots];
@@ -158,13 +158,11 @@ void KALB_PRESET_LOADER::run()
             job (*this, *record, slot.has_payload_text ? slot.payload_text : nullptr);
             COMMAND_POST_free (&record);
             consumed.store (c + 1, std::memory_order_release);
-            last_work = std::chrono::steady_clock::now();
             continue;
         }
         Slot taken = slot;
         consumed.store (c + 1, std::memory_order_release);
         handle (taken);
-        last_work = std::chrono::steady_clock::now();
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/LoaderWake.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -97,6 +99,7 @@ private:
     std::atomic<uint32_t> applied { 0 };
     std::atomic<bool> applying { false };
     std::atomic<bool> stop { false };
+    KALB_LOADER_WAKE wake;                 // signalled for every slot written and at the stop
     uint32_t issued = 0;                   // audio thread only
 
     // A request that found every slot taken, kept by the audio thread until one frees.

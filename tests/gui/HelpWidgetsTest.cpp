@@ -144,6 +144,45 @@ TEST_F (WidgetFixture, TheIconButtonAppearsFadesBobsAndReportsPresses)
     EXPECT_EQ (drain(), (std::vector<int> { 5029, 5162, 5130, 5254, 5253 }));
 }
 
+TEST_F (WidgetFixture, TheIconButtonSleepsWhileDisabledAndGoesOnWhereItStopped)
+{
+    KALB_FX_LOAD button (0, 0);
+    parent.addAndMakeVisible (button);
+    button.setBounds (0, 0, 90, 40);
+    button.armed = true;
+    run (100, [&] { button.timerCallback(); });
+    const float appear = button.appear;
+    ASSERT_LT (appear, 1.0f);
+
+    // A disabled parent (the hidden preset bar, the library view's panel): the first tick stops
+    // the timer instead of ticking on for nothing.
+    parent.setEnabled (false);
+    run (10, [&] { button.timerCallback(); });
+    EXPECT_FALSE (button.isTimerRunning());
+    desktop.now += 5000;
+    EXPECT_EQ (button.appear, appear);
+
+    // Enabled again, it ticks on, with the short interval it had before: the time it slept does
+    // not show up as one long step.
+    parent.setEnabled (true);
+    EXPECT_TRUE (button.isTimerRunning());
+    run (10, [&] { button.timerCallback(); });
+    EXPECT_NEAR (button.appear, appear + 1.15f * 0.01f, 1e-4f);
+
+    // Its own visibility wakes it in the same way; a button that has fully appeared stays asleep.
+    button.setVisible (false);
+    run (10, [&] { button.timerCallback(); });
+    EXPECT_FALSE (button.isTimerRunning());
+    button.setVisible (true);
+    EXPECT_TRUE (button.isTimerRunning());
+    run (1200, [&] { if (button.isTimerRunning()) button.timerCallback(); });
+    EXPECT_EQ (button.appear, 1.0f);
+    EXPECT_FALSE (button.isTimerRunning());
+    parent.setEnabled (false);
+    parent.setEnabled (true);
+    EXPECT_FALSE (button.isTimerRunning()) << "nothing left to animate";
+}
+
 TEST_F (WidgetFixture, TheHelpPanelAddsAFullStopAndCrossFadesTexts)
 {
     KALB_HELP panel;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace
@@ -392,4 +393,66 @@ TEST_F (ShapeCanvasFixture, AStillPlayheadIsDrawnOnceAndRepaintsStopAtRest)
     tick (5);
     EXPECT_TRUE (canvas->paint_changed);
     EXPECT_GT (red_columns (paint_once()), 0);
+}
+
+TEST_F (ShapeCanvasFixture, AQuietCanvasTicksAtTheRestRateAndTheFirstChangeBringsBackTheFullRate)
+{
+    int shift_asks = 0;
+    canvas->shift_source = [&shift_asks] { ++shift_asks; return false; };
+    canvas->startTimer (KALB_SG_EDITOR_CURVE_GL::kCanvasTickMs);
+    auto settle = [this] {
+        for (int i = 0; i < 400 && ! canvas->is_resting(); ++i)
+        {
+            tick (5);
+            paint_once(); // the window's paint, which takes the repaint asked for
+        }
+    };
+    settle();
+    ASSERT_TRUE (canvas->is_resting()) << "every fade at its goal, nothing drawn anew";
+    EXPECT_EQ (canvas->getTimerInterval(), KALB_SG_EDITOR_CURVE_GL::kCanvasRestTickMs);
+    EXPECT_EQ (shift_asks, 0) << "no label shows: the shift key is not asked for";
+    tick (10);
+    EXPECT_TRUE (canvas->is_resting());
+
+    // Changes that only the tick sees, each made between two rest ticks: the next tick (here the
+    // one the panel's tick runs for a resting canvas) takes them and returns to the full rate.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "the generator's grid", [this] { sg->data->SG_GRID_X = 8; } },
+        { "the engine's feed", [this] { canvas->live_display = true, canvas->live_position = 0.3f; } },
+        { "a function button hovered in the frame", [this] { canvas->hover_button = 19; } },
+        { "block mode from the frame", [this] { canvas->block_mode = true; } },
+        { "a zoom window from the engine", [this] { canvas->zoom_settle = 1.0f; } },
+    };
+    for (const auto& c : cases)
+    {
+        settle();
+        ASSERT_TRUE (canvas->is_resting()) << c.what;
+        c.change();
+        now += 10;
+        canvas->tick_at_rest();
+        EXPECT_FALSE (canvas->is_resting()) << c.what;
+        EXPECT_EQ (canvas->getTimerInterval(), KALB_SG_EDITOR_CURVE_GL::kCanvasTickMs) << c.what;
+    }
+    EXPECT_GT (shift_asks, 0) << "the hovered function button's label reads the shift key";
+
+    canvas->tick_at_rest();
+    EXPECT_FALSE (canvas->is_resting()) << "a canvas not at rest takes no ticks but its own";
+
+    // The mouse needs no tick: its handlers bring back the full rate at once.
+    canvas->hover_button = -1;
+    settle();
+    ASSERT_TRUE (canvas->is_resting());
+    const auto t = juce::Time::getCurrentTime();
+    const juce::Point<float> outside (-10.0f, -10.0f);
+    const juce::MouseEvent exit (juce::Desktop::getInstance().getMainMouseSource(), outside, juce::ModifierKeys(), 0, 0, 0,
+                                 0, 0, canvas.get(), canvas.get(), t, outside, t, 1, false);
+    canvas->mouseExit (exit);
+    EXPECT_FALSE (canvas->is_resting());
+    EXPECT_EQ (canvas->getTimerInterval(), KALB_SG_EDITOR_CURVE_GL::kCanvasTickMs);
+    canvas->stopTimer();
 }

@@ -277,3 +277,43 @@ TEST_F (StripFixture, DropsReportTheSourcesCodes)
         plus = image.getPixelAt (150, y).getAlpha() > 0;
     EXPECT_TRUE (plus);
 }
+
+TEST_F (StripFixture, AStripAtRestStopsItsTimerAndAPressOrADragWakesIt)
+{
+    owner.setVisible (true); // a hidden owner stops the strip's timer for that reason alone
+    fill (3);
+    ASSERT_TRUE (strip->isTimerRunning());
+    strip->timerCallback();
+    EXPECT_TRUE (strip->at_rest());
+    EXPECT_FALSE (strip->isTimerRunning()) << "nothing pressed, moving or fading: no ticks";
+
+    // A press wakes it (holding still starts a drag after 0.35 s, which only ticks can count).
+    strip->mouseDown (event ({ 150, 100 }, { 150, 100 }, left()));
+    EXPECT_TRUE (strip->isTimerRunning());
+    EXPECT_FALSE (strip->at_rest());
+    strip->mouseUp (event ({ 150, 100 }, { 150, 100 }, left()));
+    strip->timerCallback();
+    EXPECT_FALSE (strip->isTimerRunning());
+
+    // A drag and its reorder keep it ticking until the moves, the lift and the report are done.
+    strip->mouseDown (event ({ 150, 100 }, { 150, 100 }, left()));
+    strip->mouseDrag (event ({ 150, 150 }, { 150, 100 }, left()));
+    strip->mouseDrag (event ({ 150, 500 }, { 150, 100 }, left()));
+    ASSERT_GE (strip->drag_index, 0);
+    strip->mouseUp (event ({ 150, 500 }, { 150, 100 }, left()));
+    EXPECT_TRUE (strip->isTimerRunning());
+    for (int k = 0; k < 200 && strip->isTimerRunning(); ++k)
+    {
+        desktop.now += 15;
+        strip->timerCallback();
+    }
+    EXPECT_FALSE (strip->isTimerRunning());
+    gui_test::deliver_messages();
+    EXPECT_EQ (owner.count (5265), 1) << "the new order was reported before the strip slept";
+
+    // A paint wakes it, as it wakes a strip stopped while hidden.
+    juce::Image image (juce::Image::ARGB, 300, 1200, true);
+    juce::Graphics g (image);
+    strip->paint (g);
+    EXPECT_TRUE (strip->isTimerRunning());
+}

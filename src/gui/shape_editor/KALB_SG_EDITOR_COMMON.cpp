@@ -18,6 +18,11 @@ KALB_SG_EDITOR_COMMON::KALB_SG_EDITOR_COMMON (SG* sg, int, int, int, int, fast_B
     addAndMakeVisible (*props);
     library = std::make_unique<KALB_SG_EDITOR_LOAD> (SG_address, sg, table);
     addChildComponent (*library); // the edit view comes first
+    // A resting canvas ticks with the panel, so that the two wake the message thread once.
+    props->on_tick = [this] {
+        if (canvas != nullptr)
+            canvas->tick_at_rest();
+    };
 
     library_dirty = true;
     startTimer (300);

@@ -108,6 +108,10 @@ void KALB_SG_EDITOR_COMMON::handleCommandMessage (int code)
 {
     using namespace shape_editor_frame_commands;
     const bool sg_ok = SG_Current != nullptr && SG_Current->data != nullptr;
+    // Every message of the children may change what the canvas shows: a resting canvas takes up
+    // its full tick at once.
+    if (canvas != nullptr)
+        canvas->resume_tick();
 
     if (const int mode = tool_of_code (code); mode >= 0)
     {

@@ -408,6 +408,7 @@ juce::Rectangle<float> KALB_SG_EDITOR_CURVE_GL::thumb_area() const
 
 void KALB_SG_EDITOR_CURVE_GL::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    resume_tick();
     if (! isShowing() && ! isVisible())
         return;
     float dy = 4.0f * wheel.deltaY, dx = 4.0f * wheel.deltaX;
@@ -570,16 +571,22 @@ void KALB_SG_EDITOR_CURVE_GL::timerCallback()
             startTimer (kCanvasHiddenTickMs);
         return;
     }
-    if (isTimerRunning() && getTimerInterval() != kCanvasTickMs)
-        startTimer (kCanvasTickMs);
+    const int rate = resting ? kCanvasRestTickMs : kCanvasTickMs;
+    if (isTimerRunning() && getTimerInterval() != rate)
+        startTimer (rate);
     const uint32_t now = get_millisecond_counter();
     // The first interval, and one after a stall, is limited: every fade is clamped anyway.
     const float dt = std::min (1.0f, (float) (uint32_t) (now - last_tick_ms) / 1000.0f);
     last_tick_ms = now;
 
-    const bool shift = is_shift_down();
-    if (shift != shift_held)
-        shift_held = shift, paint_changed = true;
+    // The shift key only changes the function label's text: it is asked for (a round trip to the
+    // window system) only while a label shows or a button hover is about to show one.
+    if (label_fade > 0.0f || hover_button >= 0)
+    {
+        const bool shift = is_shift_down();
+        if (shift != shift_held)
+            shift_held = shift, paint_changed = true;
+    }
 
     animate_view (dt);
     if (zoom_settle > 0.0f)
@@ -676,6 +683,36 @@ void KALB_SG_EDITOR_CURVE_GL::timerCallback()
     // The picture is the same while nothing paint reads has changed: the repaint is skipped.
     if (paint_changed)
         repaint();
+    settle_tick_rate();
+}
+
+void KALB_SG_EDITOR_CURVE_GL::settle_tick_rate()
+{
+    // A tick that repainted nothing and left nothing running changed nothing; after a few of them
+    // the canvas rests: its ticks come with the properties panel's (which wakes the message thread
+    // anyway), still looking at everything the tick reads (the bound generator, the engine's feed,
+    // the frame's state), and the first change brings back the canvas's own full rate. The mouse
+    // handlers and the frame's messages bring it back before anything moves. Its own slow tick
+    // stays as a backstop for a panel that does not tick.
+    const bool busy = paint_changed || drag_active || zoom_settle > 0.0f || glow_pending || segment_glow_pending;
+    if (busy)
+    {
+        quiet_ticks = 0;
+        if (resting)
+            resume_tick();
+        return;
+    }
+    if (resting || ++quiet_ticks < kCanvasQuietTicksToRest)
+        return;
+    resting = true;
+    if (isTimerRunning())
+        startTimer (kCanvasRestTickMs);
+}
+
+void KALB_SG_EDITOR_CURVE_GL::tick_at_rest()
+{
+    if (resting && isTimerRunning())
+        timerCallback();
 }
 
 void KALB_SG_EDITOR_CURVE_GL::visibilityChanged()
@@ -686,6 +723,8 @@ void KALB_SG_EDITOR_CURVE_GL::visibilityChanged()
 
 void KALB_SG_EDITOR_CURVE_GL::resume_tick()
 {
+    resting = false;
+    quiet_ticks = 0;
     if (isTimerRunning() && getTimerInterval() != kCanvasTickMs)
         startTimer (kCanvasTickMs);
 }

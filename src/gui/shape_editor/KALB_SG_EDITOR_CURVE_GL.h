@@ -45,8 +45,17 @@ public:
     void visibilityChanged() override;
     /// The tick while the canvas shows, and while it or its frame is hidden.
     static constexpr int kCanvasTickMs = 5, kCanvasHiddenTickMs = 100;
-    /// Back to the full tick rate at once (the frame calls it when it shows again).
+    /// A canvas at rest (shown, but its last ticks changed nothing) takes its ticks from the
+    /// properties panel's (`tick_at_rest`), and its own timer only every kCanvasRestTickMs; so
+    /// many quiet ticks in a row bring it to rest.
+    static constexpr int kCanvasRestTickMs = 100, kCanvasQuietTicksToRest = 4;
+    /// Back to the full tick rate at once (the frame calls it when it shows again, and on every
+    /// message of its children; the mouse handlers call it first).
     void resume_tick();
+    /// True while the canvas is at rest.
+    bool is_resting() const { return resting; }
+    /// A tick of a canvas at rest, run from another component's tick (nothing when not at rest).
+    void tick_at_rest();
 
     // ---------------------------------------------------------------- seams of the edit state
     void post_to_frame (int code) override;
@@ -166,6 +175,8 @@ public:
     juce::Rectangle<int> layer_bounds[10];  ///< the smallest area holding every non-zero pixel of each mask
     int layer_redraws[11] = {};             ///< how often each layer was redrawn (diagnostics)
     bool paint_changed = true;              ///< something paint reads changed since the last paint
+    bool resting = false;                   ///< ticking at the rest rate
+    int quiet_ticks = 0;                    ///< ticks in a row that changed nothing
     bool composite_rgb = true;              ///< the composite is opaque: RGB copies faster than ARGB
     juce::Image base_composite;             ///< the composite after layers 0 to 4 (they rarely change)
     std::vector<uint32_t> base_key;          ///< what the colours of layers 0 to 4 read when the base was built
@@ -195,6 +206,8 @@ private:
     void hover (const juce::MouseEvent& e);
     void track_grid();
     void step_fades (float dt);
+    /// Moves between the full and the rest tick rate after a tick (see `kCanvasRestTickMs`).
+    void settle_tick_rate();
     void draw_layer (int layer, juce::Graphics& g);
     void draw_overlays (juce::Graphics& g);
     void draw_labels (juce::Graphics& g);

@@ -106,17 +106,20 @@ int KALB_SG_EDITOR_CURVE_GL::block_zone_at (float u, float v) const
 
 void KALB_SG_EDITOR_CURVE_GL::mouseMove (const juce::MouseEvent& e)
 {
+    resume_tick();
     hover (e);
 }
 
 void KALB_SG_EDITOR_CURVE_GL::mouseEnter (const juce::MouseEvent& e)
 {
+    resume_tick();
     hover (e);
     mouse_outside = false;
 }
 
 void KALB_SG_EDITOR_CURVE_GL::mouseExit (const juce::MouseEvent&)
 {
+    resume_tick();
     hover_button = -1;
     hover_bar = hover_bar_outside = false;
     pencil_cell_x0 = pencil_cell_x1 = 0.0f;
@@ -347,6 +350,7 @@ bool KALB_SG_EDITOR_CURVE_GL::press_on_bar (const juce::MouseEvent& e)
 
 void KALB_SG_EDITOR_CURVE_GL::mouseDown (const juce::MouseEvent& e)
 {
+    resume_tick();
     using namespace kalb_canvas_mouse;
     gesture_started = false;
     press_button_right = e.mods.isRightButtonDown() ? 1 : 0;
@@ -519,6 +523,7 @@ void KALB_SG_EDITOR_CURVE_GL::mouseDown (const juce::MouseEvent& e)
 
 void KALB_SG_EDITOR_CURVE_GL::mouseDrag (const juce::MouseEvent& e)
 {
+    resume_tick();
     using namespace kalb_canvas_mouse;
     const float mx = e.position.x, my = e.position.y;
     if (! std::isfinite (mx) || ! std::isfinite (my))
@@ -592,6 +597,7 @@ void KALB_SG_EDITOR_CURVE_GL::mouseDrag (const juce::MouseEvent& e)
 
 void KALB_SG_EDITOR_CURVE_GL::mouseUp (const juce::MouseEvent& e)
 {
+    resume_tick();
     paint_changed = true;
     thumb_drag = false;
     if (bar_zoom_drag)
@@ -731,6 +737,7 @@ void KALB_SG_EDITOR_CURVE_GL::release_left (const juce::MouseEvent& e)
 
 void KALB_SG_EDITOR_CURVE_GL::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    resume_tick();
     paint_changed = true;
     if (zoom_on && zoom_bar.expanded (2.0f).contains (e.position))
     {

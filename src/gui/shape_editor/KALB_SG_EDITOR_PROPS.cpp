@@ -590,6 +590,8 @@ void KALB_SG_EDITOR_PROPS::timerCallback()
         select_tool_button (result.show_tool);
     for (int code : result.to_parent)
         to_parent (code);
+    if (on_tick)
+        on_tick();
 }
 
 void KALB_SG_EDITOR_PROPS::visibilityChanged()

@@ -16,6 +16,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class SG;
@@ -64,6 +65,8 @@ public:
     void enablementChanged() override;
     /// The tick while the panel shows, and while it is hidden or disabled.
     static constexpr int kPropsTickMs = 10, kPropsHiddenTickMs = 100;
+    /// Run at the end of every full-rate tick (the frame hangs the resting canvas's tick on it).
+    std::function<void()> on_tick;
     /// Back to the full tick rate at once (the frame calls it when it shows again).
     void resume_tick();
 

@@ -930,8 +930,50 @@ TEST_F (ShapeFrameFixture, HiddenCanvasAndPanelTickSlowlyAndResumeTheirRateWhenS
     auto& props = *f.props;
     const int canvas_rate = KALB_SG_EDITOR_CURVE_GL::kCanvasTickMs, props_rate = KALB_SG_EDITOR_PROPS::kPropsTickMs;
     ASSERT_TRUE (canvas().isTimerRunning() && props.isTimerRunning());
-    EXPECT_EQ (canvas().getTimerInterval(), canvas_rate);
+    EXPECT_EQ (canvas().getTimerInterval(),
+               canvas().is_resting() ? KALB_SG_EDITOR_CURVE_GL::kCanvasRestTickMs : canvas_rate);
     EXPECT_EQ (props.getTimerInterval(), props_rate);
+
+    // Left alone, the canvas comes to rest; the panel keeps its rate, and any message of the
+    // frame's children brings the canvas's full rate back before its next tick.
+    // The engine held (its idle blocks would move the generator's playhead, which is no rest).
+    processor->suspendProcessing (true);
+    for (int i = 0; i < 300 && ! canvas().is_resting(); ++i)
+    {
+        // The paint a window would run, taking the repaint each tick asks for.
+        juce::Image image (juce::Image::RGB, juce::jmax (1, canvas().getWidth()), juce::jmax (1, canvas().getHeight()), false);
+        juce::Graphics g (image);
+        canvas().paint (g);
+        desktop.now += 10;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    ASSERT_TRUE (canvas().is_resting());
+    EXPECT_EQ (canvas().getTimerInterval(), KALB_SG_EDITOR_CURVE_GL::kCanvasRestTickMs);
+    EXPECT_TRUE (props.isTimerRunning());
+    EXPECT_EQ (props.getTimerInterval(), props_rate);
+    f.handleCommandMessage (5130);
+    EXPECT_FALSE (canvas().is_resting());
+    EXPECT_EQ (canvas().getTimerInterval(), canvas_rate);
+    processor->suspendProcessing (false);
+
+    // The resting canvas ticks with the panel: a change of the generator's grid reaches it on the
+    // panel's next tick.
+    ASSERT_NE (f.SG_Current, nullptr);
+    canvas().timerCallback();
+    for (int i = 0; i < 300 && ! canvas().is_resting(); ++i)
+    {
+        juce::Image image (juce::Image::RGB, juce::jmax (1, canvas().getWidth()), juce::jmax (1, canvas().getHeight()), false);
+        juce::Graphics g (image);
+        canvas().paint (g);
+        desktop.now += 10;
+        canvas().timerCallback();
+    }
+    ASSERT_TRUE (canvas().is_resting());
+    f.SG_Current->data->SG_GRID_X = f.SG_Current->data->SG_GRID_X == 8 ? 4 : 8;
+    desktop.now += 10;
+    props.timerCallback();
+    EXPECT_FALSE (canvas().is_resting());
+    EXPECT_EQ (canvas().label_button, 32) << "the grid label shows";
     EXPECT_GT (KALB_SG_EDITOR_CURVE_GL::kCanvasHiddenTickMs, canvas_rate);
     EXPECT_GT (KALB_SG_EDITOR_PROPS::kPropsHiddenTickMs, props_rate);
 
