@@ -48,12 +48,14 @@ void install_defaults (KALB_GUI_SERVICES& s)
     };
 
     s.shift_down = [] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown(); };
+    s.pointer_over_windows = [] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() != nullptr; };
     s.modifier_keys = []
     {
         // The timers that poll the keys ask the window system (a round trip) only while the pointer
         // is over one of the plug-in's windows: elsewhere the keys matter only once it is back, and
         // until then the keys seen in the windows' own events stand in.
-        if (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == nullptr)
+        const auto& pointer_over = KALB_GUI_SERVICES::get().pointer_over_windows;
+        if (pointer_over && ! pointer_over())
             return juce::ModifierKeys::currentModifiers;
         return juce::ModifierKeys::getCurrentModifiersRealtime();
     };

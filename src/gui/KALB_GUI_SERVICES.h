@@ -31,8 +31,11 @@ struct KALB_GUI_SERVICES
     std::function<juce::Array<juce::Rectangle<int>>()> screen_areas;
     /// Whether Shift is held right now.
     std::function<bool()> shift_down;
-    /// The modifier keys held right now.
+    /// The modifier keys held right now (while the pointer is over none of the plug-in's windows:
+    /// the keys their own events last showed).
     std::function<juce::ModifierKeys()> modifier_keys;
+    /// Whether the pointer is over one of the plug-in's windows (as their mouse events last told).
+    std::function<bool()> pointer_over_windows;
     /// Shows a popup menu attached to `target` (at least `min_width` wide); `done` gets the chosen
     /// id (0 when dismissed), later, on the message thread.
     std::function<void (juce::PopupMenu menu, juce::Component* target, int min_width,

@@ -42,6 +42,7 @@ struct FakeDesktop
     juce::Array<juce::Rectangle<int>> screens { juce::Rectangle<int> (0, 0, 1920, 1080) };
     bool shift = false;
     juce::ModifierKeys modifiers;
+    bool pointer_over = true;               ///< the pointer is over one of the plug-in's windows
     std::vector<juce::PopupMenu> menus;      ///< every menu shown
     std::deque<int> menu_answers;            ///< the ids chosen, in order (0 when none is left)
     std::vector<juce::File> revealed;
@@ -72,6 +73,7 @@ struct FakeDesktop
         s.screen_areas = [this] { return screens; };
         s.shift_down = [this] { return shift; };
         s.modifier_keys = [this] { return modifiers; };
+        s.pointer_over_windows = [this] { return pointer_over; };
         s.show_menu = [this] (juce::PopupMenu menu, juce::Component*, int, std::function<void (int)> done)
         {
             menus.push_back (menu);

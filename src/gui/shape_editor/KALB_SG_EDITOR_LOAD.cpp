@@ -319,11 +319,20 @@ void KALB_SG_EDITOR_LOAD::timerCallback()
     for (auto* p = getParentComponent(); p != nullptr && ! idle; p = p->getParentComponent())
         idle = ! p->isEnabled();
     // Hidden or disabled, the keys are not polled: a slow tick waits for the library to come back.
-    const int rate = idle ? kLibraryHiddenTickMs : kLibraryTickMs;
+    // With the pointer away from the plug-in's windows the keys can only come from the windows'
+    // own key events, and nobody can click an entry: a slower poll follows them, and the full rate
+    // returns on the first tick after the pointer is back.
+    const auto& pointer_over = KALB_GUI_SERVICES::get().pointer_over_windows;
+    const bool pointer_away = ! idle && pointer_over && ! pointer_over();
+    const int rate = idle ? kLibraryHiddenTickMs : (pointer_away ? kLibraryAwayTickMs : kLibraryTickMs);
     if (isTimerRunning() && getTimerInterval() != rate)
         startTimer (rate);
-    if (idle)
-        return;
+    if (! idle)
+        poll_trash_keys();
+}
+
+void KALB_SG_EDITOR_LOAD::poll_trash_keys()
+{
     const bool held = shape_library_view::trash_keys_held (KALB_GUI_SERVICES::get().modifier_keys());
     if (held == trash_mode)
         return;

@@ -55,8 +55,12 @@ public:
     void timerCallback() override;
     void visibilityChanged() override;
     void enablementChanged() override;
-    /// The Shift poll while the library shows, and the tick while it is hidden or disabled.
-    static constexpr int kLibraryTickMs = 10, kLibraryHiddenTickMs = 100;
+    /// The key poll while the library shows (the slower one while the pointer is away from the
+    /// plug-in's windows), and the tick while it is hidden or disabled.
+    static constexpr int kLibraryTickMs = 10, kLibraryHiddenTickMs = 100, kLibraryAwayTickMs = 50;
+
+    /// Takes the trash keys as they are now into `trash_mode` and the entries' look.
+    void poll_trash_keys();
 
     /// Binds the library to a new copy of the edited generator (not owned) and rebuilds the strip.
     void update_SG_Current (SG* sg);

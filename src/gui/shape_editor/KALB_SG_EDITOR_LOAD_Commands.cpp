@@ -230,6 +230,9 @@ void KALB_SG_EDITOR_LOAD::handleCommandMessage (int code)
     }
     if (id.gesture == 0)
     {
+        // A press acts on the keys held at the press, not on the last poll's (the poll is slower
+        // while the pointer was away, and a key may have changed since).
+        poll_trash_keys();
         if (trash_mode)
         {
             trash_entry (n);

@@ -991,6 +991,19 @@ TEST_F (ShapeFrameFixture, HiddenCanvasAndPanelTickSlowlyAndResumeTheirRateWhenS
     EXPECT_EQ (library.getTimerInterval(), KALB_SG_EDITOR_LOAD::kLibraryTickMs);
     library.timerCallback();
     EXPECT_EQ (library.getTimerInterval(), KALB_SG_EDITOR_LOAD::kLibraryTickMs) << "shown: the full rate";
+    // With the pointer away from the windows the keys are polled more slowly; back, at full rate.
+    desktop.pointer_over = false;
+    library.timerCallback();
+    EXPECT_EQ (library.getTimerInterval(), KALB_SG_EDITOR_LOAD::kLibraryAwayTickMs);
+    EXPECT_GT (KALB_SG_EDITOR_LOAD::kLibraryAwayTickMs, KALB_SG_EDITOR_LOAD::kLibraryTickMs);
+    desktop.modifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    library.timerCallback();
+    EXPECT_TRUE (library.trash_mode) << "the keys still count while the pointer is away";
+    desktop.modifiers = juce::ModifierKeys();
+    desktop.pointer_over = true;
+    library.timerCallback();
+    EXPECT_FALSE (library.trash_mode);
+    EXPECT_EQ (library.getTimerInterval(), KALB_SG_EDITOR_LOAD::kLibraryTickMs);
     canvas().timerCallback();
     props.timerCallback();
     EXPECT_TRUE (canvas().isTimerRunning() && props.isTimerRunning());

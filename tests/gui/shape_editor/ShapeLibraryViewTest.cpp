@@ -820,4 +820,15 @@ TEST_F (ShapeLibraryViewDisplay, SortSelectorAndTrashModeThroughTheWindow)
     EXPECT_EQ (library->morph_count, 2);
     EXPECT_EQ (library->selected_morph, 0);
     EXPECT_TRUE (dir.getChildFile ("One_0.xml").existsAsFile());
+
+    // A press acts on the keys held at the press: Shift let go after the last poll moves nothing.
+    desktop.modifiers = juce::ModifierKeys::shiftModifier;
+    library->timerCallback();
+    ASSERT_TRUE (library->trash_mode);
+    desktop.modifiers = {};
+    library->handleCommandMessage (40000 + 1); // the second entry, pressed
+    EXPECT_FALSE (library->trash_mode);
+    EXPECT_EQ (library->morph_count, 2);
+    EXPECT_EQ (library->selected_morph, 1);
+    EXPECT_TRUE (dir.getChildFile ("Three_0.xml").existsAsFile());
 }
