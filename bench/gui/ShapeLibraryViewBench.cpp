@@ -1,7 +1,7 @@
 // The shape library view of the open editor: the CPU share of the editor left in the library
 // view over a kind folder of 500 shape files with the mouse still (process CPU seconds per second
-// of wall time over 10 s, getrusage), against the same editor in the edit view; and the cost of a
-// load of the library over 200 and 1000 files. Needs an X display (xvfb-run -a); skipped without.
+// of wall time over 10 s, getrusage), against the same editor in the edit view, and the edit view
+// while a host plays; and the cost of a load of the library over 200 and 1000 files. Needs an X display (xvfb-run -a); skipped without.
 
 #include "gui/KALBAudioProcessorEditor.h"
 #include "gui/KALB_GUI_MAIN.h"
@@ -18,6 +18,11 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 namespace juce
 {
@@ -152,6 +157,92 @@ static void BM_ShapeLibraryViewAtRestCpuShare (benchmark::State& state)
     state.SetLabel (library ? "library view, 500 files" : "edit view");
 }
 BENCHMARK (BM_ShapeLibraryViewAtRestCpuShare)->Arg (1)->Arg (0)->UseManualTime()->Iterations (1)->Unit (benchmark::kMillisecond);
+
+// The edit view while a host plays: an audio thread runs 256-sample blocks at the pace of 44.1 kHz
+// with a tone whose level rises and falls once a second and a transport at 120 BPM. The share
+// counts the whole process: the audio blocks, the editor's 1 ms tick (the engine runs) and the
+// canvas with the engine's feed; the counters give the last feed values the canvas took and how
+// often its composite was rebuilt.
+static void BM_ShapeEditorWithAudioRunningCpuShare (benchmark::State& state)
+{
+    using namespace shape_library_view_bench;
+    if (! has_display())
+    {
+        state.SkipWithError ("needs an X display");
+        return;
+    }
+    OpenShapeEditor open;
+    if (! open.bound())
+    {
+        state.SkipWithError ("the shape editor did not open");
+        return;
+    }
+    open.show_library (false);
+    // A host playing at 120 BPM: the tempo-synced generator's playhead runs with its transport.
+    struct Transport : juce::AudioPlayHead
+    {
+        std::atomic<long long> samples { 0 };
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            const auto n = samples.load();
+            info.setBpm (120.0);
+            info.setTimeSignature (TimeSignature {});
+            info.setTimeInSamples (n);
+            info.setTimeInSeconds ((double) n / 44100.0);
+            info.setPpqPosition ((double) n / 44100.0 * 2.0);
+            info.setPpqPositionOfLastBarStart (std::floor ((double) n / 44100.0 * 2.0 / 4.0) * 4.0);
+            info.setIsPlaying (true);
+            return info;
+        }
+    } transport;
+    open.processor->setPlayHead (&transport);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+        long long n = 0;
+        auto next = std::chrono::steady_clock::now();
+        const auto period = std::chrono::microseconds ((long long) (256.0 / 44100.0 * 1.0e6));
+        while (! stop.load())
+        {
+            for (int i = 0; i < 256; ++i, ++n)
+            {
+                const float level = 0.5f - 0.5f * (float) std::cos (2.0 * juce::MathConstants<double>::pi * (double) n / 44100.0);
+                const float v = level * (float) std::sin (phase);
+                phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / 44100.0;
+                buffer.setSample (0, i, v);
+                buffer.setSample (1, i, v);
+            }
+            midi.clear();
+            open.processor->processBlock (buffer, midi);
+            transport.samples += 256;
+            ++blocks;
+            next += period;
+            std::this_thread::sleep_until (next);
+        }
+    });
+    pump (1000); // the engine is seen running, the first frames are drawn
+    const int blocks_before = blocks.load();
+    const auto canvas_paints = [&] { return open.main->shape_editor->canvas->layer_redraws[10]; };
+    const int paints_before = canvas_paints();
+    for (auto _ : state)
+        state.SetIterationTime (cpu_share (10));
+    stop = true;
+    audio.join();
+    open.processor->setPlayHead (nullptr);
+    state.counters["blocks"] = blocks.load() - blocks_before;
+    state.counters["canvas_composites"] = canvas_paints() - paints_before;
+    auto& c = *open.main->shape_editor->canvas;
+    state.counters["live_display"] = c.live_display ? 1 : 0;
+    state.counters["live_value"] = c.live_value;
+    state.counters["live_position"] = c.live_position;
+    state.counters["sg_mode"] = c.sg_mode;
+    state.SetLabel ("edit view, audio running");
+}
+BENCHMARK (BM_ShapeEditorWithAudioRunningCpuShare)->UseManualTime()->Iterations (1)->Unit (benchmark::kMillisecond);
 
 static void BM_ShapeLibraryViewLoad (benchmark::State& state)
 {
