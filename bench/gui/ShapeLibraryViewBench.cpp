@@ -119,6 +119,24 @@ struct OpenShapeEditor
     }
 };
 
+/// The open shape editor, or null (the benchmark skipped with the reason) without a display or
+/// when it did not open.
+std::unique_ptr<OpenShapeEditor> open_shape_editor_or_skip (benchmark::State& state)
+{
+    if (! has_display())
+    {
+        state.SkipWithError ("needs an X display");
+        return nullptr;
+    }
+    auto open = std::make_unique<OpenShapeEditor>();
+    if (! open->bound())
+    {
+        state.SkipWithError ("the shape editor did not open");
+        return nullptr;
+    }
+    return open;
+}
+
 /// CPU seconds per second of wall time over `seconds`.
 double cpu_share (int seconds)
 {
@@ -133,17 +151,10 @@ double cpu_share (int seconds)
 static void BM_ShapeLibraryViewAtRestCpuShare (benchmark::State& state)
 {
     using namespace shape_library_view_bench;
-    if (! has_display())
-    {
-        state.SkipWithError ("needs an X display");
+    auto opened = open_shape_editor_or_skip (state);
+    if (opened == nullptr)
         return;
-    }
-    OpenShapeEditor open;
-    if (! open.bound())
-    {
-        state.SkipWithError ("the shape editor did not open");
-        return;
-    }
+    auto& open = *opened;
     const bool library = state.range (0) != 0;
     fill_folder (open.library().sg_kind, 500);
     open.library().Load_All_Shapes();
@@ -166,17 +177,10 @@ BENCHMARK (BM_ShapeLibraryViewAtRestCpuShare)->Arg (1)->Arg (0)->UseManualTime()
 static void BM_ShapeEditorWithAudioRunningCpuShare (benchmark::State& state)
 {
     using namespace shape_library_view_bench;
-    if (! has_display())
-    {
-        state.SkipWithError ("needs an X display");
+    auto opened = open_shape_editor_or_skip (state);
+    if (opened == nullptr)
         return;
-    }
-    OpenShapeEditor open;
-    if (! open.bound())
-    {
-        state.SkipWithError ("the shape editor did not open");
-        return;
-    }
+    auto& open = *opened;
     open.show_library (false);
     // A host playing at 120 BPM: the tempo-synced generator's playhead runs with its transport.
     struct Transport : juce::AudioPlayHead
@@ -247,17 +251,10 @@ BENCHMARK (BM_ShapeEditorWithAudioRunningCpuShare)->UseManualTime()->Iterations 
 static void BM_ShapeLibraryViewLoad (benchmark::State& state)
 {
     using namespace shape_library_view_bench;
-    if (! has_display())
-    {
-        state.SkipWithError ("needs an X display");
+    auto opened = open_shape_editor_or_skip (state);
+    if (opened == nullptr)
         return;
-    }
-    OpenShapeEditor open;
-    if (! open.bound())
-    {
-        state.SkipWithError ("the shape editor did not open");
-        return;
-    }
+    auto& open = *opened;
     fill_folder (open.library().sg_kind, (int) state.range (0));
     open.show_library (true);
     for (auto _ : state)
