@@ -560,10 +560,11 @@ void KALB_GUI_MAIN::show_live_state (COMMAND_POST& r)
     if (shape_editor == nullptr)
         create_shape_editor();
 
-    // Positions in the snapshot: the ports' two values; the node's follow (position), in (input
-    // level) and out (output value); the pending-shape mark and the running feed as the two flags.
+    // The node's three values, in the record's order: in is where the node reads its shape (an
+    // LFO's playback position, a follower's input), out the shape's value there (the level the
+    // follower's crosshair marks) and follow the value the node hands on (its output).
     const auto& u = live->record;
-    const float position = u.follow, input_level = u.in, output = u.out;
+    const float position = u.in, input_level = u.out, output = u.follow;
     const bool has_morph_shape = live->has_shape, feed_running = u.editor_on;
     if (auto* canvas = shape_editor->canvas.get())
     {

@@ -247,6 +247,38 @@ TEST_F (PostsFixture, CachedPreferencesReachANewShapeEditor)
     execute ({ post (566, 24, 1), post (566, -1, 1) });
 }
 
+TEST_F (PostsFixture, LiveStateMovesTheLfoPlayheadAndTheFollowerCrosshair)
+{
+    // The node reads its shape at in, finds out there and hands on follow: three distinct values.
+    const auto live = []
+    {
+        auto* r = post (562);
+        auto* snapshot = new SG_EDITOR_PROPERTY_SNAPSHOT();
+        snapshot->record.editor_on = true;
+        snapshot->record.in = 0.3f;
+        snapshot->record.out = 0.6f;
+        snapshot->record.follow = 0.7f;
+        r->payload = snapshot;
+        return r;
+    };
+    open_shape_editor();
+    auto& canvas = *main().shape_editor->canvas;
+    ASSERT_EQ (canvas.sg_mode, 1);
+    execute ({ live() });
+    EXPECT_TRUE (canvas.live_display);
+    EXPECT_FLOAT_EQ (canvas.live_position, 0.3f) << "an LFO's playhead is where it reads its shape";
+    EXPECT_FLOAT_EQ (canvas.live_value, 0.7f);
+
+    auto* rebind = post (543, 0, 27, 0, 0);
+    rebind->payload = make_sg (27, 0);
+    execute ({ rebind });
+    ASSERT_EQ (canvas.sg_mode, 0);
+    execute ({ live() });
+    EXPECT_FLOAT_EQ (canvas.live_phase, 0.3f) << "a follower's crosshair stands at its input";
+    EXPECT_FLOAT_EQ (canvas.live_level, 0.6f) << "and at the curve's value there";
+    EXPECT_FLOAT_EQ (canvas.live_value, 0.7f);
+}
+
 TEST_F (PostsFixture, ShapeStoreWithAnIndexPastTheShapesIsFreedUnused)
 {
     open_shape_editor();
