@@ -379,20 +379,75 @@ TEST_F (ShapeCanvasFixture, AStillPlayheadIsDrawnOnceAndRepaintsStopAtRest)
         return n;
     };
     EXPECT_GT (red_columns (paint_once()), 0) << "the first paint draws the playhead";
-    EXPECT_TRUE (canvas->paint_changed) << "a drawn playhead asks for the next paint";
+    EXPECT_TRUE (canvas->feed_repaint_due) << "a drawn playhead asks for the next paint";
     EXPECT_EQ (red_columns (paint_once()), 0) << "a playhead that did not move is not drawn again";
 
-    // At rest nothing asks for a repaint; a change of the feed does.
+    // At rest nothing asks for a repaint; a change of the feed does, of its marks' places only.
     tick (5);
     paint_once();
     tick (5);
     paint_once();
     tick (5);
     EXPECT_FALSE (canvas->paint_changed);
+    EXPECT_TRUE (canvas->repaint_asked.isEmpty());
+    const auto column_of = [] (const juce::Image& image) {
+        const int y = image.getHeight() * 3 / 20;
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getRed() > c.getGreen() + 40 && c.getRed() > c.getBlue() + 40)
+                return x;
+        }
+        return -1;
+    };
+    canvas->live_position = 0.3f;
+    tick (5);
+    const int old_x = column_of (paint_once());
     canvas->live_position = 0.6f;
     tick (5);
+    EXPECT_FALSE (canvas->paint_changed) << "the feed alone asks for no whole repaint";
+    const auto asked = canvas->repaint_asked;
+    const auto moved = paint_once();
+    const int new_x = column_of (moved);
+    ASSERT_GT (old_x, 0);
+    ASSERT_GT (new_x, old_x);
+    const int y = canvas->getHeight() * 3 / 20;
+    EXPECT_TRUE (asked.contains (old_x, y)) << "the old playhead is drawn over";
+    EXPECT_TRUE (asked.contains (new_x, y)) << "the new one is drawn";
+    EXPECT_LT (asked.getWidth(), canvas->getWidth()) << "the rest of the canvas is left as it is";
+    EXPECT_EQ (asked.getWidth(), canvas->feed_marks_painted.getUnion (asked).getWidth());
+
+    // The window's paint: of what the ticks asked for only.
+    const auto paint_asked = [this] {
+        juce::Image part (juce::Image::ARGB, canvas->getWidth(), canvas->getHeight(), true);
+        juce::Graphics g (part);
+        g.reduceClipRegion (canvas->repaint_asked);
+        if (! canvas->repaint_asked.isEmpty())
+            canvas->paint (g);
+    };
+
+    // A partial paint leaves the whole-picture changes waiting for a whole one.
+    canvas->live_position = 0.65f;
+    tick (5);
+    canvas->paint_changed = true;
+    paint_asked();
     EXPECT_TRUE (canvas->paint_changed);
-    EXPECT_GT (red_columns (paint_once()), 0);
+    paint_once();
+    EXPECT_FALSE (canvas->paint_changed);
+
+    // Once the feed stands still after partial paints, the canvas comes to rest after one whole one.
+    canvas->live_position = 0.7f;
+    tick (5);
+    paint_asked();
+    bool whole_asked = false;
+    for (int i = 0; i < 20 && ! canvas->is_resting(); ++i)
+    {
+        tick (5);
+        whole_asked |= canvas->repaint_asked == canvas->getLocalBounds();
+        paint_asked();
+    }
+    EXPECT_TRUE (canvas->is_resting());
+    EXPECT_TRUE (whole_asked) << "a whole paint follows the feed's partial ones";
 }
 
 TEST_F (ShapeCanvasFixture, AQuietCanvasTicksAtTheRestRateAndTheFirstChangeBringsBackTheFullRate)

@@ -679,11 +679,31 @@ void KALB_SG_EDITOR_CURVE_GL::timerCallback()
 
     for (bool d : layer_dirty)
         paint_changed |= d;
-    paint_changed |= outside_state_changed();
-    // The picture is the same while nothing paint reads has changed: the repaint is skipped.
+    const int outside = outside_state_changed();
+    paint_changed |= outside == 2;
+    // The picture is the same while nothing paint reads has changed: the repaint is skipped. When
+    // only the engine's feed moved, only its marks can differ: their old and new places are drawn
+    // again.
+    feed_moved = false;
     if (paint_changed)
-        repaint();
+        ask_repaint (getLocalBounds());
+    else if (outside == 1 || feed_repaint_due)
+    {
+        feed_moved = true;
+        ask_repaint (feed_marks_painted.getUnion (feed_marks_bounds()));
+    }
     settle_tick_rate();
+}
+
+void KALB_SG_EDITOR_CURVE_GL::ask_repaint (juce::Rectangle<int> area)
+{
+    area = area.getIntersection (getLocalBounds());
+    if (area.isEmpty())
+        return;
+    repaint_asked = repaint_asked.isEmpty() ? area : repaint_asked.getUnion (area);
+    if (area != getLocalBounds())
+        partial_since_full = true;
+    repaint (area);
 }
 
 void KALB_SG_EDITOR_CURVE_GL::settle_tick_rate()
@@ -694,7 +714,8 @@ void KALB_SG_EDITOR_CURVE_GL::settle_tick_rate()
     // the frame's state), and the first change brings back the canvas's own full rate. The mouse
     // handlers and the frame's messages bring it back before anything moves. Its own slow tick
     // stays as a backstop for a panel that does not tick.
-    const bool busy = paint_changed || drag_active || zoom_settle > 0.0f || glow_pending || segment_glow_pending;
+    const bool busy = paint_changed || feed_moved || drag_active || zoom_settle > 0.0f || glow_pending
+                   || segment_glow_pending;
     if (busy)
     {
         quiet_ticks = 0;
@@ -704,6 +725,14 @@ void KALB_SG_EDITOR_CURVE_GL::settle_tick_rate()
     }
     if (resting || ++quiet_ticks < kCanvasQuietTicksToRest)
         return;
+    if (partial_since_full)
+    {
+        // Before resting, one whole paint after the feed's partial ones: a mark that a paint of
+        // another area left out shows in the end.
+        ask_repaint (getLocalBounds());
+        quiet_ticks = 0;
+        return;
+    }
     resting = true;
     if (isTimerRunning())
         startTimer (kCanvasRestTickMs);
@@ -729,7 +758,7 @@ void KALB_SG_EDITOR_CURVE_GL::resume_tick()
         startTimer (kCanvasTickMs);
 }
 
-bool KALB_SG_EDITOR_CURVE_GL::outside_state_changed()
+int KALB_SG_EDITOR_CURVE_GL::outside_state_changed()
 {
     const float now[20] = { live_value, live_position, live_phase, live_level, (float) live_points.size(),
                             live_display ? 1.0f : 0.0f, morph_shape_shown ? 1.0f : 0.0f, dim_level, (float) tool,
@@ -740,15 +769,18 @@ bool KALB_SG_EDITOR_CURVE_GL::outside_state_changed()
     // layers' content or colours.
     static constexpr bool kInLayers[20] = { false, false, false, false, false, false, true,  false, true,  true,
                                             true,  true,  true,  false, false, false, true,  true,  true,  true };
-    bool changed = false, layers = false;
+    // The feed's values that only its marks draw: value, position, phase, level and the display flag.
+    static constexpr bool kFeedMarks[20] = { true,  true,  true,  true,  false, true,  false, false, false, false,
+                                             false, false, false, false, false, false, false, false, false, false };
+    bool feed = false, other = false, layers = false;
     for (int i = 0; i < 20; ++i)
         if (! (now[i] == outside_state[i]) && ! (std::isnan (now[i]) && std::isnan (outside_state[i])))
         {
-            changed = true;
+            (kFeedMarks[i] ? feed : other) = true;
             layers |= kInLayers[i];
             outside_state[i] = now[i];
         }
     if (layers)
         mark_curve_dirty();
-    return changed;
+    return other ? 2 : (feed ? 1 : 0);
 }

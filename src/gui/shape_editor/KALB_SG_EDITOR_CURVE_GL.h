@@ -174,7 +174,15 @@ public:
     bool layer_used[10] = {};               ///< the mask holds something (an empty one is not composited)
     juce::Rectangle<int> layer_bounds[10];  ///< the smallest area holding every non-zero pixel of each mask
     int layer_redraws[11] = {};             ///< how often each layer was redrawn (diagnostics)
-    bool paint_changed = true;              ///< something paint reads changed since the last paint
+    bool paint_changed = true;              ///< something paint reads changed since the last whole paint
+    bool feed_repaint_due = false;          ///< the last paint drew a playhead: the next must follow
+    bool partial_since_full = false;        ///< a feed repaint was asked for since the last whole one
+    bool feed_moved = false;                ///< the last tick asked for a feed repaint
+    juce::Rectangle<int> feed_marks_painted; ///< where the last paint drew the feed's marks
+    juce::Rectangle<int> repaint_asked;      ///< what the ticks asked to repaint since the last paint
+    /// The area of the engine feed's marks at the current feed values and view: the playhead or
+    /// the crosshair with their antialiased edges, and the output meter's column at any value.
+    juce::Rectangle<int> feed_marks_bounds() const;
     bool resting = false;                   ///< ticking at the rest rate
     int quiet_ticks = 0;                    ///< ticks in a row that changed nothing
     bool composite_rgb = true;              ///< the composite is opaque: RGB copies faster than ARGB
@@ -215,9 +223,12 @@ private:
     void release_left (const juce::MouseEvent& e);
     void double_click_edit (const juce::MouseEvent& e);
 
-    /// True when a field that other components write (feed, morph display, dim level, tool and
-    /// block state) changed since the last call.
-    bool outside_state_changed();
+    /// What of the fields that other components write changed since the last call: 0 nothing, 1
+    /// only the engine's feed (drawn only by the feed's marks), 2 more (morph display, dim level,
+    /// tool, block state and the like).
+    int outside_state_changed();
+    /// Repaints `area` and notes it in `repaint_asked`.
+    void ask_repaint (juce::Rectangle<int> area);
 
     std::unique_ptr<fast_Bezier> own_table;
     float outside_state[20] = {};

@@ -89,9 +89,15 @@ void KALB_SG_EDITOR_CURVE_GL::paint (juce::Graphics& g)
 {
     if (getWidth() < 1 || getHeight() < 1)
         return;
-    paint_changed = false;
+    // A paint of a part of the canvas leaves the rest as it was: only a whole one (within a pixel,
+    // for a scaled display) catches up with every change.
+    if (g.getClipBounds().expanded (1).contains (getLocalBounds()))
+        paint_changed = partial_since_full = false;
+    feed_repaint_due = false;
+    repaint_asked = {};
     OR_render (g);
     draw_labels (g);
+    feed_marks_painted = feed_marks_bounds();
 }
 
 void KALB_SG_EDITOR_CURVE_GL::OR_render (juce::Graphics& g)

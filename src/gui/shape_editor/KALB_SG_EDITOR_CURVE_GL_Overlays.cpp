@@ -87,6 +87,41 @@ void overlay_fill_bar (juce::Graphics& g, float left, float top, float w, float 
 }
 } // namespace kalb_canvas_overlays
 
+juce::Rectangle<int> KALB_SG_EDITOR_CURVE_GL::feed_marks_bounds() const
+{
+    using namespace kalb_canvas_overlays;
+    const auto geo = kalb_canvas_geometry::make (*this);
+    const float W = geo.W, x0 = geo.x0, y0 = geo.y0, Aw = geo.Aw, Ah = geo.Ah, u = geo.u;
+    // Half a line's width with its antialiased edge, and some more.
+    const float pad = 1.4f * u + 2.0f;
+    juce::Rectangle<float> area;
+    const auto add = [&area] (juce::Rectangle<float> r) { area = area.isEmpty() ? r : area.getUnion (r); };
+    const auto column = [&] (float X) { add ({ X - pad, y0 - pad, 2.0f * pad, Ah + 2.0f * pad }); };
+    if (sg_mode == 1 && live_display)
+        column (geo.Z (geo.SX (draw_clamp (live_position, 0.0f, 1.0f))));
+    else if (sg_mode == 0 && ! is_dyna)
+    {
+        if (is_unison)
+        {
+            // The voices carry texts at places of their own: the whole canvas.
+            if (live_points.size() >= 2)
+                return getLocalBounds();
+        }
+        else if (std::isfinite (live_phase) && std::isfinite (live_level))
+        {
+            column (geo.Z (geo.SX (draw_clamp (live_phase, 0.0f, 1.0f))));
+            const float Y = geo.SY (1.0f - draw_clamp (live_level, 0.0f, 1.0f));
+            add ({ 0.0f, Y - pad, W, 2.0f * pad });
+        }
+    }
+    if (live_display)
+    {
+        const float left = x0 + Aw + 7.7f * u;
+        add ({ left - 2.0f, y0 - 2.0f, W - left + 4.0f, Ah + 4.0f });
+    }
+    return area.getSmallestIntegerContainer().getIntersection (getLocalBounds());
+}
+
 void KALB_SG_EDITOR_CURVE_GL::draw_overlays (juce::Graphics& g)
 {
     using namespace kalb_canvas_overlays;
@@ -125,8 +160,9 @@ void KALB_SG_EDITOR_CURVE_GL::draw_overlays (juce::Graphics& g)
         {
             g.setColour (palette[6].withAlpha ((juce::uint8) 198));
             g.drawLine (X, y0, X, y0 + Ah, 1.4f * u);
-            // The playhead drawn counts as a change: the next paint, without it, must follow.
-            paint_changed = true;
+            // The playhead drawn asks for the next paint of its place, which leaves it out when
+            // it did not move.
+            feed_repaint_due = true;
         }
         last_phase_px = X;
     }
