@@ -165,6 +165,8 @@ static void BM_ShapeLibraryViewAtRestCpuShare (benchmark::State& state)
         state.SetIterationTime (cpu_share (10));
     state.counters["entries"] = open.library().morph_count;
     state.counters["library_paints"] = open.library().paints - paints_before;
+    state.counters["canvas_resting"] = open.main->shape_editor->canvas->is_resting() ? 1 : 0;
+    state.counters["live_position"] = open.main->shape_editor->canvas->live_position;
     state.SetLabel (library ? "library view, 500 files" : "edit view");
 }
 BENCHMARK (BM_ShapeLibraryViewAtRestCpuShare)->Arg (1)->Arg (0)->UseManualTime()->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -566,9 +566,10 @@ void KALB_SG_EDITOR_CURVE_GL::timerCallback()
     auto* frame = getParentComponent();
     if (! isVisible() || (frame != nullptr && ! frame->isVisible()))
     {
-        // Nothing shows: the tick only waits for the canvas to show again, at a slow rate.
-        if (isTimerRunning() && getTimerInterval() != kCanvasHiddenTickMs)
-            startTimer (kCanvasHiddenTickMs);
+        // Nothing shows: the timer stops; the canvas's or the frame's showing starts it again
+        // (`resume_tick`).
+        asleep = true;
+        stopTimer();
         return;
     }
     const int rate = resting ? kCanvasRestTickMs : kCanvasTickMs;
@@ -754,8 +755,9 @@ void KALB_SG_EDITOR_CURVE_GL::resume_tick()
 {
     resting = false;
     quiet_ticks = 0;
-    if (isTimerRunning() && getTimerInterval() != kCanvasTickMs)
+    if (asleep || (isTimerRunning() && getTimerInterval() != kCanvasTickMs))
         startTimer (kCanvasTickMs);
+    asleep = false;
 }
 
 int KALB_SG_EDITOR_CURVE_GL::outside_state_changed()

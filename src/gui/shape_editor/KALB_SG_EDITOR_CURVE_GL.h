@@ -43,8 +43,8 @@ public:
     void resized() override;
     void timerCallback() override;
     void visibilityChanged() override;
-    /// The tick while the canvas shows, and while it or its frame is hidden.
-    static constexpr int kCanvasTickMs = 5, kCanvasHiddenTickMs = 100;
+    /// The tick while the canvas shows. Hidden (itself, or its frame) it stops.
+    static constexpr int kCanvasTickMs = 5;
     /// A canvas at rest (shown, but its last ticks changed nothing) takes its ticks from the
     /// properties panel's (`tick_at_rest`), and its own timer only every kCanvasRestTickMs; so
     /// many quiet ticks in a row bring it to rest.
@@ -54,6 +54,8 @@ public:
     void resume_tick();
     /// True while the canvas is at rest.
     bool is_resting() const { return resting; }
+    /// True while the tick is stopped for a hidden canvas.
+    bool is_asleep() const { return asleep; }
     /// A tick of a canvas at rest, run from another component's tick (nothing when not at rest).
     void tick_at_rest();
 
@@ -184,6 +186,7 @@ public:
     /// the crosshair with their antialiased edges, and the output meter's column at any value.
     juce::Rectangle<int> feed_marks_bounds() const;
     bool resting = false;                   ///< ticking at the rest rate
+    bool asleep = false;                    ///< the tick stopped while hidden
     int quiet_ticks = 0;                    ///< ticks in a row that changed nothing
     bool composite_rgb = true;              ///< the composite is opaque: RGB copies faster than ARGB
     juce::Image base_composite;             ///< the composite after layers 0 to 4 (they rarely change)

@@ -564,15 +564,15 @@ void KALB_SG_EDITOR_PROPS::mouseWheelMove (const juce::MouseEvent&, const juce::
 
 void KALB_SG_EDITOR_PROPS::timerCallback()
 {
-    if (! isEnabled() || ! isVisible())
+    auto* frame = getParentComponent();
+    if (! isEnabled() || ! isVisible() || (frame != nullptr && ! frame->isVisible()))
     {
-        // Nothing to poll while hidden or disabled: a slow tick waits for the panel to come back.
-        if (isTimerRunning() && getTimerInterval() != kPropsHiddenTickMs)
-            startTimer (kPropsHiddenTickMs);
+        // Nothing to poll while hidden or disabled: the timer stops, and the panel's or the
+        // frame's showing, or an enabling, starts it again.
+        asleep = true;
+        stopTimer();
         return;
     }
-    if (isTimerRunning() && getTimerInterval() != kPropsTickMs)
-        startTimer (kPropsTickMs);
     if (SG_Current != nullptr && SG_Current->data != nullptr && ! SG_Current->SG_LFO_SHAPE.empty()
         && get_current_shape_index() != 0)
         post_engine (1044, 0);
@@ -608,8 +608,11 @@ void KALB_SG_EDITOR_PROPS::enablementChanged()
 
 void KALB_SG_EDITOR_PROPS::resume_tick()
 {
-    if (isTimerRunning() && getTimerInterval() != kPropsTickMs)
+    if (asleep)
+    {
+        asleep = false;
         startTimer (kPropsTickMs);
+    }
 }
 
 // ---- posting

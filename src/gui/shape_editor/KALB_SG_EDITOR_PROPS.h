@@ -63,12 +63,14 @@ public:
     void timerCallback() override;
     void visibilityChanged() override;
     void enablementChanged() override;
-    /// The tick while the panel shows, and while it is hidden or disabled.
-    static constexpr int kPropsTickMs = 10, kPropsHiddenTickMs = 100;
-    /// Run at the end of every full-rate tick (the frame hangs the resting canvas's tick on it).
+    /// The tick while the panel shows. Hidden or disabled (itself, or its frame) it stops.
+    static constexpr int kPropsTickMs = 10;
+    /// Run at the end of every tick (the frame hangs the resting canvas's tick on it).
     std::function<void()> on_tick;
-    /// Back to the full tick rate at once (the frame calls it when it shows again).
+    /// The tick again, at once, when the panel shows (the frame calls it when it shows again).
     void resume_tick();
+    /// True while the tick is stopped for a hidden or disabled panel.
+    bool is_asleep() const { return asleep; }
 
     /// Binds the panel to `sg` (not owned): rebuilds strip and thumbnails, re-reads tool, snap,
     /// grid, link, morph mode and colours, resets the clicked tool and the latches.
@@ -146,4 +148,5 @@ private:
     void destroy_strip();
     void handle_strip_command (int code);
     bool in_header (juce::Point<int> p) const;
+    bool asleep = false;  ///< the tick stopped while hidden or disabled
 };

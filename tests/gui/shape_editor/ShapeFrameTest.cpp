@@ -923,7 +923,7 @@ TEST_F (ShapeFrameWalkFixture, DisplayWalkDrawCopyToAnotherKnobPasteSaveAndClose
     EXPECT_TRUE (main().front_panel->isVisible());
 }
 
-TEST_F (ShapeFrameFixture, HiddenCanvasAndPanelTickSlowlyAndResumeTheirRateWhenShown)
+TEST_F (ShapeFrameFixture, HiddenCanvasAndPanelStopTheirTicksAndResumeTheirRateWhenShown)
 {
     open_on_knob();
     auto& f = frame();
@@ -974,8 +974,6 @@ TEST_F (ShapeFrameFixture, HiddenCanvasAndPanelTickSlowlyAndResumeTheirRateWhenS
     props.timerCallback();
     EXPECT_FALSE (canvas().is_resting());
     EXPECT_EQ (canvas().label_button, 32) << "the grid label shows";
-    EXPECT_GT (KALB_SG_EDITOR_CURVE_GL::kCanvasHiddenTickMs, canvas_rate);
-    EXPECT_GT (KALB_SG_EDITOR_PROPS::kPropsHiddenTickMs, props_rate);
 
     // The hidden library's key poll slows down in the edit view, and wakes when the library shows.
     auto& library = *f.library;
@@ -985,7 +983,7 @@ TEST_F (ShapeFrameFixture, HiddenCanvasAndPanelTickSlowlyAndResumeTheirRateWhenS
     EXPECT_EQ (library.getTimerInterval(), KALB_SG_EDITOR_LOAD::kLibraryHiddenTickMs);
     EXPECT_GT (KALB_SG_EDITOR_LOAD::kLibraryHiddenTickMs, KALB_SG_EDITOR_LOAD::kLibraryTickMs);
 
-    // The library view hides the canvas and the panel: their next tick slows down, and they keep a timer.
+    // The library view hides the canvas and the panel: their next tick stops their timers.
     f.handleCommandMessage (5043);
     ASSERT_TRUE (f.library_shown);
     EXPECT_EQ (library.getTimerInterval(), KALB_SG_EDITOR_LOAD::kLibraryTickMs);
@@ -1006,28 +1004,33 @@ TEST_F (ShapeFrameFixture, HiddenCanvasAndPanelTickSlowlyAndResumeTheirRateWhenS
     EXPECT_EQ (library.getTimerInterval(), KALB_SG_EDITOR_LOAD::kLibraryTickMs);
     canvas().timerCallback();
     props.timerCallback();
-    EXPECT_TRUE (canvas().isTimerRunning() && props.isTimerRunning());
-    EXPECT_EQ (canvas().getTimerInterval(), KALB_SG_EDITOR_CURVE_GL::kCanvasHiddenTickMs);
-    EXPECT_EQ (props.getTimerInterval(), KALB_SG_EDITOR_PROPS::kPropsHiddenTickMs);
+    EXPECT_FALSE (canvas().isTimerRunning() || props.isTimerRunning());
+    EXPECT_TRUE (canvas().is_asleep() && props.is_asleep());
 
     // Back in the edit view the full rate returns at once, before any tick.
     f.handleCommandMessage (5283);
     ASSERT_TRUE (canvas().isVisible() && props.isVisible());
+    EXPECT_TRUE (canvas().isTimerRunning() && props.isTimerRunning());
     EXPECT_EQ (canvas().getTimerInterval(), canvas_rate);
     EXPECT_EQ (props.getTimerInterval(), props_rate);
 
-    // The canvas also slows while the frame is hidden, and the frame's showing wakes it.
+    // Both also stop while the frame is hidden (the shape editor closed), and the frame's showing
+    // wakes them.
     f.setVisible (false);
     canvas().timerCallback();
-    EXPECT_EQ (canvas().getTimerInterval(), KALB_SG_EDITOR_CURVE_GL::kCanvasHiddenTickMs);
+    props.timerCallback();
+    EXPECT_FALSE (canvas().isTimerRunning() || props.isTimerRunning());
     f.setVisible (true);
+    EXPECT_TRUE (canvas().isTimerRunning() && props.isTimerRunning());
     EXPECT_EQ (canvas().getTimerInterval(), canvas_rate);
+    EXPECT_EQ (props.getTimerInterval(), props_rate);
 
-    // The panel slows while disabled (a box over the editor) and wakes when enabled again.
+    // The panel stops while disabled (a box over the editor) and wakes when enabled again.
     f.setEnabled (false);
     props.timerCallback();
-    EXPECT_EQ (props.getTimerInterval(), KALB_SG_EDITOR_PROPS::kPropsHiddenTickMs);
+    EXPECT_FALSE (props.isTimerRunning());
     f.setEnabled (true);
+    EXPECT_TRUE (props.isTimerRunning());
     EXPECT_EQ (props.getTimerInterval(), props_rate);
     // A tick while shown keeps the full rate.
     canvas().timerCallback();

@@ -90,6 +90,7 @@ struct PropsAloneFixture : public ::testing::Test
         props = std::make_unique<KALB_SG_EDITOR_PROPS> (address, sg.get(), nullptr);
         props->stopTimer();
         parent.setSize (400, 800);
+        parent.setVisible (true); // a shown frame, off the desktop
         parent.addAndMakeVisible (*props);
         props->setBounds (0, 0, 400, 800);
         messages(); // what the construction sent
@@ -590,10 +591,17 @@ TEST_F (PropsAloneFixture, TimerKeepsTheFirstShapeAndLatchesPickTemporaryTools)
     }
     props->setVisible (false);
     props->timerCallback();
+    EXPECT_TRUE (props->is_asleep());
     props->setVisible (true);
+    EXPECT_FALSE (props->is_asleep());
     parent.setEnabled (false);
     props->timerCallback();
     parent.setEnabled (true);
+    parent.setVisible (false);
+    props->timerCallback();
+    EXPECT_TRUE (props->is_asleep()) << "the frame hidden";
+    parent.setVisible (true);
+    props->resume_tick(); // the frame's showing
     EXPECT_TRUE (props_take (*props).list.empty()) << "hidden or disabled: nothing";
     sg->data->SGC_GUI_CURRENT_IN[SG_PORT_MORPH] = 0.0f;
     props->timerCallback();
