@@ -137,6 +137,8 @@ void KALB_SG_EDITOR_COMMON::visibilityChanged()
         canvas->resume_tick();
     if (props != nullptr)
         props->resume_tick();
+    if (library != nullptr)
+        library->resume_tick();
 }
 
 void KALB_SG_EDITOR_COMMON::post_to_sg (int code, int i0, int i1)

@@ -315,20 +315,27 @@ void KALB_SG_EDITOR_LOAD::mouseDown (const juce::MouseEvent& e)
 
 void KALB_SG_EDITOR_LOAD::timerCallback()
 {
-    bool idle = ! isEnabled() || ! isVisible();
-    for (auto* p = getParentComponent(); p != nullptr && ! idle; p = p->getParentComponent())
+    auto* frame = getParentComponent();
+    bool idle = ! isEnabled() || ! isVisible() || (frame != nullptr && ! frame->isVisible());
+    for (auto* p = frame; p != nullptr && ! idle; p = p->getParentComponent())
         idle = ! p->isEnabled();
-    // Hidden or disabled, the keys are not polled: a slow tick waits for the library to come back.
+    // Hidden or disabled, the keys are not polled: the timer stops, and the library's or the
+    // frame's showing, or an enabling, starts it again.
+    if (idle)
+    {
+        asleep = true;
+        stopTimer();
+        return;
+    }
     // With the pointer away from the plug-in's windows the keys can only come from the windows'
-    // own key events, and nobody can click an entry: a slower poll follows them, and the full rate
-    // returns on the first tick after the pointer is back.
+    // own key events, and nobody can click an entry (a press reads the keys itself): a slower
+    // poll follows them, and the full rate returns on the first tick after the pointer is back.
     const auto& pointer_over = KALB_GUI_SERVICES::get().pointer_over_windows;
-    const bool pointer_away = ! idle && pointer_over && ! pointer_over();
-    const int rate = idle ? kLibraryHiddenTickMs : (pointer_away ? kLibraryAwayTickMs : kLibraryTickMs);
+    const bool pointer_away = pointer_over && ! pointer_over();
+    const int rate = pointer_away ? kLibraryAwayTickMs : kLibraryTickMs;
     if (isTimerRunning() && getTimerInterval() != rate)
         startTimer (rate);
-    if (! idle)
-        poll_trash_keys();
+    poll_trash_keys();
 }
 
 void KALB_SG_EDITOR_LOAD::poll_trash_keys()
@@ -347,13 +354,20 @@ void KALB_SG_EDITOR_LOAD::poll_trash_keys()
 
 void KALB_SG_EDITOR_LOAD::visibilityChanged()
 {
-    // Shown, or enabled, again: the next tick is a full-rate one, which slows again while idle.
-    if (isVisible() && isTimerRunning() && getTimerInterval() != kLibraryTickMs)
-        startTimer (kLibraryTickMs);
+    if (isVisible())
+        resume_tick();
 }
 
 void KALB_SG_EDITOR_LOAD::enablementChanged()
 {
-    if (isEnabled() && isTimerRunning() && getTimerInterval() != kLibraryTickMs)
+    if (isEnabled())
+        resume_tick();
+}
+
+void KALB_SG_EDITOR_LOAD::resume_tick()
+{
+    // Shown, or enabled, again: the next tick is a full-rate one, which stops again while idle.
+    if (asleep || (isTimerRunning() && getTimerInterval() != kLibraryTickMs))
         startTimer (kLibraryTickMs);
+    asleep = false;
 }

@@ -55,9 +55,13 @@ public:
     void timerCallback() override;
     void visibilityChanged() override;
     void enablementChanged() override;
-    /// The key poll while the library shows (the slower one while the pointer is away from the
-    /// plug-in's windows), and the tick while it is hidden or disabled.
-    static constexpr int kLibraryTickMs = 10, kLibraryHiddenTickMs = 100, kLibraryAwayTickMs = 50;
+    /// The key poll while the library shows, and the slower one while the pointer is away from
+    /// the plug-in's windows. Hidden or disabled (itself, its frame, or a parent) it stops.
+    static constexpr int kLibraryTickMs = 10, kLibraryAwayTickMs = 200;
+    /// The poll again, at once and at the full rate (the frame calls it when it shows again).
+    void resume_tick();
+    /// True while the poll is stopped for a hidden or disabled library.
+    bool is_asleep() const { return asleep; }
 
     /// Takes the trash keys as they are now into `trash_mode` and the entries' look.
     void poll_trash_keys();
@@ -129,4 +133,5 @@ private:
     void select_strip_thumbnail();
     void clear_strip();
     int strip_count() const;
+    bool asleep = false;  ///< the poll stopped while hidden or disabled
 };

@@ -975,17 +975,17 @@ TEST_F (ShapeFrameFixture, HiddenCanvasAndPanelStopTheirTicksAndResumeTheirRateW
     EXPECT_FALSE (canvas().is_resting());
     EXPECT_EQ (canvas().label_button, 32) << "the grid label shows";
 
-    // The hidden library's key poll slows down in the edit view, and wakes when the library shows.
+    // The hidden library's key poll stops in the edit view, and wakes when the library shows.
     auto& library = *f.library;
     ASSERT_FALSE (library.isVisible());
     library.timerCallback();
-    EXPECT_TRUE (library.isTimerRunning());
-    EXPECT_EQ (library.getTimerInterval(), KALB_SG_EDITOR_LOAD::kLibraryHiddenTickMs);
-    EXPECT_GT (KALB_SG_EDITOR_LOAD::kLibraryHiddenTickMs, KALB_SG_EDITOR_LOAD::kLibraryTickMs);
+    EXPECT_FALSE (library.isTimerRunning());
+    EXPECT_TRUE (library.is_asleep());
 
     // The library view hides the canvas and the panel: their next tick stops their timers.
     f.handleCommandMessage (5043);
     ASSERT_TRUE (f.library_shown);
+    EXPECT_TRUE (library.isTimerRunning());
     EXPECT_EQ (library.getTimerInterval(), KALB_SG_EDITOR_LOAD::kLibraryTickMs);
     library.timerCallback();
     EXPECT_EQ (library.getTimerInterval(), KALB_SG_EDITOR_LOAD::kLibraryTickMs) << "shown: the full rate";
@@ -1022,6 +1022,9 @@ TEST_F (ShapeFrameFixture, HiddenCanvasAndPanelStopTheirTicksAndResumeTheirRateW
     EXPECT_FALSE (canvas().isTimerRunning() || props.isTimerRunning());
     f.setVisible (true);
     EXPECT_TRUE (canvas().isTimerRunning() && props.isTimerRunning());
+    EXPECT_FALSE (library.is_asleep()) << "the frame's showing wakes the hidden library's poll too";
+    library.timerCallback();
+    EXPECT_TRUE (library.is_asleep()) << "which stops again while the edit view shows";
     EXPECT_EQ (canvas().getTimerInterval(), canvas_rate);
     EXPECT_EQ (props.getTimerInterval(), props_rate);
 
