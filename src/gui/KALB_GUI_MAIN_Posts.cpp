@@ -418,6 +418,10 @@ void KALB_GUI_MAIN::route_preference (int i, bool v, bool interactive)
 void KALB_GUI_MAIN::create_shape_editor()
 {
     shape_editor = std::make_unique<KALB_SG_EDITOR_COMMON> (edited_sg, 0, 0, 0, 0, curve_table);
+    // The new canvas and panel start under the window's black cover as it stands: fully black while
+    // the click's cover fades (which then lowers them), clear when it has already gone (an answer
+    // of the engine slower than the fade would otherwise leave them black).
+    shape_editor->canvas->dim_level = shape_editor->properties->dim_level = get_cover_opacity();
     shape_editor->setVisible (true);
     addChildComponent (*shape_editor);
     for (int i = 0; i <= 22; ++i)

@@ -279,6 +279,23 @@ TEST_F (PostsFixture, LiveStateMovesTheLfoPlayheadAndTheFollowerCrosshair)
     EXPECT_FLOAT_EQ (canvas.live_value, 0.7f);
 }
 
+TEST_F (PostsFixture, AShapeEditorOpenedAfterTheCoverHasGoneIsNotLeftBlack)
+{
+    // The click's cover fades out before the engine answers: the new editor shows at once.
+    main().black_cover = 0.0f;
+    open_shape_editor();
+    EXPECT_EQ (main().shape_editor->canvas->dim_level, 0.0f);
+    EXPECT_EQ (main().shape_editor->properties->dim_level, 0.0f);
+}
+
+TEST_F (PostsFixture, AShapeEditorOpenedUnderTheCoverStartsBlack)
+{
+    main().black_cover = 1.0f;
+    open_shape_editor();
+    EXPECT_EQ (main().shape_editor->canvas->dim_level, 1.0f) << "the cover's fade lowers it";
+    EXPECT_EQ (main().shape_editor->properties->dim_level, 1.0f);
+}
+
 TEST_F (PostsFixture, ShapeStoreWithAnIndexPastTheShapesIsFreedUnused)
 {
     open_shape_editor();
