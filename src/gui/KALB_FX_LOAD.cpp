@@ -57,10 +57,8 @@ bool KALB_FX_LOAD::hitTest (int x, int y)
 
 bool KALB_FX_LOAD::is_live() const
 {
-    bool live = isVisible();
-    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr && live; c = c->getParentComponent())
-        live = c->isEnabled();
-    return live;
+    // A component is enabled only while every parent is.
+    return isVisible() && isEnabled();
 }
 
 void KALB_FX_LOAD::wake_if_live()

@@ -315,10 +315,9 @@ void KALB_SG_EDITOR_LOAD::mouseDown (const juce::MouseEvent& e)
 
 void KALB_SG_EDITOR_LOAD::timerCallback()
 {
+    // (A component is enabled only while every parent is.)
     auto* frame = getParentComponent();
-    bool idle = ! isEnabled() || ! isVisible() || (frame != nullptr && ! frame->isVisible());
-    for (auto* p = frame; p != nullptr && ! idle; p = p->getParentComponent())
-        idle = ! p->isEnabled();
+    const bool idle = ! isEnabled() || ! isVisible() || (frame != nullptr && ! frame->isVisible());
     // Hidden or disabled, the keys are not polled: the timer stops, and the library's or the
     // frame's showing, or an enabling, starts it again.
     if (idle)
