@@ -153,7 +153,7 @@ int NoiseBleach::process_piece (const piapi::ProcInfo& proc)
         return std::min (int (proc.nbr_out_chn), 2);
     }
 
-    // Analysis and the detector levels, the average of both channels' slots.
+    // Analysis and each channel's band levels.
     float slot[_max_nbr_chn][2][_nbr_bands] = {};
     if (nbr_chn == 2)
         Channel::analyse_pair (channels[0], channels[1], proc.in_buf_arr[0], proc.in_buf_arr[1], n);
@@ -165,11 +165,24 @@ int NoiseBleach::process_piece (const piapi::ProcInfo& proc)
         for (int b = 0; b < _nbr_bands; ++b)
             bank.update_envelope (b, n, slot[j][0][b], slot[j][1][b]);
     }
-    float lvl_beg[_nbr_bands], lvl_end[_nbr_bands];
+    // Both channels gate together on the mean of their slots, unless the caller splits them: then
+    // each channel gates on its own levels (the full level, so a pair of equal channels gates the
+    // same either way).
+    const bool split = full && nbr_chn == 2 && is_one (in[x::split_detect]);
+    float lvl_beg[_max_nbr_chn][_nbr_bands], lvl_end[_max_nbr_chn][_nbr_bands];
     for (int b = 0; b < _nbr_bands; ++b)
     {
-        lvl_beg[b] = 0.5f * (slot[0][0][b] + slot[1][0][b]);
-        lvl_end[b] = 0.5f * (slot[0][1][b] + slot[1][1][b]);
+        if (split)
+            for (int j = 0; j < _max_nbr_chn; ++j)
+            {
+                lvl_beg[j][b] = slot[j][0][b];
+                lvl_end[j][b] = slot[j][1][b];
+            }
+        else
+        {
+            lvl_beg[0][b] = lvl_beg[1][b] = 0.5f * (slot[0][0][b] + slot[1][0][b]);
+            lvl_end[0][b] = lvl_end[1][b] = 0.5f * (slot[0][1][b] + slot[1][1][b]);
+        }
     }
 
     // The monitor band, when on and within 0..7.
@@ -198,16 +211,16 @@ int NoiseBleach::process_piece (const piapi::ProcInfo& proc)
             Channel::Band& band = bank.use_band (b);
             if (b == mon)
                 std::copy (band.buf.begin(), band.buf.begin() + n, monitor_buf[size_t (j)].begin());
-            gs[b] = compute_gain (lvl_beg[b], band.thr, bank.get_range_ratio());
-            ge[b] = compute_gain (lvl_end[b], band.thr, bank.get_range_ratio());
+            gs[b] = compute_gain (lvl_beg[j][b], band.thr, bank.get_range_ratio());
+            ge[b] = compute_gain (lvl_end[j][b], band.thr, bank.get_range_ratio());
             if (full)
             {
                 out[size_t (x::gain_detector + b)] = ge[b];
-                // The meter reads the detector level, the same for every channel: the last
-                // channel's value is the one that stays.
+                // The meter reads the detector level; the last channel's value is the one that
+                // stays, so it is worked out for that channel only.
                 if (j == nbr_chn - 1)
                 {
-                    const float nrm = float (lvl_desc.conv_nat_to_nrm (double (lvl_end[b])));
+                    const float nrm = float (lvl_desc.conv_nat_to_nrm (double (lvl_end[j][b])));
                     out[size_t (x::meter + b)] = std::pow (std::min (std::max (nrm, 0.0f), 1.0f), _meter_exp[b]);
                 }
             }

@@ -1,9 +1,11 @@
 // Eight-band downward expander: each channel is split by a FilterBankSimd, every band below
 // its threshold (global level times band level) is turned down, and the bands are added back.
-// With a record of 21 outputs the caller drives links, bypass, solo, inversion, the gating
-// amount and the removed-signal and monitor outputs through the exchange block at output 20
-// (NoiseBleachExchange.h) and reads back band gains and meters; with fewer outputs the gate runs
-// on a default block (full gating, nothing linked) and writes only its audio outputs.
+// Both channels gate together on the mean of their band levels. With a record of 21 outputs the
+// caller drives links, bypass, solo, inversion, the gating amount, the removed-signal and monitor
+// outputs and whether each channel gates on its own levels through the exchange block at output
+// 20 (NoiseBleachExchange.h) and reads back band gains and meters; with fewer outputs the gate
+// runs on a default block (full gating, nothing linked, channels together) and writes only its
+// audio outputs.
 #pragma once
 
 #include "dsp/vbase/AllocAlign.h"

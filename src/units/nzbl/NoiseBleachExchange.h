@@ -1,5 +1,5 @@
 // The 64-float exchange block the multiband noise gate shares with its caller through its
-// output channel 20: what each index carries, from the gate's side. Entries 24..39 and 53..63
+// output channel 20: what each index carries, from the gate's side. Entries 24..39 and 54..63
 // are not read.
 #pragma once
 
@@ -19,6 +19,8 @@ constexpr int gate_amount = 49;     ///< target of the gating mix, 0..1
 constexpr int removed_out = 50;     ///< removed-signal copies kept when not 0, written when exactly 1
 constexpr int monitor_band = 51;    ///< band sent to the monitor outputs (truncated)
 constexpr int monitor_on = 52;      ///< the monitor outputs are written when not 0
+constexpr int split_detect = 53;    ///< each channel gates on its own band levels when exactly 1; otherwise
+                                    ///< both channels gate together on the mean of their levels
 
 // Written by the gate (values of the last processed channel).
 constexpr int gain_final = 0;       ///< + band: final gain at the block's end

@@ -1,6 +1,7 @@
 // The multiband noise gate and its band-split bank: descriptor table, the bank's flat all-pass
 // sum and its latency, the gain law, one table of exchange-block behaviours with 21 outputs, the
-// 2-output path, thresholds of 0 in silence and extreme input.
+// channels gating together or apart, the 2-output path, thresholds of 0 in silence and extreme
+// input.
 
 #include "../support/UnitRig.h"
 
@@ -285,6 +286,66 @@ TEST (NoiseBleach, ExchangeBlockBehaviours)
             rig.set_nat (1 + 5, 16);
         }
         c.check (run_full (rig, x, c.edit));
+    }
+}
+
+// Amplitude of the tone at `hz` in the second half of x.
+double tone_amplitude (const Signal& x, double hz, double fs)
+{
+    double c = 0, s = 0;
+    const size_t from = x.size() / 2;
+    for (size_t i = from; i < x.size(); ++i)
+    {
+        const double ph = 2.0 * 3.14159265358979323846 * hz * double (i) / fs;
+        c += x[i] * std::cos (ph);
+        s += x[i] * std::sin (ph);
+    }
+    return 2.0 * std::sqrt (c * c + s * s) / double (x.size() - from);
+}
+
+TEST (NoiseBleach, ChannelsGateTogetherUnlessTheBlockSplitsThem)
+{
+    // A 707 Hz tone (band 3) of amplitude 0.5 on the left and 0.005 on the right, band 3's
+    // threshold 0.01: the left channel alone opens the band fully (rms 0.35, above 20 x 0.01),
+    // the right alone keeps it closed (rms 0.0035). Together they gate on the mean level (rms
+    // 0.25): both open. Split, each on its own: the right channel's tone is removed.
+    const double fs = 44100;
+    const Signal l = unit_rig::sine (707, fs, 16384, 0.5), r = unit_rig::sine (707, fs, 16384, 0.005);
+    struct Case
+    {
+        const char* name;
+        int outputs;  // 21 with the exchange block, 2 as the library slot passes
+        float split;  // exchange entry 53
+        bool right_open;
+    };
+    const Case cases[] = { { "together", 21, 0.0f, true },
+                           { "split", 21, 1.0f, false },
+                           { "split only when exactly 1", 21, 0.5f, true },
+                           { "two outputs: together", 2, 0.0f, true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        NbRig rig;
+        rig.set_nat (D::Param_GLOBAL_LEVEL, 1);
+        rig.set_nat (1 + 3, 0.01);
+        std::vector<Signal> out (20, Signal (l.size(), 0.0f));
+        std::array<float, 64> blk {};
+        for (size_t pos = 0; pos < l.size(); pos += 64)
+        {
+            xc::fill_default (blk.data());
+            blk[xc::split_detect] = c.split;
+            const float* in[2] = { l.data() + pos, r.data() + pos };
+            float* o[21];
+            for (int k = 0; k < 20; ++k)
+                o[k] = out[size_t (k)].data() + pos;
+            o[20] = blk.data();
+            rig.block (in, o, 64, 2, c.outputs);
+        }
+        EXPECT_NEAR (tone_amplitude (out[0], 707, fs), 0.5, 0.02);
+        if (c.right_open)
+            EXPECT_NEAR (tone_amplitude (out[1], 707, fs), 0.005, 0.0005);
+        else
+            EXPECT_LT (tone_amplitude (out[1], 707, fs), 0.005 * 0.03); // bands 2 and 4 pass -39 dB of it
     }
 }
 
