@@ -1,6 +1,7 @@
 #include "effects/Didadu_FX_Noise_Bleach.h"
 
 #include "dsp/piapi/ProcInfo.h"
+#include "effects/Didadu_FX_Noise_Bleach_Display.h"
 #include "effects/FX_DryWetFade.h"
 
 #include <algorithm>
@@ -48,10 +49,30 @@ Didadu_FX_Noise_Bleach::Didadu_FX_Noise_Bleach (double sampleRate)
 {
     for (auto& v : vectors)
         v.assign ((size_t) kVectorSize, 0.0f);
-    analysis.assign ((size_t) (2 * kBands * kMaxBlock), 0.0f);
+    monitor_buffers.assign ((size_t) (2 * kBands * kMaxBlock), 0.0f);
     std::fill (std::begin (last_sent), std::end (last_sent), -1.0f);
     int latency = 0;
     gate->reset (sampleRate, block_length, latency);
+    // The snapshot store is built here, off the audio thread, before the first post needs it.
+    Didadu_FX_Noise_Bleach_Display::prepare();
+}
+
+bool Didadu_FX_Noise_Bleach::take_suggested_levels (float levels[kBands])
+{
+    if (! suggestions_ready)
+        return false;
+    suggestions_ready = false;
+    std::copy (std::begin (analysis.suggested), std::end (analysis.suggested), levels);
+    return true;
+}
+
+bool Didadu_FX_Noise_Bleach::take_display_due()
+{
+    if (! display_changed || display_wait > 0.0)
+        return false;
+    display_changed = false;
+    display_wait = kDisplayInterval * sample_rate;
+    return true;
 }
 
 void Didadu_FX_Noise_Bleach::filter (float* left, float* right, float* auxLeft, float* auxRight, const int*,
@@ -59,14 +80,18 @@ void Didadu_FX_Noise_Bleach::filter (float* left, float* right, float* auxLeft, 
                                      bool solo1, const float* sub2, int sub2Varies, bool solo2, const float* sub3,
                                      int sub3Varies, bool solo3, const float* sub4, int sub4Varies, bool solo4,
                                      const float* sub5, int sub5Varies, bool solo5, const float* sub6, int sub6Varies,
-                                     bool solo6, const float* sub7, int sub7Varies, bool solo7, bool, bool, bool, bool,
-                                     float general, const float* dryWet, int dryWetVaries, bool on, int, int n,
-                                     bool computeWaveforms)
+                                     bool solo6, const float* sub7, int sub7Varies, bool solo7, bool lrLink,
+                                     bool gateButton, bool cleanButton, bool bleachButton, float general,
+                                     const float* dryWet, int dryWetVaries, bool on, int, int n, bool computeWaveforms)
 {
     using fx_dry_wet::unit_range;
     if (n < 1 || n > kMaxBlock)
         return;
     waveform_flag = computeWaveforms;
+    // A press counts in whatever block it comes; its answer waits for processed blocks.
+    analysis.take_buttons (gateButton, cleanButton, bleachButton);
+    if (display_wait > 0.0)
+        display_wait -= n;
     const bool hasAux = auxLeft != nullptr && auxRight != nullptr;
     const float firstMix = unit_range (dryWet[0], 1.0f);
 
@@ -75,7 +100,11 @@ void Didadu_FX_Noise_Bleach::filter (float* left, float* right, float* auxLeft, 
         aux_gain = bleach_glide_gain (auxLeft, auxRight, aux_gain, firstMix, kAuxStep, n);
 
     if (dryWetVaries == 0 && firstMix == 0.0f)
+    {
+        analysis.clear();
+        display_changed = true;
         return;
+    }
 
     if (on_off_level == 0.0f)
     {
@@ -96,7 +125,7 @@ void Didadu_FX_Noise_Bleach::filter (float* left, float* right, float* auxLeft, 
     const int subVaries[kBands] = { sub0Varies, sub1Varies, sub2Varies, sub3Varies,
                                     sub4Varies, sub5Varies, sub6Varies, sub7Varies };
     const bool solos[kBands] = { solo0, solo1, solo2, solo3, solo4, solo5, solo6, solo7 };
-    run_gate (left, right, hasAux ? auxLeft : nullptr, hasAux ? auxRight : nullptr, subs, subVaries, solos,
+    run_gate (left, right, hasAux ? auxLeft : nullptr, hasAux ? auxRight : nullptr, subs, subVaries, solos, lrLink,
               unit_range (general, 1.0f), n);
 
     if (dryWetVaries != 0 || firstMix != 1.0f)
@@ -107,7 +136,7 @@ void Didadu_FX_Noise_Bleach::filter (float* left, float* right, float* auxLeft, 
 
 void Didadu_FX_Noise_Bleach::run_gate (float* left, float* right, float* auxLeft, float* auxRight,
                                        const float* const* subs, const int* subVaries, const bool* solos,
-                                       float general, int n)
+                                       bool lrLink, float general, int n)
 {
     using fx_dry_wet::unit_range;
     const bool hasAux = auxLeft != nullptr;
@@ -138,6 +167,7 @@ void Didadu_FX_Noise_Bleach::run_gate (float* left, float* right, float* auxLeft
         information[xchg::solo + b] = solos[b] ? 1.0f : 0.0f;
     }
     information[xchg::invert] = 0.0f;
+    information[xchg::split_detect] = lrLink ? 0.0f : 1.0f;
     information[xchg::gate_amount] = general;
     information[xchg::removed_out] = hasAux ? 1.0f : 0.0f;
     information[xchg::monitor_band] = (float) analysis_band;
@@ -158,7 +188,7 @@ void Didadu_FX_Noise_Bleach::run_gate (float* left, float* right, float* auxLeft
     destinations[xchg::out_removed] = vectors[kAuxOutLeft].data();
     destinations[xchg::out_removed + 1] = vectors[kAuxOutRight].data();
     for (int k = 0; k < 2 * kBands; ++k)
-        destinations[xchg::out_monitor_0 + k] = analysis.data() + (size_t) (k * kMaxBlock);
+        destinations[xchg::out_monitor_0 + k] = monitor_buffers.data() + (size_t) (k * kMaxBlock);
     destinations[xchg::out_exchange] = information;
 
     vad::piapi::ProcInfo proc;
@@ -179,5 +209,18 @@ void Didadu_FX_Noise_Bleach::run_gate (float* left, float* right, float* auxLeft
         std::copy (vectors[kAuxOutLeft].begin(), vectors[kAuxOutLeft].begin() + n, auxLeft);
         std::copy (vectors[kAuxOutRight].begin(), vectors[kAuxOutRight].begin() + n, auxRight);
     }
+    record_analysis (solos, n);
     analysis_band = (analysis_band + 1) % kBands;
+}
+
+void Didadu_FX_Noise_Bleach::record_analysis (const bool* solos, int n)
+{
+    // The band's two monitor buffers: channel 0 at analysis row b, channel 1 at row 8 + b.
+    const float* bandLeft = monitor_buffers.data() + (size_t) (analysis_band * kMaxBlock);
+    const float* bandRight = monitor_buffers.data() + (size_t) ((kBands + analysis_band) * kMaxBlock);
+    analysis.record_block (analysis_band, information, bandLeft, bandRight, waveform_flag, n, sample_rate);
+    recorded_band = analysis_band;
+    display_changed = true;
+    if (analysis.suggest (solos))
+        suggestions_ready = true;
 }

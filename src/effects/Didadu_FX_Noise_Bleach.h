@@ -2,20 +2,25 @@
 
 // "Noise Bleach" (type 12): the slot's adapter around the eight-band noise gate. It turns the
 // eight band levels into parameter events, hands the gate its exchange block (band solo flags,
-// the general gating amount, whether an auxiliary pair is present, the waveform band), lets it
-// process the main pair and, when the slot has one, an auxiliary pair, and adds dry/wet and the
-// 200-sample on/off crossfade.
+// the stereo link, the general gating amount, whether an auxiliary pair is present, the waveform
+// band), lets it process the main pair and, when the slot has one, an auxiliary pair, and adds
+// dry/wet and the 200-sample on/off crossfade.
 //
-// "LR Link" is stored but changes nothing: the gate's detector always averages both channels,
-// which is the linked behaviour, and the exchange entry 48 (the gate's inversion switch) is
-// always 0, so inversion is never asked for. "GATE", "CLEAN" and "BLEACH" are not read either:
-// the analysis records they would start are kept by no one.
+// "LR Link" on lets both channels gate together on the mean of their band levels; off, each
+// channel gates on its own. The gate's inversion switch (exchange entry 48) is never set: it
+// would pass the noise and remove the music.
 //
 // With an auxiliary pair the gate's removed-signal outputs are written into it: the auxiliary
 // buffers come back holding what the gate took out of the main pair.
+//
+// After each processed block the analysis (Didadu_FX_Noise_Bleach_Analysis) records one band;
+// "GATE", "CLEAN" and "BLEACH" ask it for suggested band levels, which the slot takes with
+// take_suggested_levels and puts on the "SUB" knobs. The slot posts a snapshot of the analysis to
+// the editor when take_display_due says so.
 
 #include "dsp/piapi/EventTs.h"
 #include "dsp/piapi/PluginPoolHost.h"
+#include "effects/Didadu_FX_Noise_Bleach_Analysis.h"
 #include "units/nzbl/NoiseBleach.h"
 #include "units/nzbl/NoiseBleachExchange.h"
 
@@ -40,7 +45,8 @@ public:
     /// flags (not read), per band 0..7 its "SUB" values and flag and its "SOLO" switch, the "LR Link",
     /// "GATE", "CLEAN" and "BLEACH" switches, "GENERAL" (first value), "Dry/Wet" values and flag,
     /// the on switch, an unused int, n samples (1..64) and the slot's waveform setting. Values
-    /// outside 0..1 are limited; one that is not a number takes its default.
+    /// outside 0..1 are limited; one that is not a number takes its default. A "Dry/Wet" constant
+    /// at 0 skips the gate and clears the analysis.
     void filter (float* left, float* right, float* auxLeft, float* auxRight, const int* trigFlags,
                  const float* sub0, int sub0Varies, bool solo0, const float* sub1, int sub1Varies, bool solo1,
                  const float* sub2, int sub2Varies, bool solo2, const float* sub3, int sub3Varies, bool solo3,
@@ -48,6 +54,15 @@ public:
                  const float* sub6, int sub6Varies, bool solo6, const float* sub7, int sub7Varies, bool solo7,
                  bool lrLink, bool gate, bool clean, bool bleach, float general, const float* dryWet, int dryWetVaries,
                  bool on, int unused, int n, bool computeWaveforms);
+
+    /// True once after the analysis has answered a press: `levels` then holds the suggested
+    /// normalised "SUB" value of each band, -1 for a band to leave as it is.
+    bool take_suggested_levels (float levels[kBands]);
+    /// True when a snapshot of the analysis is due for the editor (about 30 a second while the
+    /// records change); the countdown starts again.
+    bool take_display_due();
+
+    static constexpr double kDisplayInterval = 1.0 / 30.0; ///< seconds between snapshots
 
     double sample_rate;                             ///< the unit's sample rate
     float period;                                   ///< 1 / rate
@@ -61,17 +76,23 @@ public:
     int sent_events = 0;                            ///< parameter events the gate got in the last run
     float on_off_level = 0.0f;                      ///< 0..1 fade of the on switch
     float information[vad::pi::nzbl::exchange::size] = {}; ///< the exchange block of the last block
+    Didadu_FX_Noise_Bleach_Analysis analysis;       ///< records of the gate and the suggestions
+    int recorded_band = 0;                          ///< band the analysis recorded last
+    bool suggestions_ready = false;                 ///< analysis.suggested not yet taken by the slot
+    bool display_changed = false;                   ///< the records changed since the last snapshot
+    double display_wait = 0.0;                      ///< samples until the next snapshot may go
 
 private:
     void run_gate (float* left, float* right, float* auxLeft, float* auxRight, const float* const* subs,
-                   const int* subVaries, const bool* solos, float general, int n);
+                   const int* subVaries, const bool* solos, bool lrLink, float general, int n);
+    void record_analysis (const bool* solos, int n);
 
     enum Vector
     {
         kInLeft, kInRight, kOutLeft, kOutRight, kAuxInLeft, kAuxInRight, kAuxOutLeft, kAuxOutRight, kVectorCount
     };
     std::vector<float> vectors[kVectorCount];          ///< the gate's input and output buffers
-    std::vector<float> analysis;                       ///< 16 band monitor buffers of 64 floats
+    std::vector<float> monitor_buffers;                ///< 16 band monitor buffers of 64 floats
     vad::piapi::EventTs events[kUnitParams];
     const vad::piapi::EventTs* event_list[kUnitParams] = {};
     float dry_copy[2][kMaxBlock] = {};                 ///< the block's input, for "Dry/Wet"

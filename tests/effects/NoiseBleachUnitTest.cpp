@@ -1,12 +1,11 @@
 // The "Noise Bleach" unit by behaviour, in slots built from "FX" elements, with the real noise
 // gate: band-limited tones kept or removed band by band as "SUB" sets each threshold, the
 // slot's defaults closing every band, the removed signal in the auxiliary pair and that pair's
-// gain slew, solo, "GENERAL", the exchange block the gate receives, the events sent, dry/wet,
-// the on/off fade, rate changes and bad input.
+// gain slew, solo, "GENERAL", "LR Link", the exchange block the gate receives, the events sent,
+// dry/wet, the on/off fade, rate changes and bad input. The analysis ("GATE", "CLEAN", "BLEACH",
+// the records and the editor's snapshots) is in NoiseBleachAnalysisTest.cpp.
 
-#include "DelayReverbTestSupport.h"
-
-#include "effects/Didadu_FX_Noise_Bleach.h"
+#include "NoiseBleachTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,88 +16,7 @@
 
 namespace noise_bleach_unit_test
 {
-using namespace delay_reverb_test;
-
-constexpr int kLrLink = 16;
-constexpr int kGeneral = 20;
-constexpr int kDryWet = 32;
-constexpr int kOn = 33;
-constexpr int bleach_sub (int band) { return 2 * band; }
-constexpr int bleach_solo (int band) { return 2 * band + 1; }
-
-/// Centres (geometric) of the eight bands "20-125" .. "8k-20k".
-constexpr double kBleachCentre[8] = { 50.0, 177.0, 354.0, 707.0, 1414.0, 2828.0, 5657.0, 12649.0 };
-
-/// The normalised band level that gives the natural threshold `thr` (global level 1): linear
-/// to 1/256 at 0.25, then logarithmic to 16 at 1.
-float bleach_sub_for (double thr)
-{
-    if (thr <= 1.0 / 256.0)
-        return (float) (0.25 * thr * 256.0);
-    return (float) (0.25 + 0.75 * std::log (thr * 256.0) / std::log (4096.0));
-}
-
-std::vector<float> bleach_defaults()
-{
-    std::vector<float> d (34, 0.0f);
-    for (int b = 0; b < 8; ++b)
-        d[(size_t) bleach_sub (b)] = 1.0f;
-    d[kGeneral] = 1.0f;
-    d[kDryWet] = 1.0f;
-    d[kOn] = 1.0f;
-    return d;
-}
-
-/// A Noise Bleach slot with the slot's defaults.
-struct BleachSlot : UnitSlot
-{
-    explicit BleachSlot (double rate = 44100.0) : UnitSlot (12, rate, bleach_defaults()) {}
-    Didadu_FX_Noise_Bleach& unit() { return *slot.fx->unit_NoiseBleach; }
-
-    /// Every band's threshold `thr`.
-    void set_all_thresholds (double thr)
-    {
-        for (int b = 0; b < 8; ++b)
-            set (bleach_sub (b), bleach_sub_for (thr));
-    }
-
-    /// Runs the main pair and an auxiliary pair through the slot in blocks of 64.
-    void run_with_aux (std::vector<float>& l, std::vector<float>& r, std::vector<float>& al, std::vector<float>& ar)
-    {
-        auto& s = slot;
-        for (size_t p = 0; p < l.size(); p += 64)
-        {
-            const int n = (int) std::min<size_t> (64, l.size() - p);
-            s.fx->process_Stereo (l.data() + p, r.data() + p, al.data() + p, ar.data() + p, nullptr, nullptr,
-                                  s.triggers, &s.position, &s.follow_transport, &s.transport_offset, true, nullptr,
-                                  s.midi, 0, 0, nullptr, n, false, false);
-        }
-    }
-};
-
-std::vector<float> bleach_tones (size_t n, std::initializer_list<double> hz, double rate, double amplitude = 0.5)
-{
-    std::vector<float> v (n, 0.0f);
-    for (double f : hz)
-        for (size_t i = 0; i < n; ++i)
-            v[i] += (float) (amplitude * std::sin (2.0 * 3.14159265358979323846 * f * (double) i / rate));
-    return v;
-}
-
-/// Level of the tone at `hz` over the last `span` samples, dB against amplitude `ref`.
-double bleach_tone_db (const std::vector<float>& x, double hz, double rate, double ref, size_t span = 8192)
-{
-    double c = 0.0, s = 0.0;
-    const size_t from = x.size() - span;
-    for (size_t i = from; i < x.size(); ++i)
-    {
-        const double ph = 2.0 * 3.14159265358979323846 * hz * (double) i / rate;
-        c += x[i] * std::cos (ph);
-        s += x[i] * std::sin (ph);
-    }
-    const double amp = 2.0 * std::sqrt (c * c + s * s) / (double) span;
-    return 20.0 * std::log10 (std::max (amp, 1e-12) / ref);
-}
+using namespace noise_bleach_test_support;
 
 TEST (NoiseBleachUnit, EachBandKeepsOrRemovesItsToneByItsThreshold)
 {
@@ -193,9 +111,8 @@ TEST (NoiseBleachUnit, SoloKeepsOnlyTheSoloedBand)
     EXPECT_EQ (b.unit().information[40 + 1], 0.0f);
 }
 
-TEST (NoiseBleachUnit, ExchangeBlockCarriesTheSettingsAndLrLinkChangesNothing)
+TEST (NoiseBleachUnit, ExchangeBlockCarriesTheSettings)
 {
-    std::vector<float> outputs[2];
     for (bool link : { false, true })
     {
         SCOPED_TRACE (link);
@@ -221,7 +138,8 @@ TEST (NoiseBleachUnit, ExchangeBlockCarriesTheSettingsAndLrLinkChangesNothing)
             ASSERT_EQ (b.unit().analysis_band, (band + 1) % 8);
         }
         const float* x = b.unit().information;
-        EXPECT_EQ (x[48], 0.0f); // never the gate's inversion
+        EXPECT_EQ (x[48], 0.0f);                    // never the gate's inversion
+        EXPECT_EQ (x[53], link ? 0.0f : 1.0f);      // each channel on its own levels unless linked
         EXPECT_FLOAT_EQ (x[49], 0.7f);
         EXPECT_EQ (x[50], 0.0f); // no auxiliary pair
         EXPECT_EQ (x[52], 1.0f); // the slot's waveform setting is on
@@ -231,9 +149,57 @@ TEST (NoiseBleachUnit, ExchangeBlockCarriesTheSettingsAndLrLinkChangesNothing)
             EXPECT_EQ (x[32 + k], 0.0f);
             EXPECT_EQ (x[40 + k], 0.0f);
         }
-        outputs[link ? 1 : 0] = l;
     }
-    EXPECT_EQ (outputs[0], outputs[1]);
+}
+
+TEST (NoiseBleachUnit, LrLinkGatesBothChannelsTogether)
+{
+    // A 707 Hz tone (band 3) of amplitude 0.5 on the left and 0.005 on the right, band 3's
+    // threshold 0.01 (every other band open). Linked, both channels gate on the mean of their
+    // levels, which opens the band: the quiet right channel keeps its tone, with the same gain as
+    // the left. Unlinked, the right channel gates on its own level, which is below the threshold:
+    // its tone goes. The left channel opens the band either way.
+    const double rate = 44100.0;
+    for (bool link : { true, false })
+    {
+        SCOPED_TRACE (link);
+        BleachSlot b (rate);
+        b.set_all_thresholds (0.0);
+        b.set (bleach_sub (3), bleach_sub_for (0.01));
+        b.set (kLrLink, link ? 1.0f : 0.0f);
+        std::vector<float> l = bleach_tones (24576, { kBleachCentre[3] }, rate, 0.5);
+        std::vector<float> r = bleach_tones (24576, { kBleachCentre[3] }, rate, 0.005);
+        b.run (l, r);
+        EXPECT_NEAR (bleach_tone_db (l, kBleachCentre[3], rate, 0.5), 0.0, 0.5);
+        if (link)
+            EXPECT_NEAR (bleach_tone_db (r, kBleachCentre[3], rate, 0.005), 0.0, 0.5);
+        else
+            EXPECT_LT (bleach_tone_db (r, kBleachCentre[3], rate, 0.005), -30.0); // what bands 2 and 4 pass of it
+    }
+}
+
+TEST (NoiseBleachUnit, LibrarySlotGatesBothChannelsTogether)
+{
+    // "QMR Noise Bleach" (type 77) has no link, solo, monitor or removed-signal controls: its
+    // gate runs with two outputs, both channels on the mean of their levels. The tones of the
+    // linked case above: the quiet right channel keeps its tone.
+    const double rate = 44100.0;
+    std::vector<float> defaults (11, 0.0f);
+    defaults[0] = 1.0f;                     // global level 1
+    defaults[1 + 3] = bleach_sub_for (0.01); // band 3's level
+    defaults[9] = 1.0f;                     // Dry/Wet
+    defaults[10] = 1.0f;                    // On
+    UnitSlot b (77, rate, defaults);
+    std::vector<float> l = bleach_tones (24576, { kBleachCentre[3] }, rate, 0.5);
+    std::vector<float> r = bleach_tones (24576, { kBleachCentre[3] }, rate, 0.005);
+    b.run (l, r);
+    EXPECT_NEAR (bleach_tone_db (l, kBleachCentre[3], rate, 0.5), 0.0, 0.5);
+    EXPECT_NEAR (bleach_tone_db (r, kBleachCentre[3], rate, 0.005), 0.0, 0.5);
+    // Closed for both when the pair is quiet.
+    std::vector<float> ql = bleach_tones (24576, { kBleachCentre[3] }, rate, 0.005), qr = ql;
+    b.run (ql, qr);
+    EXPECT_LT (bleach_tone_db (ql, kBleachCentre[3], rate, 0.005), -30.0);
+    EXPECT_LT (bleach_tone_db (qr, kBleachCentre[3], rate, 0.005), -30.0);
 }
 
 TEST (NoiseBleachUnit, EventsGoOutOnlyForChangedOrMovingLevels)

@@ -1,10 +1,15 @@
 // The DodaRizi and Noise Bleach slots allocate nothing per block: with every parameter moving
 // (so DodaRizi resizes and clears in most blocks), through fades and, for Noise Bleach, with an
-// auxiliary pair.
+// auxiliary pair, and through a "GATE" press answered on the knobs and the analysis snapshots
+// posted and freed as the engine's pump does with no editor open.
 
 #include "AllocationCounter.h"
 
 #include "../engine/SlotProcessTestSupport.h"
+
+#include "effects/Didadu_FX_Noise_Bleach.h"
+#include "modulation/SG.h"
+#include "shell/COMMAND_POST.h"
 
 #include <gtest/gtest.h>
 
@@ -52,4 +57,47 @@ TEST (DodaRiziNoiseBleachAllocation, SlotsAllocateNothingPerBlock)
         }
         EXPECT_EQ (allocations, 0);
     }
+}
+
+TEST (DodaRiziNoiseBleachAllocation, NoiseBleachAnswersAPressAndPostsItsAnalysisWithoutAllocating)
+{
+    slot_test::PreparedSlot slot (12, 44100.0);
+    slot.fx->set_unit_call_hook (nullptr, nullptr);
+    for (int k = 0; k < 34; ++k)
+        slot.set (k, 0.0f);
+    for (int b = 0; b < 8; ++b)
+        (*slot.fx->sg_list)[(size_t) (2 * b)]->data->SG_GUI_POS_CURRENT_IN = 0.0f; // every "SUB" knob at 0
+    slot.set (20, 1.0f); // "GENERAL"
+    slot.set (32, 1.0f); // "Dry/Wet"
+    slot.set (33, 1.0f); // "On"
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> u (-0.3f, 0.3f);
+    std::vector<float> l (64), r (64);
+    std::vector<COMMAND_POST*> posts;
+    posts.reserve (64);
+    long allocations = 0;
+    int snapshots = 0;
+    // 2048 blocks fill the histories; the press in block 10 is answered in block 2047.
+    for (int b = 0; b < 2100; ++b)
+    {
+        slot.set (17, b == 10 ? 1.0f : 0.0f);
+        for (int i = 0; i < 64; ++i)
+            l[(size_t) i] = r[(size_t) i] = u (rng) * (b % 50 < 25 ? 1.0f : 0.01f);
+        if (b >= 2)
+            ostrel_test::start_counting_allocations();
+        slot.process (l.data(), r.data(), 64);
+        slot.fx->fill_all_posts (&posts);
+        for (auto*& record : posts)
+        {
+            snapshots += record->code == 557 ? 1 : 0;
+            COMMAND_POST_free (&record);
+        }
+        posts.clear();
+        if (b >= 2)
+            allocations += ostrel_test::stop_counting_allocations();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (snapshots, 80);
+    EXPECT_EQ (slot.fx->unit_NoiseBleach->analysis.answered, Didadu_FX_Noise_Bleach_Analysis::kGateRequest);
+    EXPECT_GT ((*slot.fx->sg_list)[0]->data->SG_GUI_POS_CURRENT_IN, 0.0f);
 }

@@ -1,11 +1,16 @@
 // Branches of the Flux (type 11), Noise Bleach (12) and ZOR2 recorder (13) slots: one call over
-// the whole sub-block each.
+// the whole sub-block each; after a Noise Bleach block the slot puts the unit's suggested band
+// levels on its "SUB" knobs and posts the unit's analysis to the editor.
 
 #include "engine/slot/Engine_FX.h"
 
 #include "effects/AllUnits.h"
+#include "effects/Didadu_FX_Noise_Bleach_Display.h"
 #include "engine/slot/Slot_Read.h"
+#include "modulation/SG.h"
 #include "modulation/SG_Processor.h"
+
+#include <algorithm>
 
 void Engine_FX::process_slice_units (float* left, float* right, float* aux_left, float* aux_right, int* trig_flags,
                                      int n)
@@ -28,6 +33,7 @@ void Engine_FX::process_slice_units (float* left, float* right, float* aux_left,
                       varies (12), on_switch (13), values (14), varies (14), on_switch (15), on_switch (16),
                       on_switch (17), on_switch (18), on_switch (19), first (20), values (32), varies (32),
                       on_switch (33), 0, n, compute_waveforms);
+            finish_noise_bleach_block();
             break;
         case 13:
             run_unit ("Didadu_FX_ZOR2::filter", unit_ZOR2, &Didadu_FX_ZOR2::filter, left, right, on_switch (0),
@@ -40,4 +46,36 @@ void Engine_FX::process_slice_units (float* left, float* right, float* aux_left,
         default:
             break;
     }
+}
+
+void Engine_FX::finish_noise_bleach_block()
+{
+    Didadu_FX_Noise_Bleach& unit = *unit_NoiseBleach;
+
+    // A suggested level becomes the value of the band's "SUB" knob, which its evaluator reads from
+    // the next block on. A "SUB" that follows another node takes its value from there, so it keeps
+    // it: the suggestion still reaches the editor in the snapshot.
+    float levels[Didadu_FX_Noise_Bleach::kBands];
+    if (unit.take_suggested_levels (levels) && sg_list != nullptr)
+        for (int b = 0; b < Didadu_FX_Noise_Bleach::kBands; ++b)
+        {
+            const size_t k = (size_t) (2 * b); // "0 SUB" .. "7 SUB" at the even indices
+            if (! (levels[b] >= 0.0f) || k >= sg_list->size() || (*sg_list)[k] == nullptr)
+                continue;
+            SG_DATA& d = *(*sg_list)[k]->data;
+            if (d.CONNECTED_TO_PARENT_SG != -1)
+                continue;
+            d.SG_GUI_POS_CURRENT_IN = d.SG_GUI_POS_CURRENT_OUT = d.SG_GUI_POS_FOLLOW_OUT = std::min (levels[b], 1.0f);
+            d.changed = true;
+        }
+
+    if (! compute_waveforms || ! unit.take_display_due())
+        return;
+    // No snapshot free (the editor lags far behind): this picture is skipped, the next one comes.
+    auto* snapshot = Didadu_FX_Noise_Bleach_Display::take();
+    if (snapshot == nullptr)
+        return;
+    snapshot->copy_from (unit.analysis, unit.recorded_band);
+    ___POST (false, kNoiseBleachDisplayPost, false, rack_id, level_id, fx_id, -1, 0.0f, 0.0f, 0.0f,
+             unit.recorded_band, 0, 0, snapshot, nullptr);
 }
