@@ -8,6 +8,7 @@
 #include "../engine/SlotProcessTestSupport.h"
 
 #include "effects/Didadu_FX_Noise_Bleach.h"
+#include "effects/Didadu_FX_Noise_Bleach_Display.h"
 #include "modulation/SG.h"
 #include "shell/COMMAND_POST.h"
 
@@ -89,7 +90,7 @@ TEST (DodaRiziNoiseBleachAllocation, NoiseBleachAnswersAPressAndPostsItsAnalysis
         slot.fx->fill_all_posts (&posts);
         for (auto*& record : posts)
         {
-            snapshots += record->code == 557 ? 1 : 0;
+            snapshots += record->code == kNoiseBleachDisplayPost ? 1 : 0;
             COMMAND_POST_free (&record);
         }
         posts.clear();
