@@ -56,6 +56,35 @@ struct BurstMaterial
     }
 };
 
+/// The level the rules give band b for `button` from the last 256 entries of its history, -1 for
+/// none: "BLEACH" clamp(c max 0.46), "CLEAN" clamp(c max 0.33), "GATE" clamp(c mean 0.4), only
+/// when the minimum is below the maximum and the mean above 0.001.
+float expected_level (int button, int band, const std::vector<float>& h)
+{
+    static const float bleachC[8] = { 2.26f, 1.8f, 1.6f, 1.4f, 1.24f, 1.15f, 1.11f, 0.9f };
+    static const float cleanC[8] = { 2.3f, 1.85f, 1.7f, 1.5f, 1.25f, 1.15f, 1.1f, 1.0f };
+    static const float gateC[8] = { 2.0f, 1.8f, 1.6f, 1.4f, 1.3f, 1.2f, 1.1f, 1.0f };
+    if (h.size() < (size_t) kHistory)
+        return -1.0f;
+    float lo = 1e30f, hi = -1e30f;
+    double sum = 0.0;
+    for (size_t i = h.size() - kHistory; i < h.size(); ++i)
+    {
+        lo = std::min (lo, h[i]);
+        hi = std::max (hi, h[i]);
+        sum += h[i];
+    }
+    const float mean = (float) (sum / kHistory);
+    if (! (lo < hi) || ! (mean > 0.001f))
+        return -1.0f;
+    auto clamp = [] (float v) { return std::min (1.0f, std::max (0.0f, v)); };
+    if (button == kBleachButton)
+        return clamp (bleachC[band] * hi * 0.46f);
+    if (button == kCleanButton)
+        return clamp (cleanC[band] * hi * 0.33f);
+    return clamp (gateC[band] * mean * 0.4f);
+}
+
 /// A Noise Bleach slot with every band open ("SUB" 0) that keeps its own history of the meter the
 /// gate reported for the band the unit looked at in each block.
 struct AnalysedSlot : BleachSlot
@@ -108,6 +137,18 @@ struct AnalysedSlot : BleachSlot
             set (bleach_sub (b), sub (b));
     }
 
+    /// Plays `blocks` blocks: the knobs stay at 0 until the last, which puts the levels of
+    /// `button` on them.
+    void expect_answer_in_last_of (BurstMaterial& m, int blocks, int button)
+    {
+        play (m, blocks - 1);
+        for (int b = 0; b < 8; ++b)
+            ASSERT_EQ (sub (b), 0.0f) << b;
+        play (m, 1);
+        for (int b = 0; b < 8; ++b)
+            EXPECT_NEAR (sub (b), expected_level (button, b, meter_history[b]), 1e-6f) << b;
+    }
+
     /// One block with `button` pressed (on for this block, off afterwards).
     void press (int button, BurstMaterial& m)
     {
@@ -116,35 +157,6 @@ struct AnalysedSlot : BleachSlot
         set (button, 0.0f);
     }
 };
-
-/// The level the rules give band b for `button` from the last 256 entries of its history, -1 for
-/// none: "BLEACH" clamp(c max 0.46), "CLEAN" clamp(c max 0.33), "GATE" clamp(c mean 0.4), only
-/// when the minimum is below the maximum and the mean above 0.001.
-float expected_level (int button, int band, const std::vector<float>& h)
-{
-    static const float bleachC[8] = { 2.26f, 1.8f, 1.6f, 1.4f, 1.24f, 1.15f, 1.11f, 0.9f };
-    static const float cleanC[8] = { 2.3f, 1.85f, 1.7f, 1.5f, 1.25f, 1.15f, 1.1f, 1.0f };
-    static const float gateC[8] = { 2.0f, 1.8f, 1.6f, 1.4f, 1.3f, 1.2f, 1.1f, 1.0f };
-    if (h.size() < (size_t) kHistory)
-        return -1.0f;
-    float lo = 1e30f, hi = -1e30f;
-    double sum = 0.0;
-    for (size_t i = h.size() - kHistory; i < h.size(); ++i)
-    {
-        lo = std::min (lo, h[i]);
-        hi = std::max (hi, h[i]);
-        sum += h[i];
-    }
-    const float mean = (float) (sum / kHistory);
-    if (! (lo < hi) || ! (mean > 0.001f))
-        return -1.0f;
-    auto clamp = [] (float v) { return std::min (1.0f, std::max (0.0f, v)); };
-    if (button == kBleachButton)
-        return clamp (bleachC[band] * hi * 0.46f);
-    if (button == kCleanButton)
-        return clamp (cleanC[band] * hi * 0.33f);
-    return clamp (gateC[band] * mean * 0.4f);
-}
 
 /// Rms of x over the measured parts of its bursts (or of its gaps); x[0] is at material position
 /// `start`.
@@ -221,12 +233,7 @@ TEST (NoiseBleachAnalysis, APressWaitsUntilEveryHistoryIsFull)
     s.play (m, 20);
     s.press (kGateButton, m);
     // Histories fill one band per block: band 7 takes its 256th entry in block 2047.
-    s.play (m, kBlocksToFill - 22);
-    for (int b = 0; b < 8; ++b)
-        ASSERT_EQ (s.sub (b), 0.0f) << b;
-    s.play (m, 1);
-    for (int b = 0; b < 8; ++b)
-        EXPECT_NEAR (s.sub (b), expected_level (kGateButton, b, s.meter_history[b]), 1e-6f) << b;
+    s.expect_answer_in_last_of (m, kBlocksToFill - 21, kGateButton);
     // Answered once: the knobs keep what they are set to afterwards.
     for (int b = 0; b < 8; ++b)
         s.node (bleach_sub (b)).SG_GUI_POS_CURRENT_IN = 0.0f;
@@ -295,12 +302,7 @@ TEST (NoiseBleachAnalysis, DryWetAtZeroForgetsTheRecords)
     // A press now is answered only after 2048 blocks heard anew.
     s.set (kDryWet, 1.0f);
     s.press (kBleachButton, m);
-    s.play (m, kBlocksToFill - 2);
-    for (int b = 0; b < 8; ++b)
-        ASSERT_EQ (s.sub (b), 0.0f) << b;
-    s.play (m, 1);
-    for (int b = 0; b < 8; ++b)
-        EXPECT_GT (s.sub (b), 0.0f) << b;
+    s.expect_answer_in_last_of (m, kBlocksToFill - 1, kBleachButton);
 }
 
 TEST (NoiseBleachAnalysis, RecordsFollowTheGate)
