@@ -1,12 +1,17 @@
 // Cost of the DodaRizi reverb and the Noise Bleach unit per stereo sample in 64-sample blocks at
 // 44.1, 96 and 192 kHz, at their defaults and with their parameters moving; DodaRizi's worst
 // block (a "Size" change clearing every buffer) in microseconds; the Noise Bleach gate driven
-// alone through the same record, so that the adapter's own cost is the difference.
+// alone through the same record, so that the adapter's own cost is the difference; the Noise
+// Bleach slot with its analysis snapshots posted and freed as the engine's pump does.
 
 #include "dsp/piapi/PluginPoolHost.h"
 #include "dsp/piapi/ProcInfo.h"
 #include "effects/Didadu_FX_Noise_Bleach.h"
 #include "effects/Didadu_FX_Reverbs.h"
+#include "engine/slot/Engine_FX.h"
+#include "modulation/SG.h"
+#include "modulation/SG_Processor.h"
+#include "shell/COMMAND_POST.h"
 #include "units/nzbl/NoiseBleach.h"
 #include "units/nzbl/NoiseBleachExchange.h"
 
@@ -169,4 +174,49 @@ void BM_NoiseBleachGateAlone (benchmark::State& state)
 }
 BENCHMARK (BM_NoiseBleachGateAlone)->Args ({ 44100, 0 })->Args ({ 96000, 0 })->Args ({ 192000, 0 })
     ->Args ({ 44100, 1 })->Args ({ 192000, 1 });
+
+// The Noise Bleach slot (type 12) as the chain runs it: bands open, the analysis recording, and
+// with arg 1 = 1 the waveform setting on, so a snapshot of the analysis is posted every 1/30 s
+// and freed at once, as the engine's pump does with no editor open.
+void BM_NoiseBleachSlot (benchmark::State& state)
+{
+    _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
+    DodaBenchSignal s;
+    juce::XmlElement element ("FX");
+    element.setAttribute ("ID_LV", -1);
+    element.setAttribute ("ID_SG", 12);
+    Engine_FX slot (&element, (double) state.range (0), 0, false, nullptr);
+    std::vector<SG_Processor*> evaluators;
+    slot.SG_Process_Construct_LEVEL_FX (&evaluators, nullptr);
+    slot.prepareToPlay ((double) state.range (0), 64, 0, nullptr);
+    slot.compute_waveforms = state.range (1) != 0;
+    for (size_t k = 0; k < evaluators.size(); ++k)
+    {
+        const float v = k < 16 ? 0.0f : (k == 20 || k >= 32) ? 1.0f : 0.0f; // bands open, GENERAL, Dry/Wet, On
+        std::fill (std::begin (evaluators[k]->values), std::end (evaluators[k]->values), v);
+        evaluators[k]->varies = 0;
+    }
+    int triggers[67] = {};
+    juce::AudioPlayHead::CurrentPositionInfo position;
+    position.resetToDefault();
+    juce::MidiBuffer midi;
+    bool follow = false;
+    float offset = 0.0f;
+    std::vector<COMMAND_POST*> posts;
+    posts.reserve (16);
+    for (auto _ : state)
+    {
+        slot.process_Stereo (s.left, s.right, nullptr, nullptr, nullptr, nullptr, triggers, &position, &follow, &offset,
+                             true, nullptr, midi, 0, 0, nullptr, 64, false, false);
+        slot.fill_all_posts (&posts);
+        for (auto*& record : posts)
+            COMMAND_POST_free (&record);
+        posts.clear();
+        benchmark::DoNotOptimize (s.left);
+    }
+    for (auto* e : evaluators)
+        delete e;
+    doda_bench_items (state);
+}
+BENCHMARK (BM_NoiseBleachSlot)->Args ({ 44100, 0 })->Args ({ 44100, 1 })->Args ({ 96000, 1 })->Args ({ 192000, 1 });
 } // namespace

@@ -66,7 +66,7 @@ Didadu_FX_Noise_Bleach_Display* Didadu_FX_Noise_Bleach_Display::take()
     if (block == nullptr)
         return nullptr;
     store.out.fetch_add (1, std::memory_order_relaxed);
-    return new (block) Didadu_FX_Noise_Bleach_Display();
+    return new (block) Didadu_FX_Noise_Bleach_Display; // left unwritten: copy_from fills it
 }
 
 void Didadu_FX_Noise_Bleach_Display::give_back (void* snapshot) noexcept

@@ -20,18 +20,19 @@ struct Didadu_FX_Noise_Bleach_Display
     using Analysis = Didadu_FX_Noise_Bleach_Analysis;
     static constexpr int kBands = Analysis::kBands;
 
-    int32_t newest_band = 0;                                        ///< band whose records are newest
-    float waveform[kBands][Analysis::kBlock] = {};                  ///< display waveform per band, -1..1
-    int32_t waveform_length[kBands] = {};                           ///< samples of each waveform
-    float values[kBands][3] = {};                                   ///< final gain, detector gain, meter
-    float history[Analysis::kHistories][kBands][Analysis::kHistory] = {}; ///< oldest entry first
-    int32_t history_count[kBands] = {};                             ///< entries filled, up to kHistory
-    float meters[kBands] = {};                                      ///< held band meters
-    float suggested[kBands] = {};                                   ///< last suggested levels, -1 none
-    int32_t pending = 0;                                            ///< a request waiting (Analysis::Request)
-    int32_t answered = 0;                                           ///< what the suggestions answered
+    // No member initialisers: a snapshot is taken from the store and written whole by copy_from.
+    int32_t newest_band;                                            ///< band whose records are newest
+    float waveform[kBands][Analysis::kBlock];                       ///< display waveform per band, -1..1
+    int32_t waveform_length[kBands];                                ///< samples of each waveform
+    float values[kBands][3];                                        ///< final gain, detector gain, meter
+    float history[Analysis::kHistories][kBands][Analysis::kHistory]; ///< oldest entry first
+    int32_t history_count[kBands];                                  ///< entries filled, up to kHistory
+    float meters[kBands];                                           ///< held band meters
+    float suggested[kBands];                                        ///< last suggested levels, -1 none
+    int32_t pending;                                                ///< a request waiting (Analysis::Request)
+    int32_t answered;                                               ///< what the suggestions answered
 
-    /// Copies the analysis; the histories are unrolled so that entry 0 is the oldest.
+    /// Copies the analysis, every member; the histories are unrolled so that entry 0 is the oldest.
     void copy_from (const Analysis& a, int newestBand);
 
     /// A snapshot from the store, or null when every one is out (the post is then skipped).
