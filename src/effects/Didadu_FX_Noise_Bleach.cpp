@@ -101,8 +101,12 @@ void Didadu_FX_Noise_Bleach::filter (float* left, float* right, float* auxLeft, 
 
     if (dryWetVaries == 0 && firstMix == 0.0f)
     {
-        analysis.clear();
-        display_changed = true;
+        // The editor hears of the cleared records once, not with every skipped block.
+        if (! analysis.empty)
+        {
+            analysis.clear();
+            display_changed = true;
+        }
         return;
     }
 

@@ -57,6 +57,7 @@ void Didadu_FX_Noise_Bleach_Analysis::record_block (int band, const float* excha
     if (band < 0 || band >= kBands || n < 1)
         return;
     n = std::min (n, kBlock);
+    empty = false;
 
     float* wave = waveform[band];
     if (showWaveform)
@@ -148,4 +149,5 @@ void Didadu_FX_Noise_Bleach_Analysis::clear()
         history_count[b] = 0;
         meters[b] = 0.0f;
     }
+    empty = true;
 }

@@ -74,4 +74,5 @@ public:
     Request pending = kNoRequest;          ///< request waiting for full histories
     Request answered = kNoRequest;         ///< the request the last suggestions answered
     bool last_buttons[3] = {};             ///< "GATE", "CLEAN", "BLEACH" in the last block
+    bool empty = true;                     ///< nothing recorded since construction or the last clear
 };

@@ -289,8 +289,25 @@ TEST (NoiseBleachAnalysis, DryWetAtZeroForgetsTheRecords)
     AnalysedSlot s;
     BurstMaterial m (44100.0);
     s.play (m, kBlocksToFill - 100);
+    std::vector<COMMAND_POST*> posts;
+    s.slot.fx->fill_all_posts (&posts);
+    for (auto*& r : posts)
+        COMMAND_POST_free (&r);
+    posts.clear();
+
+    // The editor hears of the cleared records once, however long "Dry/Wet" stays at 0.
     s.set (kDryWet, 0.0f);
-    s.play (m, 1);
+    s.play (m, 100);
+    s.slot.fx->fill_all_posts (&posts);
+    ASSERT_EQ (posts.size(), 1u);
+    const auto* shown = static_cast<const Didadu_FX_Noise_Bleach_Display*> (posts[0]->payload);
+    for (int b = 0; b < 8; ++b)
+    {
+        EXPECT_EQ (shown->history_count[b], 0) << b;
+        EXPECT_EQ (shown->meters[b], 0.0f) << b;
+    }
+    COMMAND_POST_free (&posts[0]);
+
     const auto& a = s.unit().analysis;
     for (int b = 0; b < 8; ++b)
     {
