@@ -52,8 +52,8 @@ public:
                  const float* sub2, int sub2Varies, bool solo2, const float* sub3, int sub3Varies, bool solo3,
                  const float* sub4, int sub4Varies, bool solo4, const float* sub5, int sub5Varies, bool solo5,
                  const float* sub6, int sub6Varies, bool solo6, const float* sub7, int sub7Varies, bool solo7,
-                 bool lrLink, bool gate, bool clean, bool bleach, float general, const float* dryWet, int dryWetVaries,
-                 bool on, int unused, int n, bool computeWaveforms);
+                 bool lrLink, bool gateButton, bool cleanButton, bool bleachButton, float general, const float* dryWet,
+                 int dryWetVaries, bool on, int unused, int n, bool computeWaveforms);
 
     /// True once after the analysis has answered a press: `levels` then holds the suggested
     /// normalised "SUB" value of each band, -1 for a band to leave as it is.

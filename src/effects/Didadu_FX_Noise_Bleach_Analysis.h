@@ -47,10 +47,10 @@ public:
 
     /// Records one processed block of n samples (1..64) for band `band` 0..7: `exchange` is the
     /// gate's block after processing; `bandLeft` and `bandRight` hold the band's signal of each
-    /// channel, read only when `waveform` is on (otherwise the band's display waveform is
-    /// silent). Updates every band meter; advances nothing else.
-    void record_block (int band, const float* exchange, const float* bandLeft, const float* bandRight, bool waveform,
-                       int n, double sampleRate);
+    /// channel, read only when `showWaveform` is on (otherwise the band's display waveform is
+    /// silent). Updates that band's waveform, values and histories and every band meter.
+    void record_block (int band, const float* exchange, const float* bandLeft, const float* bandRight,
+                       bool showWaveform, int n, double sampleRate);
 
     /// When a request waits and every band's meter history is full, works the suggested levels
     /// out (bands that are not soloed while some band is get -1) and returns true; the request is
