@@ -1,0 +1,70 @@
+// The volume unit's capture allocates nothing on the audio thread: the blocks that start a
+// capture, record it, hand it to the export, and start a new capture over a held one take and give
+// back buffers that the worker makes and frees on its own thread.
+
+#include "AllocationCounter.h"
+
+#include "TestHome.h"
+
+#include "effects/Didadu_FX_Volume_Pedal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+TEST (VolumeCaptureAllocation, StartRecordExportAndRestartAllocateNothing)
+{
+    ostrel_test::ScopedTestHome home;
+    Didadu_FX_Volume_Pedal unit (44100.0);
+    unit.on_off_level = 1.0f;
+    juce::AudioPlayHead::CurrentPositionInfo position;
+    position.resetToDefault();
+    position.bpm = 120.0;
+    position.timeSigNumerator = 4;
+    position.timeInSeconds = 1.5;
+    float values[4][64];
+    std::fill (values[0], values[0] + 64, 1.0f); // level
+    std::fill (values[1], values[1] + 64, 0.5f); // pan
+    std::fill (values[2], values[2] + 64, 0.8f); // dry/wet
+    std::fill (values[3], values[3] + 64, 0.5f); // fine
+    long allocations = 0;
+    auto block = [&] (bool exportOn, bool counted) {
+        float l[64], r[64];
+        std::fill (l, l + 64, 0.3f);
+        std::fill (r, r + 64, -0.3f);
+        if (counted)
+            ostrel_test::start_counting_allocations();
+        unit.filter (l, r, nullptr, &position, values[0], 0, values[1], 0, values[2], 0, true, exportOn, false,
+                     nullptr, nullptr, false, 0.0f, false, 0, values[3], 0, 0, false, false, true, 64);
+        if (counted)
+            allocations += ostrel_test::stop_counting_allocations();
+    };
+    // A safety limit of 20 s for the worker's buffers, which take milliseconds.
+    auto wait_ready = [&] { ASSERT_TRUE (unit.capture_worker->wait_until_idle (44100.0, 20000)); };
+
+    block (false, false); // "WET REC" on: the worker makes the buffers
+    wait_ready();
+    for (int b = 0; b < 689; ++b) // one second held: the first block starts the capture
+        block (true, true);
+    EXPECT_TRUE (unit.recording);
+    block (false, true); // released
+    block (false, true); // handed to the worker
+    EXPECT_FALSE (unit.export_pending);
+    EXPECT_EQ (unit.capture_left, nullptr);
+    wait_ready();
+    EXPECT_TRUE (unit.capture_worker->last_file().existsAsFile());
+
+    // A capture of one block stays held; the next press starts over it, giving its buffers back.
+    position.timeInSeconds = 0.0;
+    block (true, true);
+    block (false, true);
+    EXPECT_TRUE (unit.export_pending);
+    wait_ready();
+    block (true, true);
+    EXPECT_TRUE (unit.recording);
+    EXPECT_FALSE (unit.export_pending);
+    block (false, true);
+    block (false, true);
+    wait_ready();
+    EXPECT_EQ (allocations, 0);
+}
