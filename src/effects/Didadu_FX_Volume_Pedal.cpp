@@ -124,15 +124,14 @@ bool Didadu_FX_Volume_Pedal::start_capture (const juce::AudioPlayHead::CurrentPo
     // The buffers of a capture that waits for its export (now cancelled) go back to the worker
     // to be freed: the audio thread neither allocates nor frees them.
     Volume_Capture_Store held { capture_left, capture_right, capture_buffer_length, sample_rate };
-    if (! held.empty() && ! capture_worker->give_back (held))
+    if (! held.empty() && ! capture_worker->can_give_back())
         return false;
-    capture_left = capture_right = nullptr;
-    capture_buffer_length = 0;
-    recorded_length = 0;
-    bar = 0.0;
     Volume_Capture_Store store;
     if (! capture_worker->take_store (sample_rate, store))
         return false;
+    capture_worker->give_back (held); // the slot is free: only this thread fills it
+    recorded_length = 0;
+    bar = 0.0;
     capture_left = store.left;
     capture_right = store.right;
     capture_buffer_length = store.capacity;

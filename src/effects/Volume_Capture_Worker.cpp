@@ -55,6 +55,7 @@ struct Volume_Capture_Worker::State
 
     // The ready store (see kEmpty..kClaimed).
     Volume_Capture_Store ready;
+    std::atomic<double> ready_rate { 0.0 }; ///< the rate of the ready store
     std::atomic<int> ready_state { kEmpty };
 
     // A store handed back to be freed.
@@ -178,13 +179,14 @@ void Volume_Capture_Worker::State::keep_store()
 {
     const double rate = want_rate.load (std::memory_order_relaxed);
     const bool armed = want_armed.load (std::memory_order_relaxed);
+    // Claimed only to be discarded, so that a take by the audio thread never meets a claim that
+    // would keep the store.
     int expected = kReady;
-    if (ready_state.compare_exchange_strong (expected, kClaimed, std::memory_order_acquire))
+    if ((! armed || ready_rate.load() != rate)
+        && ready_state.compare_exchange_strong (expected, kClaimed, std::memory_order_acquire))
     {
-        const bool keep = armed && ready.rate == rate;
-        if (! keep)
-            free_store (ready);
-        ready_state.store (keep ? kReady : kEmpty, std::memory_order_release);
+        free_store (ready);
+        ready_state.store (kEmpty, std::memory_order_release);
     }
     if (! armed || ready_state.load (std::memory_order_acquire) != kEmpty)
         return;
@@ -204,6 +206,7 @@ void Volume_Capture_Worker::State::keep_store()
     s.capacity = capacity;
     s.rate = rate;
     ready = s;
+    ready_rate.store (rate);
     made.fetch_add (1);
     ready_state.store (kReady, std::memory_order_release);
 }
@@ -298,7 +301,7 @@ bool Volume_Capture_Worker::wait_until_idle (double ready_for, int timeout_ms) c
         const bool idle = ! exporting() && ! state->returned_full.load();
         const bool ready = ready_for <= 0.0
                            || (state->ready_state.load (std::memory_order_acquire) == kReady
-                               && state->ready.rate == ready_for);
+                               && state->ready_rate.load() == ready_for);
         if (idle && ready)
             return true;
         if (timeout_ms >= 0
@@ -322,4 +325,9 @@ int Volume_Capture_Worker::stores_made() const
 bool Volume_Capture_Worker::holds_store() const
 {
     return state->ready_state.load() != kEmpty;
+}
+
+bool Volume_Capture_Worker::can_give_back() const noexcept
+{
+    return ! state->returned_full.load (std::memory_order_acquire);
 }

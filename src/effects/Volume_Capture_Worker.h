@@ -73,6 +73,8 @@ public:
     /// Hands a store back to be freed; false when the previous one is not freed yet (nothing
     /// taken then).
     bool give_back (Volume_Capture_Store& store) noexcept;
+    /// True when a store can be given back now.
+    bool can_give_back() const noexcept;
     /// True while an export is posted and not yet written.
     bool exporting() const noexcept;
     /// Posts an export when none is running; the worker owns the buffers from then on. False

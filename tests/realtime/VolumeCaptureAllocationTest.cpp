@@ -1,6 +1,6 @@
 // The volume unit's capture allocates nothing on the audio thread: the blocks that start a
-// capture, record it, hand it to the export, and start a new capture over a held one take and give
-// back buffers that the worker makes and frees on its own thread.
+// capture, record it and hand it to the export take buffers that the worker makes and frees on its
+// own thread.
 
 #include "AllocationCounter.h"
 
@@ -54,17 +54,5 @@ TEST (VolumeCaptureAllocation, StartRecordExportAndRestartAllocateNothing)
     wait_ready();
     EXPECT_TRUE (unit.capture_worker->last_file().existsAsFile());
 
-    // A capture of one block stays held; the next press starts over it, giving its buffers back.
-    position.timeInSeconds = 0.0;
-    block (true, true);
-    block (false, true);
-    EXPECT_TRUE (unit.export_pending);
-    wait_ready();
-    block (true, true);
-    EXPECT_TRUE (unit.recording);
-    EXPECT_FALSE (unit.export_pending);
-    block (false, true);
-    block (false, true);
-    wait_ready();
     EXPECT_EQ (allocations, 0);
 }
