@@ -1,6 +1,6 @@
 // The volume unit's capture allocates nothing on the audio thread: the blocks that start a
-// capture, record it and hand it to the export take buffers that the worker makes and frees on its
-// own thread.
+// capture, record it, hand it to the export, and start a new capture over a held one take and give
+// back buffers that the worker makes and frees on its own thread.
 
 #include "AllocationCounter.h"
 
@@ -28,14 +28,14 @@ TEST (VolumeCaptureAllocation, StartRecordExportAndRestartAllocateNothing)
     std::fill (values[2], values[2] + 64, 0.8f); // dry/wet
     std::fill (values[3], values[3] + 64, 0.5f); // fine
     long allocations = 0;
-    auto block = [&] (bool exportOn, bool counted) {
+    auto block = [&] (bool exportOn, bool counted, int n = 64) {
         float l[64], r[64];
         std::fill (l, l + 64, 0.3f);
         std::fill (r, r + 64, -0.3f);
         if (counted)
             ostrel_test::start_counting_allocations();
         unit.filter (l, r, nullptr, &position, values[0], 0, values[1], 0, values[2], 0, true, exportOn, false,
-                     nullptr, nullptr, false, 0.0f, false, 0, values[3], 0, 0, false, false, true, 64);
+                     nullptr, nullptr, false, 0.0f, false, 0, values[3], 0, 0, false, false, true, n);
         if (counted)
             allocations += ostrel_test::stop_counting_allocations();
     };
@@ -54,5 +54,24 @@ TEST (VolumeCaptureAllocation, StartRecordExportAndRestartAllocateNothing)
     wait_ready();
     EXPECT_TRUE (unit.capture_worker->last_file().existsAsFile());
 
+    // A capture of 100 samples or fewer is held, never exported; the next press starts over it,
+    // giving its buffers back. The block that releases "Export" still records, so two blocks of
+    // 32 samples make a capture of 64 (two of 64 would be exported by the next block, and a
+    // capture cannot start while its export is written).
+    position.timeInSeconds = 0.0;
+    block (true, true, 32);
+    block (false, true, 32);
+    EXPECT_TRUE (unit.export_pending);
+    EXPECT_EQ (unit.recorded_length, 64);
+    wait_ready();
+    const float* held = unit.capture_left;
+    block (true, true);
+    EXPECT_TRUE (unit.recording);
+    EXPECT_FALSE (unit.export_pending);
+    EXPECT_NE (unit.capture_left, held);
+    EXPECT_FALSE (unit.capture_worker->exporting()); // the held capture was not exported
+    block (false, true);
+    block (false, true);
+    wait_ready();
     EXPECT_EQ (allocations, 0);
 }
