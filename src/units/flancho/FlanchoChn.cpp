@@ -285,9 +285,12 @@ void FlanchoChn::process_block(float* dst, const float* src, int nbr_spl)
         const float fg0 = float(g0);
         const float dfg = float((g1 - g0) / double(len));
         const float* in = src + pos;
-        // An audio-rate sweep at full depth down to the line's shortest delay can still drive the
-        // filtered loop into runaway at high feedback; the written signal is kept within +-10000
-        // (80 dB over full scale, far above what a stable loop reaches) so it stays finite.
+        // The high-pass passes a sample's full size at once and then undershoots by as much
+        // again, so a loop whose delay an audio-rate sweep moves at full depth can pump itself
+        // up below unity feedback (1000 Hz, full depth, 0.2 ms, |feedback| >= 0.95). Without it
+        // the loop never grows past 1 / (1 - |feedback|) of its input's peak. The written signal
+        // is kept within +-10000 (80 dB over full scale, far above what a stable loop reaches),
+        // a guard that keeps such a corner finite, not a level any ordinary setting meets.
         constexpr float loop_limit = 10000.0f;
         dsp::iir::OnePole& hpf = voice_arr[0].hpf;
         for (int i = 0; i < len; ++i)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace flancho_test
 {
 
@@ -209,6 +211,37 @@ TEST(Flancho, FeedbackLoopDropsDcAndLows)
     };
     EXPECT_LT(loop_gain_db(40.0), 6.0);
     EXPECT_GT(loop_gain_db(2000.0), 18.0);
+}
+
+// A sweep at audio rate over the whole depth down to the shortest delay pumps the high-passed
+// loop up at high feedback: the loop is held within its bound, so the output stays finite and
+// bounded however long it runs.
+TEST(Flancho, AudioRateFullDepthSweepStaysFinite)
+{
+    for (bool x4 : { false, true })
+        for (double fb : { 0.995, -0.995 })
+        {
+            SCOPED_TRACE(std::string(x4 ? "x4 " : "x1 ") + std::to_string(fb));
+            Rig<Flancho> rig;
+            rig.set_nat(Param_SPEED, 1000.0);
+            rig.set_nat(Param_DEPTH, 1.0);
+            rig.set_nat(Param_DELAY, 0.0002);
+            rig.set_nat(Param_FDBK, fb);
+            rig.set_nat(Param_OVRSPL, x4 ? 1.0 : 0.0);
+            const Signal x = unit_rig::noise(4 * 44100, 0.25);
+            const auto y = rig.run(x, x);
+            for (const Signal& s : y)
+            {
+                bool finite = true;
+                for (float v : s)
+                    finite = finite && std::isfinite(v);
+                EXPECT_TRUE(finite);
+                // Half the dry input plus half of a wet signal read from a loop held within
+                // +-10000; the reader's interpolation and the x4 down-sampler overshoot the
+                // written samples a little (x1 reaches about 5560).
+                EXPECT_LE(unit_rig::peak(s), 0.75f * 10000.0f);
+            }
+        }
 }
 
 TEST(Flancho, MixZeroIsTheDryInputAtX1)
