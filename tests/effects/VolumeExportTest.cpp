@@ -1,8 +1,8 @@
 // A volume capture written as a WAV file: the name pattern "FREEZE #<clock> - BAR <bar>.wav" in
 // the export folder, read back with the format, length and content the capture had.
 
-#include "FlangerPhaserTestSupport.h"
 #include "TestHome.h"
+#include "VolumeCaptureDriver.h"
 
 #include "effects/Didadu_FX_Volume_Pedal.h"
 #include "effects/WR_Export_Class.h"
@@ -81,13 +81,8 @@ TEST (VolumeExport, ReleasedCaptureIsWrittenAsAWavFileNamedByClockAndBar)
 {
     ostrel_test::ScopedTestHome home;
     Didadu_FX_Volume_Pedal unit (48000.0);
-    unit.on_off_level = 1.0f;
-    juce::AudioPlayHead::CurrentPositionInfo position;
-    position.resetToDefault();
-    position.bpm = 120.0;
-    position.timeSigNumerator = 4;
-    position.timeInSeconds = 4.0; // the start of bar 2 (0-based): the name says BAR 3
-    fp_test::Constant level (1.0f), pan (0.5f), dryWet (0.5f), fine (0.5f);
+    Volume_Capture_Driver drive (unit, 0.5f);
+    drive.position.timeInSeconds = 4.0; // the start of bar 2 (0-based): the name says BAR 3
 
     int sample = 0;
     auto block = [&] (bool exportOn) {
@@ -97,8 +92,7 @@ TEST (VolumeExport, ReleasedCaptureIsWrittenAsAWavFileNamedByClockAndBar)
             l[i] = 0.001f * (float) (sample % 500);
             r[i] = -l[i];
         }
-        unit.filter (l, r, nullptr, &position, level.values, 0, pan.values, 0, dryWet.values, 0, true, exportOn, false,
-                     nullptr, nullptr, false, 0.0f, false, 0, fine.values, 0, 0, false, false, true, 64);
+        drive.block (exportOn, l, r);
     };
     arm (unit, block);
     sample = 0;
@@ -138,16 +132,10 @@ TEST (VolumeExport, ClosingDuringAnExportIsSafe)
 {
     ostrel_test::ScopedTestHome home;
     auto unit = std::make_unique<Didadu_FX_Volume_Pedal> (44100.0);
-    unit->on_off_level = 1.0f;
-    juce::AudioPlayHead::CurrentPositionInfo position;
-    position.resetToDefault();
-    position.bpm = 120.0;
-    position.timeSigNumerator = 4;
-    fp_test::Constant level (1.0f), pan (0.5f), dryWet (1.0f), fine (0.5f);
+    Volume_Capture_Driver drive (*unit);
     float l[64] = {}, r[64] = {};
     auto block = [&] (bool exportOn) {
-        unit->filter (l, r, nullptr, &position, level.values, 0, pan.values, 0, dryWet.values, 0, true, exportOn,
-                      false, nullptr, nullptr, false, 0.0f, false, 0, fine.values, 0, 0, false, false, true, 64);
+        drive.block (exportOn, l, r);
     };
     arm (*unit, block);
     // Ten seconds of capture make a file large enough that the worker is still writing.
@@ -181,18 +169,12 @@ TEST (VolumeExport, DestroyingTheUnitNeverWaitsForTheDisk)
         gate->opened.wait();
     };
     auto unit = std::make_unique<Didadu_FX_Volume_Pedal> (44100.0, options);
-    unit->on_off_level = 1.0f;
-    juce::AudioPlayHead::CurrentPositionInfo position;
-    position.resetToDefault();
-    position.bpm = 120.0;
-    position.timeSigNumerator = 4;
-    fp_test::Constant level (1.0f), pan (0.5f), dryWet (1.0f), fine (0.5f);
+    Volume_Capture_Driver drive (*unit);
     float l[64], r[64];
     auto block = [&] (bool exportOn) {
         std::fill (l, l + 64, 0.25f);
         std::fill (r, r + 64, -0.25f);
-        unit->filter (l, r, nullptr, &position, level.values, 0, pan.values, 0, dryWet.values, 0, true, exportOn,
-                      false, nullptr, nullptr, false, 0.0f, false, 0, fine.values, 0, 0, false, false, true, 64);
+        drive.block (exportOn, l, r);
     };
     arm (*unit, block);
     for (int b = 0; b < 10; ++b)
@@ -227,16 +209,10 @@ TEST (VolumeExport, UnusableExportFolderFallsBackAndTellsOnce)
     EXPECT_EQ (where.folder, KALB_get_desktop_folder());
 
     Didadu_FX_Volume_Pedal unit (44100.0);
-    unit.on_off_level = 1.0f;
-    juce::AudioPlayHead::CurrentPositionInfo position;
-    position.resetToDefault();
-    position.bpm = 120.0;
-    position.timeSigNumerator = 4;
-    fp_test::Constant level (1.0f), pan (0.5f), dryWet (1.0f), fine (0.5f);
+    Volume_Capture_Driver drive (unit);
     float l[64] = {}, r[64] = {};
     auto block = [&] (bool exportOn) {
-        unit.filter (l, r, nullptr, &position, level.values, 0, pan.values, 0, dryWet.values, 0, true, exportOn,
-                     false, nullptr, nullptr, false, 0.0f, false, 0, fine.values, 0, 0, false, false, true, 64);
+        drive.block (exportOn, l, r);
     };
     for (int round = 0; round < 2; ++round)
     {

@@ -5,6 +5,7 @@
 #include "AllocationCounter.h"
 
 #include "TestHome.h"
+#include "../effects/VolumeCaptureDriver.h"
 
 #include "effects/Didadu_FX_Volume_Pedal.h"
 
@@ -16,17 +17,8 @@ TEST (VolumeCaptureAllocation, StartRecordExportAndRestartAllocateNothing)
 {
     ostrel_test::ScopedTestHome home;
     Didadu_FX_Volume_Pedal unit (44100.0);
-    unit.on_off_level = 1.0f;
-    juce::AudioPlayHead::CurrentPositionInfo position;
-    position.resetToDefault();
-    position.bpm = 120.0;
-    position.timeSigNumerator = 4;
-    position.timeInSeconds = 1.5;
-    float values[4][64];
-    std::fill (values[0], values[0] + 64, 1.0f); // level
-    std::fill (values[1], values[1] + 64, 0.5f); // pan
-    std::fill (values[2], values[2] + 64, 0.8f); // dry/wet
-    std::fill (values[3], values[3] + 64, 0.5f); // fine
+    Volume_Capture_Driver drive (unit, 0.8f);
+    drive.position.timeInSeconds = 1.5;
     long allocations = 0;
     auto block = [&] (bool exportOn, bool counted, int n = 64) {
         float l[64], r[64];
@@ -34,8 +26,7 @@ TEST (VolumeCaptureAllocation, StartRecordExportAndRestartAllocateNothing)
         std::fill (r, r + 64, -0.3f);
         if (counted)
             ostrel_test::start_counting_allocations();
-        unit.filter (l, r, nullptr, &position, values[0], 0, values[1], 0, values[2], 0, true, exportOn, false,
-                     nullptr, nullptr, false, 0.0f, false, 0, values[3], 0, 0, false, false, true, n);
+        drive.block (exportOn, l, r, n);
         if (counted)
             allocations += ostrel_test::stop_counting_allocations();
     };
@@ -58,7 +49,7 @@ TEST (VolumeCaptureAllocation, StartRecordExportAndRestartAllocateNothing)
     // giving its buffers back. The block that releases "Export" still records, so two blocks of
     // 32 samples make a capture of 64 (two of 64 would be exported by the next block, and a
     // capture cannot start while its export is written).
-    position.timeInSeconds = 0.0;
+    drive.position.timeInSeconds = 0.0;
     block (true, true, 32);
     block (false, true, 32);
     EXPECT_TRUE (unit.export_pending);

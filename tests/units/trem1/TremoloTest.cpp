@@ -142,7 +142,8 @@ TEST(Tremolo, DefaultsGiveTheSaturatedCurveAroundUnity)
     EXPECT_NEAR(lo, g(0.69), 2e-3);
 }
 
-TEST(Tremolo, BiasMinusOneChopsTheSquareWaveToSilence)
+/// One second of the gain of a 5 Hz square wave at Amount 1, Bias -1 and saturation 0.
+Signal chopped_square_envelope()
 {
     Rig<Tremolo> rig;
     rig.set_nat(Param_SPEED, 5.0);
@@ -151,7 +152,12 @@ TEST(Tremolo, BiasMinusOneChopsTheSquareWaveToSilence)
     rig.set_nat(Param_GAIN_SAT, 0.0);
     rig.set_nat(Param_WAVEFORM, Waveform_SQUARE);
     rig.request(true, false);
-    const Signal e = trem1_envelope(rig, 44100);
+    return trem1_envelope(rig, 44100);
+}
+
+TEST(Tremolo, BiasMinusOneChopsTheSquareWaveToSilence)
+{
+    const Signal e = chopped_square_envelope();
     int at_one = 0, at_zero = 0;
     for (float v : e)
     {
@@ -179,13 +185,7 @@ TEST(Tremolo, SaturationZeroKeepsUnityExact)
         for (size_t i = 64; i < e.size(); ++i)
             ASSERT_EQ(e[i], 1.0f) << "waveform " << wf << ", sample " << i;
     }
-    Rig<Tremolo> rig;
-    rig.set_nat(Param_AMOUNT, 1.0);
-    rig.set_nat(Param_BIAS, -1.0);
-    rig.set_nat(Param_GAIN_SAT, 0.0);
-    rig.set_nat(Param_WAVEFORM, Waveform_SQUARE);
-    rig.request(true, false);
-    const Signal e = trem1_envelope(rig, 44100);
+    const Signal e = chopped_square_envelope();
     EXPECT_EQ(*std::max_element(e.begin(), e.end()), 1.0f);
     EXPECT_EQ(Tremolo::gain_of(0.5f, 1.0f, 0.0f, 0.0f), 1.5f);
     // Just above the floor the bend starts: x (1 - x S / 4).
