@@ -1,7 +1,6 @@
 #include "effects/Didadu_FX_Volume_Pedal.h"
 
 #include "effects/UnitAllocation.h"
-#include "effects/WR_Export_Class.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,17 +74,18 @@ void Volume_Short_Delay::process (float& left, float& right)
 
 // ------------------------------------------------------------------------------------------ unit
 
-Didadu_FX_Volume_Pedal::Didadu_FX_Volume_Pedal (double sampleRate)
-    : sample_rate (sampleRate), period (1.0 / sampleRate)
+Didadu_FX_Volume_Pedal::Didadu_FX_Volume_Pedal (double sampleRate, Volume_Capture_Options options)
+    : sample_rate (sampleRate), period (1.0 / sampleRate),
+      capture_worker (std::make_unique<Volume_Capture_Worker> (std::move (options)))
 {
     short_delay.set_Samplerate (sampleRate);
 }
 
 Didadu_FX_Volume_Pedal::~Didadu_FX_Volume_Pedal()
 {
-    // The export thread's destructor joins a running export before the thread object goes; the
-    // buffers it writes are its own by then.
-    delete export_thread;
+    // The worker finishes an export it is writing on its own thread; the buffers it writes are
+    // its own by then.
+    capture_worker.reset();
     free_capture();
 }
 
@@ -119,42 +119,41 @@ void Didadu_FX_Volume_Pedal::pan_gains (int law, float x, float& left, float& ri
     }
 }
 
-void Didadu_FX_Volume_Pedal::start_capture (const juce::AudioPlayHead::CurrentPositionInfo* position)
+bool Didadu_FX_Volume_Pedal::start_capture (const juce::AudioPlayHead::CurrentPositionInfo* position)
 {
-    free_capture();
+    // The buffers of a capture that waits for its export (now cancelled) go back to the worker
+    // to be freed: the audio thread neither allocates nor frees them.
+    Volume_Capture_Store held { capture_left, capture_right, capture_buffer_length, sample_rate };
+    if (! held.empty() && ! capture_worker->can_give_back())
+        return false;
+    Volume_Capture_Store store;
+    if (! capture_worker->take_store (sample_rate, store))
+        return false;
+    capture_worker->give_back (held); // the slot is free: only this thread fills it
     recorded_length = 0;
     bar = 0.0;
-    capture_buffer_length = unit_sample_count (capture_length_base * sample_rate / 44100.0);
-    if (capture_buffer_length <= 0)
-        return;
-    // calloc: no exception, and the pages are committed only as the capture writes them.
-    capture_left = unit_zeroed_floats (capture_buffer_length + kCaptureSlack);
-    capture_right = unit_zeroed_floats (capture_buffer_length + kCaptureSlack);
-    if (capture_left == nullptr || capture_right == nullptr)
-    {
-        // No memory: the capture stays idle.
-        free_capture();
-        capture_buffer_length = 0;
-        return;
-    }
+    capture_left = store.left;
+    capture_right = store.right;
+    capture_buffer_length = store.capacity;
     recording = true;
     export_pending = false;
 
     if (position == nullptr)
-        return;
+        return true;
     const int numerator = std::clamp (position->timeSigNumerator, 1, 64);
     const double tempo = position->bpm;
     const double seconds = position->timeInSeconds;
     if (! (tempo > 0.0) || ! std::isfinite (tempo) || ! std::isfinite (seconds))
-        return; // no usable bar: the capture starts at offset 0 of bar 0
+        return true; // no usable bar: the capture starts at offset 0 of bar 0
     const double barSeconds = 1.0 / (tempo / 60.0 / numerator);
     const double p = (seconds + (double) 1e-5f) / barSeconds;
     const double b = std::floor (p);
     const double offset = (p - b) * barSeconds * sample_rate;
     if (! std::isfinite (b) || ! std::isfinite (offset))
-        return;
+        return true;
     bar = b;
     recorded_length = std::min (unit_sample_count (offset), capture_buffer_length - 1);
+    return true;
 }
 
 void Didadu_FX_Volume_Pedal::write_capture (const float* left, const float* right, const float* dryWet,
@@ -175,28 +174,25 @@ void Didadu_FX_Volume_Pedal::start_export()
 {
     if (recorded_length >= capture_buffer_length - 1)
         recorded_length = capture_buffer_length - 1;
-    if (export_thread == nullptr)
-        export_thread = new WR_Export_Class();
-    if (export_thread->isThreadRunning())
+    if (capture_worker->exporting())
         return; // an earlier file is still being written: try again next block
 
-    // The thread builds the name from the clock and the bar and finds the export folder itself,
-    // so the audio thread touches no file and builds no text.
-    const int64_t ms = juce::Time::currentTimeMillis();
-    export_thread->path = juce::String();
-    export_thread->capture_clock = ms % 1000000;
-    export_thread->capture_bar = (int) (bar + 1.0);
-    export_thread->sample_rate = (int) sample_rate;
-    export_thread->left = capture_left;
-    export_thread->right = capture_right;
-    export_thread->length = (int) recorded_length;
-
+    // The worker finds the export folder and builds the name from the clock and the bar, so the
+    // audio thread touches no file and builds no text.
+    Volume_Capture_Export job;
+    job.store = { capture_left, capture_right, capture_buffer_length, sample_rate };
+    job.length = recorded_length;
+    job.clock = juce::Time::currentTimeMillis() % 1000000;
+    job.bar = (int) (bar + 1.0);
+    job.rate = (int) sample_rate;
+    if (! capture_worker->post_export (job))
+        return;
     recording = false;
     export_pending = false;
     bar = 0.0;
     capture_left = capture_right = nullptr;
+    capture_buffer_length = 0;
     recorded_length = 0;
-    export_thread->startThread (juce::Thread::Priority::low);
 }
 
 void Didadu_FX_Volume_Pedal::filter (float* left, float* right, const int*,
@@ -232,6 +228,8 @@ void Didadu_FX_Volume_Pedal::filter (float* left, float* right, const int*,
     if (hasDelay)
         short_delay.set_time (0.1f * shift);
 
+    // "WET REC" arms the capture: the worker keeps buffers for the current rate ready meanwhile.
+    capture_worker->keep_ready (sample_rate, wetRec);
     if (wetRec && ! recording && export_pending && recorded_length > 100)
         start_export();
 
@@ -284,7 +282,9 @@ void Didadu_FX_Volume_Pedal::filter (float* left, float* right, const int*,
     }
 
     // Capture: start, write, stop.
-    if (wetRec && exportOn && ! recording && (export_thread == nullptr || ! export_thread->isThreadRunning()))
+    // A capture starts once the worker has its buffers ready (at once when "WET REC" was on
+    // before "Export"; a few milliseconds later when both come on together).
+    if (wetRec && exportOn && ! recording && ! capture_worker->exporting())
         start_capture (position);
     if (wetRec && recording && recorded_length < capture_buffer_length)
         write_capture (left, right, dryWet, dryWetVaries, n);

@@ -4,12 +4,13 @@
 // to 0.1 s, a polarity sweep, a dry/wet mix whose dry signal can be the chain's own dry input, an
 // on/off fade, and a bar-aligned capture of up to 60 s that a background thread writes as WAV.
 
+#include "effects/Volume_Capture_Worker.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
-
-class WR_Export_Class;
 
 /// The volume unit's short delay of at most 0.1 s.
 struct Volume_Short_Delay
@@ -36,9 +37,11 @@ struct Volume_Short_Delay
 class Didadu_FX_Volume_Pedal
 {
 public:
-    /// Keeps the rate and 1/rate, sizes the short delay, and starts with no capture.
-    explicit Didadu_FX_Volume_Pedal (double sampleRate);
-    /// Stops and joins a running export before anything it uses goes; frees held capture buffers.
+    /// Keeps the rate and 1/rate, sizes the short delay, starts the capture worker (`options` for
+    /// tests) and starts with no capture.
+    explicit Didadu_FX_Volume_Pedal (double sampleRate, Volume_Capture_Options options = {});
+    /// Retires the capture worker without waiting for it (an export it is writing is completed on
+    /// its own thread) and frees held capture buffers.
     ~Didadu_FX_Volume_Pedal();
     Didadu_FX_Volume_Pedal (const Didadu_FX_Volume_Pedal&) = delete;
     Didadu_FX_Volume_Pedal& operator= (const Didadu_FX_Volume_Pedal&) = delete;
@@ -54,6 +57,10 @@ public:
                  bool mainDryWet, float* dryLeft, float* dryRight, bool polarityInvert, float shift, bool readAhead,
                  int panLaw, const float* fine, int fineVaries, int fineRange, bool fineOn, bool hasDelay, bool on,
                  int n);
+
+    /// True once after an export went to another folder than the export folder asked for (the
+    /// slot tells the editor).
+    bool take_folder_notice() { return capture_worker->take_folder_notice(); }
 
     /// Left and right gains of pan law 0..3 at pan x.
     static void pan_gains (int law, float x, float& left, float& right);
@@ -78,12 +85,14 @@ public:
     int64_t capture_buffer_length = 0;   ///< length of the current capture buffers (without the slack)
     int64_t recorded_length = 0;         ///< samples captured so far, counted from the bar start
     double bar = 0.0;                    ///< 0-based bar in which the capture started
-    WR_Export_Class* export_thread = nullptr; ///< owned; created at the first export, none before
+    /// Prepares the capture buffers and writes the exports, away from the audio thread.
+    std::unique_ptr<Volume_Capture_Worker> capture_worker;
 
-    static constexpr int kCaptureSlack = 256; ///< spare samples after the capture buffers
+    static constexpr int kCaptureSlack = (int) Volume_Capture_Worker::kSlack; ///< spare samples after the capture buffers
 
 private:
-    void start_capture (const juce::AudioPlayHead::CurrentPositionInfo* position);
+    /// Starts a capture in buffers the worker made; false (nothing changed) while none is ready.
+    bool start_capture (const juce::AudioPlayHead::CurrentPositionInfo* position);
     void write_capture (const float* left, const float* right, const float* dryWet, int dryWetVaries, int n);
     void start_export();
     void free_capture();

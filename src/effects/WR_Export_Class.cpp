@@ -5,6 +5,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <limits>
 #include <memory>
 
 WR_Export_Class::WR_Export_Class() : juce::Thread (juce::translate ("WR_Export_to_Destop"))
@@ -21,10 +22,30 @@ WR_Export_Class::~WR_Export_Class()
 
 juce::File WR_Export_Class::export_folder()
 {
-    const juce::String folder = _get_VEXO_Preference_text (11);
-    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder) && juce::File (folder).isDirectory())
-        return juce::File (folder);
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return KALB_resolve_export_folder().folder;
+}
+
+juce::File WR_Export_Class::write_wav (juce::File file, int rate, const float* l, const float* r, int64_t count)
+{
+    if (l == nullptr || count <= 0 || count > (int64_t) std::numeric_limits<int>::max() || file == juce::File())
+        return {};
+    // An output stream on an existing file appends to it: take a free name instead.
+    if (file.exists())
+        file = file.getNonexistentSibling (true);
+    auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
+    if (! stream->openedOk())
+        return {};
+    juce::WavAudioFormat wav;
+    const int channels = r != nullptr ? 2 : 1;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), (double) rate, (unsigned int) channels, 32, {}, 0));
+    if (writer == nullptr)
+        return {};
+    stream.release(); // the writer owns the stream now
+    const float* channelData[2] = { l, r };
+    writer->writeFromFloatArrays (channelData, channels, (int) count);
+    writer.reset();
+    return file;
 }
 
 juce::String WR_Export_Class::capture_file_name (int64_t clock, int bar)
@@ -56,28 +77,7 @@ void WR_Export_Class::run()
         file = export_folder().getChildFile (capture_file_name (clock, bar));
     }
 
-    if (l != nullptr && count > 0 && file != juce::File())
-    {
-        // An output stream on an existing file appends to it: take a free name instead.
-        if (file.exists())
-            file = file.getNonexistentSibling (true);
-        auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
-        if (stream->openedOk())
-        {
-            juce::WavAudioFormat wav;
-            const int channels = r != nullptr ? 2 : 1;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (stream.get(), (double) rate, (unsigned int) channels, 32, {}, 0));
-            if (writer != nullptr)
-            {
-                stream.release(); // the writer owns the stream now
-                const float* channelData[2] = { l, r };
-                writer->writeFromFloatArrays (channelData, channels, count);
-                writer.reset();
-                last_file = file;
-            }
-        }
-    }
+    last_file = write_wav (file, rate, l, r, count);
     unit_free (l);
     unit_free (r);
     left = nullptr;

@@ -23,6 +23,10 @@ public:
 
     /// The export folder: the preference's folder, else the desktop (or the home folder).
     static juce::File export_folder();
+    /// Writes `count` samples per channel of `l` and `r` (null: a mono file) at `rate` as a 32-bit
+    /// WAV file `file`, or beside it under the next free name when it exists. Returns the file
+    /// written, none when it could not be opened or no writer was made.
+    static juce::File write_wav (juce::File file, int rate, const float* l, const float* r, int64_t count);
     /// "FREEZE #<clock> - BAR <bar>.wav".
     static juce::String capture_file_name (int64_t clock, int bar);
 

@@ -1,9 +1,10 @@
-// The engine's posts 505..566 as the main window executes them. Record fields count from 0:
+// The engine's posts 505..567 as the main window executes them. Record fields count from 0:
 // f0..f3, i0..i3 and id0..id3. A payload this pass keeps or frees is nulled in the record, so the
 // editor's COMMAND_POST_free after the pass frees only what nobody took.
 #include "gui/KALB_GUI_MAIN.h"
 
 #include "gui/KALB_GUI_SERVICES.h"
+#include "shell/Preferences.h"
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG.h"
 
@@ -30,7 +31,7 @@ void KALB_GUI_MAIN::COMMAND_execute_GUI_POST (std::vector<COMMAND_POST*>* record
         return;
     for (auto* record : *records)
     {
-        if (record == nullptr || ! record->pending || record->code < 505 || record->code > 566)
+        if (record == nullptr || ! record->pending || record->code < 505 || record->code > kPostExportFolderFallback)
             continue;
         execute_post (*record);
     }
@@ -378,6 +379,19 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
         case 565:
             close_shape_editor();
             break;
+
+        case kPostExportFolderFallback:
+        {
+            r.pending = false;
+            const KALB_Export_Folder where = KALB_resolve_export_folder();
+            KALB_GUI_SERVICES::get().show_box (
+                juce::translate ("Export folder"),
+                juce::translate ("The export folder \"") + where.asked
+                    + juce::translate ("\" cannot be used (it must be a full path to an existing folder). "
+                                       "The capture was saved in ")
+                    + where.folder.getFullPathName() + ".");
+            break;
+        }
 
         case 566:
             r.pending = false;

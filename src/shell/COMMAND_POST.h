@@ -11,7 +11,7 @@ struct COMMAND_POST
     static constexpr int kTextCapacity = 128; ///< bytes of the record's own text, terminator included
 
     bool sender = false;            ///< true for editor-side senders
-    int32_t code = 0;               ///< 502..566 engine to editor, 1002..1068 editor to engine
+    int32_t code = 0;               ///< 502..567 engine to editor, 1002..1068 editor to engine
     bool pending = true;            ///< cleared by whoever executes the record
     int32_t id0 = 0, id1 = 0, id2 = 0, id3 = 0; ///< rack, level, effect index, generator index of the target
     float f0 = 0, f1 = 0, f2 = 0, f3 = 0;
@@ -41,6 +41,10 @@ void COMMAND_POST_free (COMMAND_POST** slot);
 /// Copies `source` into a new zero-terminated text of at most `capacity` bytes (terminator
 /// included), cut on a whole UTF-8 character. Returns null for a null source.
 char* COMMAND_POST_copy_text (const char* source, int capacity);
+
+/// Engine to editor: an audio export was written to another folder than the export folder asked
+/// for (the editor tells the user where it went). No payload, no text.
+constexpr int32_t kPostExportFolderFallback = 567;
 
 /// True for the codes of either direction (502..1068), the only ones a queue passes on.
 inline bool COMMAND_POST_is_known_code (int32_t code) { return code >= 502 && code <= 1068; }

@@ -44,14 +44,26 @@ juce::String _get_VEXO_Preference_text (int index)
     if (index != KALB_PREFERENCE_EXPORT_PATH)
         return {};
 
+    return KALB_resolve_export_folder().folder.getFullPathName();
+}
+
+KALB_Export_Folder KALB_resolve_export_folder()
+{
+    KALB_Export_Folder result;
     juce::String folder;
     _get_path_VEXO_CURRENT_PLUGIN_Preferences (folder);
-    const juce::File file (folder + KALB_PREFERENCES[index].file_name);
-    if (file.existsAsFile())
+    const juce::File file (folder + KALB_PREFERENCES[KALB_PREFERENCE_EXPORT_PATH].file_name);
+    const juce::String stored = file.existsAsFile() ? KALB_read_preference_file (file) : juce::String();
+    if (stored.isNotEmpty() && juce::File::isAbsolutePath (stored) && juce::File (stored).isDirectory())
     {
-        const auto stored = KALB_read_preference_file (file);
-        if (stored.isNotEmpty() && juce::File::isAbsolutePath (stored) && juce::File (stored).isDirectory())
-            return stored;
+        result.folder = juce::File (stored);
+        result.asked = stored;
+        return result;
     }
-    return KALB_get_desktop_folder().getFullPathName();
+    // No usable stored folder: the desktop, or the home folder where there is no desktop folder.
+    const juce::File desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    result.folder = KALB_get_desktop_folder();
+    result.asked = stored.isNotEmpty() ? stored : desktop.getFullPathName();
+    result.fell_back = stored.isNotEmpty() || result.folder != desktop;
+    return result;
 }

@@ -1,8 +1,8 @@
 // A volume capture written as a WAV file: the name pattern "FREEZE #<clock> - BAR <bar>.wav" in
 // the export folder, read back with the format, length and content the capture had.
 
-#include "FlangerPhaserTestSupport.h"
 #include "TestHome.h"
+#include "VolumeCaptureDriver.h"
 
 #include "effects/Didadu_FX_Volume_Pedal.h"
 #include "effects/WR_Export_Class.h"
@@ -11,8 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/DataFolders.h"
+#include "shell/Preferences.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -32,6 +39,33 @@ bool is_capture_name (const std::string& name, int bar)
             return false;
     return true;
 }
+/// Waits until `folder` holds one capture file that reads back with `length` samples (the file is
+/// complete); a safety limit of 60 s, where a fraction of a second is expected. Returns the file.
+juce::File wait_for_capture (const juce::File& folder, juce::int64 length)
+{
+    juce::WavAudioFormat wav;
+    for (int i = 0; i < 60000; ++i)
+    {
+        const auto files = folder.findChildFiles (juce::File::findFiles, false, "FREEZE #*.wav");
+        if (files.size() == 1)
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (
+                wav.createReaderFor (new juce::FileInputStream (files[0]), true));
+            if (reader != nullptr && reader->lengthInSamples == length)
+                return files[0];
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return {};
+}
+
+/// "WET REC" on for one block of `run`, then waits for the worker's buffers (20 s safety limit).
+template <class Unit, class Block>
+void arm (Unit& unit, Block&& run)
+{
+    run (false);
+    ASSERT_TRUE (unit.capture_worker->wait_until_idle (unit.sample_rate, 20000));
+}
 } // namespace
 
 TEST (VolumeExport, CaptureNamePatternIsRecognised)
@@ -47,13 +81,8 @@ TEST (VolumeExport, ReleasedCaptureIsWrittenAsAWavFileNamedByClockAndBar)
 {
     ostrel_test::ScopedTestHome home;
     Didadu_FX_Volume_Pedal unit (48000.0);
-    unit.on_off_level = 1.0f;
-    juce::AudioPlayHead::CurrentPositionInfo position;
-    position.resetToDefault();
-    position.bpm = 120.0;
-    position.timeSigNumerator = 4;
-    position.timeInSeconds = 4.0; // the start of bar 2 (0-based): the name says BAR 3
-    fp_test::Constant level (1.0f), pan (0.5f), dryWet (0.5f), fine (0.5f);
+    Volume_Capture_Driver drive (unit, 0.5f);
+    drive.position.timeInSeconds = 4.0; // the start of bar 2 (0-based): the name says BAR 3
 
     int sample = 0;
     auto block = [&] (bool exportOn) {
@@ -63,21 +92,21 @@ TEST (VolumeExport, ReleasedCaptureIsWrittenAsAWavFileNamedByClockAndBar)
             l[i] = 0.001f * (float) (sample % 500);
             r[i] = -l[i];
         }
-        unit.filter (l, r, nullptr, &position, level.values, 0, pan.values, 0, dryWet.values, 0, true, exportOn, false,
-                     nullptr, nullptr, false, 0.0f, false, 0, fine.values, 0, 0, false, false, true, 64);
+        drive.block (exportOn, l, r);
     };
+    arm (unit, block);
+    sample = 0;
     for (int b = 0; b < 4; ++b)
         block (true);
     block (false); // written, then released: 320 samples
     ASSERT_TRUE (unit.export_pending);
     ASSERT_EQ (unit.recorded_length, 320);
-    block (false); // hands the capture to the thread
-    ASSERT_NE (unit.export_thread, nullptr);
+    block (false); // hands the capture to the worker
     EXPECT_FALSE (unit.export_pending);
     EXPECT_EQ (unit.capture_left, nullptr);
-    unit.export_thread->waitForThreadToExit (-1);
+    ASSERT_TRUE (unit.capture_worker->wait_until_idle (0.0, 60000)); // milliseconds expected
 
-    const juce::File file = unit.export_thread->last_file;
+    const juce::File file = unit.capture_worker->last_file();
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (file.getParentDirectory(), WR_Export_Class::export_folder());
     EXPECT_TRUE (is_capture_name (file.getFileName().toStdString(), 3)) << file.getFileName();
@@ -103,31 +132,111 @@ TEST (VolumeExport, ClosingDuringAnExportIsSafe)
 {
     ostrel_test::ScopedTestHome home;
     auto unit = std::make_unique<Didadu_FX_Volume_Pedal> (44100.0);
-    unit->on_off_level = 1.0f;
-    juce::AudioPlayHead::CurrentPositionInfo position;
-    position.resetToDefault();
-    position.bpm = 120.0;
-    position.timeSigNumerator = 4;
-    fp_test::Constant level (1.0f), pan (0.5f), dryWet (1.0f), fine (0.5f);
+    Volume_Capture_Driver drive (*unit);
     float l[64] = {}, r[64] = {};
     auto block = [&] (bool exportOn) {
-        unit->filter (l, r, nullptr, &position, level.values, 0, pan.values, 0, dryWet.values, 0, true, exportOn,
-                      false, nullptr, nullptr, false, 0.0f, false, 0, fine.values, 0, 0, false, false, true, 64);
+        drive.block (exportOn, l, r);
     };
-    // Ten seconds of capture make a file large enough that the thread is still writing.
+    arm (*unit, block);
+    // Ten seconds of capture make a file large enough that the worker is still writing.
     for (int b = 0; b < 44100 * 10 / 64; ++b)
         block (true);
     block (false);
     block (false);
-    ASSERT_NE (unit->export_thread, nullptr);
+    EXPECT_FALSE (unit->export_pending);
     const juce::File folder = WR_Export_Class::export_folder();
-    unit.reset(); // joins the export thread before its fields go
+    unit.reset(); // returns at once; the worker completes the file on its own
 
     // The file is complete: 6890 blocks while held and the releasing block.
-    const auto files = folder.findChildFiles (juce::File::findFiles, false, "FREEZE #*.wav");
-    ASSERT_EQ (files.size(), 1);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (files[0]), true));
-    ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->lengthInSamples, (44100 * 10 / 64 + 1) * 64);
+    EXPECT_NE (wait_for_capture (folder, (44100 * 10 / 64 + 1) * 64), juce::File());
+}
+
+// Removing the unit while its worker is inside the writing of a file returns at once: the test
+// holds the worker at its write until the unit is gone, then lets it complete the file.
+TEST (VolumeExport, DestroyingTheUnitNeverWaitsForTheDisk)
+{
+    ostrel_test::ScopedTestHome home;
+    struct Gate
+    {
+        std::atomic<bool> entered { false };
+        std::promise<void> open;
+        std::shared_future<void> opened { open.get_future().share() };
+    };
+    auto gate = std::make_shared<Gate>();
+    Volume_Capture_Options options;
+    options.before_write = [gate] {
+        gate->entered = true;
+        gate->opened.wait();
+    };
+    auto unit = std::make_unique<Didadu_FX_Volume_Pedal> (44100.0, options);
+    Volume_Capture_Driver drive (*unit);
+    float l[64], r[64];
+    auto block = [&] (bool exportOn) {
+        std::fill (l, l + 64, 0.25f);
+        std::fill (r, r + 64, -0.25f);
+        drive.block (exportOn, l, r);
+    };
+    arm (*unit, block);
+    for (int b = 0; b < 10; ++b)
+        block (true);
+    block (false);
+    block (false); // the export is posted
+    for (int i = 0; i < 60000 && ! gate->entered; ++i) // a safety limit of 60 s
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (gate->entered);
+
+    auto gone = std::async (std::launch::async, [&unit] { unit.reset(); });
+    // The destructor does not wait for the held write (60 s is a safety limit, not a measure).
+    const bool returned = gone.wait_for (std::chrono::seconds (60)) == std::future_status::ready;
+    gate->open.set_value();
+    gone.wait();
+    EXPECT_TRUE (returned);
+    const juce::File file = wait_for_capture (WR_Export_Class::export_folder(), 11 * 64);
+    ASSERT_NE (file, juce::File());
+}
+
+// An export folder preference that names no usable folder (relative here) sends the capture to
+// the desktop folder (the home folder where there is none) and tells once for that preference.
+TEST (VolumeExport, UnusableExportFolderFallsBackAndTellsOnce)
+{
+    ostrel_test::ScopedTestHome home;
+    juce::String prefs;
+    _get_path_VEXO_CURRENT_PLUGIN_Preferences (prefs);
+    ASSERT_TRUE (juce::File (prefs + "OSRexportpath.txt").replaceWithText ("captures/here"));
+    const KALB_Export_Folder where = KALB_resolve_export_folder();
+    EXPECT_TRUE (where.fell_back);
+    EXPECT_EQ (where.asked, "captures/here");
+    EXPECT_EQ (where.folder, KALB_get_desktop_folder());
+
+    Didadu_FX_Volume_Pedal unit (44100.0);
+    Volume_Capture_Driver drive (unit);
+    float l[64] = {}, r[64] = {};
+    auto block = [&] (bool exportOn) {
+        drive.block (exportOn, l, r);
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        arm (unit, block);
+        for (int b = 0; b < 4; ++b)
+            block (true);
+        block (false);
+        block (false);
+        ASSERT_TRUE (unit.capture_worker->wait_until_idle (0.0, 60000)); // milliseconds expected
+        EXPECT_EQ (unit.capture_worker->last_file().getParentDirectory(), KALB_get_desktop_folder());
+        EXPECT_EQ (unit.take_folder_notice(), round == 0);
+        EXPECT_FALSE (unit.take_folder_notice());
+    }
+    // A usable folder: no notice, the file goes there.
+    const juce::File folder = juce::File (home.path()).getChildFile ("exports");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (juce::File (prefs + "OSRexportpath.txt").replaceWithText (folder.getFullPathName()));
+    arm (unit, block);
+    for (int b = 0; b < 4; ++b)
+        block (true);
+    block (false);
+    block (false);
+    ASSERT_TRUE (unit.capture_worker->wait_until_idle (0.0, 60000));
+    EXPECT_EQ (unit.capture_worker->last_file().getParentDirectory(), folder);
+    EXPECT_FALSE (unit.take_folder_notice());
 }

@@ -4,12 +4,13 @@
 #include "FlangerPhaserTestSupport.h"
 
 #include "effects/Didadu_FX_Volume_Pedal.h"
-#include "effects/WR_Export_Class.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using namespace fp_test;
 
@@ -33,6 +34,19 @@ struct Volume
         position.resetToDefault();
         position.bpm = 120.0;
         position.timeSigNumerator = 4;
+    }
+
+    /// Turns "WET REC" on for one block and waits until the worker has the capture buffers ready
+    /// (a safety limit of 20 s: it takes milliseconds).
+    void arm()
+    {
+        wetRec = true;
+        const bool held = exportOn;
+        exportOn = false;
+        float l, r;
+        constant_block (0.0f, l, r);
+        exportOn = held;
+        ASSERT_TRUE (unit.capture_worker->wait_until_idle (unit.sample_rate, 20000));
     }
 
     void block (float* l, float* r, int n)
@@ -283,7 +297,8 @@ TEST (VolumeCapture, StartsAtTheOffsetWithinItsBar)
         SCOPED_TRACE (c.rate);
         Volume v (c.rate);
         v.unit.on_off_level = 1.0f;
-        v.wetRec = v.exportOn = true;
+        v.arm();
+        v.exportOn = true;
         v.dryWet.set (0.5f);
         v.position.timeInSeconds = c.seconds;
         float l, r;
@@ -309,7 +324,8 @@ TEST (VolumeCapture, UnusableTempoOrTimeStartsAtOffsetZero)
         SCOPED_TRACE (testing::Message() << c.bpm << " BPM at " << c.seconds);
         Volume v;
         v.unit.on_off_level = 1.0f;
-        v.wetRec = v.exportOn = true;
+        v.arm();
+        v.exportOn = true;
         v.position.bpm = c.bpm;
         v.position.timeInSeconds = c.seconds;
         float l, r;
@@ -325,7 +341,8 @@ TEST (VolumeCapture, FullBufferStopsCountingAtItsLength)
 {
     Volume v;
     v.unit.on_off_level = 1.0f;
-    v.wetRec = v.exportOn = true;
+    v.arm();
+    v.exportOn = true;
     // 4/4 at 4 BPM makes a bar of 60 s: 59.9995 s in leaves 22 samples of the 60 s buffer.
     v.position.bpm = 4.0;
     v.position.timeInSeconds = 59.9995;
@@ -340,7 +357,8 @@ TEST (VolumeCapture, CaptureOfAHundredSamplesOrFewerIsNeverExported)
 {
     Volume v;
     v.unit.on_off_level = 1.0f;
-    v.wetRec = v.exportOn = true;
+    v.arm();
+    v.exportOn = true;
     v.position.timeInSeconds = 0.0;
     float l, r;
     v.constant_block (0.5f, l, r, 40);
@@ -351,12 +369,46 @@ TEST (VolumeCapture, CaptureOfAHundredSamplesOrFewerIsNeverExported)
     EXPECT_EQ (v.unit.recorded_length, 80);
     for (int i = 0; i < 5; ++i)
         v.constant_block (0.5f, l, r);
-    EXPECT_EQ (v.unit.export_thread, nullptr);
+    EXPECT_FALSE (v.unit.capture_worker->exporting());
+    EXPECT_EQ (v.unit.capture_worker->last_file(), juce::File());
     EXPECT_TRUE (v.unit.export_pending);
-    // Pressing "Export" again starts a fresh capture.
+    // Pressing "Export" again starts a fresh capture (in the buffers the worker made meanwhile).
+    ASSERT_TRUE (v.unit.capture_worker->wait_until_idle (44100.0, 20000));
     v.exportOn = true;
     v.constant_block (0.5f, l, r);
     EXPECT_TRUE (v.unit.recording);
     EXPECT_FALSE (v.unit.export_pending);
     EXPECT_EQ (v.unit.recorded_length, 64);
+}
+
+TEST (VolumeCapture, StartWaitsForTheWorkersBuffersThenTakesThem)
+{
+    Volume v;
+    v.unit.on_off_level = 1.0f;
+    v.wetRec = v.exportOn = true;
+    v.position.timeInSeconds = 0.0;
+    float l, r;
+    // "WET REC" and "Export" together: the capture starts at the first block after the worker has
+    // made its buffers, never in buffers made on the audio thread.
+    int blocks = 0;
+    while (! v.unit.recording && blocks < 20000) // a safety limit of minutes; milliseconds are expected
+    {
+        v.constant_block (0.5f, l, r);
+        ++blocks;
+        if (! v.unit.recording)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    ASSERT_TRUE (v.unit.recording);
+    EXPECT_EQ (v.unit.capture_buffer_length, 2646000);
+    // While it records, the worker makes the buffers of the next capture.
+    ASSERT_TRUE (v.unit.capture_worker->wait_until_idle (44100.0, 20000));
+    EXPECT_EQ (v.unit.capture_worker->stores_made(), 2);
+    // "WET REC" off: no buffers are kept ready (the worker frees them).
+    v.wetRec = false;
+    v.constant_block (0.5f, l, r);
+    for (int i = 0; i < 20000 && v.unit.capture_worker->holds_store(); ++i) // a safety limit of 20 s
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    EXPECT_FALSE (v.unit.capture_worker->holds_store());
+    Volume_Capture_Store none;
+    EXPECT_FALSE (v.unit.capture_worker->take_store (44100.0, none));
 }

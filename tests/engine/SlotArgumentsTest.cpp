@@ -349,7 +349,9 @@ TEST (SlotRingMod, SplitsIntoEightSamplePiecesOnlyInModesOneAndFive)
             EXPECT_EQ (call.args[call.count - 3].number, (double) c.counts[p]);
             EXPECT_EQ (call.args[0].pointer, l + start);
             EXPECT_EQ (call.args[1].pointer, r + start);
-            EXPECT_EQ (call.args[2].pointer, slot.triggers + start);
+            // Every piece gets the sub-block's trigger words as they are: the slice engine reads
+            // their summary word at a fixed entry past the 64 sample words.
+            EXPECT_EQ (call.args[2].pointer, slot.triggers);
             EXPECT_EQ (call.args[3].pointer, slot.evaluators.list[0]->values + start);
             EXPECT_EQ (call.args[5].pointer, slot.evaluators.list[1]->values); // constant: always entry 0
             start += c.counts[p];

@@ -1,5 +1,6 @@
 // The simple distortion: descriptor table, shaper formula, a slow sine traced through the whole
-// unit, bias, high-pass, gain ramps, latency, channel rules, block sizes and bad input.
+// unit, bias, high-pass, gain ramps, latency, channel rules, block sizes and bad input; the 4x
+// samplers against a double model of the half-band chain, with its overshoot at full drive.
 
 #include "units/dist1/DistoSimple.h"
 #include "dsp/halfband/HalfbandDesigner.h"
@@ -243,6 +244,105 @@ TEST (DistoSimpleSamplers, BothChannelsMatchTheOneChannelSamplersBitForBit)
         for (int i = 0; i < n; ++i)
             ASSERT_EQ (got[size_t (i)], back[size_t (i)]) << i;
     }
+}
+
+// The 4x chain written out in double from its description: two polyphase half-band stages per
+// direction (path 0 the even coefficients, path 1 the odd ones, sections y = (x - y1) a + x1); up:
+// each input into both paths, outputs path 0 then path 1; down: each pair (x0, x1) gives
+// (path 0 of x1 + path 1 of x0) / 2. The down-sampler's input is held back by 3 samples.
+struct HalfbandModel
+{
+    struct Path
+    {
+        std::vector<double> c, x, y;
+        double run (double v)
+        {
+            for (size_t k = 0; k < c.size(); ++k)
+            {
+                const double o = (v - y[k]) * c[k] + x[k];
+                x[k] = v;
+                y[k] = o;
+                v = o;
+            }
+            return v;
+        }
+    };
+    struct Stage
+    {
+        Path p0, p1;
+        explicit Stage (const std::vector<double>& c)
+        {
+            for (size_t i = 0; i < c.size(); ++i)
+                ((i % 2 == 0) ? p0 : p1).c.push_back (c[i]);
+            p0.x = p0.y = std::vector<double> (p0.c.size(), 0.0);
+            p1.x = p1.y = std::vector<double> (p1.c.size(), 0.0);
+        }
+    };
+    Stage up21, up42, down42, down21;
+    double held[3] = {};
+
+    HalfbandModel (const std::vector<double>& c42, const std::vector<double>& c21)
+        : up21 (c21), up42 (c42), down42 (c42), down21 (c21)
+    {
+    }
+    /// One input sample through up, `shape` and down.
+    template <class Shape>
+    double process (double x, Shape&& shape)
+    {
+        const double a = up21.p0.run (x), b = up21.p1.run (x);
+        double o[7] = { held[0], held[1], held[2], up42.p0.run (a), up42.p1.run (a), up42.p0.run (b),
+                        up42.p1.run (b) };
+        for (int k = 3; k < 7; ++k)
+            o[k] = shape (o[k]);
+        held[0] = o[4];
+        held[1] = o[5];
+        held[2] = o[6];
+        const double d0 = 0.5 * (down42.p0.run (o[1]) + down42.p1.run (o[0]));
+        const double d1 = 0.5 * (down42.p0.run (o[3]) + down42.p1.run (o[2]));
+        return 0.5 * (down21.p0.run (d1) + down21.p1.run (d0));
+    }
+};
+
+// At full drive a 1 kHz sine is clipped into a pulse wave between -0.0875 and +0.0861; the 4x
+// samplers bring it down with the overshoot of their own design (about 0.124 at the top, the
+// steep 1x-2x stage ringing at its band edge), which the unit's samplers reproduce to float
+// precision.
+TEST (DistoSimpleSamplers, FullDriveOvershootIsThatOfTheHalfbandDesign)
+{
+    double c42[3], c21[8];
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw (c42, 3, 0.225513);
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw (c21, 8, 0.0159287);
+    HalfbandModel model ({ c42, c42 + 3 }, { c21, c21 + 8 });
+    // The unit's own sampler types (the down-sampler with its hold).
+    pi::dist1::DistoSimple::Upsampler us;
+    pi::dist1::DistoSimple::Downsampler ds;
+    us.set_coefs (c42, c21);
+    ds.set_coefs (c42, c21);
+
+    const int n = 4410;
+    const std::vector<float> x = make_sine (44100, 1000, 1000, n);
+    std::vector<float, vbase::AllocAlign<float, 16>> frames (8 * size_t (n));
+    std::vector<float> got (static_cast<size_t> (n));
+    us.process_block (frames.data(), x.data(), nullptr, n);
+    Shaper::process_block (frames.data(), 8 * n);
+    ds.process_block (got.data(), nullptr, frames.data(), n);
+
+    double peak = 0, low = 0, worst = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double want = model.process (x[size_t (i)], shaper_formula);
+        worst = std::max (worst, std::fabs (want - got[size_t (i)]));
+        if (i >= n / 2)
+        {
+            peak = std::max (peak, want);
+            low = std::min (low, want);
+        }
+    }
+    EXPECT_LT (worst, 1e-3);
+    // About 0.124 and -0.125: half as much again as the shaper's own bounds.
+    EXPECT_NEAR (peak, 0.124, 0.004);
+    EXPECT_NEAR (low, -0.125, 0.004);
+    RecordProperty ("full_drive_peak", std::to_string (peak));
 }
 
 // ------------------------------------------------------------------ signal path

@@ -14,12 +14,13 @@ void Engine_FX::process_ring_mod (float* left, float* right, int* trig_flags, in
     const bool split = (mode == 1 || mode == 5) && (on_switch (3) || first (15) != 0.5f);
 
     // One call over samples [start, start + count): buffers from the piece's first sample, a
-    // varying parameter's values from the piece's own entries, a constant one from its first.
+    // varying parameter's values from the piece's own entries, a constant one from its first. The
+    // trigger words stay those of the whole sub-block: the slice engine reads their summary at a
+    // fixed entry (FLUX_TRIGGER_SUMMARY), which a shifted pointer would move past the array's end.
     auto call = [&] (int start, int count) {
         auto v = [&] (int k) { return values (k) + start * (varies (k) != 0 ? 1 : 0); };
-        const int* trig = trig_flags != nullptr ? trig_flags + start : nullptr;
         run_unit ("Didadu_FX_RingMod::filter", unit_RingMod, &Didadu_FX_RingMod::filter, left + start,
-                  right + start, trig, v (0), varies (0), v (1), varies (1), on_switch (3), v (4), varies (4),
+                  right + start, trig_flags, v (0), varies (0), v (1), varies (1), on_switch (3), v (4), varies (4),
                   first (9), v (10), varies (10), v (11), varies (11), v (12), varies (12), v (13), varies (13),
                   v (15), varies (15), mode, choice_index (first (2), 39), choice_index (first (8), 38),
                   choice_index (first (16), 8), on_switch (14), on_switch (17), on_switch (18), on_switch (19),

@@ -19,6 +19,12 @@ void Engine_FX::process_volume (float* left, float* right, float* dry_left, floa
               values (13), varies (13), choice_index (first (14), 36), on_switch (15), on_switch (17), on_switch (4),
               n);
 
+    // An export went to another folder than the one asked for: the editor tells the user (once
+    // for each folder asked for).
+    if (unit_Volume != nullptr && unit_Volume->take_folder_notice())
+        ___POST (false, kPostExportFolderFallback, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
+                 nullptr);
+
     // Transport outputs, in every call (also when the unit skipped its block), only with "Main D/W".
     if (mainDryWet)
     {

@@ -280,12 +280,24 @@ void FlanchoChn::process_block(float* dst, const float* src, int nbr_spl)
                 for (int i = 0; i < len; ++i)
                     out[i] += g * buf_voice[i];
         }
-        // Feedback from voice 0's delayed signal (not high-passed, on no pass).
+        // Feedback from voice 0's delayed signal, high-passed at 80 Hz on every pass so the loop
+        // cannot build up DC and rumble at high feedback.
         const float fg0 = float(g0);
         const float dfg = float((g1 - g0) / double(len));
         const float* in = src + pos;
+        // The high-pass passes a sample's full size at once and then undershoots by as much
+        // again, so a loop whose delay an audio-rate sweep moves at full depth can pump itself
+        // up below unity feedback (1000 Hz, full depth, 0.2 ms, |feedback| >= 0.95). Without it
+        // the loop never grows past 1 / (1 - |feedback|) of its input's peak. The written signal
+        // is kept within +-10000 (80 dB over full scale, far above what a stable loop reaches),
+        // a guard that keeps such a corner finite, not a level any ordinary setting meets.
+        constexpr float loop_limit = 10000.0f;
+        dsp::iir::OnePole& hpf = voice_arr[0].hpf;
         for (int i = 0; i < len; ++i)
-            buf_voice[i] = buf_voice[i] * (fg0 + dfg * float(i)) + in[i];
+        {
+            const float w = hpf.process_sample(buf_voice[i] * (fg0 + dfg * float(i))) + in[i];
+            buf_voice[i] = std::min(std::max(w, -loop_limit), loop_limit);
+        }
         delay_line.push_block(buf_voice, len);
         pos += len;
         g0 = g1;

@@ -292,7 +292,7 @@ int Squeezer::process_piece (const piapi::ProcInfo& proc)
             const float* src = proc.in_buf_arr[c] + pos;
             float* b = buf_1x[size_t (c)].data();
             for (int i = 0; i < n; ++i)
-                b[i] = squeezer_detail::limit_nan_safe (src[i] * (d0 + step_d * float (i + 1)), 2.0f);
+                b[i] = squeezer_detail::limit_nan_safe (src[i] * (d0 + step_d * float (i)), 2.0f);
         }
         us.process_block (buf_4x, buf_1x[0].data(), (nbr_chn > 1) ? buf_1x[1].data() : nullptr, n);
         run_variant_lanes (chn_arr[0].var[size_t (fold_type)], v1, fold_type, buf_4x, 4 * n);
@@ -303,7 +303,7 @@ int Squeezer::process_piece (const piapi::ProcInfo& proc)
             const float* b = buf_1x[size_t (c)].data();
             float* dst = proc.out_buf_arr[c] + pos;
             for (int i = 0; i < n; ++i)
-                dst[i] = b[i] * (g0 + step_g * float (i + 1));
+                dst[i] = b[i] * (g0 + step_g * float (i));
         }
     }
     drive_old = drive;

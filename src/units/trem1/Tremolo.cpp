@@ -46,11 +46,13 @@ float Tremolo::waveform_value(int wf, float x) noexcept
 
 float Tremolo::gain_of(float w, float a, float b, float t) noexcept
 {
-    const float s = std::max(t, 0.0001f);
     const float x = std::max(0.0f, 1.0f + a * (w + b));
-    const float y = std::min(1.0f, x * s * 0.5f);
-    const float u = 1.0f - y;
-    return (1.0f - u * u) / s;
+    // At the saturation floor (0.0001) the curve is x itself: no saturation, unity stays unity.
+    if (!(t > 0.0001f))
+        return x;
+    const float y = std::min(1.0f, x * t * 0.5f);
+    // 1 - (1 - y)^2 as y (2 - y): the same curve without the cancellation that a small y suffers.
+    return y * (2.0f - y) / t;
 }
 
 void Tremolo::reset_unit(int /*max_len*/, int& latency)

@@ -1,12 +1,15 @@
 // Flanger/chorus: descriptor, comb notches at depth 0, the sweep within delay x (1 +- depth) with
 // the right side at 0.75 depth a quarter period ahead, each side from its own input, x4 against
-// x1 in the pass band, stability at the feedback limits and bad input.
+// x1 in the pass band, the feedback loop's 80 Hz high-pass, stability at the feedback limits and
+// bad input.
 
 #include "units/flancho/Flancho.h"
 
 #include "../support/UnitRig.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace flancho_test
 {
@@ -168,6 +171,76 @@ TEST(Flancho, StableAtTheFeedbackLimits)
             // Silence afterwards decays.
             const auto t = rig.run(Signal(88200, 0.0f), Signal(88200, 0.0f));
             EXPECT_LT(unit_rig::peak(t[0], 80000), 0.05f * std::max(pk, 1.0f)) << fb;
+        }
+}
+
+// The feedback loop is high-passed at 80 Hz: at high feedback a DC input comes out of the wet
+// signal at its own level instead of building up to 1 / (1 - feedback) of it, and a 40 Hz tone
+// is held back while a 2 kHz one still rings in the loop.
+TEST(Flancho, FeedbackLoopDropsDcAndLows)
+{
+    for (bool x4 : { false, true })
+        for (double fb : { 0.95, -0.95 })
+        {
+            SCOPED_TRACE(std::string(x4 ? "x4 " : "x1 ") + std::to_string(fb));
+            Rig<Flancho> rig;
+            rig.set_nat(Param_OVRSPL, x4 ? 1.0 : 0.0);
+            rig.set_nat(Param_FDBK, fb);
+            rig.set_nat(Param_DEPTH, 0.0);
+            rig.set_nat(Param_MIX, 1.0);
+            const Signal dc(44100, 0.1f);
+            const Signal y = rig.run_mono(dc);
+            double mean = 0.0;
+            for (size_t i = 33075; i < y.size(); ++i)
+                mean += y[i];
+            mean /= double(y.size() - 33075);
+            EXPECT_NEAR(mean, 0.1, 0.005);
+        }
+    // Wet level of a tone against the dry one, at depth 0 and 25 ms: the loop's peaks sit at
+    // multiples of 40 Hz, 2 kHz among them. Without the high-pass both would gain 26 dB.
+    auto loop_gain_db = [](double f) {
+        Rig<Flancho> rig;
+        rig.set_nat(Param_FDBK, 0.95);
+        rig.set_nat(Param_DELAY, 0.025);
+        rig.set_nat(Param_DEPTH, 0.0);
+        rig.set_nat(Param_MIX, 1.0);
+        const Signal x = unit_rig::sine(f, 44100.0, 88200, 0.1);
+        const Signal y = rig.run_mono(x);
+        return 20.0 * std::log10(std::abs(unit_rig::tone(y, f, 44100.0, 44100, 88200)) /
+                                 std::abs(unit_rig::tone(x, f, 44100.0, 44100, 88200)));
+    };
+    EXPECT_LT(loop_gain_db(40.0), 6.0);
+    EXPECT_GT(loop_gain_db(2000.0), 18.0);
+}
+
+// A sweep at audio rate over the whole depth down to the shortest delay pumps the high-passed
+// loop up at high feedback: the loop is held within its bound, so the output stays finite and
+// bounded however long it runs.
+TEST(Flancho, AudioRateFullDepthSweepStaysFinite)
+{
+    for (bool x4 : { false, true })
+        for (double fb : { 0.995, -0.995 })
+        {
+            SCOPED_TRACE(std::string(x4 ? "x4 " : "x1 ") + std::to_string(fb));
+            Rig<Flancho> rig;
+            rig.set_nat(Param_SPEED, 1000.0);
+            rig.set_nat(Param_DEPTH, 1.0);
+            rig.set_nat(Param_DELAY, 0.0002);
+            rig.set_nat(Param_FDBK, fb);
+            rig.set_nat(Param_OVRSPL, x4 ? 1.0 : 0.0);
+            const Signal x = unit_rig::noise(4 * 44100, 0.25);
+            const auto y = rig.run(x, x);
+            for (const Signal& s : y)
+            {
+                bool finite = true;
+                for (float v : s)
+                    finite = finite && std::isfinite(v);
+                EXPECT_TRUE(finite);
+                // Half the dry input plus half of a wet signal read from a loop held within
+                // +-10000; the reader's interpolation and the x4 down-sampler overshoot the
+                // written samples a little (x1 reaches about 5560).
+                EXPECT_LE(unit_rig::peak(s), 0.75f * 10000.0f);
+            }
         }
 }
 

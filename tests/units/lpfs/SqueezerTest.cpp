@@ -1,6 +1,6 @@
 // The driven low-pass: descriptor table, latency against the samplers' measured group delay,
 // pass band and roll-off at resonance 0, the output gain limits, the fold variants and their
-// own states, the channel rule and extreme input.
+// own states, the start of the drive and output-gain ramps, the channel rule and extreme input.
 
 #include "../support/UnitRig.h"
 
@@ -168,6 +168,26 @@ TEST (Squeezer, OutputGainIsTheInverseDriveWithinItsLimits)
         EXPECT_NEAR (rig.unit->get_drive(), c.drive, 1e-4 * c.drive);
         EXPECT_NEAR (rig.unit->get_gain_out(), c.gain_out, 1e-6);
     }
+}
+
+// The drive and output-gain ramps of a sub-block start at the previous values (sample i has
+// old + i x step): on a settled DC the first sample after a drive change still has the old level,
+// the second has moved by the ramp's first step.
+TEST (Squeezer, DriveAndOutputGainRampsStartAtTheOldValues)
+{
+    SqRig rig;
+    rig.set_nat (D::Param_RESO, 0.0);
+    rig.set_nat (D::Param_DRIVE, 1.0);
+    const Signal dc (44100, 0.01f);
+    const Signal settled = rig.run_mono (dc);
+    rig.set_nat (D::Param_DRIVE, 2.0);
+    const Signal y = rig.run_mono (Signal (64, 0.01f));
+    const double before = settled.back();
+    ASSERT_NEAR (before, 0.01, 1e-4);
+    EXPECT_NEAR (y[0], before, 1e-5 * before);
+    // From 1 towards 2 (gain out 1 towards 0.5): the level falls from the second sample on.
+    EXPECT_LT (y[1], before * (1 - 1e-4));
+    EXPECT_LT (y[63], y[1]);
 }
 
 TEST (Squeezer, EachFoldVariantResumesItsOwnState)

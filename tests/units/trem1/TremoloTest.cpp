@@ -1,5 +1,6 @@
 // Tremolo: descriptor, waveform and gain laws, the envelope's rate and depth on a constant input,
-// the per-block gain ramp, the amount ramp, channel routing and bad input.
+// exact unity at saturation 0, the per-block gain ramp, the amount ramp, channel routing and bad
+// input.
 
 #include "units/trem1/Tremolo.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace trem1_test
@@ -140,7 +142,8 @@ TEST(Tremolo, DefaultsGiveTheSaturatedCurveAroundUnity)
     EXPECT_NEAR(lo, g(0.69), 2e-3);
 }
 
-TEST(Tremolo, BiasMinusOneChopsTheSquareWaveToSilence)
+/// One second of the gain of a 5 Hz square wave at Amount 1, Bias -1 and saturation 0.
+Signal chopped_square_envelope()
 {
     Rig<Tremolo> rig;
     rig.set_nat(Param_SPEED, 5.0);
@@ -149,7 +152,12 @@ TEST(Tremolo, BiasMinusOneChopsTheSquareWaveToSilence)
     rig.set_nat(Param_GAIN_SAT, 0.0);
     rig.set_nat(Param_WAVEFORM, Waveform_SQUARE);
     rig.request(true, false);
-    const Signal e = trem1_envelope(rig, 44100);
+    return trem1_envelope(rig, 44100);
+}
+
+TEST(Tremolo, BiasMinusOneChopsTheSquareWaveToSilence)
+{
+    const Signal e = chopped_square_envelope();
     int at_one = 0, at_zero = 0;
     for (float v : e)
     {
@@ -159,6 +167,29 @@ TEST(Tremolo, BiasMinusOneChopsTheSquareWaveToSilence)
     // Half the time each, less the ramps of the blocks where the sign changes.
     EXPECT_NEAR(at_one, 22050, 64 * 12);
     EXPECT_NEAR(at_zero, 22050, 64 * 12);
+}
+
+// Saturation 0 is no saturation: unity gain comes out exactly 1, at Amount 0 whatever the
+// waveform and on the top of the chopped square.
+TEST(Tremolo, SaturationZeroKeepsUnityExact)
+{
+    for (int wf = 0; wf < Waveform_NBR_ELT; ++wf)
+    {
+        Rig<Tremolo> rig;
+        rig.set_nat(Param_AMOUNT, 0.0);
+        rig.set_nat(Param_GAIN_SAT, 0.0);
+        rig.set_nat(Param_WAVEFORM, wf);
+        rig.request(true, false);
+        const Signal e = trem1_envelope(rig, 8192);
+        // (the first block ramps from the values before the first parameter change)
+        for (size_t i = 64; i < e.size(); ++i)
+            ASSERT_EQ(e[i], 1.0f) << "waveform " << wf << ", sample " << i;
+    }
+    const Signal e = chopped_square_envelope();
+    EXPECT_EQ(*std::max_element(e.begin(), e.end()), 1.0f);
+    EXPECT_EQ(Tremolo::gain_of(0.5f, 1.0f, 0.0f, 0.0f), 1.5f);
+    // Just above the floor the bend starts: x (1 - x S / 4).
+    EXPECT_NEAR(Tremolo::gain_of(1.0f, 0.0f, 0.0f, 0.01f), 1.0 - 0.0025, 1e-6);
 }
 
 TEST(Tremolo, GainIsAStraightRampAcrossEachBlock)
