@@ -63,6 +63,14 @@ void KALB_GUI_MAIN::resized()
     preset_bar->setBounds (0, 0, W, B);
 }
 
+bool KALB_GUI_MAIN::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey || ! escape_closes_editor || shape_editor == nullptr || ! shape_editor->isVisible())
+        return false;
+    shape_editor->postCommandMessage (5000);
+    return true;
+}
+
 void KALB_GUI_MAIN::timerCallback()
 {
     const auto now = KALB_gui_now();

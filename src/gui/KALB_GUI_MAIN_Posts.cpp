@@ -395,6 +395,8 @@ void KALB_GUI_MAIN::route_preference (int i, bool v, bool interactive)
 {
     if (i < 0 || i > 23)
         return;
+    if (i == 0)
+        escape_closes_editor = v;
     if (shape_editor != nullptr)
     {
         if (i <= 22)
