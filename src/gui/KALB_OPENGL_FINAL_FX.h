@@ -342,7 +342,7 @@ private:
     void draw_curve (juce::Graphics& g, int index, const FFX_Element& e);
     void draw_curve_live (juce::Graphics& g, int index, const FFX_Element& e);
     void draw_curve_hover (juce::Graphics& g, const FFX_Element& e);
-    void draw_trail_dots (juce::Graphics& g, const FFX_Element& e, float thick);
+    void draw_trail_dots (juce::Graphics& g, int index, const FFX_Element& e, float thick);
     void draw_overlay (juce::Graphics& g);
 
     std::vector<int> open_gestures; ///< host indices with a change gesture the panel began

@@ -230,7 +230,7 @@ void KALB_OPENGL_FINAL_FX::draw_curve_live (juce::Graphics& g, int index, const 
         g.drawLine (sx, y0, sx, y1, th);
     }
     if (PREF_WAVE_GLOW && e.h > 0.1f && ((TRAIL_FLAG >= 1 && pos > 0.01f) || (TRAIL_FLAG < 1 && HOST_PLAYING)))
-        draw_trail_dots (g, e, thick);
+        draw_trail_dots (g, index, e, thick);
 }
 
 void KALB_OPENGL_FINAL_FX::draw_curve_hover (juce::Graphics& g, const FFX_Element& e)
@@ -258,7 +258,7 @@ void KALB_OPENGL_FINAL_FX::draw_curve_hover (juce::Graphics& g, const FFX_Elemen
         g.drawLine (left, y, right, y, 0.1f * s);
 }
 
-void KALB_OPENGL_FINAL_FX::draw_trail_dots (juce::Graphics& g, const FFX_Element& e, float thick)
+void KALB_OPENGL_FINAL_FX::draw_trail_dots (juce::Graphics& g, int index, const FFX_Element& e, float thick)
 {
     const float W = (float) getWidth(), H = (float) getHeight();
     const float x0 = e.x * W, y0 = e.y * H, wpx = e.w * W, hpx = e.h * H;
@@ -289,10 +289,13 @@ void KALB_OPENGL_FINAL_FX::draw_trail_dots (juce::Graphics& g, const FFX_Element
         const float glow = juce::jlimit (0.0f, 1.0f, (strength[0] * strength[0] - 0.4f) * 1.7f * mh);
         if (glow > 0.0f)
         {
+            // The sprite is as large as the panel is high, but an update repaints only the
+            // display's own area: kept inside it, no halo is left behind in a neighbour.
+            juce::Graphics::ScopedSaveState clip (g);
+            g.reduceClipRegion (element_repaint_area (index));
             const float half = 0.5f * (float) GLOW_IMAGE.getHeight();
             g.setColour (juce::Colours::white.withAlpha (glow));
             g.drawImageAt (GLOW_IMAGE, (int) (centre[0].x - half), (int) (centre[0].y - half));
-            g.setColour (juce::Colours::white);
         }
     }
     if (strength[1] > 0.0f)

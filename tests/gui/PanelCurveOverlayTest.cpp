@@ -259,6 +259,21 @@ TEST_F (OverlayFixture, AStrongLeadingTrailDotGlowsAndHalfGlowingShrinksTheHalo)
     EXPECT_GT (half, dark + 3);
     EXPECT_LT (half, full - 6) << "Half Glowing shows a smaller halo";
 
+    // Near the display's edge the halo stops at the area an update of the display repaints.
+    panel.set_Preference (14, false, true);
+    e.trail_feed[0] = 0.98f;
+    const auto area = panel.element_repaint_area (0);
+    const int edge_y = juce::roundToInt (cy);
+    const auto inner = juce::Rectangle<int> (area.getRight() - 2, edge_y, 1, 1);
+    const auto outer = juce::Rectangle<int> (area.getRight() + 8, edge_y, 1, 1);
+    panel.PREF_WAVE_GLOW = false;
+    const auto plain = paint();
+    panel.PREF_WAVE_GLOW = true;
+    image = paint();
+    EXPECT_GT (overlay_brightest (image, inner), overlay_brightest (plain, inner) + 5);
+    EXPECT_EQ (overlay_brightest (image, outer), overlay_brightest (plain, outer)) << "nothing left outside for a partial repaint";
+    e.trail_feed[0] = 0.5f;
+
     // A weak leading point (strength 0.6: 0.36 - 0.4 < 0) has no halo, only its dot.
     e.trail_feed[2] = 0.6f;
     EXPECT_LE (overlay_brightest (paint(), halo), dark + 1);
