@@ -2,29 +2,12 @@
 // default), as the close button does; other keys and a closed shape editor leave the key to others.
 #include "GuiTestSupport.h"
 
-#include <functional>
-
 using namespace gui_test;
 
 namespace
 {
 struct EditorKeysFixture : public EditorFixture
 {
-    /// Editor ticks with an audio block in between, until `done` holds (false after `rounds`).
-    bool run_until (const std::function<bool()>& done, int rounds = 40)
-    {
-        for (int i = 0; i < rounds; ++i)
-        {
-            if (done())
-                return true;
-            tick();
-            shell_test::run_block (*processor, 256);
-            tick();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-        return done();
-    }
-
     bool shape_editor_showing() { return main().shape_editor != nullptr && main().shape_editor->isVisible(); }
 
     void open_shape_editor()
