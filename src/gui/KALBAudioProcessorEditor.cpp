@@ -149,11 +149,6 @@ void KALBAudioProcessorEditor::resized()
         main_window->setBounds (0, 0, getWidth(), getHeight());
 }
 
-bool KALBAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
-{
-    return main_window != nullptr && main_window->keyPressed (key);
-}
-
 void KALBAudioProcessorEditor::timerCallback()
 {
     if (in_tick)

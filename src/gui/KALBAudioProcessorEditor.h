@@ -28,8 +28,6 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    /// Keys that no child took (nothing has the focus): the main window's shortcuts.
-    bool keyPressed (const juce::KeyPress& key) override;
     /// One tick: the pump, an idle drive when audio has stalled, the first panel values, the
     /// engine-running mark and the height report. A tick entered from inside a tick returns at once.
     void timerCallback() override;

@@ -20,6 +20,9 @@ KALB_GUI_MAIN::KALB_GUI_MAIN (juce::MidiKeyboardState& keyboard)
     addChildComponent (*preset_bar);
     preset_bar->setEnabled (false);
 
+    // The main window holds the keyboard focus that no child takes (clicks inside the shape editor
+    // give it here), so its shortcuts reach it in a host's window as well.
+    setWantsKeyboardFocus (true);
     startTimer (5);
     setOpaque (true);
 }

@@ -36,7 +36,8 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void handleCommandMessage (int code) override;
-    /// Escape closes the shape editor (as its close button does) while preference 0 is on.
+    /// Escape closes the shape editor (as its close button does) while preference 0 is on; the
+    /// window wants the keyboard focus and takes it when the shape editor opens.
     bool keyPressed (const juce::KeyPress& key) override;
     void timerCallback() override;
     void buttonClicked (juce::Button*) override {}

@@ -478,6 +478,7 @@ void KALB_GUI_MAIN::open_shape_editor (COMMAND_POST& r)
     shape_editor->setInterceptsMouseClicks (true, true);
     shape_editor->setMouseClickGrabsKeyboardFocus (true);
     resized();
+    grabKeyboardFocus(); // the hidden front panel had it: Escape must reach the window now
 
     canvas->pencil_cell_x0 = canvas->pencil_cell_x1 = 0;
     canvas->pencil_cell_y = 1;

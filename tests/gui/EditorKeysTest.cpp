@@ -22,19 +22,20 @@ TEST_F (EditorKeysFixture, EscapeClosesTheShapeEditorWhileThePreferenceIsOn)
 {
     ASSERT_TRUE (run_until ([this] { return main().pref_cache[0]; })) << "\"ESC Exits Editor\" is on by default";
     EXPECT_TRUE (main().escape_closes_editor);
+    EXPECT_TRUE (main().getWantsKeyboardFocus()) << "keys no child takes reach the window";
     const juce::KeyPress escape (juce::KeyPress::escapeKey);
-    EXPECT_FALSE (editor->keyPressed (escape)) << "no shape editor: the key is not taken";
+    EXPECT_FALSE (main().keyPressed (escape)) << "no shape editor: the key is not taken";
 
     open_shape_editor();
-    EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('a')));
+    EXPECT_FALSE (main().keyPressed (juce::KeyPress ('a')));
     EXPECT_TRUE (shape_editor_showing());
-    EXPECT_TRUE (editor->keyPressed (escape));
+    EXPECT_TRUE (main().keyPressed (escape));
     EXPECT_TRUE (run_until ([this] { return ! shape_editor_showing(); })) << "closed as by its close button";
     EXPECT_TRUE (main().front_panel->isVisible());
 
     open_shape_editor();
     main().route_preference (0, false, true); // as the engine's post 566 brings it
-    EXPECT_FALSE (editor->keyPressed (escape));
+    EXPECT_FALSE (main().keyPressed (escape));
     run_until ([] { return false; }, 3);
     EXPECT_TRUE (shape_editor_showing()) << "with the preference off Escape does nothing";
 }
