@@ -356,7 +356,8 @@ private:
     bool toggle_user_lock (int index);
     void wake_mouse_timer();
     void start_master_flash (const FFX_Element& e);
-    void request_morph_menu (int display_index, int source_index, float position, const KALB_SHAPE_Short* shape);
+    /// Raises the morph-shape menu for a display; false when none could be (no shape, a box open).
+    bool request_morph_menu (int display_index, int source_index, float position, const KALB_SHAPE_Short* shape);
     void clear_morph_selection();
     void post_morph (int code, int i0, KALB_SHAPE_Store* shape);
     void start_with_morph (bool ranged);
