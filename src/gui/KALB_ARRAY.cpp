@@ -552,11 +552,12 @@ void KALB_ARRAY::drag_over (const SourceDetails& details)
     repaint();
 }
 
-bool KALB_ARRAY::isInterestedInDragSource (const SourceDetails& details)
+bool KALB_ARRAY::isInterestedInDragSource (const SourceDetails&)
 {
-    // Another component's drag (a file, a text, any other source) must not select or post.
-    return details.description.toString() == "VEXO CURVE"
-           && dynamic_cast<Source*> (details.sourceComponent.get()) != nullptr;
+    // Every drag is shown: a source that is no Source counts as a plain (unlinked) one that
+    // carries no drop codes, so it lights the "+" and selects the child under it, and its drop
+    // posts nothing.
+    return true;
 }
 
 void KALB_ARRAY::itemDragEnter (const SourceDetails& details) { drag_over (details); }

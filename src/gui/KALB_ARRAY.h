@@ -58,7 +58,7 @@ public:
     void mouseExit (const juce::MouseEvent& e) override;
     void childrenChanged() override;
 
-    /// Only shape thumbnails are taken: a drag described "VEXO CURVE" whose source is a Source.
+    /// Every drag source is taken; only a Source carries drop codes to post.
     bool isInterestedInDragSource (const SourceDetails& details) override;
     void itemDragEnter (const SourceDetails& details) override;
     void itemDragMove (const SourceDetails& details) override;

@@ -20,6 +20,9 @@ KALB_GUI_MAIN::KALB_GUI_MAIN (juce::MidiKeyboardState& keyboard)
     addChildComponent (*preset_bar);
     preset_bar->setEnabled (false);
 
+    // The main window holds the keyboard focus that no child takes (clicks inside the shape editor
+    // give it here), so its shortcuts reach it in a host's window as well.
+    setWantsKeyboardFocus (true);
     startTimer (5);
     setOpaque (true);
 }
@@ -61,6 +64,14 @@ void KALB_GUI_MAIN::resized()
     if (B <= 0 || (float) W / (float) B < 25.0f)
         B = (int) ((float) W / 25.0f);
     preset_bar->setBounds (0, 0, W, B);
+}
+
+bool KALB_GUI_MAIN::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey || ! escape_closes_editor || shape_editor == nullptr || ! shape_editor->isVisible())
+        return false;
+    shape_editor->postCommandMessage (5000);
+    return true;
 }
 
 void KALB_GUI_MAIN::timerCallback()

@@ -36,6 +36,9 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void handleCommandMessage (int code) override;
+    /// Escape closes the shape editor (as its close button does) while preference 0 is on; the
+    /// window wants the keyboard focus and takes it when the shape editor opens.
+    bool keyPressed (const juce::KeyPress& key) override;
     void timerCallback() override;
     void buttonClicked (juce::Button*) override {}
     void labelTextChanged (juce::Label*) override {}
@@ -65,6 +68,7 @@ public:
     int tick_count = 3;
     juce::StringArray pack_names;
     bool pref_cache[24] = {};
+    bool escape_closes_editor = true; ///< preference 0 "ESC Exits Editor", whether or not a shape editor exists
 
 private:
     void execute_post (COMMAND_POST& record);

@@ -409,6 +409,8 @@ void KALB_GUI_MAIN::route_preference (int i, bool v, bool interactive)
 {
     if (i < 0 || i > 23)
         return;
+    if (i == 0)
+        escape_closes_editor = v;
     if (shape_editor != nullptr)
     {
         if (i <= 22)
@@ -490,6 +492,7 @@ void KALB_GUI_MAIN::open_shape_editor (COMMAND_POST& r)
     shape_editor->setInterceptsMouseClicks (true, true);
     shape_editor->setMouseClickGrabsKeyboardFocus (true);
     resized();
+    grabKeyboardFocus(); // the hidden front panel had it: Escape must reach the window now
 
     canvas->pencil_cell_x0 = canvas->pencil_cell_x1 = 0;
     canvas->pencil_cell_y = 1;

@@ -406,9 +406,11 @@ void KALB_GUI_PRESET::set_PRESET (juce::String name, bool modified, bool help, b
     }
     else
         settings_open = false, settings_fraction = 0.0f;
-    meter_selection = meters;
-    meter_in->enlarged = meters == 1;
-    meter_out->enlarged = meters == 2;
+    // A stored selection other than 0..2 (a damaged host state) is ignored: the meters stay as they are.
+    if (meters >= 0 && meters <= 2)
+        meter_selection = meters;
+    meter_in->enlarged = meter_selection == 1;
+    meter_out->enlarged = meter_selection == 2;
     meter_in->wake();
     meter_out->wake();
     // The new fractions and meter sizes take effect at the next layout.

@@ -92,6 +92,7 @@ KALB_OPENGL_FINAL_FX::KALB_OPENGL_FINAL_FX()
             v = -1.0f;
     }
     setOpaque (true);
+    setWantsKeyboardFocus (true);
     // The timer runs while something fades or the list is still to come; an idle panel costs
     // nothing between repaints.
     timer_period_ms = 5;
@@ -116,6 +117,12 @@ KALB_OPENGL_FINAL_FX::~KALB_OPENGL_FINAL_FX()
     }
     delete_HIDE_SHOW_FFX_MAP();
 }
+
+bool KALB_OPENGL_FINAL_FX::keyPressed (const juce::KeyPress&) { return true; }
+
+bool KALB_OPENGL_FINAL_FX::keyStateChanged (bool) { return true; }
+
+void KALB_OPENGL_FINAL_FX::modifierKeysChanged (const juce::ModifierKeys&) {}
 
 void KALB_OPENGL_FINAL_FX::resized()
 {
@@ -154,6 +161,9 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_paint (juce::Graphics& g)
         const bool fits = (long long) W * H <= 8192LL * 8192LL;
         for (auto& image : LAYER_IMAGES)
             image = fits ? juce::Image (juce::Image::ARGB, W, H, true) : juce::Image();
+        // The glow is computed here, once per size (and per choice of preference 14), never per frame.
+        GLOW_IMAGE = fits ? make_glow_image (PREF_HALF_GLOW ? H / 2 : H) : juce::Image();
+        ++glow_images_made;
         mark_all_for_redraw();
     }
     if (! FFX_ALL_ELEMENTS.empty())
@@ -241,6 +251,7 @@ bool KALB_OPENGL_FINAL_FX::fades_pending() const
     if (off (UPDATE_DROP_LEVEL, UPDATE_DROP_VERSION > 100) || off (PACK_DROP_LEVEL, PACK_DROP_SHOWN)
         || off (PRESET_DROP_LEVEL, PRESET_DROP_SHOWN) || off (HELP_LEVEL, HOVER_HELP_INDEX >= 0 && HELP_INDEX >= 0)
         || off (about_alpha, about_open) || off (CURVE_HOVER_LEVEL, CURVE_HOVER_ON)
+        || off (CURVE_PRESS_LEVEL, CURVE_BUTTON_HOVER)
         || HOVER_LEVEL != (HOVER_ACTIVE ? 1.3f : 0.0f) || FLASH_LEVEL > 0.0f || LAYER_DIRTY[4])
         return true;
     for (int k = 0; k < 4; ++k)
@@ -270,6 +281,7 @@ bool KALB_OPENGL_FINAL_FX::step_fades (float dt)
     approach (HELP_LEVEL, HOVER_HELP_INDEX >= 0 && HELP_INDEX >= 0, 6.0f, 2.0f);
     approach (about_alpha, about_open, 2.0f, 3.0f);
     approach (CURVE_HOVER_LEVEL, CURVE_HOVER_ON, 4.0f, 2.0f);
+    approach (CURVE_PRESS_LEVEL, CURVE_BUTTON_HOVER, 17.0f, 17.0f); // the edit icon's bars light up
     {
         const float before = HOVER_LEVEL;
         // The hover level keeps rising while the pointer rests, up to 1.3: the "+" value text fades in after 0.3.

@@ -77,6 +77,11 @@ public:
     void mouseExit (const juce::MouseEvent& e) override;
     void parentHierarchyChanged() override;
     void visibilityChanged() override;
+    /// The panel takes every key while it has the keyboard focus (a click gives it that): none
+    /// reaches the host.
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool is_down) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
 
     // ---- the OpenGL pass (rendering thread)
     void newOpenGLContextCreated() override { initialise(); }
@@ -265,6 +270,10 @@ public:
     juce::Image LAYER_IMAGES[8];
     juce::Image BACKGROUND_IMAGE; ///< drawn from the list; a new list draws it again
     juce::Image ABOUT_IMAGE;
+    juce::Image GLOW_IMAGE; ///< the trail dots' glow, made with the layer images (half size by preference 14)
+    int glow_images_made = 0; ///< how often the glow was computed (diagnostics and tests)
+    /// The glow sprite of `size` x `size` pixels: white, its alpha falling steeply from the centre.
+    static juce::Image make_glow_image (int size);
     float panel_aspect = 1.0f;
 
     /// Moves every fade by `dt` seconds; true while something still moves.
@@ -332,6 +341,8 @@ private:
     void draw_curve_grid (juce::Graphics& g, int index, const FFX_Element& e);
     void draw_curve (juce::Graphics& g, int index, const FFX_Element& e);
     void draw_curve_live (juce::Graphics& g, int index, const FFX_Element& e);
+    void draw_curve_hover (juce::Graphics& g, const FFX_Element& e);
+    void draw_trail_dots (juce::Graphics& g, int index, const FFX_Element& e, float thick);
     void draw_overlay (juce::Graphics& g);
 
     std::vector<int> open_gestures; ///< host indices with a change gesture the panel began
@@ -345,7 +356,8 @@ private:
     bool toggle_user_lock (int index);
     void wake_mouse_timer();
     void start_master_flash (const FFX_Element& e);
-    void request_morph_menu (int display_index, int source_index, float position, const KALB_SHAPE_Short* shape);
+    /// Raises the morph-shape menu for a display; false when none could be (no shape, a box open).
+    bool request_morph_menu (int display_index, int source_index, float position, const KALB_SHAPE_Short* shape);
     void clear_morph_selection();
     void post_morph (int code, int i0, KALB_SHAPE_Store* shape);
     void start_with_morph (bool ranged);

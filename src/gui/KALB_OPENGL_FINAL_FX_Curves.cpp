@@ -59,9 +59,15 @@ void KALB_OPENGL_FINAL_FX::draw_curve_grid (juce::Graphics& g, int index, const 
             g.drawLine (x0, ymid + offsets[k], x1, ymid + offsets[k], 1.0f);
             g.setColour (juce::Colour (0x5ED3D3D3));
             g.setFont (KALB_font ("Tahoma", "Regular", juce::jmax (1.0f, 0.1f * half)));
+            // Each label sits just inside its pair of lines, below the upper and above the lower
+            // one, at both ends of the display.
             const float tx = 0.02f * half, q = half - offsets[k] + tx;
-            g.drawText (juce::translate (texts[k]), juce::Rectangle<float> (x0 + tx, y0 + q, wpx, hpx),
-                        juce::Justification::topLeft, false);
+            const auto text = juce::translate (texts[k]);
+            const struct { float dx, dy; juce::Justification where; } places[4] = {
+                { tx, q, juce::Justification::topLeft }, { tx, -q, juce::Justification::bottomLeft },
+                { -tx, q, juce::Justification::topRight }, { -tx, -q, juce::Justification::bottomRight } };
+            for (const auto& place : places)
+                g.drawText (text, juce::Rectangle<float> (x0 + place.dx, y0 + place.dy, wpx, hpx), place.where, false);
         }
     }
     else
@@ -190,6 +196,8 @@ void KALB_OPENGL_FINAL_FX::draw_curve_live (juce::Graphics& g, int index, const 
             g.fillRoundedRectangle (bx0, juce::jmin (yv, ymid), bw, std::abs (yv - ymid), corner);
         }
     }
+    if (FFX_PROPS_ALLOW_EDIT (index) && index == CURVE_HOVER_INDEX && CURVE_HOVER_LEVEL > 0.0f)
+        draw_curve_hover (g, e);
     if (! ENGINE_RUNNING || ! FFX_PROPS_ALLOW_EDIT (index) || FFX_PROPS_NOCURVEDRAW (index))
         return;
     const auto* shape = FFX_SHORT_SHAPES[(size_t) index];
@@ -222,15 +230,92 @@ void KALB_OPENGL_FINAL_FX::draw_curve_live (juce::Graphics& g, int index, const 
         g.drawLine (sx, y0, sx, y1, th);
     }
     if (PREF_WAVE_GLOW && e.h > 0.1f && ((TRAIL_FLAG >= 1 && pos > 0.01f) || (TRAIL_FLAG < 1 && HOST_PLAYING)))
+        draw_trail_dots (g, index, e, thick);
+}
+
+void KALB_OPENGL_FINAL_FX::draw_curve_hover (juce::Graphics& g, const FFX_Element& e)
+{
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float x0 = e.x * W, y0 = e.y * H, wpx = e.w * W, hpx = e.h * H;
+    const float L = juce::jmin (1.0f, CURVE_HOVER_LEVEL);
+    const int X0 = juce::roundToInt (x0), Y0 = juce::roundToInt (y0), Wr = juce::roundToInt (wpx), Hr = juce::roundToInt (hpx);
+    g.setColour (juce::Colours::white.withAlpha (ffx_curves::alpha_fraction (0.028f * L)));
+    if (e.options[17] == 1)
+        g.fillRect (X0 + Wr / 2, Y0, Wr / 2, Hr / 2); // a dynamics display edits its top-right quarter
+    else
+        g.fillRect (X0, Y0, Wr, Hr);
+
+    // The edit icon: a rounded square at the left edge with three bars, brighter while the pointer
+    // is on it (the square the hover tracks as the shape-menu button).
+    const float s = juce::jmax (0.05f * hpx, 0.023f * H);
+    const auto square = juce::Rectangle<float> (s, s).withCentre ({ x0 + 0.7f * s, y0 + hpx / 2.0f });
+    g.setColour (juce::Colours::white.withAlpha (ffx_curves::alpha_fraction (0.127f * L + 0.2f)));
+    g.fillRoundedRectangle (square, 0.07f * s);
+    g.setColour (juce::Colours::white.withAlpha (
+        ffx_curves::alpha_fraction (0.25f * L + 0.25f + 0.5f * juce::jlimit (0.0f, 1.0f, CURVE_PRESS_LEVEL))));
+    const float left = square.getX() + 0.127f * s, right = square.getRight() - 0.127f * s, cy = square.getCentreY();
+    for (const float y : { cy - 0.23f * s, cy, cy + 0.23f * s })
+        g.drawLine (left, y, right, y, 0.1f * s);
+}
+
+void KALB_OPENGL_FINAL_FX::draw_trail_dots (juce::Graphics& g, int index, const FFX_Element& e, float thick)
+{
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float x0 = e.x * W, y0 = e.y * H, wpx = e.w * W, hpx = e.h * H;
+    juce::Point<float> centre[2];
+    float strength[2] = {};
+    for (int k = 0; k < 2; ++k)
     {
-        g.setColour (juce::Colours::white);
+        const float tx = e.trail_feed[3 * k], ty = e.trail_feed[3 * k + 1], a = e.trail_feed[3 * k + 2];
+        if (! std::isfinite (tx) || ! std::isfinite (ty) || ! std::isfinite (a))
+            continue; // a broken trail point draws nothing
+        centre[k] = { x0 + tx * wpx, y0 + (1.0f - ty) * hpx };
+        strength[k] = juce::jmin (a, 4.0f); // strengths are 0..1; a wild one must not cover the panel
+    }
+    auto dot = [&g] (juce::Point<float> c, float d) { g.fillEllipse (juce::Rectangle<float> (d, d).withCentre (c)); };
+    g.setColour (juce::Colours::white);
+    if (GLOW_IMAGE.isNull())
+    {
         for (int k = 0; k < 2; ++k)
+            if (strength[k] > 0.0f)
+                dot (centre[k], (7.0f * strength[k] + 3.7f) * thick);
+        return;
+    }
+    if (strength[0] > 0.0f)
+    {
+        dot (centre[0], (4.0f * strength[0] + 3.7f) * thick);
+        // The leading point glows once it is strong; small displays glow less.
+        const float mh = 2.0f * e.h < 0.25f ? 0.25f : juce::jmin (1.0f, 2.0f * e.h);
+        const float glow = juce::jlimit (0.0f, 1.0f, (strength[0] * strength[0] - 0.4f) * 1.7f * mh);
+        if (glow > 0.0f)
         {
-            const float tx = e.trail_feed[3 * k], ty = e.trail_feed[3 * k + 1], a = e.trail_feed[3 * k + 2];
-            if (! (a > 0.0f) || ! std::isfinite (tx) || ! std::isfinite (ty) || ! std::isfinite (a))
-                continue;
-            const float d = (7.0f * juce::jmin (a, 4.0f) + 3.7f) * thick;
-            g.fillEllipse (juce::Rectangle<float> (d, d).withCentre ({ x0 + tx * wpx, y0 + (1.0f - ty) * hpx }));
+            // The sprite is as large as the panel is high, but an update repaints only the
+            // display's own area: kept inside it, no halo is left behind in a neighbour.
+            juce::Graphics::ScopedSaveState clip (g);
+            g.reduceClipRegion (element_repaint_area (index));
+            const float half = 0.5f * (float) GLOW_IMAGE.getHeight();
+            g.setColour (juce::Colours::white.withAlpha (glow));
+            g.drawImageAt (GLOW_IMAGE, (int) (centre[0].x - half), (int) (centre[0].y - half));
         }
     }
+    if (strength[1] > 0.0f)
+        dot (centre[1], (4.0f * strength[1] + 3.7f) * thick);
+}
+
+juce::Image KALB_OPENGL_FINAL_FX::make_glow_image (int size)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, size), juce::jmax (1, size), true);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    const float m = (float) size / 2.0f;
+    for (int r = 0; r < image.getHeight(); ++r)
+        for (int c = 0; c < image.getWidth(); ++c)
+        {
+            const float dx = ((float) c - m) / m, dy = ((float) r - m) / m;
+            float v = (1.7f / std::sqrt ((dx * dx + dy * dy) * 0.5f) - 1.7f) * 0.0055f;
+            v = std::isnan (v) ? 0.0f : juce::jlimit (0.0f, 1.0f, v); // the centre's infinity is full white
+            const int a = juce::roundToInt (v * 255.0f);
+            const auto w = (juce::uint8) ((a * 255 + 127) >> 8); // white, premultiplied
+            reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (c, r))->setARGB ((juce::uint8) a, w, w, w);
+        }
+    return image;
 }

@@ -294,12 +294,12 @@ void KALB_OPENGL_FINAL_FX::wake_mouse_timer()
     }
 }
 
-void KALB_OPENGL_FINAL_FX::request_morph_menu (int display_index, int source_index, float position,
+bool KALB_OPENGL_FINAL_FX::request_morph_menu (int display_index, int source_index, float position,
                                                const KALB_SHAPE_Short* shape)
 {
     auto* display = get_element (display_index);
     if (display == nullptr || shape == nullptr || mouse.morph_box_open)
-        return;
+        return false;
     auto copy = std::make_unique<KALB_SHAPE_Store>();
     copy->copy_from_short (shape);
     mouse.morph_menu_shape = std::move (copy);
@@ -313,6 +313,7 @@ void KALB_OPENGL_FINAL_FX::request_morph_menu (int display_index, int source_ind
     mouse.morph_position = position;
     mouse.morph_param_index = source_index;
     wake_mouse_timer();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -486,11 +487,15 @@ void KALB_OPENGL_FINAL_FX::mouseDown (const juce::MouseEvent& event)
                 }
             if (switched)
                 return;
-            if (left && ! CURVE_BUTTON_HOVER)
+            auto open_shape_editor = [this, e]
             {
                 ___POST (true, 1002, false, 0, e->sg_level, 0, e->sg_index, 0.0f, 1.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
                 KALB_post_to_parent (*this, 5078);
                 KALB_post_to_parent (*this, 5077);
+            };
+            if (left && ! CURVE_BUTTON_HOVER)
+            {
+                open_shape_editor();
                 return;
             }
             if (right || CURVE_BUTTON_HOVER)
@@ -508,8 +513,12 @@ void KALB_OPENGL_FINAL_FX::mouseDown (const juce::MouseEvent& event)
                             source = k;
                             position = ffx_mouse::clamp01 (t->value);
                         }
-                if (source >= 0 && FFX_SHORT_SHAPES[(size_t) i] != nullptr)
-                    request_morph_menu (i, source, position, FFX_SHORT_SHAPES[(size_t) i]);
+                const bool requested = source >= 0 && FFX_SHORT_SHAPES[(size_t) i] != nullptr
+                                       && request_morph_menu (i, source, position, FFX_SHORT_SHAPES[(size_t) i]);
+                // Without a linked morph source the edit icon is what it shows: a left click on
+                // it opens the shape editor like a click anywhere else on the display.
+                if (! requested && left && ! right)
+                    open_shape_editor();
             }
             return;
         }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -191,6 +192,21 @@ struct EditorFixture : public ::testing::Test
             ++clock.now;
             editor->timerCallback();
         }
+    }
+
+    /// Editor ticks with an audio block in between, until `done` holds (false after `rounds`).
+    bool run_until (const std::function<bool()>& done, int rounds = 40)
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            if (done())
+                return true;
+            tick();
+            shell_test::run_block (*processor, 256);
+            tick();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+        return done();
     }
 
     /// Runs `records` through the main window's pass, then frees them as the editor does.

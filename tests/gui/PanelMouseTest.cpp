@@ -418,6 +418,44 @@ TEST_F (MouseFixture, CurveDisplayPressesOpenTheEditorOrAskForTheMorphMenu)
     drain();
 }
 
+TEST_F (MouseFixture, TheEditIconAsksForTheMorphMenuWhenASourceIsLinkedAndOtherwiseOpensTheEditor)
+{
+    // The icon's square at the display's left edge: side s = max(0.05 hp, 0.023 H), left x + 0.2 s.
+    const float x = 0.3f, y = 0.5f, w = 0.3f, h = 0.3f;
+    const float hp = h * (float) kH, s = std::max (0.05f * hp, 0.023f * (float) kH);
+    const juce::Point<float> icon (x * (float) kW + 0.7f * s, y * (float) kH + 0.5f * hp);
+    auto hover = [this, icon]
+    {
+        panel->mouseMove (event (icon, icon, {}));
+        ASSERT_TRUE (panel->CURVE_BUTTON_HOVER);
+    };
+
+    auto* linked = element (9, "Curve:MORPHMENUDST2:", x, y, w, h);
+    linked->shape_count = 3;
+    take ({ linked, knob ("Morph:MORPHMENUSRC2:", 0, 0, 0.5f) });
+    panel->FFX_SHORT_SHAPES[0] = short_ramp();
+    codes();
+    hover();
+    click (icon);
+    EXPECT_TRUE (panel->mouse.morph_menu_request) << "a left click on the icon raises the morph menu";
+    EXPECT_EQ (count_code (codes(), 1002), 0);
+    drain();
+
+    // No linked source (the built-in panel has none): the click has its ordinary effect.
+    take ({ element (9, "Curve", x, y, w, h) });
+    delete panel->FFX_SHORT_SHAPES[0];
+    panel->FFX_SHORT_SHAPES[0] = short_ramp();
+    codes();
+    hover();
+    click (icon);
+    EXPECT_FALSE (panel->mouse.morph_menu_request);
+    EXPECT_EQ (codes(), (std::vector<int> { 1002 }));
+    EXPECT_EQ (drain(), (std::vector<int> { 5078, 5077 }));
+    press (icon, right());
+    EXPECT_TRUE (codes().empty()) << "a right press there still opens nothing";
+    drain();
+}
+
 TEST_F (MouseFixture, DoubleClicksFollowTheKnobsOptions)
 {
     auto* morph_display = element (9, "Shape:MORPHMENUDST4:", 0.0f, 0.6f, 0.2f, 0.2f);

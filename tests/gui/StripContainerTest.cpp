@@ -220,21 +220,41 @@ TEST_F (StripFixture, ManyChildrenDragWithoutLimitAndACountChangeCancelsTheDrag)
     EXPECT_EQ (ids(), (std::vector<int> { 100, 101, 102, 103, 200 }));
 }
 
-TEST_F (StripFixture, TakesOnlyShapeThumbnailDrags)
+TEST_F (StripFixture, EveryDragIsTakenAndAForeignOneHintsAndSelectsButPostsNoDropCode)
 {
-    fill (2, 300, 1000);
+    fill (2, 300, 1000); // children at 0..200 and 200..400
     DragSource thumbnail;
     juce::Component other;
-    struct Case { const char* description; juce::Component* source; bool taken; };
-    const Case cases[] = { { "VEXO CURVE", &thumbnail, true },
-                           { "VEXO CURVE", &other, false },
-                           { "VEXO CURVE", nullptr, false },
-                           { "", &thumbnail, false },
-                           { "vexo curve", &thumbnail, false },
-                           { "Some Text", &other, false } };
+    struct Case { const char* description; juce::Component* source; };
+    const Case cases[] = { { "VEXO CURVE", &thumbnail }, { "VEXO CURVE", &other }, { "VEXO CURVE", nullptr },
+                           { "", &thumbnail }, { "Some Text", &other }, { "/tmp/a file.wav", nullptr } };
     for (const auto& c : cases)
-        EXPECT_EQ (strip->isInterestedInDragSource ({ juce::var (c.description), c.source, { 150, 100 } }), c.taken)
-            << c.description;
+        EXPECT_TRUE (strip->isInterestedInDragSource ({ juce::var (c.description), c.source, { 150, 100 } })) << c.description;
+
+    // A text or file dragged from another component: over empty strip the "+" hint, over a child
+    // that child is selected (5266); the drop itself has no code to post.
+    for (auto* source : { &other, (juce::Component*) nullptr })
+    {
+        owner.codes.clear();
+        const juce::DragAndDropTarget::SourceDetails beside (juce::var ("Some Text"), source, { 150, 700 });
+        const juce::DragAndDropTarget::SourceDetails over_second (juce::var ("Some Text"), source, { 150, 250 });
+        strip->itemDragEnter (beside);
+        EXPECT_TRUE (strip->drop_hover);
+        EXPECT_FALSE (strip->relayout_on_exit);
+        for (int k = 0; k < 14; ++k)
+            strip->step (0.015f);
+        EXPECT_EQ (strip->drop_hover_alpha, 1.0f) << "the hint fades in at 5 per second";
+        strip->itemDragMove (over_second);
+        EXPECT_FALSE (strip->drop_hover);
+        EXPECT_EQ (strip->clicked_index, 1);
+        strip->itemDropped (over_second);
+        strip->itemDragEnter (beside);
+        strip->itemDropped (beside);
+        EXPECT_FALSE (strip->drop_hover);
+        gui_test::deliver_messages();
+        EXPECT_EQ (owner.codes, (std::vector<int> { 5266 }));
+        strip->drop_hover_alpha = 0.0f;
+    }
 }
 
 TEST_F (StripFixture, DropsReportTheSourcesCodes)

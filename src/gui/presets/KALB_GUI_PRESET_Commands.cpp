@@ -56,22 +56,38 @@ void KALB_GUI_PRESET::handleCommandMessage (int code)
     wake();
     if (code >= 5089 && code <= 5092)
     {
+        // The two panels exclude each other; each button keeps its own state, so closing one
+        // panel brings the other back when its button is still on.
+        bool post_help = true, post_settings = true;
         if (code == 5090)
             help_open = true, settings_open = false;
         else if (code == 5089)
-            help_open = false;
+            help_open = false, settings_open = settings_button->open, post_settings = settings_open;
         else if (code == 5092)
             settings_open = true, help_open = false;
         else
-            settings_open = false, help_open = help_button->active;
+            settings_open = false, help_open = help_button->active, post_help = help_open;
         if (help_panel->help_open != help_open)
             help_panel->set_help_active (help_open);
         if (code == 5092 && ! settings_button->open)
             settings_button->open = true, settings_button->repaint();
-        settings_panel->restart_gear_turn();
+        if (code != 5089 || settings_open)
+            settings_panel->restart_gear_turn();
         wake();
-        ___POST (true, 1021, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, help_open ? 1 : 0, 0, 0, nullptr, nullptr);
-        ___POST (true, 1022, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, settings_open ? 1 : 0, 0, 0, nullptr, nullptr);
+        auto post_flag = [this] (int command, bool open)
+        { ___POST (true, command, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, open ? 1 : 0, 0, 0, nullptr, nullptr); };
+        if (code == 5089)
+        {
+            if (post_settings)
+                post_flag (1022, true);
+            post_flag (1021, false);
+        }
+        else
+        {
+            if (post_help)
+                post_flag (1021, help_open);
+            post_flag (1022, settings_open);
+        }
         if (code == 5089)
         {
             juce::String folder;
@@ -91,8 +107,14 @@ void KALB_GUI_PRESET::handleCommandMessage (int code)
         case 5263:
         case 5264:
         {
-            const int wanted = code == 5263 ? 1 : 2;
-            meter_selection = meter_selection == wanted ? 0 : wanted;
+            // A click on either meter first goes back to both meters; from both, it enlarges the
+            // clicked one.
+            if (meter_selection == 1 || meter_selection == 2)
+                meter_selection = 0;
+            else if (meter_selection == 0)
+                meter_selection = code == 5263 ? 1 : 2;
+            else
+                break;
             meter_in->enlarged = meter_selection == 1;
             meter_out->enlarged = meter_selection == 2;
             meter_in->wake();

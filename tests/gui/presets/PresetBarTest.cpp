@@ -421,3 +421,101 @@ TEST_F (BarFixture, StillBarLetsItsTimerSleepAndWakesForAnimation)
     EXPECT_FALSE (b.selector->isTimerRunning());
 }
 } // namespace preset_bar_test
+
+namespace preset_bar_test
+{
+/// The help and settings flags (1021, 1022) and meter selections (1023) the bar posted, in order.
+std::vector<std::pair<int, int>> flag_posts (KALB_GUI_PRESET& bar)
+{
+    gui_test::Records r;
+    bar.fill_all_posts (&r.list);
+    std::vector<std::pair<int, int>> out;
+    for (auto* p : r.list)
+        if (p != nullptr && p->code >= 1021 && p->code <= 1023)
+            out.emplace_back (p->code, p->i0);
+    return out;
+}
+
+/// Clicks the settings or help button as a user would (each flips its own state and posts).
+void click (juce::Component& button)
+{
+    button.mouseDown (bar_click (button, 2, 2, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+    button.mouseUp (bar_click (button, 2, 2, {}));
+    gui_test::deliver_messages();
+}
+TEST_F (BarFixture, HelpOffBringsBackTheSettingsPanelWhileItsButtonIsOn)
+{
+    using P = std::vector<std::pair<int, int>>;
+    auto& b = bar();
+    flag_posts (b);
+    click (*b.settings_button); // 5092
+    EXPECT_TRUE (b.settings_open);
+    EXPECT_EQ (flag_posts (b), (P { { 1021, 0 }, { 1022, 1 } }));
+    click (*b.help_button); // 5090
+    EXPECT_TRUE (b.help_open);
+    EXPECT_FALSE (b.settings_open);
+    EXPECT_TRUE (b.settings_button->open) << "the button keeps its own state";
+    EXPECT_EQ (flag_posts (b), (P { { 1021, 1 }, { 1022, 0 } }));
+    click (*b.help_button); // 5089
+    EXPECT_FALSE (b.help_open);
+    EXPECT_FALSE (b.help_panel->help_open);
+    EXPECT_TRUE (b.settings_open) << "the settings panel opens again with its button";
+    EXPECT_EQ (flag_posts (b), (P { { 1022, 1 }, { 1021, 0 } }));
+
+    // With the settings button off, help off posts only the help flag.
+    click (*b.settings_button); // 5091, help button off: help stays closed
+    EXPECT_FALSE (b.settings_open);
+    EXPECT_FALSE (b.help_open);
+    EXPECT_EQ (flag_posts (b), (P { { 1022, 0 } }));
+    click (*b.help_button);     // 5090
+    flag_posts (b);
+    b.handleCommandMessage (5089);
+    EXPECT_FALSE (b.settings_open);
+    EXPECT_EQ (flag_posts (b), (P { { 1021, 0 } }));
+}
+
+TEST_F (BarFixture, SettingsOffReopensHelpOnlyWhileTheHelpButtonIsOn)
+{
+    using P = std::vector<std::pair<int, int>>;
+    auto& b = bar();
+    click (*b.help_button);     // 5090
+    click (*b.settings_button); // 5092
+    EXPECT_FALSE (b.help_open);
+    flag_posts (b);
+    click (*b.settings_button); // 5091
+    EXPECT_TRUE (b.help_open);
+    EXPECT_TRUE (b.help_panel->help_open);
+    EXPECT_EQ (flag_posts (b), (P { { 1021, 1 }, { 1022, 0 } }));
+}
+
+TEST_F (BarFixture, MeterClicksGoBackToBothMetersFirst)
+{
+    using P = std::vector<std::pair<int, int>>;
+    auto& b = bar();
+    flag_posts (b);
+    struct Step { int code; int selection; bool in, out; };
+    const Step steps[] = { { 5263, 1, true, false }, { 5264, 0, false, false }, { 5264, 2, false, true },
+                           { 5263, 0, false, false }, { 5263, 1, true, false }, { 5263, 0, false, false } };
+    for (const auto& s : steps)
+    {
+        b.handleCommandMessage (s.code);
+        EXPECT_EQ (b.meter_selection, s.selection) << s.code;
+        EXPECT_EQ (b.meter_in->enlarged, s.in) << s.code;
+        EXPECT_EQ (b.meter_out->enlarged, s.out) << s.code;
+        EXPECT_EQ (flag_posts (b), (P { { 1023, s.selection } })) << s.code;
+    }
+
+    // A restored selection outside 0..2 is ignored; the clicks go on from the one kept.
+    b.handleCommandMessage (5264);
+    flag_posts (b);
+    for (int bad : { 3, -1, 77 })
+    {
+        b.set_PRESET ("Warm", false, false, false, bad, 0, false, false);
+        EXPECT_EQ (b.meter_selection, 2) << bad;
+        EXPECT_TRUE (b.meter_out->enlarged) << bad;
+    }
+    b.handleCommandMessage (5263);
+    EXPECT_EQ (b.meter_selection, 0);
+    EXPECT_EQ (flag_posts (b), (P { { 1023, 0 } }));
+}
+} // namespace preset_bar_test

@@ -70,19 +70,7 @@ struct ShapeFrameFixture : public gui_test::EditorFixture
     KALB_SG_EDITOR_CURVE_GL& canvas() { return *frame().canvas; }
 
     /// Editor ticks with an audio block in between, until `done` holds (false after `rounds`).
-    bool frame_run_until (const std::function<bool()>& done, int rounds = 40)
-    {
-        for (int i = 0; i < rounds; ++i)
-        {
-            if (done())
-                return true;
-            tick();
-            shell_test::run_block (*processor, 256);
-            tick();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-        return done();
-    }
+    bool frame_run_until (const std::function<bool()>& done, int rounds = 40) { return run_until (done, rounds); }
 
     /// Opens the shape editor on the master knob's generator the way the main window asks for it.
     void open_on_knob()
