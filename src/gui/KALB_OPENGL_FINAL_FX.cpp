@@ -92,7 +92,8 @@ KALB_OPENGL_FINAL_FX::KALB_OPENGL_FINAL_FX()
             v = -1.0f;
     }
     setOpaque (true);
-    setWantsKeyboardFocus (true);
+    // The panel never asks for the keyboard focus: a click on a knob leaves it with the editor, whose
+    // unused keys (a host's space bar) go on to the host. Keys that do reach the panel stop here.
     // The timer runs while something fades or the list is still to come; an idle panel costs
     // nothing between repaints.
     timer_period_ms = 5;

@@ -609,7 +609,7 @@ TEST_F (OverlayFixture, AStrongLeadingTrailDotGlowsAndHalfGlowingShrinksTheHalo)
 
 TEST_F (OverlayFixture, ThePanelTakesEveryKeyItIsGiven)
 {
-    EXPECT_TRUE (panel.getWantsKeyboardFocus()) << "a click on the panel gives it the keys";
+    EXPECT_FALSE (panel.getWantsKeyboardFocus()) << "a click on a knob leaves the keys with the editor, so the host still gets its own";
     for (const auto& key : { juce::KeyPress ('a'), juce::KeyPress (juce::KeyPress::spaceKey),
                              juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::pageUpKey),
                              juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0) })
