@@ -289,6 +289,8 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
                             canvas->morph_shape_index = canvas->shape_index;
                     }
                     store->update_to_SHAPE (&canvas->morph_shape);
+                    // The engine's morph result may hold points the editor's shape never would.
+                    canvas->morph_shape.Repare_in_case_lot_of_point_mess (false);
                 }
                 else if (canvas != nullptr)
                 {

@@ -323,6 +323,29 @@ TEST_F (PostsFixture, LiveStateGivesAUnisonFollowerItsVoices)
     EXPECT_TRUE (canvas.live_points.empty());
 }
 
+TEST_F (PostsFixture, MorphPreviewShapeIsRepairedBeforeItIsShown)
+{
+    open_shape_editor();
+    auto& canvas = *main().shape_editor->canvas;
+    // A morph result with a gap between its segments, a first point off x = 0, a last one off
+    // x = 1 and a level above the top.
+    auto* store = new KALB_SHAPE_Store();
+    store->push_segment (new KALB_SHAPE_SEGMENT_Store (0.1f, 0.3f, 0.5f, 0.5f, 0.4f, 0.2f));
+    store->push_segment (new KALB_SHAPE_SEGMENT_Store (0.6f, 0.8f, 0.5f, 0.5f, 0.9f, 1.4f));
+    auto* r = post (548, 0, 27, 0, 0, 0.0f);
+    r->payload = store;
+    execute ({ r });
+    ASSERT_TRUE (canvas.morph_shape_shown);
+    ASSERT_EQ (canvas.morph_shape.count(), 2);
+    const auto& a = *canvas.morph_shape.segments[0];
+    const auto& b = *canvas.morph_shape.segments[1];
+    EXPECT_EQ (a.x1, 0.0f) << "the shape starts at 0";
+    EXPECT_FLOAT_EQ (a.x2, 0.6f) << "the first segment ends where the next begins";
+    EXPECT_FLOAT_EQ (a.y2, 0.8f);
+    EXPECT_EQ (b.x2, 1.0f) << "the shape ends at 1";
+    EXPECT_LE (b.y2, 1.0f) << "levels stay inside 0..1";
+}
+
 TEST_F (PostsFixture, AShapeEditorOpenedAfterTheCoverHasGoneIsNotLeftBlack)
 {
     // The click's cover fades out before the engine answers: the new editor shows at once.
