@@ -289,7 +289,7 @@ TEST_F (LibViewHeadless, MessagesPostTheirEngineCommands)
     EXPECT_EQ (codes (&kept), (std::vector<int> { 1040 }));
     ASSERT_EQ (kept.size(), 1u);
     EXPECT_EQ (kept[0]->i0, 2);
-    EXPECT_EQ (kept[0]->i1, 1) << "the delete stores its undo step";
+    EXPECT_EQ (kept[0]->i1, 0) << "the library's delete asks for no undo step of all shapes";
     KALB_free_all (kept);
 
     // A strip order that is no permutation of the generator's shapes is never posted.
