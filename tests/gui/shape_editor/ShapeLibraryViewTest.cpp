@@ -796,7 +796,7 @@ TEST_F (ShapeLibraryViewDisplay, SortSelectorAndTrashModeThroughTheWindow)
             EXPECT_EQ (e->trash_look, c.trash);
     }
 
-    // With Shift held, a click moves the entry's "_0" file and its rating to the trash.
+    // With Shift held, a click moves the entry's whole set with its ratings to the trash.
     desktop.modifiers = juce::ModifierKeys::shiftModifier;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
     lib_view_save_shot (shot(), "library_trash_mode");
@@ -806,7 +806,8 @@ TEST_F (ShapeLibraryViewDisplay, SortSelectorAndTrashModeThroughTheWindow)
     EXPECT_EQ (library->morph_shapes[1]->shape_name, "Three_0");
     EXPECT_FALSE (dir.getChildFile ("Z_0.xml").exists());
     EXPECT_FALSE (dir.getChildFile ("Z_0.txt").exists());
-    EXPECT_TRUE (dir.getChildFile ("Z_1.xml").existsAsFile()) << "the other files of the set stay";
+    EXPECT_FALSE (dir.getChildFile ("Z_1.xml").exists()) << "the other files of the set go with it";
+    EXPECT_TRUE (PresetTrash_folder().getChildFile ("files/Z_1.xml").existsAsFile());
     EXPECT_TRUE (PresetTrash_folder().getChildFile ("files/Z_0.xml").existsAsFile());
     EXPECT_TRUE (PresetTrash_folder().getChildFile ("files/Z_0.txt").existsAsFile());
     EXPECT_TRUE (library->trash_mode) << "still held";
