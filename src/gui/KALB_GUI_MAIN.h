@@ -13,6 +13,8 @@
 
 class SG;
 class fast_Bezier;
+class KALB_SG_EDITOR_CURVE_GL;
+struct SG_EDITOR_SGC_FOR_GUI_UPDATE;
 
 /// The one content component of the plug-in window: the front panel along the bottom, the preset
 /// bar above it and, once the engine opens it, the full-window shape editor. It fades the window in
@@ -78,6 +80,7 @@ private:
     void bind_shape_editor();
     void close_shape_editor();
     void show_live_state (COMMAND_POST& record);
+    static void show_unison_voices (KALB_SG_EDITOR_CURVE_GL& canvas, const SG_EDITOR_SGC_FOR_GUI_UPDATE& live);
     void morph_preview_off();
     void reselect();
     void raise_meter (KALB_VUMETER& meter, float left, float right);

@@ -290,6 +290,8 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
                             canvas->morph_shape_index = canvas->shape_index;
                     }
                     store->update_to_SHAPE (&canvas->morph_shape);
+                    // The engine's morph result may hold points the editor's shape never would.
+                    canvas->morph_shape.Repare_in_case_lot_of_point_mess (false);
                 }
                 else if (canvas != nullptr)
                 {
@@ -570,6 +572,21 @@ void KALB_GUI_MAIN::reselect()
         shape_editor->properties->reset_SG_SHAPE_SELECT();
 }
 
+void KALB_GUI_MAIN::show_unison_voices (KALB_SG_EDITOR_CURVE_GL& canvas, const SG_EDITOR_SGC_FOR_GUI_UPDATE& u)
+{
+    std::vector<std::tuple<float, float, double, double>> voices;
+    const int count = juce::jlimit (0, SG_EDITOR_SGC_FOR_GUI_UPDATE::kUnisonVoices, (int) u.unison_count);
+    voices.reserve ((size_t) count);
+    for (int k = 0; k < count; ++k)
+        voices.emplace_back (u.unison[k].x, u.unison[k].y, u.unison[k].offset, u.unison[k].base_hz);
+    // Compared whole (NaN never equals itself, so such a voice counts as moved every time).
+    if (voices != canvas.live_points)
+    {
+        canvas.live_points = std::move (voices);
+        ++canvas.live_points_version;
+    }
+}
+
 void KALB_GUI_MAIN::show_live_state (COMMAND_POST& r)
 {
     auto* live = static_cast<SG_EDITOR_PROPERTY_SNAPSHOT*> (r.payload);
@@ -600,7 +617,7 @@ void KALB_GUI_MAIN::show_live_state (COMMAND_POST& r)
             canvas->live_value = output;
             canvas->live_phase = position;
             canvas->live_level = input_level;
-            canvas->live_points.clear();
+            show_unison_voices (*canvas, u);
             if (canvas->shape.speed != 1.0f || canvas->shape.start != 0.0f)
             {
                 const float x = canvas->shape.start + 2.0f + canvas->shape.speed * canvas->live_phase;

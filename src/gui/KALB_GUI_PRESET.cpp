@@ -308,6 +308,12 @@ void KALB_GUI_PRESET::refresh_preset_list (const char* name)
     if (name == nullptr && sel.section_is_pack && ! target.contains ("/"))
         target = sel.section_name + "/" + target;
 
+    // The section's pack, by name: the packs are listed anew below.
+    juce::String section_pack;
+    const int pack_at = sel.position_section - KALB_SG_SELECTOR::kPackSection;
+    if (pack_at >= 0 && pack_at < (int) sel.packs.size())
+        section_pack = sel.packs[(size_t) pack_at]->pack_name;
+
     sel.clear_selections();
     sel.packs.clear();
     std::map<juce::String, PRESET_PACK*> packs_by_name; // lower-cased pack name
@@ -334,12 +340,23 @@ void KALB_GUI_PRESET::refresh_preset_list (const char* name)
         }
         sel.add_selection (display, "(" + info.rank + ")");
     }
+    sel.sort_packs();
+    if (section_pack.isNotEmpty())
+    {
+        int now_at = -1;
+        for (int p = 0; p < (int) sel.packs.size() && now_at < 0; ++p)
+            if (sel.packs[(size_t) p]->pack_name.equalsIgnoreCase (section_pack))
+                now_at = p;
+        if (now_at >= 0)
+            sel.set_position (KALB_SG_SELECTOR::kPackSection + now_at, sel.position_index);
+    }
     if (select && ! sel.entries.isEmpty())
     {
         const int found = sel.find_entry (target);
         if (found >= 0)
         {
             sel.current_index = found;
+            sel.follow_selection (found);
             sel.name_entered = false;
             sel.repaint();
         }

@@ -378,8 +378,20 @@ void KALB_SG_SELECTOR::paintOverChildren (juce::Graphics& g)
     if (mode != 3 || name_label == nullptr || ! name_label->isBeingEdited() || name_entered)
         return;
     const auto bounds = name_label->getBounds();
+    const auto font = KALB_font ("Impact", "Regular", juce::jlimit (0.1f, 10000.0f, 0.61f * (float) bounds.getHeight()));
+    const juce::String hint ("ENTER PRESET NAME");
+    const auto box = bounds.translated (4, 0).withWidth (juce::jmax (0, bounds.getWidth() - 8));
+    // The hint stands right of the typed name; a name that reaches it would be written over, so
+    // the hint gives way to it.
+    if (auto* editor = name_label->getCurrentTextEditor())
+    {
+        const auto typed = editor->getTextBounds ({ 0, editor->getTotalNumChars() }).getBounds();
+        const float typed_right = (float) (bounds.getX() + editor->getX() + typed.getRight());
+        const float hint_left = (float) box.getRight() - font.getStringWidthFloat (hint);
+        if (! typed.isEmpty() && typed_right + 0.3f * font.getHeight() > hint_left)
+            return;
+    }
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x66));
-    g.setFont (KALB_font ("Impact", "Regular", juce::jlimit (0.1f, 10000.0f, 0.61f * (float) bounds.getHeight())));
-    g.drawFittedText ("ENTER PRESET NAME", bounds.withTrimmedLeft (0).translated (4, 0).withWidth (juce::jmax (0, bounds.getWidth() - 8)),
-                      juce::Justification::centredRight, 4, 0.0f);
+    g.setFont (font);
+    g.drawFittedText (hint, box, juce::Justification::centredRight, 4, 0.0f);
 }

@@ -112,6 +112,11 @@ public:
     std::vector<int> section_members (int section) const;
     /// Sets `position` from a section and its index.
     void set_position (int section, int index);
+    /// Puts the packs in the menu's order (by name, ignoring case).
+    void sort_packs();
+    /// After the list was rebuilt: the current section's place of the entry now selected
+    /// (in a pack, its index among the pack's names; none when the pack does not hold it).
+    void follow_selection (int entry);
 
     // -- name entry and tags
     /// Opens the name entry (or posts 5256 / 5257 when Alt / Shift is held).

@@ -15,10 +15,23 @@ namespace vad::dsp::ctrl::env
 class AdsrRc;
 }
 
+// One unison voice of the node the shape editor shows: where it stands on the canvas (x from the
+// left and y from the top, both 0..1) and its pitch, base_hz x 2^(offset / 65536) hertz, that is
+// `offset` 65536ths of an octave above `base_hz`.
+struct SG_EDITOR_UNISON_VOICE
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    double offset = 0.0;
+    double base_hz = 0.0;
+};
+
 // The chain's live record for the shape editor: which node the editor shows and the values the
 // evaluator reports for it. Owned by the chain; all zero at start.
 struct SG_EDITOR_SGC_FOR_GUI_UPDATE
 {
+    static constexpr int kUnisonVoices = 16; // room for the voices of one node, fixed in the record
+
     bool editor_on = false;          // the shape editor shows a node and previews its ports
     bool values_changed = false;     // set when the shown node's values were written
     float port_values[18] = {};      // the editor's port knob values; written from wired sources
@@ -33,6 +46,8 @@ struct SG_EDITOR_SGC_FOR_GUI_UPDATE
     bool playing = false;            // the transport's playing flag, copied in by the chain
     int32_t counter = 0;             // counter the chain watches for editor updates
     float scale = 1.0f;              // display scale of the editor feed
+    int32_t unison_count = 0;        // voices of `unison` in use; 0 while the shown node has none
+    SG_EDITOR_UNISON_VOICE unison[kUnisonVoices]; // the shown node's unison voices, first to last
 };
 
 // Trigger masks per trigger choice 0..13 (segment start, musical subdivisions, grid cell).

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 using namespace feeds_test;
 
@@ -319,6 +320,28 @@ TEST_F (EditorFeed, UpdatePostsASnapshotOfThePortValues)
     EXPECT_TRUE (t.has_shape);
     EXPECT_EQ (t.shape_values[2], 0.0f);
     EXPECT_NE (shown->pending_shape, nullptr);
+}
+
+TEST_F (EditorFeed, SnapshotCarriesTheShownNodesUnisonVoices)
+{
+    auto& live = *chain.root->editor_update;
+    live.unison_count = 3;
+    for (int k = 0; k < 3; ++k)
+        live.unison[k] = { 0.25f * (float) (k + 1), 0.1f * (float) k, 65536.0 * k / 12.0, 220.0 };
+    Posts posts;
+    update (false, posts);
+    ASSERT_EQ (posts.count (562), 1);
+    const auto& s = *static_cast<const SG_EDITOR_PROPERTY_SNAPSHOT*> (posts.with_code (562)[0]->payload);
+    ASSERT_EQ (s.record.unison_count, 3);
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ (s.record.unison[k].x, 0.25f * (float) (k + 1)) << k;
+        EXPECT_EQ (s.record.unison[k].y, 0.1f * (float) k) << k;
+        EXPECT_EQ (s.record.unison[k].offset, 65536.0 * k / 12.0) << k;
+        EXPECT_EQ (s.record.unison[k].base_hz, 220.0) << k;
+    }
+    // The voices live inside the record: the snapshot holds no list of its own to free.
+    static_assert (std::is_trivially_copyable<SG_EDITOR_SGC_FOR_GUI_UPDATE>::value, "a plain record");
 }
 
 TEST_F (EditorFeed, UpdateDoesNothingWithoutAShownNode)

@@ -4,6 +4,11 @@
 
 #include "BareXServer.h"
 #include "gui/KALB_FONTS.h"
+#include "gui/shape_editor/KALB_SG_EDITOR_CURVE_GL.h"
+#include "modulation/KALB_SHAPE_Store.h"
+#include "modulation/SG.h"
+
+#include <cstring>
 
 
 using namespace gui_test;
@@ -177,4 +182,76 @@ TEST_F (DisplayFixture, DisplayPresetBarShowsStarLockFrameAndName)
     EXPECT_GT (marked.getPixelAt (frame.getCentreX(), frame.getY()).getRed(), 100) << "the auto-save frame is red";
     EXPECT_GT (mean_brightness (marked, bar().lock_area.toNearestInt()), mean_brightness (plain, bar().lock_area.toNearestInt()));
     EXPECT_EQ (bar().selector->shown_name, juce::String ("INIT"));
+}
+
+TEST_F (DisplayFixture, DisplayShapeEditorShowsTheUnisonVoicesWithTheirNotes)
+{
+    ASSERT_NE (editor->getPeer(), nullptr) << "needs an X display";
+    main().black_cover = 0.0f;
+    // A follower whose label asks for its unison voices, with a rising bent curve.
+    auto* sg = new SG();
+    sg->data->ID_LV = 27;
+    sg->data->SG_MODE = 0;
+    std::strcpy (sg->data->SG_FINAL_LABEL, "Detune:ISUNISON:");
+    sg->clear_SG_LFO_SHAPE();
+    auto* curve = new KALB_SHAPE_Store();
+    curve->push_segment (new KALB_SHAPE_SEGMENT_Store (0.0f, 0.15f, 0.3f, 0.8f, 1.0f, 0.85f));
+    sg->SG_LFO_SHAPE.push_back (curve);
+    auto* open = post (540, 0, 27, 0, 0, 0.75f, 0.75f); // the template's split of canvas and panel
+    open->payload = sg;
+    execute ({ open });
+    ASSERT_NE (main().shape_editor, nullptr);
+    auto& canvas = *main().shape_editor->canvas;
+    ASSERT_TRUE (canvas.is_unison);
+
+    // Four voices around A3 (220 Hz), -15, -5, +5 and +15 cents, each where it reads the curve.
+    const float xs[4] = { 0.2f, 0.4f, 0.6f, 0.8f };
+    const double cents[4] = { -15.0, -5.0, 5.0, 15.0 };
+    auto* r = post (562);
+    auto* snapshot = new SG_EDITOR_PROPERTY_SNAPSHOT();
+    snapshot->record.editor_on = true;
+    snapshot->record.unison_count = 4;
+    for (int k = 0; k < 4; ++k)
+    {
+        const float level = curve->get_value_at_X_Position (xs[k], main().curve_table);
+        snapshot->record.unison[k] = { xs[k], 1.0f - level, 65536.0 * cents[k] / 1200.0, 220.0 };
+    }
+    r->payload = snapshot;
+    execute ({ r });
+    ASSERT_EQ (canvas.live_points.size(), 4u);
+    juce::String note, text;
+    KALB_SG_EDITOR_CURVE_GL::unison_voice_texts (std::get<2> (canvas.live_points[3]), 220.0, note, text);
+    EXPECT_EQ (note, "A3");
+    EXPECT_EQ (text, "15");
+
+    for (int i = 0; i < 10; ++i)
+    {
+        desktop.now += 20;
+        main().timerCallback();
+        deliver_messages();
+    }
+    canvas.dim_level = 0.0f;
+    const auto shot = canvas.createComponentSnapshot (canvas.getLocalBounds());
+    save (shot, "display_unison_voices.png");
+    save (main().createComponentSnapshot (main().getLocalBounds()), "display_unison_voices_editor.png");
+
+    // Each voice's crosshair is drawn in orange (the curve's start is 0) at its place, unzoomed.
+    const float W = (float) canvas.getWidth(), H = (float) canvas.getHeight();
+    const float Aw = canvas.area_fx * W, Ah = canvas.area_fy * H, x0 = W / 2 - Aw / 2, y0 = H / 2 - Ah / 2;
+    const float c = 0.037f * Ah;
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto& v = canvas.live_points[(size_t) k];
+        const int px = juce::roundToInt (x0 + std::get<0> (v) * Aw), py = juce::roundToInt (y0 + std::get<1> (v) * Ah);
+        int orange = 0;
+        for (int d = -juce::roundToInt (c); d <= juce::roundToInt (c); ++d)
+            for (const auto p : { juce::Point<int> (px, py + d), juce::Point<int> (px + d, py) })
+            {
+                const auto colour = shot.getPixelAt (p.x, p.y);
+                if (colour.getRed() > 150 && colour.getRed() - colour.getBlue() > 80 && colour.getGreen() < 210)
+                    ++orange;
+            }
+        // Both arms are 2c long; the curve crosses them, so not every pixel is orange.
+        EXPECT_GT (orange, juce::roundToInt (c)) << "voice " << k << " at " << px << ", " << py;
+    }
 }

@@ -279,6 +279,73 @@ TEST_F (PostsFixture, LiveStateMovesTheLfoPlayheadAndTheFollowerCrosshair)
     EXPECT_FLOAT_EQ (canvas.live_value, 0.7f);
 }
 
+TEST_F (PostsFixture, LiveStateGivesAUnisonFollowerItsVoices)
+{
+    const auto live = [] (int voices)
+    {
+        auto* r = post (562);
+        auto* snapshot = new SG_EDITOR_PROPERTY_SNAPSHOT();
+        snapshot->record.editor_on = true;
+        snapshot->record.unison_count = voices;
+        for (int k = 0; k < juce::jmin (voices, SG_EDITOR_SGC_FOR_GUI_UPDATE::kUnisonVoices); ++k)
+            snapshot->record.unison[k] = { 0.2f * (float) k, 0.5f, 65536.0 / 12.0 * k, 440.0 };
+        r->payload = snapshot;
+        return r;
+    };
+    open_shape_editor();
+    auto& canvas = *main().shape_editor->canvas;
+    auto* rebind = post (543, 0, 27, 0, 0);
+    auto* follower = make_sg (27, 0);
+    std::strcpy (follower->data->SG_FINAL_LABEL, "Voices:ISUNISON:");
+    rebind->payload = follower;
+    execute ({ rebind });
+    ASSERT_TRUE (canvas.is_unison);
+
+    execute ({ live (3) });
+    ASSERT_EQ (canvas.live_points.size(), 3u);
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto& v = canvas.live_points[(size_t) k];
+        EXPECT_FLOAT_EQ (std::get<0> (v), 0.2f * (float) k);
+        EXPECT_FLOAT_EQ (std::get<1> (v), 0.5f);
+        EXPECT_DOUBLE_EQ (std::get<2> (v), 65536.0 / 12.0 * k) << "a semitone per voice";
+        EXPECT_DOUBLE_EQ (std::get<3> (v), 440.0);
+    }
+    const auto version = canvas.live_points_version;
+    execute ({ live (3) });
+    EXPECT_EQ (canvas.live_points_version, version) << "the same voices are no change";
+    execute ({ live (2) });
+    EXPECT_EQ (canvas.live_points.size(), 2u);
+    EXPECT_NE (canvas.live_points_version, version);
+    execute ({ live (1000) });
+    EXPECT_EQ ((int) canvas.live_points.size(), SG_EDITOR_SGC_FOR_GUI_UPDATE::kUnisonVoices) << "a count past the room";
+    execute ({ live (-4) });
+    EXPECT_TRUE (canvas.live_points.empty());
+}
+
+TEST_F (PostsFixture, MorphPreviewShapeIsRepairedBeforeItIsShown)
+{
+    open_shape_editor();
+    auto& canvas = *main().shape_editor->canvas;
+    // A morph result with a gap between its segments, a first point off x = 0, a last one off
+    // x = 1 and a level above the top.
+    auto* store = new KALB_SHAPE_Store();
+    store->push_segment (new KALB_SHAPE_SEGMENT_Store (0.1f, 0.3f, 0.5f, 0.5f, 0.4f, 0.2f));
+    store->push_segment (new KALB_SHAPE_SEGMENT_Store (0.6f, 0.8f, 0.5f, 0.5f, 0.9f, 1.4f));
+    auto* r = post (548, 0, 27, 0, 0, 0.0f);
+    r->payload = store;
+    execute ({ r });
+    ASSERT_TRUE (canvas.morph_shape_shown);
+    ASSERT_EQ (canvas.morph_shape.count(), 2);
+    const auto& a = *canvas.morph_shape.segments[0];
+    const auto& b = *canvas.morph_shape.segments[1];
+    EXPECT_EQ (a.x1, 0.0f) << "the shape starts at 0";
+    EXPECT_FLOAT_EQ (a.x2, 0.6f) << "the first segment ends where the next begins";
+    EXPECT_FLOAT_EQ (a.y2, 0.8f);
+    EXPECT_EQ (b.x2, 1.0f) << "the shape ends at 1";
+    EXPECT_LE (b.y2, 1.0f) << "levels stay inside 0..1";
+}
+
 TEST_F (PostsFixture, AShapeEditorOpenedAfterTheCoverHasGoneIsNotLeftBlack)
 {
     // The click's cover fades out before the engine answers: the new editor shows at once.

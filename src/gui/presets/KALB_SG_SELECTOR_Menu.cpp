@@ -71,6 +71,38 @@ void KALB_SG_SELECTOR::set_position (int section, int index)
     position = (section >= 0 && index >= 0 && index < 10000) ? section * 10000 + index : -1;
 }
 
+void KALB_SG_SELECTOR::sort_packs()
+{
+    std::stable_sort (packs.begin(), packs.end(), [] (const auto& a, const auto& b)
+                      { return a->pack_name.compareIgnoreCase (b->pack_name) < 0; });
+}
+
+void KALB_SG_SELECTOR::follow_selection (int entry)
+{
+    if (entry < 0 || entry >= entries.size() || position_section < 0)
+        return;
+    if (position_section < kPackSection)
+    {
+        set_position (position_section, entry);
+        return;
+    }
+    const int p = position_section - kPackSection;
+    int k = -1;
+    if (p < (int) packs.size())
+    {
+        const auto relative = kalb_preset_menu::relative_name_of (entries[entry]);
+        const auto prefix = packs[(size_t) p]->pack_name + "/";
+        if (relative.startsWithIgnoreCase (prefix))
+        {
+            const auto bare = relative.substring (prefix.length());
+            k = packs[(size_t) p]->preset_names.indexOf (bare);
+            if (k < 0)
+                k = packs[(size_t) p]->preset_names.indexOf (bare, true);
+        }
+    }
+    set_position (position_section, k);
+}
+
 int KALB_SG_SELECTOR::find_entry (const juce::String& name) const
 {
     for (int j = 0; j < entries.size(); ++j)
@@ -131,8 +163,7 @@ juce::PopupMenu KALB_SG_SELECTOR::build_preset_menu()
 
     if (! packs.empty())
     {
-        std::stable_sort (packs.begin(), packs.end(), [] (const auto& a, const auto& b)
-                          { return a->pack_name.compareIgnoreCase (b->pack_name) < 0; });
+        sort_packs();
         menu.addSeparator();
         const auto icon = PresetBrowser_pack_icon();
         for (int p = 0; p < (int) packs.size() && p < kMaxMenuPacks; ++p)

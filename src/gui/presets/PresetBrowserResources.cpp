@@ -20,8 +20,16 @@ juce::Image image_from_svg (const char* data, int size, juce::int64 hash)
         return {};
     image = juce::Image (juce::Image::ARGB, 512, 115, true);
     {
+        // The picture's own canvas (its view box) fills the image, not the bounds of what it
+        // draws: the link mark is a small arrow at the right end of a wide transparent canvas.
+        juce::Rectangle<float> canvas { 0.0f, 0.0f, 512.0f, 115.0f };
+        if (auto* composite = dynamic_cast<juce::DrawableComposite*> (drawable.get()))
+            if (! composite->getContentArea().isEmpty())
+                canvas = composite->getContentArea();
         juce::Graphics g (image);
-        drawable->drawWithin (g, { 0.0f, 0.0f, 512.0f, 115.0f }, juce::RectanglePlacement::stretchToFit, 1.0f);
+        drawable->draw (g, 1.0f,
+                        juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                            .getTransformToFit (canvas, { 0.0f, 0.0f, 512.0f, 115.0f }));
     }
     juce::ImageCache::addImageToCache (image, hash);
     return image;

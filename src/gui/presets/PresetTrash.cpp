@@ -1,9 +1,11 @@
 #include "gui/presets/PresetTrash.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace preset_trash
 {
@@ -44,7 +46,50 @@ juce::File PresetTrash_folder()
     return juce::File ("~/.local/share/Trash");
 }
 
+namespace preset_trash
+{
+/// One file moved into the trash: where it came from, where it lies now, and its record.
+struct Moved
+{
+    juce::File original, trashed, info;
+};
+
+bool move (const juce::File& file, Moved* moved);
+} // namespace preset_trash
+
 bool PresetTrash_move (const juce::File& file)
+{
+    return preset_trash::move (file, nullptr);
+}
+
+bool PresetTrash_move_together (const juce::Array<juce::File>& files)
+{
+    std::vector<preset_trash::Moved> moved;
+    for (const auto& file : files)
+    {
+        if (! file.existsAsFile())
+            continue;
+        preset_trash::Moved m;
+        if (preset_trash::move (file, &m))
+        {
+            moved.push_back (m);
+            continue;
+        }
+        // Put the set back as it was, newest first; a place taken meanwhile keeps its new file.
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+        {
+            struct stat st {};
+            const auto place = it->original.getFullPathName();
+            if (::lstat (place.toRawUTF8(), &st) != 0
+                && std::rename (it->trashed.getFullPathName().toRawUTF8(), place.toRawUTF8()) == 0)
+                it->info.deleteFile();
+        }
+        return false;
+    }
+    return true;
+}
+
+bool preset_trash::move (const juce::File& file, Moved* moved)
 {
     if (! file.existsAsFile())
         return false;
@@ -75,7 +120,11 @@ bool PresetTrash_move (const juce::File& file)
             continue;
         }
         if (std::rename (file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        {
+            if (moved != nullptr)
+                *moved = { file, target, info_file };
             return true;
+        }
         info_file.deleteFile();
         return false;
     }

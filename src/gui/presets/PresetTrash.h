@@ -9,3 +9,8 @@ juce::File PresetTrash_folder();
 /// name and "info/" gets its ".trashinfo". A rename only: a trash on another file system, or any
 /// other failure, leaves the file where it was and returns false.
 bool PresetTrash_move (const juce::File& file);
+
+/// Moves every file of `files` into the trash as `PresetTrash_move` does, all or none: when one
+/// cannot be moved, those already moved go back to their places (their trash records removed) and
+/// the result is false. Files that do not exist are passed over.
+bool PresetTrash_move_together (const juce::Array<juce::File>& files);

@@ -762,7 +762,8 @@ void KALB_SG_EDITOR_CURVE_GL::resume_tick()
 
 int KALB_SG_EDITOR_CURVE_GL::outside_state_changed()
 {
-    const float now[20] = { live_value, live_position, live_phase, live_level, (float) live_points.size(),
+    // The version below 2^24 stays exact as a float.
+    const float now[20] = { live_value, live_position, live_phase, live_level, (float) (live_points_version & 0xFFFFFFu),
                             live_display ? 1.0f : 0.0f, morph_shape_shown ? 1.0f : 0.0f, dim_level, (float) tool,
                             block_mode ? 1.0f : 0.0f, pencil_armed ? 1.0f : 0.0f, sel_start, sel_end,
                             (float) label_button, (float) hover_button, function_hover ? 1.0f : 0.0f,

@@ -165,6 +165,7 @@ public:
     // ---------------------------------------------------------------- engine feed and drawing
     float live_value = 0.0f, live_position = 0.0f, live_phase = 0.0f, live_level = 0.0f;
     std::vector<std::tuple<float, float, double, double>> live_points;
+    uint32_t live_points_version = 0; ///< counts changes of live_points, so a tick sees voices move
     bool live_display = false;
     float last_phase_px = -1.0f;
     int scale_mask = 0, scale_root = 0;

@@ -247,10 +247,12 @@ void KALB_SG_EDITOR_LOAD::paint (juce::Graphics& g)
         g.drawRoundedRectangle (frame.getX(), frame.getY(), juce::jmax (0.0f, frame.getWidth()),
                                 juce::jmax (0.0f, frame.getHeight()), b, b * 0.5f);
         const float row = (float) H / 13.0f;
+        // The arrows keep their place from the strip's right end.
+        const float right = s.getRight();
         for (int k = 1; k <= 11; ++k)
         {
             const float y = ((float) k + 0.5f) * row;
-            g.drawArrow ({ (float) W - 1.78f * s.getWidth(), y, (float) W - 1.3f * s.getWidth(), y }, 0.2f * row,
+            g.drawArrow ({ right - 1.78f * s.getWidth(), y, right - 1.3f * s.getWidth(), y }, 0.2f * row,
                          0.5f * row, 0.24f * s.getWidth());
         }
     }
@@ -268,21 +270,29 @@ void KALB_SG_EDITOR_LOAD::paint (juce::Graphics& g)
 
     const int b = nearest (0.03 * H);
     const int box_w = nearest (0.121 * W);
-    const auto header = [&] (float top, const juce::String& text)
+    const auto header = [&] (float top, const juce::String& text, bool grows)
     {
         const int y = nearest ((top + 0.005f) * (float) H);
+        const int box_x = nearest (0.005 * W), text_x = nearest (0.01 * W);
+        const auto font = KALB_font ("Tahoma", "Regular", juce::jmax (1.0f, 0.9f * (float) b));
+        // The text stays inside its box with the same margin on both sides. The factory header's
+        // row is free to the right: its box grows to hold the whole text (up to half the width).
+        // A text that still does not fit ends with an ellipsis inside the box.
+        const int inset = text_x - box_x;
+        const int wanted = inset + (int) std::ceil (font.getStringWidthFloat (text)) + inset;
+        const int w = grows ? juce::jlimit (box_w, juce::jmax (box_w, W / 2), wanted) : box_w;
         g.setColour (juce::Colour (0xFFB5B5B5));
-        g.fillRoundedRectangle ((float) nearest (0.005 * W), (float) y, (float) box_w, (float) b, 0.125f * (float) b);
+        g.fillRoundedRectangle ((float) box_x, (float) y, (float) w, (float) b, 0.125f * (float) b);
         g.setColour (juce::Colours::black);
-        g.setFont (KALB_font ("Tahoma", "Regular", juce::jmax (1.0f, 0.9f * (float) b)));
-        g.drawText (text, nearest (0.01 * W), y, box_w, b, juce::Justification::centredLeft, true);
+        g.setFont (font);
+        g.drawText (text, text_x, y, juce::jmax (0, w - 2 * inset), b, juce::Justification::centredLeft, true);
         return y;
     };
     if (factory_count > 0)
-        header (upper_top, "Factory / Individual Shapes");
+        header (upper_top, "Factory / Individual Shapes", true);
     if (single_count > 0 || unreadable_count > 0)
     {
-        const int y = header (morph_top, "Morphings ");
+        const int y = header (morph_top, "Morphings ", false);
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xE0));
         // The page text may carry the unreadable count: it gets the room up to the sort selector.
         g.drawText (page_text(), nearest (0.1314 * W), y, juce::jmax (box_w, sort_selector->getRight() - nearest (0.1314 * W)), b,

@@ -158,7 +158,7 @@ void KALB_SG_EDITOR_LOAD::delete_marked_strip_thumbnail()
             strip_thumbnails[i]->delete_mark = false;
         }
     if (k >= 2 && shape_library_commands::bound (SG_Current))
-        ShapeEditorPanel_delete_marked (*this, *SG_Current, marks);
+        ShapeEditorPanel_delete_marked (*this, *SG_Current, marks, false);
 }
 
 void KALB_SG_EDITOR_LOAD::reorder_strip()

@@ -162,7 +162,7 @@ void KALB_SG_EDITOR_PROPS::handle_strip_command (int code)
                 if (thumb != nullptr)
                     thumb->delete_mark = false;
             }
-            ShapeEditorPanel_delete_marked (*this, *SG_Current, marks);
+            ShapeEditorPanel_delete_marked (*this, *SG_Current, marks, true);
             break;
         }
         case 5265:

@@ -116,9 +116,11 @@ ShapeLibraryLayout ShapeLibrary_layout (int w, int h, int factory_count)
     }
     out.close = { w - nearest (0.045 * H), nearest (0.01 * H), nearest (0.0405 * H), nearest (0.0405 * H) };
     const double s = nearest (0.82 * H) / 10.0 * 1.5;
-    out.library_width = (float) ((W - s) / W);
-    out.strip = { nearest (out.library_width * W), nearest (0.09 * H), nearest ((1.0 - out.library_width) * W),
-                  (int) (s * 10.0 / 1.48) };
+    // The strip's frame grows 0.12 s on every side with a line of 0.06 s: the strip keeps 0.16 s
+    // from the right edge, so the whole frame stays inside the library.
+    const double margin = 0.16 * s;
+    out.library_width = (float) ((W - s - margin) / W);
+    out.strip = { nearest (out.library_width * W), nearest (0.09 * H), nearest (s), (int) (s * 10.0 / 1.48) };
     out.sort_selector = { nearest (0.197 * W), nearest (out.morph_top * H), nearest (0.136 * W), nearest (0.0435 * H) };
     const int arrow_y = nearest ((out.morph_top + 0.005) * H), side = nearest (0.03 * H);
     out.page_left = { nearest (0.0995 * W), arrow_y, side, side };

@@ -44,6 +44,9 @@ int ShapeEditorGrid_step (int g, bool up, bool fine)
             return 2;
         if (fine)
             return std::max (2, g + 1);
+        // A count below the list's second entry (a stored 0 or 1) steps to 3, as from 2.
+        if (g < 3)
+            return 3;
         for (int s : shape_editor_panel::kGridSteps)
             if (s > g)
                 return s;
@@ -246,7 +249,7 @@ bool ShapeEditorPanel_select (POST_COMMAND& queue, const SG& sg, int k, int stri
     return true;
 }
 
-int ShapeEditorPanel_delete_marked (POST_COMMAND& queue, const SG& sg, const std::vector<bool>& marks)
+int ShapeEditorPanel_delete_marked (POST_COMMAND& queue, const SG& sg, const std::vector<bool>& marks, bool undoStep)
 {
     if (marks.size() < 2)
         return -1;
@@ -255,7 +258,7 @@ int ShapeEditorPanel_delete_marked (POST_COMMAND& queue, const SG& sg, const std
         if (marks[i])
             highest = (int) i;
     if (highest >= 0)
-        shape_editor_panel::post (queue, sg, 1040, highest, 1);
+        shape_editor_panel::post (queue, sg, 1040, highest, undoStep ? 1 : 0);
     return highest;
 }
 

@@ -86,9 +86,10 @@ bool ShapeEditorPanel_reorder (POST_COMMAND& queue, const SG& sg, const std::vec
 /// Selecting strip position k of `strip_count` (1044); out-of-range positions post nothing.
 bool ShapeEditorPanel_select (POST_COMMAND& queue, const SG& sg, int k, int strip_count);
 
-/// The close button of a strip thumbnail: the highest marked position of `marks` is deleted with
-/// an undo step (1040, i1 = 1) when the strip holds at least 2. Returns the position or -1.
-int ShapeEditorPanel_delete_marked (POST_COMMAND& queue, const SG& sg, const std::vector<bool>& marks);
+/// The close button of a strip thumbnail: the highest marked position of `marks` is deleted
+/// (1040, i1 = 1 when the engine is to store an undo step of all shapes first) when the strip
+/// holds at least 2. Returns the position or -1.
+int ShapeEditorPanel_delete_marked (POST_COMMAND& queue, const SG& sg, const std::vector<bool>& marks, bool undoStep);
 
 /// A thumbnail's new rate (1066, first flag false, f0 = rate, i0 = the thumbnail's position).
 void ShapeEditorPanel_post_rate (POST_COMMAND& queue, const SG& sg, int position, float rate);

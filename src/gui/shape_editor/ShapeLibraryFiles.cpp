@@ -245,12 +245,24 @@ bool ShapeLibrary_trash_entry (const juce::String& previewPath)
                               + shape_library_files::up_to_xml (previewPath.substring (name_start), true);
     if (! base.endsWith ("_0") || ! shape_library_files::is_file_entry (previewPath))
         return false;
-    if (! PresetTrash_move (juce::File (previewPath)))
-        return false;
-    const juce::String rating = base + juce::translate (".txt");
-    if (shape_library_files::is_file_entry (rating))
-        PresetTrash_move (juce::File (rating));
-    return true;
+    // The whole set goes, "_0" to "_9" with their ratings: a member left behind would never show
+    // again, and one trashed alone could not be put back as a set.
+    juce::Array<juce::File> set { juce::File (previewPath) };
+    const auto add_rating = [&set] (const juce::String& rating) {
+        if (shape_library_files::is_file_entry (rating))
+            set.add (juce::File (rating));
+    };
+    add_rating (base + juce::translate (".txt"));
+    const juce::String stem = base.dropLastCharacters (1), extension = previewPath.substring (base.length());
+    for (int k = 1; k <= 9; ++k)
+    {
+        const juce::String member = stem + juce::String (k) + extension;
+        if (! shape_library_files::is_file_entry (member))
+            continue;
+        set.add (juce::File (member));
+        add_rating (ShapeLibrary_rating_path (member));
+    }
+    return PresetTrash_move_together (set);
 }
 
 juce::String ShapeLibrary_set_base_name (const juce::String& folder, juce::Time now)

@@ -88,9 +88,10 @@ int ShapeLibrary_read_sort_mode();
 /// Writes `mode` into "SORT.txt" through a hidden sibling and a rename; true when written.
 bool ShapeLibrary_write_sort_mode (int mode);
 
-/// Moves a morph entry's "_0" file and then its rating file to the trash, when the path up to its
-/// first ".xml" (any case) ends in "_0"; the entry itself moves, never a link's target. True when
-/// the shape file moved (the library then reloads).
+/// Moves a morph entry's whole set to the trash when the path up to its first ".xml" (any case)
+/// ends in "_0": the "_0" file, the files of the same name with "_1" to "_9" and the rating file
+/// of each, all or none. A link moves as itself, never its target. True when the set moved (the
+/// library then reloads); false leaves every file where it was.
 bool ShapeLibrary_trash_entry (const juce::String& previewPath);
 
 /// The base name of a saved morph set in `folder` (with its separator): "Curve " + the local time

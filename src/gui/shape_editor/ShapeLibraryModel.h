@@ -41,8 +41,8 @@ public:
     /// stored in "SORT.txt" and the entries re-sorted. Returns whether anything changed.
     bool choose_sort_mode (int m);
 
-    /// Moves entry n's "_0" file and its rating file to the trash (message 40000 + n in trash mode)
-    /// and reloads when the shape file moved. Returns whether it moved.
+    /// Moves entry n's set of shape files with their ratings to the trash (message 40000 + n in
+    /// trash mode) and reloads when it moved. Returns whether it moved.
     bool trash_entry (int n);
 
     /// A new shape generator holding copies of entry n's shapes in entry order (the payload of

@@ -1,11 +1,13 @@
 #include "../GuiTestSupport.h"
 #include "gui/KALB_GUI_PRESET.h"
+#include "gui/presets/PresetBrowserResources.h"
 #include "gui/presets/PresetTrash.h"
 #include "shell/DataFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace preset_bar_test
 {
@@ -215,6 +217,74 @@ TEST_F (BarFixture, MoveIntoAPackRewritesTheTailAndAsksBeforeReplacing)
     EXPECT_TRUE (cached (destination));
     EXPECT_FALSE (cached (source));
     EXPECT_EQ (bar().selector->get_Current_Selected_char(), juce::String ("P/A"));
+}
+
+TEST_F (BarFixture, SaveInsideAPackTicksTheSavedPresetInThatPacksMenu)
+{
+    // Two packs whose names sort differently with and without case, and whose presets sort the other way.
+    for (const auto& [pack, name] : { std::pair<juce::String, juce::String> ("B Pack", "Old"),
+                                      std::pair<juce::String, juce::String> ("a Pack", "Zed") })
+    {
+        const auto file = presets().getChildFile (pack).getChildFile (name + ".txt");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText ("VEXO Ostrel 15_PRESET:x:END" + pack + "/" + name + "(A10)"));
+    }
+    bar().cache_manager->rebuildCacheFromDisk();
+    bar().refresh_preset_list (nullptr);
+
+    // The ticked items of a pack's submenu.
+    const auto ticks_in = [this] (const juce::String& pack)
+    {
+        juce::StringArray ticked;
+        const auto menu = bar().selector->build_preset_menu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == pack && it.getItem().subMenu != nullptr)
+                for (juce::PopupMenu::MenuItemIterator in (*it.getItem().subMenu); in.next();)
+                    if (in.getItem().isTicked)
+                        ticked.add (in.getItem().text);
+        return ticked.joinIntoString (", ");
+    };
+    const auto item_of = [this] (const juce::String& pack, const juce::String& name)
+    {
+        const auto menu = bar().selector->build_preset_menu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == pack && it.getItem().subMenu != nullptr)
+                for (juce::PopupMenu::MenuItemIterator in (*it.getItem().subMenu); in.next();)
+                    if (in.getItem().text == name)
+                        return in.getItem().itemID;
+        return 0;
+    };
+
+    const int old_item = item_of ("B Pack", "Old");
+    ASSERT_GT (old_item, 0);
+    bar().selector->act_on_menu_result (old_item);
+    round_trip();
+    ASSERT_EQ (bar().selector->get_preset_section(), juce::String ("B Pack"));
+    ASSERT_EQ (ticks_in ("B Pack"), juce::String ("Old"));
+
+    save_as ("Sun");
+    round_trip();
+    ASSERT_TRUE (presets().getChildFile ("B Pack").getChildFile ("Sun.txt").existsAsFile());
+    EXPECT_EQ (bar().selector->get_Current_Selected_char(), juce::String ("B Pack/Sun"));
+    EXPECT_EQ (bar().selector->get_preset_section(), juce::String ("B Pack"));
+    EXPECT_EQ (ticks_in ("B Pack"), juce::String ("Sun")) << "the saved preset, not the one loaded before";
+    EXPECT_TRUE (ticks_in ("a Pack").isEmpty());
+
+    // The arrows go on from the saved preset; the next save lands in the same pack.
+    save_as ("Apple");
+    round_trip();
+    EXPECT_TRUE (presets().getChildFile ("B Pack").getChildFile ("Apple.txt").existsAsFile());
+    EXPECT_EQ (ticks_in ("B Pack"), juce::String ("Apple"));
+    juce::StringArray names;
+    for (const auto& pack : bar().selector->packs)
+        if (pack->pack_name == "B Pack")
+            names = pack->preset_names;
+    ASSERT_EQ (names.size(), 3);
+    const int at = names.indexOf ("Apple");
+    bar().selector->step_in_section (at == 0);
+    gui_test::deliver_messages();
+    EXPECT_EQ (bar().selector->get_Current_Selected_char(),
+               juce::String ("B Pack/") + names[at == 0 ? 1 : at - 1]) << "a step from the saved preset";
 }
 
 TEST_F (BarFixture, ListIsHandedToTheEngineWhenTheCacheChanged)
@@ -519,3 +589,32 @@ TEST_F (BarFixture, MeterClicksGoBackToBothMetersFirst)
     EXPECT_EQ (flag_posts (b), (P { { 1023, 0 } }));
 }
 } // namespace preset_bar_test
+
+TEST (PresetBarPictures, LinkMarkStaysAtTheRightEndOfItsCanvasAndTheLogoKeepsItsMargins)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    // The columns and rows of an image that hold a visible pixel.
+    const auto extent = [] (const juce::Image& image)
+    {
+        int left = image.getWidth(), right = -1, top = image.getHeight(), bottom = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 16)
+                    left = std::min (left, x), right = std::max (right, x), top = std::min (top, y),
+                    bottom = std::max (bottom, y);
+        return juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
+    };
+    const auto link = PresetBrowser_link_image(), logo = PresetBrowser_logo_image();
+    ASSERT_EQ (link.getBounds(), juce::Rectangle<int> (0, 0, 512, 115));
+    ASSERT_EQ (logo.getBounds(), juce::Rectangle<int> (0, 0, 512, 115));
+    const auto arrow = extent (link);
+    // A box with an arrow, about x 430 to 495 of the canvas; the rest stays transparent, so the
+    // mark that overflows its narrow place never covers the logo.
+    EXPECT_GE (arrow.getX(), 420);
+    EXPECT_LE (arrow.getRight(), 500);
+    EXPECT_GE (arrow.getY(), 20);
+    EXPECT_LE (arrow.getBottom(), 96);
+    const auto mark = extent (logo);
+    EXPECT_GE (mark.getX(), 30) << "the word mark keeps its left margin";
+    EXPECT_LE (mark.getRight(), 420) << "and leaves the right end free";
+}

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace preset_selector_test
 {
 /// A parent that records the component messages its children post.
@@ -449,6 +452,39 @@ TEST_F (SelectorFixture, NameEntryCleansTheTypedName)
     selector.section_is_pack = true;
     EXPECT_TRUE (selector.get_File_Save_As_Text (out));
     EXPECT_EQ (out, juce::String ("My Pack/Lead"));
+}
+
+TEST_F (SelectorFixture, NameEntryHintStandsBesideAShortNameAndGivesWayToALongOne)
+{
+    fill ({ "Lead(A10)" });
+    selector.current_index = 0;
+    selector.Set_Edit_Name_For_Save();
+    auto* editor = selector.name_label->getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    // What the hint alone draws over the selector: its brightest pixel in the right and left halves.
+    const auto hint_light = [this]
+    {
+        juce::Image image (juce::Image::ARGB, selector.getWidth(), selector.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            selector.paintOverChildren (g);
+        }
+        float right = 0.0f, left = 0.0f;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                float& side = x >= image.getWidth() / 2 ? right : left;
+                side = std::max (side, image.getPixelAt (x, y).getFloatAlpha());
+            }
+        return std::make_pair (left, right);
+    };
+    editor->setText ("Pad", false);
+    EXPECT_GT (hint_light().second, 0.2f) << "a short name leaves room for the hint at the right";
+    editor->setText ("", false);
+    EXPECT_GT (hint_light().second, 0.2f) << "an empty entry shows the hint";
+    editor->setText ("An Evening Of Slow Pads And Long Tails", false);
+    EXPECT_EQ (hint_light().second, 0.0f) << "a name that reaches the hint is not written over";
+    EXPECT_EQ (hint_light().first, 0.0f);
 }
 
 TEST_F (SelectorFixture, ModifiersTurnTheSaveIntoDeleteOrExport)

@@ -113,7 +113,8 @@ TEST (ShapeEditorCommands, GridStepsWalkTheListAndWrap)
                            { 2, false, false, 64 },  { 3, false, false, 2 },   { 2, true, false, 3 },
                            { 5, true, false, 6 },    { 5, false, false, 4 },   { 16, true, true, 17 },
                            { 16, false, true, 15 },  { 64, true, true, 2 },    { 2, false, true, 64 },
-                           { 1000, true, false, 2 }, { 1000, false, false, 64 }, { 0, false, false, 64 } };
+                           { 1000, true, false, 2 }, { 1000, false, false, 64 }, { 0, false, false, 64 },
+                           { 1, true, false, 3 },    { 0, true, false, 3 },     { -3, true, false, 3 } };
     for (const auto& c : cases)
         EXPECT_EQ (ShapeEditorGrid_step (c.from, c.up, c.fine), c.to) << c.from << (c.up ? " up" : " down") << (c.fine ? " fine" : "");
 }
@@ -338,9 +339,9 @@ TEST_F (EngineCommands, ReorderGoesOnlyWithACompletePermutation)
     EXPECT_EQ (run_queue(), (std::vector<int> { 1044 }));
     EXPECT_NEAR (morph_of (node), 2.0f / 3.0f, 1e-6f);
 
-    EXPECT_EQ (ShapeEditorPanel_delete_marked (queue, *copy, { false, true, false, true }), 3);
-    EXPECT_EQ (ShapeEditorPanel_delete_marked (queue, *copy, { true }), -1);
-    EXPECT_EQ (ShapeEditorPanel_delete_marked (queue, *copy, { false, false }), -1);
+    EXPECT_EQ (ShapeEditorPanel_delete_marked (queue, *copy, { false, true, false, true }, true), 3);
+    EXPECT_EQ (ShapeEditorPanel_delete_marked (queue, *copy, { true }, true), -1);
+    EXPECT_EQ (ShapeEditorPanel_delete_marked (queue, *copy, { false, false }, true), -1);
     EXPECT_EQ (run_queue(), (std::vector<int> { 1040 }));
     EXPECT_EQ (sent[0]->i0, 3);
     EXPECT_EQ (sent[0]->i1, 1);

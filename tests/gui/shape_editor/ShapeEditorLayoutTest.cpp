@@ -76,26 +76,37 @@ TEST (ShapeEditorLayout, LibraryChildrenAndPagedGrid)
     const auto l = ShapeLibrary_layout (1300, 800, 12);
     EXPECT_NEAR (l.morph_top, 0.095f + 69.0f / 800.0f, 1e-6f);
     EXPECT_EQ (l.close, Box (1264, 8, 32, 32));
-    EXPECT_EQ (l.strip, Box (1202, 72, 98, 664));
+    EXPECT_EQ (l.strip, Box (1186, 72, 98, 664));
     EXPECT_EQ (l.sort_selector, Box (256, 145, 177, 35));
     EXPECT_EQ (l.page_left, Box (129, 149, 24, 24));
     EXPECT_EQ (l.page_right, Box (148, 149, 24, 24));
     EXPECT_FLOAT_EQ (ShapeLibrary_layout (1300, 800, 0).morph_top, 0.045f);
+    // The strip's frame (0.12 of its width outside it, a line of 0.06) stays inside the width, and
+    // the grid stays left of the strip.
+    for (const auto size : { juce::Point<int> (1300, 800), juce::Point<int> (1055, 425), juce::Point<int> (512, 266),
+                             juce::Point<int> (2400, 700) })
+    {
+        const auto s = ShapeLibrary_layout (size.x, size.y, 12);
+        EXPECT_LE ((double) s.strip.getRight() + 0.15 * s.strip.getWidth(), (double) size.x) << size.toString();
+        EXPECT_EQ (s.strip.getX(), juce::roundToInt (s.library_width * (float) size.x)) << size.toString();
+        const auto row = ShapeLibrary_grid (size.x, size.y, s.library_width, s.upper_top, 13, false, 0);
+        EXPECT_LT (row.bounds[12].getRight(), s.strip.getX()) << size.toString();
+    }
 
     // 200 entries: ten rows of 13 fit, so two pages of 130.
     const auto g0 = ShapeLibrary_grid (1300, 800, l.library_width, l.morph_top, 200, true, 0);
     EXPECT_EQ (g0.per_page, 130);
     EXPECT_EQ (g0.last_page, 1);
     EXPECT_EQ (g0.page, 0);
-    EXPECT_EQ (g0.bounds[0], Box (0, 185, 87, 58));
-    EXPECT_EQ (g0.bounds[14], Box (87, 245, 87, 58));
+    EXPECT_EQ (g0.bounds[0], Box (0, 185, 86, 57));
+    EXPECT_EQ (g0.bounds[14], Box (86, 244, 86, 57));
     EXPECT_TRUE (g0.shown[129]);
     EXPECT_FALSE (g0.shown[130]);
     const auto g1 = ShapeLibrary_grid (1300, 800, l.library_width, l.morph_top, 200, true, 1);
     EXPECT_EQ (g1.page, 1);
     EXPECT_FALSE (g1.shown[129]);
-    EXPECT_EQ (g1.bounds[130], Box (0, 185, 87, 58));
-    EXPECT_EQ (g1.bounds[199], Box (348, 485, 87, 58));
+    EXPECT_EQ (g1.bounds[130], Box (0, 185, 86, 57));
+    EXPECT_EQ (g1.bounds[199], Box (344, 480, 86, 57));
     EXPECT_EQ (ShapeLibrary_grid (1300, 800, l.library_width, l.morph_top, 200, true, 5).page, 0);
     // One page: no paging at all.
     const auto one = ShapeLibrary_grid (1300, 800, l.library_width, l.morph_top, 20, true, 3);
@@ -103,7 +114,7 @@ TEST (ShapeEditorLayout, LibraryChildrenAndPagedGrid)
     EXPECT_EQ (one.page, 0);
     // The unpaged factory row from the top.
     const auto f = ShapeLibrary_grid (1300, 700, l.library_width, l.upper_top, 12, false, 0);
-    EXPECT_EQ (f.bounds[11], Box (11 * 87, 45, 87, 58));
+    EXPECT_EQ (f.bounds[11], Box (11 * 86, 45, 86, 57));
     EXPECT_TRUE (ShapeLibrary_grid (1300, 800, l.library_width, l.morph_top, 0, true, 0).bounds.empty());
 }
 

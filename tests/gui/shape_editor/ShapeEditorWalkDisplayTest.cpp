@@ -438,7 +438,7 @@ TEST_F (ShapeEditorWalkDisplay, DisplayFirstSessionFromKnobToTrash)
     ASSERT_TRUE (run_until ([this] { return engine_holds_canvas_shape(); })) << "the pasted shape reached the engine";
     shot ("walk_4_pasted");
 
-    // 7. With Shift held, a click on the entry moves its first file to the trash.
+    // 7. With Shift held, a click on the entry moves its set of files to the trash.
     ASSERT_NO_FATAL_FAILURE (open_library());
     PresetTrash_folder().getChildFile ("files").createDirectory();
     desktop.modifiers = juce::ModifierKeys::shiftModifier;
@@ -451,7 +451,8 @@ TEST_F (ShapeEditorWalkDisplay, DisplayFirstSessionFromKnobToTrash)
     EXPECT_LT (morph_entry_named (base), 0) << "the entry is gone";
     EXPECT_FALSE (kind_folder().getChildFile (base + "_0.xml").exists());
     EXPECT_TRUE (PresetTrash_folder().getChildFile ("files/" + base + "_0.xml").existsAsFile());
-    EXPECT_TRUE (kind_folder().getChildFile (base + "_1.xml").existsAsFile()) << "the set's other files stay";
+    EXPECT_FALSE (kind_folder().getChildFile (base + "_1.xml").exists()) << "the set's other files go with it";
+    EXPECT_TRUE (PresetTrash_folder().getChildFile ("files/" + base + "_1.xml").existsAsFile());
     // The entry chosen before (the one loaded) is gone: the upper area shows the factory shapes again.
     EXPECT_EQ (library().selected_morph, -1);
     EXPECT_TRUE (library().show_factory);

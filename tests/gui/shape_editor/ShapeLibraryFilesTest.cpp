@@ -243,7 +243,7 @@ TEST (ShapeLibraryFiles, RatingIsTheLeadingNumberOfTheFileBeside)
     EXPECT_EQ (ShapeLibrary_read_rating (shape.getFullPathName()), 0); // no hang on a FIFO
 }
 
-TEST (ShapeLibraryFiles, TrashMovesTheEntryAndItsRatingOnly)
+TEST (ShapeLibraryFiles, TrashMovesTheWholeSetWithItsRatings)
 {
     using namespace shape_library_files_test;
     ostrel_test::ScopedTestHome home (true);
@@ -251,7 +251,12 @@ TEST (ShapeLibraryFiles, TrashMovesTheEntryAndItsRatingOnly)
     const auto trashFiles = PresetTrash_folder().getChildFile ("files");
     write_shape (dir.getChildFile ("Z_0.xml"), 0.1f);
     write_shape (dir.getChildFile ("Z_1.xml"), 0.2f);
+    write_shape (dir.getChildFile ("Z_3.xml"), 0.3f);
     ASSERT_TRUE (dir.getChildFile ("Z_0.txt").replaceWithText ("3"));
+    ASSERT_TRUE (dir.getChildFile ("Z_3.txt").replaceWithText ("1"));
+    // Not of the set: another number of digits, another letter case, another set.
+    write_shape (dir.getChildFile ("Z_10.xml"), 0.2f);
+    write_shape (dir.getChildFile ("z_2.xml"), 0.2f);
     write_shape (dir.getChildFile ("Q_1.xml"), 0.2f);
 
     EXPECT_FALSE (ShapeLibrary_trash_entry (dir.getChildFile ("Q_1.xml").getFullPathName()));
@@ -259,12 +264,17 @@ TEST (ShapeLibraryFiles, TrashMovesTheEntryAndItsRatingOnly)
     EXPECT_FALSE (ShapeLibrary_trash_entry (dir.getChildFile ("none_0.xml").getFullPathName()));
 
     EXPECT_TRUE (ShapeLibrary_trash_entry (dir.getChildFile ("Z_0.xml").getFullPathName()));
-    EXPECT_FALSE (dir.getChildFile ("Z_0.xml").exists());
-    EXPECT_FALSE (dir.getChildFile ("Z_0.txt").exists());
-    EXPECT_TRUE (dir.getChildFile ("Z_1.xml").existsAsFile());
-    EXPECT_TRUE (trashFiles.getChildFile ("Z_0.xml").existsAsFile());
-    EXPECT_TRUE (trashFiles.getChildFile ("Z_0.txt").existsAsFile());
-    EXPECT_TRUE (PresetTrash_folder().getChildFile ("info/Z_0.xml.trashinfo").existsAsFile());
+    for (const char* name : { "Z_0.xml", "Z_0.txt", "Z_1.xml", "Z_3.xml", "Z_3.txt" })
+    {
+        EXPECT_FALSE (dir.getChildFile (name).exists()) << name;
+        EXPECT_TRUE (trashFiles.getChildFile (name).existsAsFile()) << name;
+        // Each file keeps its record of where it came from, so the set can be put back whole.
+        const auto info = PresetTrash_folder().getChildFile ("info/" + juce::String (name) + ".trashinfo");
+        EXPECT_TRUE (info.loadFileAsString().contains ("Path=" + dir.getChildFile (name).getFullPathName().replace (" ", "%20")))
+            << name;
+    }
+    for (const char* name : { "Z_10.xml", "z_2.xml", "Q_1.xml" })
+        EXPECT_TRUE (dir.getChildFile (name).existsAsFile()) << name;
 
     // A link entry goes to the trash as a link; the file it points to stays where it is.
     const auto target = juce::File (home.path()).getChildFile ("kept.xml");
@@ -284,6 +294,33 @@ TEST (ShapeLibraryFiles, TrashMovesTheEntryAndItsRatingOnly)
     ASSERT_TRUE (dir.getChildFile ("F_0.xml").createDirectory());
     EXPECT_FALSE (ShapeLibrary_trash_entry (dir.getChildFile ("F_0.xml").getFullPathName()));
     EXPECT_TRUE (dir.getChildFile ("F_0.xml").isDirectory());
+}
+
+TEST (ShapeLibraryFiles, ASetThatCannotMoveWholeStaysWhole)
+{
+    using namespace shape_library_files_test;
+    ostrel_test::ScopedTestHome home (true);
+    const juce::File dir (ShapeLibrary_kind_folder (2));
+    write_shape (dir.getChildFile ("S_0.xml"), 0.1f);
+    write_shape (dir.getChildFile ("S_1.xml"), 0.2f);
+    write_shape (dir.getChildFile ("S_2.xml"), 0.3f);
+    ASSERT_TRUE (dir.getChildFile ("S_0.txt").replaceWithText ("4"));
+    // The trash already holds a record of every name S_1.xml could take there, so that member
+    // cannot move: the members moved before it come back.
+    const auto info = PresetTrash_folder().getChildFile ("info");
+    ASSERT_TRUE (info.createDirectory());
+    ASSERT_TRUE (info.getChildFile ("S_1.xml.trashinfo").replaceWithText ("taken"));
+    for (int n = 2; n < 10000; ++n)
+        ASSERT_TRUE (info.getChildFile ("S_1." + juce::String (n) + ".xml.trashinfo").create());
+
+    EXPECT_FALSE (ShapeLibrary_trash_entry (dir.getChildFile ("S_0.xml").getFullPathName()));
+    for (const char* name : { "S_0.xml", "S_0.txt", "S_1.xml", "S_2.xml" })
+        EXPECT_TRUE (dir.getChildFile (name).existsAsFile()) << name;
+    EXPECT_EQ (dir.getChildFile ("S_0.txt").loadFileAsString(), "4");
+    const auto files = PresetTrash_folder().getChildFile ("files");
+    EXPECT_EQ (files.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "nothing is left in the trash";
+    EXPECT_FALSE (info.getChildFile ("S_0.xml.trashinfo").exists());
+    EXPECT_FALSE (info.getChildFile ("S_0.txt.trashinfo").exists());
 }
 
 TEST (ShapeLibraryFiles, SavedSetsGetTimeStampedNamesThatNeverOverwrite)
@@ -366,11 +403,11 @@ TEST (ShapeLibraryFiles, ModelSortsByTheStoredModeAndTrashesAndReloads)
     EXPECT_EQ (model.entry_generator (3), nullptr);
     EXPECT_EQ (model.entry_generator (-1), nullptr);
 
-    // Trashing A: its "_0" file and rating go, the library reloads, A_1 stays as a single file.
+    // Trashing A: its files and rating go, the library reloads.
     EXPECT_TRUE (model.trash_entry (1));
     EXPECT_EQ (names(), (std::vector<juce::String> { "C_0", "B_0" }));
-    EXPECT_EQ (model.single_count(), 5);
-    EXPECT_TRUE (dir.getChildFile ("A_1.xml").existsAsFile());
+    EXPECT_EQ (model.single_count(), 4);
+    EXPECT_FALSE (dir.getChildFile ("A_1.xml").exists());
     EXPECT_FALSE (model.trash_entry (7));
 
     // A mode outside 0..4 keeps the listing's order (the selector shows it clamped).

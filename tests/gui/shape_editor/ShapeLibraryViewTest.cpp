@@ -7,6 +7,7 @@
 #include "../GuiTestSupport.h"
 
 #include "BareXServer.h"
+#include "gui/KALB_FONTS.h"
 #include "gui/presets/PresetTrash.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_COMMON.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_LOAD.h"
@@ -23,6 +24,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <limits>
 
@@ -153,6 +156,60 @@ TEST_F (LibViewHeadless, ConstructionStateAndStripFollowTheBoundGenerator)
         for (size_t i = 0; i < library->strip->items.size(); ++i)
             EXPECT_EQ (library->strip->items[i]->component, library->strip_thumbnails[i].get());
         library->update_SG_Current (sg.get());
+    }
+}
+
+TEST_F (LibViewHeadless, TheFactoryHeaderHoldsItsTextAndTheStripsFrameStaysInside)
+{
+    library->Load_All_Shapes();
+    ASSERT_EQ (library->factory_count, 12);
+    const auto level = [] (juce::Colour c) { return (int) c.getRed(); }; // the library is drawn in greys
+    for (const auto size : { juce::Point<int> (1056, 600), juce::Point<int> (1055, 425), juce::Point<int> (1300, 800),
+                             juce::Point<int> (700, 420) })
+    {
+        const int W = size.x, H = size.y;
+        parent.setSize (W, H);
+        library->setBounds (parent.getLocalBounds());
+        juce::Image image (juce::Image::RGB, W, H, true);
+        {
+            juce::Graphics g (image);
+            library->paintEntireComponent (g, false);
+        }
+        const auto where = juce::String (W) + " x " + juce::String (H);
+
+        // The header: its grey box, and the black text wholly inside it.
+        const int b = juce::roundToInt (0.03 * H);
+        const int top = juce::roundToInt ((library->upper_top + 0.005) * H);
+        const int middle = top + b / 2;
+        int box_right = -1;
+        for (int x = 0; x < W / 2; ++x)
+            if (std::abs (level (image.getPixelAt (x, middle)) - 0xB5) < 8)
+                box_right = x;
+        ASSERT_GT (box_right, 0) << where;
+        int text_right = -1, outside = 0;
+        for (int y = top; y < top + b; ++y)
+            for (int x = 0; x < W / 2; ++x)
+                if (level (image.getPixelAt (x, y)) < 0x18)
+                {
+                    if (x > box_right)
+                        ++outside;
+                    else
+                        text_right = std::max (text_right, x);
+                }
+        EXPECT_EQ (outside, 0) << where << ": no letter stands outside the box";
+        const auto font = KALB_font ("Tahoma", "Regular", 0.9f * (float) b);
+        const float whole = (float) juce::roundToInt (0.01 * W) + font.getStringWidthFloat ("Factory / Individual Shapes");
+        EXPECT_GE ((float) text_right, whole - 0.3f * (float) b) << where << ": the whole header shows";
+        EXPECT_GE (box_right - text_right, juce::roundToInt (0.005 * W) / 2) << where << ": with a margin";
+
+        // The frame around the strip: its right side is drawn between the strip and the edge.
+        const auto strip = library->strip->getBounds();
+        int frame = 0;
+        for (int x = strip.getRight(); x < W; ++x)
+            if (level (image.getPixelAt (x, strip.getCentreY())) > 0x40)
+                ++frame;
+        EXPECT_GT (frame, 0) << where << ": the frame's right side shows";
+        EXPECT_GT (strip.getX(), library->factory_shapes[11]->getRight()) << where;
     }
 }
 
@@ -289,7 +346,7 @@ TEST_F (LibViewHeadless, MessagesPostTheirEngineCommands)
     EXPECT_EQ (codes (&kept), (std::vector<int> { 1040 }));
     ASSERT_EQ (kept.size(), 1u);
     EXPECT_EQ (kept[0]->i0, 2);
-    EXPECT_EQ (kept[0]->i1, 1) << "the delete stores its undo step";
+    EXPECT_EQ (kept[0]->i1, 0) << "the library's delete asks for no undo step of all shapes";
     KALB_free_all (kept);
 
     // A strip order that is no permutation of the generator's shapes is never posted.
@@ -796,7 +853,7 @@ TEST_F (ShapeLibraryViewDisplay, SortSelectorAndTrashModeThroughTheWindow)
             EXPECT_EQ (e->trash_look, c.trash);
     }
 
-    // With Shift held, a click moves the entry's "_0" file and its rating to the trash.
+    // With Shift held, a click moves the entry's whole set with its ratings to the trash.
     desktop.modifiers = juce::ModifierKeys::shiftModifier;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
     lib_view_save_shot (shot(), "library_trash_mode");
@@ -806,7 +863,8 @@ TEST_F (ShapeLibraryViewDisplay, SortSelectorAndTrashModeThroughTheWindow)
     EXPECT_EQ (library->morph_shapes[1]->shape_name, "Three_0");
     EXPECT_FALSE (dir.getChildFile ("Z_0.xml").exists());
     EXPECT_FALSE (dir.getChildFile ("Z_0.txt").exists());
-    EXPECT_TRUE (dir.getChildFile ("Z_1.xml").existsAsFile()) << "the other files of the set stay";
+    EXPECT_FALSE (dir.getChildFile ("Z_1.xml").exists()) << "the other files of the set go with it";
+    EXPECT_TRUE (PresetTrash_folder().getChildFile ("files/Z_1.xml").existsAsFile());
     EXPECT_TRUE (PresetTrash_folder().getChildFile ("files/Z_0.xml").existsAsFile());
     EXPECT_TRUE (PresetTrash_folder().getChildFile ("files/Z_0.txt").existsAsFile());
     EXPECT_TRUE (library->trash_mode) << "still held";

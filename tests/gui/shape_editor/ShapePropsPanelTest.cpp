@@ -373,7 +373,8 @@ TEST_F (PropsAloneFixture, GridButtonsStepAndLinkBothAxes)
     const Case cases[] = {
         { 2, false, 5015, 64 }, { 64, false, 5016, 2 }, { 16, true, 5016, 17 }, { 16, false, 5016, 24 },
         { 3, false, 5015, 2 },  { 2, false, 5016, 3 },  { 1000, false, 5016, 2 }, { 0, false, 5015, 64 },
-        { 64, true, 5016, 2 },  { 2, true, 5015, 64 },
+        { 64, true, 5016, 2 },  { 2, true, 5015, 64 },  { 1, false, 5016, 3 },   { 0, false, 5016, 3 },
+        { -7, false, 5016, 3 },
     };
     sg->data->SG_GRID_XY_LINK = 0;
     for (const auto& c : cases)
