@@ -552,14 +552,20 @@ TEST (LiveControlAudio, PromptsWithoutSoundsLeaveBothChannelsAlone)
     EXPECT_EQ (s.keys.reads, reads);
 }
 
-TEST (LiveControlKeys, PublishedKeysReachTheUnitWithoutAnInstalledSource)
+/// Past the latch, page down published as held for a hold's time, with no source installed.
+void hold_page_down_by_the_published_keys (LiveSlot& s)
 {
-    LiveSlot s;
     live_control_keys::install_source (nullptr);
     s.pass_latch();
     live_control_keys::publish (false, true);
     s.steps (blocks_to_report (Key_Analyser::kHoldMs, 44100.0), false, false);
     live_control_keys::publish (false, false);
+}
+
+TEST (LiveControlKeys, PublishedKeysReachTheUnitWithoutAnInstalledSource)
+{
+    LiveSlot s;
+    hold_page_down_by_the_published_keys (s);
     EXPECT_EQ (s.unit().song, 1);
     EXPECT_EQ (s.keys.reads, 0);
 }
@@ -578,11 +584,7 @@ TEST (LiveControlKeys, WithoutAnXServerTheUnitsTakeThePublishedKeys)
             unsetenv ("DISPLAY");
         {
             LiveSlot s;
-            live_control_keys::install_source (nullptr);
-            s.pass_latch();
-            live_control_keys::publish (false, true);
-            s.steps (blocks_to_report (Key_Analyser::kHoldMs, 44100.0), false, false);
-            live_control_keys::publish (false, false);
+            hold_page_down_by_the_published_keys (s);
             EXPECT_EQ (s.unit().song, 1) << name;
             EXPECT_FALSE (live_control_keys::reading_x_keyboard()) << name;
         }
