@@ -2,7 +2,7 @@
 // 44.1, 96 and 192 kHz, at their defaults and with their parameters moving; DodaRizi's worst
 // block (a "Size" change clearing every buffer) in microseconds; the Noise Bleach gate driven
 // alone through the same record, so that the adapter's own cost is the difference; the Noise
-// Bleach slot with its analysis snapshots posted and freed as the engine's pump does.
+// Bleach slot as the chain runs it, its analysis recording.
 
 #include "dsp/piapi/PluginPoolHost.h"
 #include "dsp/piapi/ProcInfo.h"
@@ -176,8 +176,8 @@ BENCHMARK (BM_NoiseBleachGateAlone)->Args ({ 44100, 0 })->Args ({ 96000, 0 })->A
     ->Args ({ 44100, 1 })->Args ({ 192000, 1 });
 
 // The Noise Bleach slot (type 12) as the chain runs it: bands open, the analysis recording, and
-// with arg 1 = 1 the waveform setting on, so a snapshot of the analysis is posted every 1/30 s
-// and freed at once, as the engine's pump does with no editor open.
+// with arg 1 = 1 the waveform setting on (the analysis then keeps the display waveforms); posts
+// are freed at once, as the engine's pump does with no editor open.
 void BM_NoiseBleachSlot (benchmark::State& state)
 {
     _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);

@@ -1,9 +1,9 @@
-// Cost of one library-unit wrapper block around a stand-in unit (the copies, the event scan, the
+// Cost of one library-unit wrapper block around a spy unit (the copies, the event scan, the
 // dry/wet and on/off work), in ns per 64-sample block; the same around the real vowel filter for
 // comparison; and the wrappers' sizes.
 
 #include "effects/MR_Distortions.h"
-#include "effects/LibraryUnitStandIn.h"
+#include "LibraryUnitSpy.h"
 #include "effects/MR_FilterDynamics.h"
 
 #include <benchmark/benchmark.h>
@@ -30,8 +30,8 @@ struct Buffers
     }
 };
 
-// Type 60's wrapper around a stand-in of its 14 parameters: the wrapper's own work.
-using StandInColorMe = MR_ColorMeWith<LibraryUnitStandIn>;
+// Type 60's wrapper around a spy of its 14 parameters: the wrapper's own work.
+using SpyColorMe = MR_ColorMeWith<LibraryUnitSpy>;
 
 // Steady: fully on, dry/wet 1, nothing changes.
 template <class Wrapper>
@@ -56,7 +56,7 @@ void BM_WrapperSteady (benchmark::State& state)
     }
     state.counters["bytes"] = (double) sizeof (Wrapper);
 }
-BENCHMARK_TEMPLATE (BM_WrapperSteady, StandInColorMe);
+BENCHMARK_TEMPLATE (BM_WrapperSteady, SpyColorMe);
 BENCHMARK_TEMPLATE (BM_WrapperSteady, MR_ColorMe);
 
 // Fading at dry/wet 0.5 with all 14 parameters varying: 14 events per block, mix and crossfade.
@@ -81,7 +81,7 @@ void BM_WrapperFadingVarying (benchmark::State& state)
         }
     }
 }
-BENCHMARK_TEMPLATE (BM_WrapperFadingVarying, StandInColorMe);
+BENCHMARK_TEMPLATE (BM_WrapperFadingVarying, SpyColorMe);
 BENCHMARK_TEMPLATE (BM_WrapperFadingVarying, MR_ColorMe);
 
 void BM_WrapperSizes (benchmark::State& state)

@@ -17,8 +17,7 @@ public:
     /// Recomputes the delay bounds in samples for the stored rate.
     void compute_delays();
     /// One block in place: position, feedback, dry/wet and spread values with their flags, the sign
-    /// of the signal written into the lines, the on switch and n samples (stand-in: the audio passes
-    /// unchanged; the on/off level follows `on`).
+    /// of the signal written into the lines, the on switch and n samples.
     void filter (float* left, float* right, const float* position, int positionVaries, const float* feedback,
                  int feedbackVaries, const float* dryWet, int dryWetVaries, const float* spread, int spreadVaries,
                  float sign, bool on, int n);

@@ -8,6 +8,7 @@
 // without touching the block).
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include "effects/Live_Control_Keys.h"
 
 #include <climits>
 #include <cstdint>
@@ -90,6 +91,8 @@ public:
         int64_t length = 0;
     };
 
+    /// Keeps the keyboard thread running while the unit exists (the keys of any window).
+    live_control_keys::Keyboard_User keyboard;
     double sample_rate;                 ///< at least 11025
     double inverse_rate;                ///< 1 / sample_rate
     Key_Analyser key_a;                 ///< page up

@@ -1,7 +1,6 @@
 #include "effects/Didadu_FX_Noise_Bleach.h"
 
 #include "dsp/piapi/ProcInfo.h"
-#include "effects/Didadu_FX_Noise_Bleach_Display.h"
 #include "effects/FX_DryWetFade.h"
 
 #include <algorithm>
@@ -53,8 +52,6 @@ Didadu_FX_Noise_Bleach::Didadu_FX_Noise_Bleach (double sampleRate)
     std::fill (std::begin (last_sent), std::end (last_sent), -1.0f);
     int latency = 0;
     gate->reset (sampleRate, block_length, latency);
-    // The snapshot store is built here, off the audio thread, before the first post needs it.
-    Didadu_FX_Noise_Bleach_Display::prepare();
 }
 
 bool Didadu_FX_Noise_Bleach::take_suggested_levels (float levels[kBands])
@@ -63,15 +60,6 @@ bool Didadu_FX_Noise_Bleach::take_suggested_levels (float levels[kBands])
         return false;
     suggestions_ready = false;
     std::copy (std::begin (analysis.suggested), std::end (analysis.suggested), levels);
-    return true;
-}
-
-bool Didadu_FX_Noise_Bleach::take_display_due()
-{
-    if (! display_changed || display_wait > 0.0)
-        return false;
-    display_changed = false;
-    display_wait = kDisplayInterval * sample_rate;
     return true;
 }
 
@@ -90,8 +78,6 @@ void Didadu_FX_Noise_Bleach::filter (float* left, float* right, float* auxLeft, 
     waveform_flag = computeWaveforms;
     // A press counts in whatever block it comes; its answer waits for processed blocks.
     analysis.take_buttons (gateButton, cleanButton, bleachButton);
-    if (display_wait > 0.0)
-        display_wait -= n;
     const bool hasAux = auxLeft != nullptr && auxRight != nullptr;
     const float firstMix = unit_range (dryWet[0], 1.0f);
 
@@ -101,12 +87,9 @@ void Didadu_FX_Noise_Bleach::filter (float* left, float* right, float* auxLeft, 
 
     if (dryWetVaries == 0 && firstMix == 0.0f)
     {
-        // The editor hears of the cleared records once, not with every skipped block.
+        // Cleared once, not with every skipped block.
         if (! analysis.empty)
-        {
             analysis.clear();
-            display_changed = true;
-        }
         return;
     }
 
@@ -224,7 +207,6 @@ void Didadu_FX_Noise_Bleach::record_analysis (const bool* solos, int n)
     const float* bandRight = monitor_buffers.data() + (size_t) ((kBands + analysis_band) * kMaxBlock);
     analysis.record_block (analysis_band, information, bandLeft, bandRight, waveform_flag, n, sample_rate);
     recorded_band = analysis_band;
-    display_changed = true;
     if (analysis.suggest (solos))
         suggestions_ready = true;
 }

@@ -15,8 +15,7 @@
 //
 // After each processed block the analysis (Didadu_FX_Noise_Bleach_Analysis) records one band;
 // "GATE", "CLEAN" and "BLEACH" ask it for suggested band levels, which the slot takes with
-// take_suggested_levels and puts on the "SUB" knobs. The slot posts a snapshot of the analysis to
-// the editor when take_display_due says so.
+// take_suggested_levels and puts on the "SUB" knobs.
 
 #include "dsp/piapi/EventTs.h"
 #include "dsp/piapi/PluginPoolHost.h"
@@ -58,12 +57,6 @@ public:
     /// True once after the analysis has answered a press: `levels` then holds the suggested
     /// normalised "SUB" value of each band, -1 for a band to leave as it is.
     bool take_suggested_levels (float levels[kBands]);
-    /// True when a snapshot of the analysis is due for the editor (about 30 a second while the
-    /// records change); the countdown starts again.
-    bool take_display_due();
-
-    static constexpr double kDisplayInterval = 1.0 / 30.0; ///< seconds between snapshots
-
     double sample_rate;                             ///< the unit's sample rate
     float period;                                   ///< 1 / rate
     int block_length = kMaxBlock;                   ///< largest block of the gate
@@ -79,8 +72,6 @@ public:
     Didadu_FX_Noise_Bleach_Analysis analysis;       ///< records of the gate and the suggestions
     int recorded_band = 0;                          ///< band the analysis recorded last
     bool suggestions_ready = false;                 ///< analysis.suggested not yet taken by the slot
-    bool display_changed = false;                   ///< the records changed since the last snapshot
-    double display_wait = 0.0;                      ///< samples until the next snapshot may go
 
 private:
     void run_gate (float* left, float* right, float* auxLeft, float* auxRight, const float* const* subs,

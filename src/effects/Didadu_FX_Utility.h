@@ -5,7 +5,6 @@
 // "Live Control" (type 9) and "Noise Bleach" (type 12) have their own files.
 
 #include "dsp/piapi/PluginPoolHost.h"
-#include "effects/LibraryUnitStandIn.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

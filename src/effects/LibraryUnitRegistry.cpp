@@ -9,7 +9,6 @@ namespace library_unit_registry
 // Run-time entry points of one type, generated from its LibraryUnitOf.
 struct Entry
 {
-    bool built;
     std::unique_ptr<vad::piapi::PluginInterface> (*make) (vad::piapi::HostInterface&);
     std::unique_ptr<vad::piapi::PluginDescInterface> (*make_desc)();
     const vad::piapi::PluginDescInterface* (*shared_desc)();
@@ -59,8 +58,7 @@ const vad::piapi::PluginDescInterface* shared_desc_of()
 template <size_t... I>
 constexpr std::array<Entry, sizeof...(I)> build_entries (std::index_sequence<I...>)
 {
-    return { { Entry { library_unit_built_v<kLibraryUnitFirstType + (int) I>,
-                       &make_as_interface<kLibraryUnitFirstType + (int) I>,
+    return { { Entry { &make_as_interface<kLibraryUnitFirstType + (int) I>,
                        &make_library_unit_desc<kLibraryUnitFirstType + (int) I>,
                        &shared_desc_of<kLibraryUnitFirstType + (int) I>,
                        &state_set_of<kLibraryUnitFirstType + (int) I>,
@@ -100,8 +98,7 @@ const LibraryUnitRow* library_unit_row_by_id (const char* id)
 
 bool library_unit_is_built (int type)
 {
-    const auto* e = library_unit_registry::entry (type);
-    return e != nullptr && e->built;
+    return library_unit_registry::entry (type) != nullptr;
 }
 
 std::unique_ptr<vad::piapi::PluginInterface> library_unit_make (int type, vad::piapi::HostInterface& host)
@@ -125,8 +122,7 @@ const vad::piapi::PluginDescInterface* library_unit_desc (int type)
 void library_unit_prepare_descs()
 {
     for (int type = kLibraryUnitFirstType; type <= kLibraryUnitLastType; ++type)
-        if (library_unit_is_built (type))
-            library_unit_desc (type);
+        library_unit_desc (type);
 }
 
 void library_unit_prepare_tables()

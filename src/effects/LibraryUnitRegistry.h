@@ -4,19 +4,15 @@
 // parameter count N, the F parameters its wrapper forwards, the slot indices of "Dry/Wet" and
 // "On"), and for each type the C++ class that is its unit.
 //
-// A type's unit class is `LibraryUnitOf<type>::type`: LibraryUnitStandIn unless a specialisation
-// below names the real unit. Building a unit swaps exactly one line here: include the unit's
-// header and add (or uncomment) its specialisation, e.g.
-//     template <> struct LibraryUnitOf<69> { using type = vad::pi::dist1::DistoSimple; };
-// The wrapper of the type (MR_*.h, which holds a `std::unique_ptr<LibraryUnitOf<type>::type>`),
+// A type's unit class is `LibraryUnitOf<type>::type`, one specialisation per type below. The
+// wrapper of the type (MR_*.h, which holds a `std::unique_ptr<LibraryUnitOf<type>::type>`),
 // library_unit_make, library_unit_desc, the parameter texts and the unit probe all follow from
-// it. A real unit class takes the host in its constructor and exposes its descriptor through
+// it. A unit class takes the host in its constructor and exposes its descriptor through
 // `use_desc()` (the library unit scheme gives both); its descriptor is default-constructible.
 
 #include "dsp/piapi/HostInterface.h"
 #include "dsp/piapi/PluginDescInterface.h"
 #include "dsp/piapi/PluginInterface.h"
-#include "effects/LibraryUnitStandIn.h"
 #include "units/colorme/ColorMe.h"
 #include "units/cpx/Compex.h"
 #include "units/dclip/DiodeClipper.h"
@@ -118,14 +114,10 @@ const LibraryUnitRow* library_unit_row (int type);
 const LibraryUnitRow* library_unit_row_by_id (const char* id);
 
 // ---------------------------------------------------------------- the unit class of each type
-/// The unit class of a type: the stand-in unless specialised below.
+/// The unit class of a type 60..90 (one line each, with the unit's header included above).
 template <int Type>
-struct LibraryUnitOf
-{
-    using type = LibraryUnitStandIn;
-};
+struct LibraryUnitOf;
 
-// Built units (one line each, with the unit's header included above):
 template <> struct LibraryUnitOf<62> { using type = vad::pi::dly1::Delay; };
 template <> struct LibraryUnitOf<60> { using type = vad::pi::colorme::ColorMe; };
 template <> struct LibraryUnitOf<61> { using type = vad::pi::cpx::Compex; };
@@ -158,20 +150,17 @@ template <> struct LibraryUnitOf<88> { using type = vad::pi::verb2::Rorevizov; }
 template <> struct LibraryUnitOf<89> { using type = vad::pi::sfreeze::SpectralFreeze; };
 template <> struct LibraryUnitOf<90> { using type = vad::pi::vfreeze::VelvetFreeze; };
 
-/// True when the type's unit is a real one.
-template <int Type>
-constexpr bool library_unit_built_v = ! std::is_same_v<typename LibraryUnitOf<Type>::type, LibraryUnitStandIn>;
-
 /// The descriptor class of a unit class (the type its use_desc() returns).
 template <class Unit>
 using LibraryUnitDescOf = std::remove_cv_t<std::remove_reference_t<decltype (std::declval<const Unit&>().use_desc())>>;
 
 /// A new unit of class `Unit` in the place of type `Type` (not reset), keeping a reference to
-/// `host`: a stand-in takes the type's id and parameter count, any other class the host alone.
+/// `host`. A class built from the host, an id and a parameter count (a test's spy) gets the
+/// type's id and parameter count; any other class the host alone.
 template <int Type, class Unit>
 std::unique_ptr<Unit> make_library_unit_as (vad::piapi::HostInterface& host)
 {
-    if constexpr (std::is_same_v<Unit, LibraryUnitStandIn>)
+    if constexpr (std::is_constructible_v<Unit, vad::piapi::HostInterface&, const char*, int>)
         return std::make_unique<Unit> (host, library_unit_row_of (Type).id, library_unit_row_of (Type).nbr_param);
     else
         return std::make_unique<Unit> (host);
@@ -188,16 +177,11 @@ std::unique_ptr<typename LibraryUnitOf<Type>::type> make_library_unit (vad::piap
 template <int Type>
 std::unique_ptr<vad::piapi::PluginDescInterface> make_library_unit_desc()
 {
-    using Unit = typename LibraryUnitOf<Type>::type;
-    if constexpr (library_unit_built_v<Type>)
-        return std::make_unique<LibraryUnitDescOf<Unit>>();
-    else
-        return std::make_unique<LibraryUnitStandInDesc> (library_unit_row_of (Type).id,
-                                                         library_unit_row_of (Type).nbr_param);
+    return std::make_unique<LibraryUnitDescOf<typename LibraryUnitOf<Type>::type>>();
 }
 
 // ---------------------------------------------------------------- by run-time type
-/// True when the type 60..90 has its real unit; false for stand-ins and other types.
+/// True for a type 60..90 (each has its unit); false for other types.
 bool library_unit_is_built (int type);
 /// A new unit of the type 60..90 (not reset), or null for another type.
 std::unique_ptr<vad::piapi::PluginInterface> library_unit_make (int type, vad::piapi::HostInterface& host);

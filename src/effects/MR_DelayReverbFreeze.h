@@ -1,7 +1,7 @@
 #pragma once
 
-// Wrappers of the delay, reverb and freeze units: each runs its unit (LibraryUnitOf<type>, a stand-in until the unit is
-// built) through the steps of MR_WrapperBase, with the exceptions its comment names.
+// Wrappers of the delay, reverb and freeze units: each runs its unit (LibraryUnitOf<type>) through the steps of
+// MR_WrapperBase, with the exceptions its comment names.
 
 #include "effects/MR_WrapperBase.h"
 

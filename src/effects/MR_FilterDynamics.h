@@ -1,7 +1,7 @@
 #pragma once
 
-// Wrappers of the filter, tone and dynamics units: each runs its unit (LibraryUnitOf<type>, a stand-in until the unit is
-// built) through the steps of MR_WrapperBase, with the exceptions its comment names.
+// Wrappers of the filter, tone and dynamics units: each runs its unit (LibraryUnitOf<type>) through the steps of
+// MR_WrapperBase, with the exceptions its comment names.
 
 #include "effects/MR_Cpx.h"
 #include "effects/MR_MoogLpf.h"

@@ -29,7 +29,7 @@ inline float wrapper_unit_value (float x)
 }
 
 /// `UnitClass` is the class of the wrapped unit: the type's own unit (LibraryUnitOf), or any other
-/// scheme unit put in its place, e.g. a stand-in that records what the wrapper sends it.
+/// scheme unit put in its place, e.g. a test's spy that records what the wrapper sends it.
 template <int Type, class UnitClass = typename LibraryUnitOf<Type>::type>
 class MR_WrapperBase
 {
@@ -81,7 +81,7 @@ protected:
         vad::dsp::mix::Align::setup();
         // The type's shared descriptor, read by the parameter texts on any thread, is made here,
         // where the chain is built, rather than at its first text.
-        if constexpr (holds_own_unit && library_unit_built_v<Type>)
+        if constexpr (holds_own_unit)
             library_unit_desc (Type);
         unit = make_library_unit_as<Type, Unit> (host);
         sample_rate = sampleRate;
@@ -275,14 +275,5 @@ protected:
         };
         (take (pairs), ...);
         run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
-    }
-
-    /// Until a wrapper runs its unit: the audio passes unchanged and the on/off level follows the
-    /// switch by 0.005 per sample (raised from exactly 0 to 0.005 when switched on).
-    void pass_through (bool on, int64_t n)
-    {
-        if (n < 1)
-            return;
-        unit_follow_on_switch (on_off_level, on, n);
     }
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 // Allocation helpers of the units: large zeroed stores that never throw, and the on/off level
-// that the stand-in blocks move.
+// that the units' blocks move.
 
 #include <cmath>
 #include <cstdint>

@@ -155,8 +155,8 @@ void KALBAudioProcessorEditor::timerCallback()
         return;
     const juce::ScopedValueSetter<bool> guard (in_tick, true);
 
-    // The foot switch's two pedals for the Live Control units (JUCE sees keys only while one of
-    // its windows has the keyboard focus).
+    // The foot switch's two pedals for the Live Control units where no X server's keyboard is
+    // read (JUCE sees keys only while one of its windows has the keyboard focus).
     live_control_keys::publish (juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::pageUpKey),
                                 juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::pageDownKey));
 

@@ -31,8 +31,6 @@ struct UnitTexts
     {
         for (int type = kLibraryUnitFirstType; type <= kLibraryUnitLastType; ++type)
         {
-            if (! library_unit_is_built (type))
-                continue;
             const vad::piapi::PluginDescInterface* desc = library_unit_desc (type);
             if (desc == nullptr)
                 continue;
@@ -158,9 +156,8 @@ void library_unit_labels::write_value_text (const char* value, const char* unit,
 
 int UNIT_get_MR_String_from_Norm (int unitType, int paramIndex, float normValue, char* nameOut, char* textOut)
 {
-    // 91 (the freeze machine), everything outside the library range and the types whose unit is
-    // still a stand-in have no descriptor to show.
-    if (unitType < kLibraryUnitFirstType || unitType > kLibraryUnitLastType || ! library_unit_is_built (unitType))
+    // 91 (the freeze machine) and everything outside the library range have no descriptor to show.
+    if (unitType < kLibraryUnitFirstType || unitType > kLibraryUnitLastType)
         return -1;
     // Departure from building a descriptor per call: each built type's descriptor is made once per
     // process (when its wrapper is first built) and is immutable, as the label feed runs on the

@@ -14,9 +14,9 @@ constexpr int KALB_LIBRARY_LABEL_BUFFER_SIZE = 512;
 /// For unit type 60..90 and a global parameter index of that unit: writes the parameter's name into
 /// nameOut when it is not null, else the value text of normValue with its unit into textOut (both
 /// KALB_LIBRARY_LABEL_BUFFER_SIZE bytes, UTF-8, zero-terminated), and returns the unit's number of
-/// global parameters. Returns -1, writing nothing, for a unit type or index it cannot describe, and
-/// for a type whose unit is still a stand-in (so no placeholder text shows). The descriptor of each
-/// built type is made once per process and shared; any thread may call this at any time.
+/// global parameters. Returns -1, writing nothing, for a unit type or index it cannot describe.
+/// The descriptor of each type is made once per process and shared; any thread may call this at
+/// any time.
 int UNIT_get_MR_String_from_Norm (
     int unitType, int paramIndex, float normValue, char* nameOut, char* textOut);
 

@@ -3,15 +3,15 @@
 class SG;
 class fast_Bezier;
 
-// What the chop optimisation tells the rest of the engine when it is done. The processor
-// implements both; until then the defaults do nothing.
+// What the chop optimisation tells the rest of the engine when it is done (the shape editor's
+// commands implement both; the defaults do nothing).
 class ChopOptimizeHost
 {
 public:
     virtual ~ChopOptimizeHost() = default;
-    // Stand-in for Engine_FX_Chain::Update_Morph_TRANSFORMED on the root chain (awaits the chain).
+    // The root chain's Update_Morph_TRANSFORMED.
     virtual void Update_Morph_TRANSFORMED() {}
-    // Stand-in for KALBAudioProcessor::GUI_Update_ALL_Editor (awaits the processor's editor feed).
+    // The processor's GUI_Update_ALL_Editor.
     virtual void GUI_Update_ALL_Editor (SG*) {}
 };
 

@@ -2,7 +2,6 @@
 
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG.h"
-#include "effects/Didadu_FX_Noise_Bleach_Display.h"
 #include "engine/chain/ChainPayloads.h"
 #include "shell/CommandPool.h"
 #include "shell/KALBAudioProcessor.h"
@@ -44,9 +43,6 @@ void free_payload (COMMAND_POST& record)
             break;
         case 562:
             delete static_cast<SG_EDITOR_PROPERTY_SNAPSHOT*> (record.payload);
-            break;
-        case kNoiseBleachDisplayPost:
-            Didadu_FX_Noise_Bleach_Display::give_back (record.payload);
             break;
         case 1043:
             delete[] static_cast<int32_t*> (record.payload);

@@ -143,7 +143,7 @@ public:
     bool COMMAND_alt_key_down() const;
     /// Saves the current state as a preset file; true when it was written.
     bool COMMAND_save_preset (const char* path, bool firstFlag, const char* folder, bool favourite);
-    /// Stand-in until the host parameter records exist: sets every float host parameter of master `position`.
+    /// Sets every float host parameter of master `position` to `value` (limited to 0..1).
     void COMMAND_set_host_morph_value (int position, float value);
 
     bool shape_edit_flag = false;                 ///< set by shape list edits, read and cleared by GUI_Update_ALL_Editor
@@ -174,9 +174,9 @@ public:
     juce::File get_midi_preset_folder() const;
     /// Rebuilds the MIDI preset table from the "=" files of the Presets folder.
     void ACTIVATOR_STORE_ALL_TEXTS();
-    /// Writes the factory presets (all, or INIT only). Stand-in until factory presets exist.
+    /// Writes the factory presets (all, or INIT only) into the Presets folder.
     void Create_factory_presets_from_bundle (bool initOnly);
-    /// Stand-in record of the last factory-preset request: -1 none, 0 all, 1 INIT only.
+    /// The last factory-preset request: -1 none, 0 all, 1 INIT only.
     int factory_presets_requested = -1;
 
     // Engine exclusion: the audio thread only tries this lock; every other entry takes it.

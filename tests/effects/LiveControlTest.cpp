@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -550,16 +552,46 @@ TEST (LiveControlAudio, PromptsWithoutSoundsLeaveBothChannelsAlone)
     EXPECT_EQ (s.keys.reads, reads);
 }
 
-TEST (LiveControlKeys, PublishedKeysReachTheUnitWithoutAnInstalledSource)
+/// Past the latch, page down published as held for a hold's time, with no source installed.
+void hold_page_down_by_the_published_keys (LiveSlot& s)
 {
-    LiveSlot s;
     live_control_keys::install_source (nullptr);
     s.pass_latch();
     live_control_keys::publish (false, true);
     s.steps (blocks_to_report (Key_Analyser::kHoldMs, 44100.0), false, false);
     live_control_keys::publish (false, false);
+}
+
+TEST (LiveControlKeys, PublishedKeysReachTheUnitWithoutAnInstalledSource)
+{
+    LiveSlot s;
+    hold_page_down_by_the_published_keys (s);
     EXPECT_EQ (s.unit().song, 1);
     EXPECT_EQ (s.keys.reads, 0);
+}
+
+TEST (LiveControlKeys, WithoutAnXServerTheUnitsTakeThePublishedKeys)
+{
+    // A display that does not exist (and none at all): the keyboard thread finds no server, the
+    // published keys count, and the unit's removal stops the thread.
+    const char* saved = std::getenv ("DISPLAY");
+    const std::string display = saved != nullptr ? saved : "";
+    for (const char* name : { ":987654", "" })
+    {
+        if (*name != 0)
+            setenv ("DISPLAY", name, 1);
+        else
+            unsetenv ("DISPLAY");
+        {
+            LiveSlot s;
+            hold_page_down_by_the_published_keys (s);
+            EXPECT_EQ (s.unit().song, 1) << name;
+            EXPECT_FALSE (live_control_keys::reading_x_keyboard()) << name;
+        }
+        EXPECT_EQ (live_control_keys::x_keyboard_reads(), 0u) << name;
+    }
+    if (saved != nullptr)
+        setenv ("DISPLAY", display.c_str(), 1);
 }
 
 TEST (LiveControlKeys, KeysFlippingAtRandomKeepEveryStateInRange)

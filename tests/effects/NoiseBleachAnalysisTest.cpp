@@ -7,7 +7,6 @@
 
 #include "NoiseBleachTestSupport.h"
 
-#include "effects/Didadu_FX_Noise_Bleach_Display.h"
 #include "modulation/SG.h"
 #include "shell/COMMAND_POST.h"
 
@@ -289,24 +288,8 @@ TEST (NoiseBleachAnalysis, DryWetAtZeroForgetsTheRecords)
     AnalysedSlot s;
     BurstMaterial m (44100.0);
     s.play (m, kBlocksToFill - 100);
-    std::vector<COMMAND_POST*> posts;
-    s.slot.fx->fill_all_posts (&posts);
-    for (auto*& r : posts)
-        COMMAND_POST_free (&r);
-    posts.clear();
-
-    // The editor hears of the cleared records once, however long "Dry/Wet" stays at 0.
     s.set (kDryWet, 0.0f);
     s.play (m, 100);
-    s.slot.fx->fill_all_posts (&posts);
-    ASSERT_EQ (posts.size(), 1u);
-    const auto* shown = static_cast<const Didadu_FX_Noise_Bleach_Display*> (posts[0]->payload);
-    for (int b = 0; b < 8; ++b)
-    {
-        EXPECT_EQ (shown->history_count[b], 0) << b;
-        EXPECT_EQ (shown->meters[b], 0.0f) << b;
-    }
-    COMMAND_POST_free (&posts[0]);
 
     const auto& a = s.unit().analysis;
     for (int b = 0; b < 8; ++b)
@@ -402,8 +385,10 @@ TEST (NoiseBleachAnalysis, MetersHoldRisesAndFallOneUnitPerSecond)
     EXPECT_GT (falling, 100); // the gate's own meter falls faster than one unit a second
 }
 
-TEST (NoiseBleachAnalysis, SnapshotsReachTheEditorAboutThirtyTimesASecond)
+TEST (NoiseBleachAnalysis, TheSlotRecordsWithoutPostingToTheEditor)
 {
+    // The records are the unit's own; nothing in the editor reads them, so no block posts them,
+    // whether or not the waveforms are computed.
     const double rate = 44100.0;
     for (bool waveforms : { true, false })
     {
@@ -411,69 +396,16 @@ TEST (NoiseBleachAnalysis, SnapshotsReachTheEditorAboutThirtyTimesASecond)
         AnalysedSlot s (rate);
         s.slot.fx->compute_waveforms = waveforms;
         BurstMaterial m (rate);
-        const int outBefore = Didadu_FX_Noise_Bleach_Display::get_out_count();
         const int blocks = (int) (rate / 64.0); // one second
-        int posts = 0;
+        std::vector<COMMAND_POST*> out;
         for (int b = 0; b < blocks; ++b)
         {
             s.play (m, 1);
-            std::vector<COMMAND_POST*> out;
             s.slot.fx->fill_all_posts (&out);
-            for (COMMAND_POST*& r : out)
-            {
-                ASSERT_EQ (r->code, kNoiseBleachDisplayPost);
-                const auto* d = static_cast<const Didadu_FX_Noise_Bleach_Display*> (r->payload);
-                ASSERT_NE (d, nullptr);
-                EXPECT_EQ (r->id0, s.slot.fx->rack_id);
-                EXPECT_EQ (r->id1, s.slot.fx->level_id);
-                EXPECT_EQ (r->id2, s.slot.fx->fx_id);
-                EXPECT_EQ (r->i0, d->newest_band);
-                const auto& a = s.unit().analysis;
-                const int band = d->newest_band;
-                EXPECT_EQ (band, s.unit().recorded_band);
-                for (int k = 0; k < 8; ++k)
-                    EXPECT_EQ (d->meters[k], a.meters[k]);
-                // Unrolled: the newest entry of the band last.
-                const int count = d->history_count[band];
-                ASSERT_GT (count, 0);
-                EXPECT_EQ (d->history[0][band][count - 1], s.meter_history[band].back());
-                EXPECT_EQ (d->waveform[band][10], a.waveform[band][10]);
-                ++posts;
-                COMMAND_POST_free (&r);
-            }
+            ASSERT_TRUE (out.empty()) << b;
         }
-        EXPECT_EQ (Didadu_FX_Noise_Bleach_Display::get_out_count(), outBefore);
-        if (waveforms)
-        {
-            // One snapshot at once, then one whenever 1/30 s (1470 samples: 23 blocks) has passed.
-            EXPECT_EQ (posts, (blocks + 22) / 23);
-        }
-        else
-            EXPECT_EQ (posts, 0);
+        for (int b = 0; b < 8; ++b)
+            EXPECT_GT (s.unit().analysis.history_count[b], 0) << b;
     }
-}
-
-TEST (NoiseBleachAnalysis, AnEditorThatHoldsEverySnapshotStopsThePostsWithoutAllocating)
-{
-    AnalysedSlot s;
-    BurstMaterial m (44100.0);
-    std::vector<COMMAND_POST*> held;
-    const int outBefore = Didadu_FX_Noise_Bleach_Display::get_out_count();
-    for (int b = 0; b < 23 * 40; ++b)
-    {
-        s.play (m, 1);
-        s.slot.fx->fill_all_posts (&held);
-    }
-    // Forty snapshots were due; the store has sixteen.
-    EXPECT_EQ ((int) held.size() + outBefore, 16);
-    for (auto*& r : held)
-        COMMAND_POST_free (&r);
-    EXPECT_EQ (Didadu_FX_Noise_Bleach_Display::get_out_count(), outBefore);
-    std::vector<COMMAND_POST*> more;
-    s.play (m, 23);
-    s.slot.fx->fill_all_posts (&more);
-    EXPECT_EQ (more.size(), 1u);
-    for (auto*& r : more)
-        COMMAND_POST_free (&r);
 }
 } // namespace noise_bleach_analysis_test

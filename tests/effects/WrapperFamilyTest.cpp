@@ -1,15 +1,14 @@
 // The library-unit wrappers: gates, events, dry/wet law, on/off crossfade and each row's exception,
-// measured on each type's own wrapper holding a stand-in in its unit's place (the stand-in passes
-// its input through, so every change of level comes from the wrapper, and keeps the events of its
-// last block), whether or not the type's real unit is built; the comb resonator's row is checked on
-// the parameter states of its own unit.
+// measured on each type's own wrapper holding a spy in its unit's place (the spy passes its input
+// through, so every change of level comes from the wrapper, and keeps the events of its last
+// block); the comb resonator's row is checked on the parameter states of its own unit.
 
 #include "effects/MR_Cpx.h"
 #include "effects/MR_DelayReverbFreeze.h"
 #include "effects/MR_Distortions.h"
 #include "effects/MR_FilterDynamics.h"
 #include "effects/MR_Modulation.h"
-#include "effects/LibraryUnitStandIn.h"
+#include "LibraryUnitSpy.h"
 #include "effects/MR_MoogLpf.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +21,14 @@
 namespace wrapper_family_test
 {
 
-// The wrappers under test, each with a stand-in as its unit.
-using SpyColorMe = MR_ColorMeWith<LibraryUnitStandIn>;
-using SpyCpx = MR_CpxWith<LibraryUnitStandIn>;
-using SpyDiodeClipper = MR_DiodeClipperWith<LibraryUnitStandIn>;
-using SpyDistApf = MR_DistApfWith<LibraryUnitStandIn>;
-using SpyDistoPwm2 = MR_DistoPwm2With<LibraryUnitStandIn>;
-using SpyMoogLpf = MR_MoogLpfWith<LibraryUnitStandIn>;
-using SpyRorevizov = MR_RorevizovWith<LibraryUnitStandIn>;
+// The wrappers under test, each with a spy as its unit.
+using SpyColorMe = MR_ColorMeWith<LibraryUnitSpy>;
+using SpyCpx = MR_CpxWith<LibraryUnitSpy>;
+using SpyDiodeClipper = MR_DiodeClipperWith<LibraryUnitSpy>;
+using SpyDistApf = MR_DistApfWith<LibraryUnitSpy>;
+using SpyDistoPwm2 = MR_DistoPwm2With<LibraryUnitSpy>;
+using SpyMoogLpf = MR_MoogLpfWith<LibraryUnitSpy>;
+using SpyRorevizov = MR_RorevizovWith<LibraryUnitSpy>;
 
 /// One parameter buffer of 64 values with its varies flag.
 struct Param

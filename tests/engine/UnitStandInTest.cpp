@@ -14,7 +14,7 @@
 #include "effects/MR_DelayReverbFreeze.h"
 #include "effects/MR_Distortions.h"
 #include "effects/MR_FilterDynamics.h"
-#include "effects/LibraryUnitStandIn.h"
+#include "LibraryUnitSpy.h"
 
 #include <gtest/gtest.h>
 
@@ -76,13 +76,13 @@ TEST (UnitStandIns, OnOffLevelStaysWithin0And1)
 
 TEST (UnitStandIns, WrappersKeepTheirUnitsParameterCountAndId)
 {
-    // Each type's wrapper with a stand-in in its unit's place, built or not.
-    MR_HyperCombWith<LibraryUnitStandIn> comb (44100.0, 64);
+    // Each type's wrapper with a spy in its unit's place.
+    MR_HyperCombWith<LibraryUnitSpy> comb (44100.0, 64);
     EXPECT_EQ (comb.unit->param_count, 46);
     EXPECT_STREQ (comb.unit->unit_id, "hypercomb");
-    MR_DistoPwm2With<LibraryUnitStandIn> pwm2 (44100.0, 64);
+    MR_DistoPwm2With<LibraryUnitSpy> pwm2 (44100.0, 64);
     EXPECT_EQ (pwm2.unit->param_count, 18);
-    MR_SpectralFreezeWith<LibraryUnitStandIn> freeze (44100.0, 64);
+    MR_SpectralFreezeWith<LibraryUnitSpy> freeze (44100.0, 64);
     EXPECT_STREQ (freeze.unit->unit_id, "specfreeze");
     EXPECT_EQ (freeze.unit->reset_count, 1);
     EXPECT_EQ (freeze.unit->get_state(), vad::piapi::PluginInterface::State_ACTIVE);

@@ -1,14 +1,13 @@
 // The DodaRizi and Noise Bleach slots allocate nothing per block: with every parameter moving
 // (so DodaRizi resizes and clears in most blocks), through fades and, for Noise Bleach, with an
-// auxiliary pair, and through a "GATE" press answered on the knobs and the analysis snapshots
-// posted and freed as the engine's pump does with no editor open.
+// auxiliary pair, and through a "GATE" press answered on the knobs (posts freed as the engine's
+// pump does with no editor open).
 
 #include "AllocationCounter.h"
 
 #include "../engine/SlotProcessTestSupport.h"
 
 #include "effects/Didadu_FX_Noise_Bleach.h"
-#include "effects/Didadu_FX_Noise_Bleach_Display.h"
 #include "modulation/SG.h"
 #include "shell/COMMAND_POST.h"
 
@@ -60,7 +59,7 @@ TEST (DodaRiziNoiseBleachAllocation, SlotsAllocateNothingPerBlock)
     }
 }
 
-TEST (DodaRiziNoiseBleachAllocation, NoiseBleachAnswersAPressAndPostsItsAnalysisWithoutAllocating)
+TEST (DodaRiziNoiseBleachAllocation, NoiseBleachAnswersAPressWithoutAllocating)
 {
     slot_test::PreparedSlot slot (12, 44100.0);
     slot.fx->set_unit_call_hook (nullptr, nullptr);
@@ -77,7 +76,6 @@ TEST (DodaRiziNoiseBleachAllocation, NoiseBleachAnswersAPressAndPostsItsAnalysis
     std::vector<COMMAND_POST*> posts;
     posts.reserve (64);
     long allocations = 0;
-    int snapshots = 0;
     // 2048 blocks fill the histories; the press in block 10 is answered in block 2047.
     for (int b = 0; b < 2100; ++b)
     {
@@ -89,16 +87,12 @@ TEST (DodaRiziNoiseBleachAllocation, NoiseBleachAnswersAPressAndPostsItsAnalysis
         slot.process (l.data(), r.data(), 64);
         slot.fx->fill_all_posts (&posts);
         for (auto*& record : posts)
-        {
-            snapshots += record->code == kNoiseBleachDisplayPost ? 1 : 0;
             COMMAND_POST_free (&record);
-        }
         posts.clear();
         if (b >= 2)
             allocations += ostrel_test::stop_counting_allocations();
     }
     EXPECT_EQ (allocations, 0);
-    EXPECT_GT (snapshots, 80);
     EXPECT_EQ (slot.fx->unit_NoiseBleach->analysis.answered, Didadu_FX_Noise_Bleach_Analysis::kGateRequest);
     EXPECT_GT ((*slot.fx->sg_list)[0]->data->SG_GUI_POS_CURRENT_IN, 0.0f);
 }

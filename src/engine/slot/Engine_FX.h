@@ -230,7 +230,7 @@ private:
     void process_ring_mod (float* left, float* right, int* trig_flags, int n);
     void process_utility (float* left, float* right, juce::MidiBuffer& midi, int midi_offset, int n);
     void process_slice_units (float* left, float* right, float* aux_left, float* aux_right, int* trig_flags, int n);
-    /// After a Noise Bleach block: suggested levels onto the "SUB" knobs, the analysis snapshot post.
+    /// After a Noise Bleach block: suggested levels onto the "SUB" knobs.
     void finish_noise_bleach_block();
     void process_ostrel2 (float* left, float* right, int* trig_flags, int n);
     void process_vevodave (float* left, float* right, std::vector<WTS_Structure*>* wts_list,

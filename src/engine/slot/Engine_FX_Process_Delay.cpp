@@ -8,32 +8,6 @@
 #include "modulation/SG.h"
 #include "modulation/SG_Processor.h"
 
-namespace
-{
-// The evaluator's follow link and node, where the evaluator has them (an evaluator type without
-// them gives none, so the distortion gets no transfer shape).
-template <class P>
-auto follow_parent (P* p, int) -> decltype (p->parent)
-{
-    return p->parent;
-}
-template <class P>
-P* follow_parent (P*, long)
-{
-    return nullptr;
-}
-template <class P>
-auto evaluator_node (P* p, int) -> decltype (p->node)
-{
-    return p->node;
-}
-template <class P>
-SG* evaluator_node (P*, long)
-{
-    return nullptr;
-}
-} // namespace
-
 void Engine_FX::process_delay_family (float* left, float* right, int n)
 {
     using slot_read::choice_index;
@@ -71,8 +45,8 @@ void Engine_FX::process_delay_family (float* left, float* right, int n)
 
 void Engine_FX::process_distortion (float* left, float* right, int n)
 {
-    SG_Processor* parent = follow_parent (sg_proc[3], 0);
-    SG* parentNode = parent != nullptr ? evaluator_node (parent, 0) : nullptr;
+    SG_Processor* parent = sg_proc[3]->parent;
+    SG* parentNode = parent != nullptr ? parent->node : nullptr;
     KALB_SHAPE_Store* shape = parentNode != nullptr ? parentNode->SG_LFO_SHAPE_MORPHED : nullptr;
 
     KALB_SHAPE_Store* applied = run_unit ("Didadu_FX_Distortion::filter", unit_Distortion,

@@ -5,7 +5,6 @@
 #include "engine/slot/Engine_FX.h"
 
 #include "effects/AllUnits.h"
-#include "effects/Didadu_FX_Noise_Bleach_Display.h"
 #include "engine/slot/Slot_Read.h"
 #include "modulation/SG.h"
 #include "modulation/SG_Processor.h"
@@ -54,7 +53,7 @@ void Engine_FX::finish_noise_bleach_block()
 
     // A suggested level becomes the value of the band's "SUB" knob, which its evaluator reads from
     // the next block on. A "SUB" that follows another node takes its value from there, so it keeps
-    // it: the suggestion still reaches the editor in the snapshot.
+    // it.
     float levels[Didadu_FX_Noise_Bleach::kBands];
     if (unit.take_suggested_levels (levels) && sg_list != nullptr)
         for (int b = 0; b < Didadu_FX_Noise_Bleach::kBands; ++b)
@@ -68,14 +67,4 @@ void Engine_FX::finish_noise_bleach_block()
             d.SG_GUI_POS_CURRENT_IN = d.SG_GUI_POS_CURRENT_OUT = d.SG_GUI_POS_FOLLOW_OUT = std::min (levels[b], 1.0f);
             d.changed = true;
         }
-
-    if (! compute_waveforms || ! unit.take_display_due())
-        return;
-    // No snapshot free (the editor lags far behind): this picture is skipped, the next one comes.
-    auto* snapshot = Didadu_FX_Noise_Bleach_Display::take();
-    if (snapshot == nullptr)
-        return;
-    snapshot->copy_from (unit.analysis, unit.recorded_band);
-    ___POST (false, kNoiseBleachDisplayPost, false, rack_id, level_id, fx_id, -1, 0.0f, 0.0f, 0.0f,
-             unit.recorded_band, 0, 0, snapshot, nullptr);
 }

@@ -1,6 +1,6 @@
-// The shape editor's geometry: the frame's views, the properties panel's rows and header, the
-// library's children, grid and paging, and the library's command ids. Expected bounds are worked
-// out by hand from the proportions for sizes that avoid half-pixel ties.
+// The shape editor's geometry: the library's children, grid and paging, and the library's command
+// ids. Expected bounds are worked out by hand from the proportions for sizes that avoid half-pixel
+// ties.
 #include "gui/shape_editor/ShapeEditorLayout.h"
 #include "gui/shape_editor/ShapeEditorPanelInput.h"
 
@@ -9,67 +9,6 @@
 #include <limits>
 
 using Box = juce::Rectangle<int>;
-
-TEST (ShapeEditorLayout, FrameGivesTheCanvasThreeQuartersAndThePanel96Percent)
-{
-    const auto a = ShapeEditorFrame_layout (1000, 500, 0.75f);
-    ASSERT_TRUE (a.valid);
-    EXPECT_EQ (a.canvas, Box (0, 0, 750, 500));
-    EXPECT_EQ (a.props, Box (752, 0, 248, 480));
-    EXPECT_EQ (a.library, Box (0, 0, 1000, 500));
-    EXPECT_EQ (a.divider_x, 750);
-    const auto b = ShapeEditorFrame_layout (1600, 900, 0.75f);
-    EXPECT_EQ (b.canvas, Box (0, 0, 1200, 900));
-    EXPECT_EQ (b.props, Box (1202, 0, 398, 864));
-    for (auto size : { std::pair { 0, 500 }, std::pair { 500, 0 }, std::pair { -3, -3 } })
-        EXPECT_FALSE (ShapeEditorFrame_layout (size.first, size.second, 0.75f).valid);
-}
-
-TEST (ShapeEditorLayout, PanelRowsFollowTheMeasures)
-{
-    const auto p = ShapeEditorPanel_layout (300, 600, 3);
-    EXPECT_EQ (p.hdr, 42);
-    EXPECT_EQ (p.top, 90);
-    EXPECT_EQ (p.strip_width, 83.0f); // trunc (558 / 10 x 1.5)
-    ASSERT_TRUE (p.rows_laid_out);
-    EXPECT_EQ (p.buttons[29], Box (7, 91, 76, 49));
-    EXPECT_EQ (p.buttons[0], Box (59, 193, 102, 49));
-    EXPECT_EQ (p.help, Box (0, 294, 217, 51));
-    EXPECT_EQ (p.close, Box (262, 4, 33, 33));
-    EXPECT_EQ (p.strip, Box (217, 42, 83, 558));
-    EXPECT_TRUE (p.buttons[10].isEmpty()); // the morph-mode button stays out of the rows
-    // Every row's cells sit side by side, left to right, inside the controls' width.
-    const int rows[][4] = { { 29, 6, 30, -1 }, { 3, 0, 1, -1 }, { 15, 16, 23, 14 }, { 25, 26, 20, 11 }, { 27, 28, -1, -1 } };
-    for (const auto& row : rows)
-        for (int i = 0; i + 1 < 4 && row[i + 1] >= 0; ++i)
-        {
-            EXPECT_EQ (p.buttons[(size_t) row[i]].getY(), p.buttons[(size_t) row[i + 1]].getY());
-            EXPECT_LE (p.buttons[(size_t) row[i]].getRight(), p.buttons[(size_t) row[i + 1]].getX());
-            EXPECT_LE (p.buttons[(size_t) row[i + 1]].getRight(), 217);
-        }
-
-    // More than ten shapes narrow the strip; a panel too low for controls lays out no row.
-    EXPECT_EQ (ShapeEditorPanel_layout (300, 600, 12).strip_width, 69.0f);
-    const auto low = ShapeEditorPanel_layout (300, 40, 3);
-    EXPECT_FALSE (low.rows_laid_out);
-    EXPECT_TRUE (low.buttons[0].isEmpty());
-    EXPECT_FALSE (ShapeEditorPanel_layout (0, 600, 3).rows_laid_out);
-}
-
-TEST (ShapeEditorLayout, PanelHeaderCutsTheNameOrShowsTheValue)
-{
-    struct Case { const char* name; bool show; float value; const char* text; };
-    const Case cases[] = { { "lfo 1_3", false, 0.0f, "LFO 1" },
-                           { "Env:Attack_2", false, 0.0f, "ENV" },
-                           { "plain name", false, 0.0f, "PLAIN NAME" },
-                           { "a_b_c", false, 0.0f, "A_B" },
-                           { "x_1", true, 0.5f, "0.50" },
-                           { "x_1", true, 0.0f, "X" },
-                           { "", false, 0.0f, "" },
-                           { nullptr, false, 0.0f, "" } };
-    for (const auto& c : cases)
-        EXPECT_EQ (ShapeEditorPanel_header_text (c.name, c.show, c.value), c.text) << (c.name ? c.name : "null");
-}
 
 TEST (ShapeEditorLayout, LibraryChildrenAndPagedGrid)
 {

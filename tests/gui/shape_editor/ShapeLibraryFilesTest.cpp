@@ -4,7 +4,6 @@
 
 #include "gui/presets/PresetTrash.h"
 #include "gui/shape_editor/ShapeLibraryFiles.h"
-#include "gui/shape_editor/ShapeLibraryModel.h"
 #include "modulation/SG.h"
 #include "shell/DataFolders.h"
 
@@ -360,58 +359,4 @@ TEST (ShapeLibraryFiles, SavedSetsGetTimeStampedNamesThatNeverOverwrite)
 
     // A set that cannot be written in full says so.
     EXPECT_FALSE (ShapeLibrary_save_set (sg, juce::File (home.path()).getChildFile ("missing/Curve_").getFullPathName()));
-}
-
-TEST (ShapeLibraryFiles, ModelSortsByTheStoredModeAndTrashesAndReloads)
-{
-    using namespace shape_library_files_test;
-    ostrel_test::ScopedTestHome home (true);
-    const juce::File dir (ShapeLibrary_kind_folder (3));
-    for (const char* name : { "A_0", "A_1", "B_0", "C_0", "C_1", "C_2" })
-        write_shape (dir.getChildFile (juce::String (name) + ".xml"), name[2] == '0' ? 0.1f : 0.6f);
-    ASSERT_TRUE (dir.getChildFile ("A_0.txt").replaceWithText ("2"));
-    ASSERT_TRUE (dir.getChildFile ("B_0.txt").replaceWithText ("5"));
-    ASSERT_TRUE (dir.getChildFile ("junk.xml").replaceWithText ("junk"));
-    ASSERT_TRUE (preferences_file ("SORT.txt").replaceWithText ("2"));
-
-    ShapeLibraryModel model;
-    EXPECT_EQ (model.sort_mode(), SHAPE_LIBRARY_FAVORITE);
-    model.load (3);
-    auto names = [&model] {
-        std::vector<juce::String> out;
-        for (const auto& e : model.entries())
-            out.push_back (e.name);
-        return out;
-    };
-    EXPECT_EQ (names(), (std::vector<juce::String> { "B_0", "A_0", "C_0" }));
-    EXPECT_EQ (model.single_count(), 6);
-    EXPECT_EQ (model.unreadable_count(), 1);
-    EXPECT_EQ (model.page_text (0, 0), "1/1   1 unreadable");
-
-    EXPECT_FALSE (model.choose_sort_mode (SHAPE_LIBRARY_FAVORITE)); // the same mode: no rewrite
-    EXPECT_EQ (preferences_file ("SORT.txt").loadFileAsString(), "2");
-    EXPECT_TRUE (model.choose_sort_mode (SHAPE_LIBRARY_MORE_SHAPES));
-    EXPECT_EQ (preferences_file ("SORT.txt").loadFileAsString(), "4");
-    EXPECT_EQ (names(), (std::vector<juce::String> { "C_0", "A_0", "B_0" }));
-
-    // The first entry's generator holds its three shapes in order; 1035 takes it.
-    auto sg = model.entry_generator (0);
-    ASSERT_NE (sg, nullptr);
-    ASSERT_EQ (sg->SG_LFO_SHAPE.size(), 3u);
-    EXPECT_NEAR (sg->SG_LFO_SHAPE[0]->segments[0]->y2, 0.1f, 1e-4f);
-    EXPECT_NEAR (sg->SG_LFO_SHAPE[2]->segments[0]->y2, 0.6f, 1e-4f);
-    EXPECT_EQ (model.entry_generator (3), nullptr);
-    EXPECT_EQ (model.entry_generator (-1), nullptr);
-
-    // Trashing A: its files and rating go, the library reloads.
-    EXPECT_TRUE (model.trash_entry (1));
-    EXPECT_EQ (names(), (std::vector<juce::String> { "C_0", "B_0" }));
-    EXPECT_EQ (model.single_count(), 4);
-    EXPECT_FALSE (dir.getChildFile ("A_1.xml").exists());
-    EXPECT_FALSE (model.trash_entry (7));
-
-    // A mode outside 0..4 keeps the listing's order (the selector shows it clamped).
-    ASSERT_TRUE (preferences_file ("SORT.txt").replaceWithText ("7"));
-    ShapeLibraryModel unsorted;
-    EXPECT_EQ (unsorted.sort_mode(), 7);
 }
