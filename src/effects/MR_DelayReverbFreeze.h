@@ -8,53 +8,10 @@
 #include <cstdint>
 
 /// Type 62: the wrapper of the "delay1" unit, 10 forwarded parameters.
-template <class Unit = LibraryUnitOf<62>::type>
-class MR_DelayWith : public MR_WrapperBase<62, Unit>
-{
-public:
-    /// Builds and resets the unit for the rate; the second argument is not used.
-    explicit MR_DelayWith (double sampleRate, long maxBlock = 64) : MR_WrapperBase<62, Unit> (sampleRate) { (void) maxBlock; }
-
-    /// One block in place: 10 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_Delay (float* left, float* right,
-        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
-        float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, float* v7, int64_t f7, // parameters 4..7
-        float* v8, int64_t f8, float* v9, int64_t f9, // parameters 8..9
-        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
-    {
-        this->run_forwarded (left, right, dryWet, dryWetVaries, on, n, v0, f0, v1, f1, v2, f2, v3, f3, v4, f4, v5, f5, v6, f6, v7, f7, v8, f8, v9, f9);
-    }
-};
-/// The slot's type-62 wrapper, holding the type's own unit.
-class MR_Delay : public MR_DelayWith<>
-{
-public:
-    using MR_DelayWith::MR_DelayWith;
-};
+MR_FORWARDING_WRAPPER (62, Delay);
 
 /// Type 72: the wrapper of the "freeverb" unit, 8 forwarded parameters.
-template <class Unit = LibraryUnitOf<72>::type>
-class MR_FreeverbWith : public MR_WrapperBase<72, Unit>
-{
-public:
-    /// Builds and resets the unit for the rate; the second argument is not used.
-    explicit MR_FreeverbWith (double sampleRate, long maxBlock = 64) : MR_WrapperBase<72, Unit> (sampleRate) { (void) maxBlock; }
-
-    /// One block in place: 8 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_Freeverb (float* left, float* right,
-        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
-        float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, float* v7, int64_t f7, // parameters 4..7
-        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
-    {
-        this->run_forwarded (left, right, dryWet, dryWetVaries, on, n, v0, f0, v1, f1, v2, f2, v3, f3, v4, f4, v5, f5, v6, f6, v7, f7);
-    }
-};
-/// The slot's type-72 wrapper, holding the type's own unit.
-class MR_Freeverb : public MR_FreeverbWith<>
-{
-public:
-    using MR_FreeverbWith::MR_FreeverbWith;
-};
+MR_FORWARDING_WRAPPER (72, Freeverb);
 
 /// Type 88: the wrapper of the "rorevizov" unit, 20 forwarded parameters. Switched on from level 0
 /// (first block, or after a complete fade-out) it resets the unit first, so a re-activated reverb
@@ -139,27 +96,4 @@ public:
 };
 
 /// Type 90: the wrapper of the "velvetfreeze" unit, 13 forwarded parameters.
-template <class Unit = LibraryUnitOf<90>::type>
-class MR_VelvetFreezeWith : public MR_WrapperBase<90, Unit>
-{
-public:
-    /// Builds and resets the unit for the rate; the second argument is not used.
-    explicit MR_VelvetFreezeWith (double sampleRate, long maxBlock = 64) : MR_WrapperBase<90, Unit> (sampleRate) { (void) maxBlock; }
-
-    /// One block in place: 13 parameter value buffers with their varies flags, Dry/Wet, On, n samples.
-    void filter_VelvetFreeze (float* left, float* right,
-        float* v0, int64_t f0, float* v1, int64_t f1, float* v2, int64_t f2, float* v3, int64_t f3, // parameters 0..3
-        float* v4, int64_t f4, float* v5, int64_t f5, float* v6, int64_t f6, float* v7, int64_t f7, // parameters 4..7
-        float* v8, int64_t f8, float* v9, int64_t f9, float* v10, int64_t f10, float* v11, int64_t f11, // parameters 8..11
-        float* v12, int64_t f12, // parameter 12
-        float* dryWet, int64_t dryWetVaries, bool on, int64_t n)
-    {
-        this->run_forwarded (left, right, dryWet, dryWetVaries, on, n, v0, f0, v1, f1, v2, f2, v3, f3, v4, f4, v5, f5, v6, f6, v7, f7, v8, f8, v9, f9, v10, f10, v11, f11, v12, f12);
-    }
-};
-/// The slot's type-90 wrapper, holding the type's own unit.
-class MR_VelvetFreeze : public MR_VelvetFreezeWith<>
-{
-public:
-    using MR_VelvetFreezeWith::MR_VelvetFreezeWith;
-};
+MR_FORWARDING_WRAPPER (90, VelvetFreeze);

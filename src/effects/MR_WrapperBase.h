@@ -17,10 +17,12 @@
 #include "effects/UnitAllocation.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 /// A value the wrapper applies itself (dry/wet, a level, an envelope): limited to 0..1, NaN as 0.
 inline float wrapper_unit_value (float x)
@@ -277,3 +279,42 @@ protected:
         run_standard (left, right, values, varies, dryWet, dryWetVaries, on, n);
     }
 };
+
+/// Argument K of a forwarding wrapper's pairs: even K a parameter's value buffer, odd K its varies flag.
+template <std::size_t K>
+using MR_ForwardedArg = std::conditional_t<K % 2 == 0, float*, int64_t>;
+
+/// The indices of a type's forwarded pairs: two arguments per forwarded parameter.
+template <int Type>
+using MR_ForwardedPairs = std::make_index_sequence<2 * (std::size_t) library_unit_row_of (Type).nbr_forwarded>;
+
+/// Declares the wrapper of a type without exceptions: the class template MR_<NAME>With<Unit> (the
+/// type's own unit by default, or a test's spy) and the slot's class MR_<NAME> holding the type's
+/// own unit. Both are built from the rate (the second argument, the largest block, is not used:
+/// the wrapper always works in pieces of 64) and run one block in place with
+/// filter_<NAME> (left, right, v0, f0, v1, f1, ..., dryWet, dryWetVaries, on, n): one value buffer
+/// and varies flag per forwarded parameter, as many as the type's row forwards, through
+/// run_standard. The argument list is typed from the row, so the slot's call is checked by the
+/// compiler as it would be against a list written out by hand.
+#define MR_FORWARDING_WRAPPER(TYPE, NAME)                                                                              \
+    template <class Unit = LibraryUnitOf<TYPE>::type, class Pairs = MR_ForwardedPairs<TYPE>>                          \
+    class MR_##NAME##With;                                                                                            \
+    template <class Unit, std::size_t... I>                                                                           \
+    class MR_##NAME##With<Unit, std::index_sequence<I...>> : public MR_WrapperBase<TYPE, Unit>                        \
+    {                                                                                                                 \
+    public:                                                                                                           \
+        explicit MR_##NAME##With (double sampleRate, long maxBlock = 64) : MR_WrapperBase<TYPE, Unit> (sampleRate)   \
+        {                                                                                                             \
+            (void) maxBlock;                                                                                          \
+        }                                                                                                             \
+        void filter_##NAME (float* left, float* right, MR_ForwardedArg<I>... pairs, float* dryWet,                    \
+                            int64_t dryWetVaries, bool on, int64_t n)                                                 \
+        {                                                                                                             \
+            this->run_forwarded (left, right, dryWet, dryWetVaries, on, n, pairs...);                                 \
+        }                                                                                                             \
+    };                                                                                                                \
+    class MR_##NAME : public MR_##NAME##With<>                                                                        \
+    {                                                                                                                 \
+    public:                                                                                                           \
+        using MR_##NAME##With::MR_##NAME##With;                                                                       \
+    }
