@@ -1,7 +1,5 @@
 #include "dsp/pi/param/TplEnum.h"
 
-#include "dsp/pi/param/Tools.h"
-
 #include <cmath>
 
 namespace vad
@@ -11,76 +9,53 @@ namespace pi
 namespace param
 {
 
-TplEnum::TplEnum (const char* labels, const char* name, const char* unit, int index, const char* format)
-: _labels (labels, format)
-, _name (Tools::format_name (name, index))
-, _unit (unit)
+TplEnumBase::TplEnumBase (const char* labels, const char* name, const char* unit, int index, const char* format)
+: TplNamed (name, unit, index, Range_DISCRETE)
+, _labels (labels, format)
 {
 }
 
-std::string TplEnum::do_get_name (int len) const
-{
-    return Tools::get_name_variant (_name, len);
-}
-
-std::string TplEnum::do_get_unit (int len) const
-{
-    return Tools::get_name_variant (_unit, len);
-}
-
-int TplEnum::do_get_range () const
-{
-    return Range_DISCRETE;
-}
-
-int TplEnum::do_get_categ () const
+double TplEnumBase::do_get_nat_min () const
 {
     return 0;
 }
 
-int TplEnum::do_get_flags () const
-{
-    return _flags;
-}
-
-double TplEnum::do_get_nat_min () const
-{
-    return 0;
-}
-
-double TplEnum::do_get_nat_max () const
+double TplEnumBase::do_get_nat_max () const
 {
     return _labels.get_nbr_labels () - 1;
 }
 
-std::string TplEnum::do_conv_nat_to_str (double nat, int len) const
+std::string TplEnumBase::do_conv_nat_to_str (double nat, int len) const
 {
     return _labels.print (nat, len);
 }
 
-bool TplEnum::do_conv_str_to_nat (double& nat, const std::string& txt) const
+bool TplEnumBase::do_conv_str_to_nat (double& nat, const std::string& txt) const
 {
     return _labels.parse (nat, txt);
 }
 
+TplEnum::TplEnum (const char* labels, const char* name, const char* unit, int index, const char* format)
+: TplEnumBase (labels, name, unit, index, format)
+{
+}
+
 double TplEnum::do_conv_nrm_to_nat (double nrm) const
 {
-    return std::floor ((_labels.get_nbr_labels () - 1) * nrm + 0.5);
+    return std::floor ((get_labels ().get_nbr_labels () - 1) * nrm + 0.5);
 }
 
 double TplEnum::do_conv_nat_to_nrm (double nat) const
 {
-    return std::floor (nat + 0.5) / (_labels.get_nbr_labels () - 1);
+    return std::floor (nat + 0.5) / (get_labels ().get_nbr_labels () - 1);
 }
 
 // Binary subdivision: label 0 at 0, label 1 at 1, label 2 at 1/2, labels 3 and 4 at 1/4 and
 // 3/4, labels 5 to 8 at the odd eighths, and so on.
 TplEnumEvol::TplEnumEvol (int /*base_count*/, const char* labels, const char* name, const char* unit, int index, const char* format)
-: _labels (labels, format)
-, _name (Tools::format_name (name, index))
-, _unit (unit)
+: TplEnumBase (labels, name, unit, index, format)
 {
-    const int n = _labels.get_nbr_labels ();
+    const int n = get_labels ().get_nbr_labels ();
     _label_to_nrm.resize (size_t (n));
     for (int j = 0; j < n; ++j)
     {
@@ -139,51 +114,6 @@ TplEnumEvol::TplEnumEvol (int /*base_count*/, const char* labels, const char* na
     }
 }
 
-std::string TplEnumEvol::do_get_name (int len) const
-{
-    return Tools::get_name_variant (_name, len);
-}
-
-std::string TplEnumEvol::do_get_unit (int len) const
-{
-    return Tools::get_name_variant (_unit, len);
-}
-
-int TplEnumEvol::do_get_range () const
-{
-    return Range_DISCRETE;
-}
-
-int TplEnumEvol::do_get_categ () const
-{
-    return 0;
-}
-
-int TplEnumEvol::do_get_flags () const
-{
-    return _flags;
-}
-
-double TplEnumEvol::do_get_nat_min () const
-{
-    return 0;
-}
-
-double TplEnumEvol::do_get_nat_max () const
-{
-    return _labels.get_nbr_labels () - 1;
-}
-
-std::string TplEnumEvol::do_conv_nat_to_str (double nat, int len) const
-{
-    return _labels.print (nat, len);
-}
-
-bool TplEnumEvol::do_conv_str_to_nat (double& nat, const std::string& txt) const
-{
-    return _labels.parse (nat, txt);
-}
-
 double TplEnumEvol::do_conv_nrm_to_nat (double nrm) const
 {
     const float g = std::nearbyintf (float (_grid_size) * float (nrm));
@@ -193,7 +123,7 @@ double TplEnumEvol::do_conv_nrm_to_nat (double nrm) const
 
 double TplEnumEvol::do_conv_nat_to_nrm (double nat) const
 {
-    return _label_to_nrm [size_t (_labels.conv_nat_to_index (nat))];
+    return _label_to_nrm [size_t (get_labels ().conv_nat_to_index (nat))];
 }
 
 } // namespace param

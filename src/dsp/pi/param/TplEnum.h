@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dsp/pi/param/EnumLabels.h"
-#include "dsp/piapi/ParamDescInterface.h"
+#include "dsp/pi/param/TplNamed.h"
 
 #include <string>
 #include <vector>
@@ -15,64 +15,49 @@ namespace pi
 namespace param
 {
 
-class TplEnum : public piapi::ParamDescInterface
+// What both enumerations share: the labels as the natural range 0..count-1 and as its texts.
+class TplEnumBase : public TplNamed
+{
+protected:
+    // Labels separated by line feeds (at least two); "%d" conversions of name receive index.
+    TplEnumBase (const char* labels, const char* name, const char* unit, int index, const char* format);
+
+    const EnumLabels& get_labels () const noexcept { return _labels; }
+
+    double do_get_nat_min () const override;
+    double do_get_nat_max () const override;
+    std::string do_conv_nat_to_str (double nat, int len) const override;
+    bool do_conv_str_to_nat (double& nat, const std::string& txt) const override;
+
+private:
+    EnumLabels _labels;
+};
+
+class TplEnum : public TplEnumBase
 {
 public:
     // Labels separated by line feeds (at least two); "%d" conversions of name receive index.
     TplEnum (const char* labels, const char* name, const char* unit, int index = 0, const char* format = "%s");
 
-    // Flags.
-    void set_flags (int flags) noexcept { _flags = flags; }
-
 protected:
-    std::string do_get_name (int len) const override;
-    std::string do_get_unit (int len) const override;
-    int do_get_range () const override;
-    int do_get_categ () const override;
-    int do_get_flags () const override;
-    double do_get_nat_min () const override;
-    double do_get_nat_max () const override;
-    std::string do_conv_nat_to_str (double nat, int len) const override;
-    bool do_conv_str_to_nat (double& nat, const std::string& txt) const override;
     double do_conv_nrm_to_nat (double nrm) const override;
     double do_conv_nat_to_nrm (double nat) const override;
-
-private:
-    EnumLabels _labels;
-    std::string _name;
-    std::string _unit;
-    int _flags = 0;
 };
 
-class TplEnumEvol : public piapi::ParamDescInterface
+class TplEnumEvol : public TplEnumBase
 {
 public:
     // As TplEnum; base_count is 2 everywhere (only the binary subdivision is built).
     TplEnumEvol (int base_count, const char* labels, const char* name, const char* unit, int index = 0, const char* format = "%s");
 
-    // Flags.
-    void set_flags (int flags) noexcept { _flags = flags; }
     // Grid size G: grid point i stands for the normalised position i / G.
     int get_grid_size () const noexcept { return _grid_size; }
 
 protected:
-    std::string do_get_name (int len) const override;
-    std::string do_get_unit (int len) const override;
-    int do_get_range () const override;
-    int do_get_categ () const override;
-    int do_get_flags () const override;
-    double do_get_nat_min () const override;
-    double do_get_nat_max () const override;
-    std::string do_conv_nat_to_str (double nat, int len) const override;
-    bool do_conv_str_to_nat (double& nat, const std::string& txt) const override;
     double do_conv_nrm_to_nat (double nrm) const override;
     double do_conv_nat_to_nrm (double nat) const override;
 
 private:
-    EnumLabels _labels;
-    std::string _name;
-    std::string _unit;
-    int _flags = 0;
     int _grid_size = 1;
     std::vector<int> _grid_to_label;     // G + 1 entries
     std::vector<double> _label_to_nrm;   // one position per label

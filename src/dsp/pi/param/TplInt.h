@@ -1,10 +1,7 @@
 // Parameter descriptor over a range of integers.
 #pragma once
 
-#include "dsp/pi/param/HelperDispNum.h"
-#include "dsp/piapi/ParamDescInterface.h"
-
-#include <string>
+#include "dsp/pi/param/TplNamed.h"
 
 namespace vad
 {
@@ -13,35 +10,17 @@ namespace pi
 namespace param
 {
 
-class TplInt : public piapi::ParamDescInterface
+class TplInt : public TplDispNum
 {
 public:
     // Natural range val_min..val_max, shown rounded; "%d" conversions of name receive index.
     TplInt (int val_min, int val_max, const char* name, const char* unit, int index = 0, const char* format = "%.0f");
 
-    // Display settings of the value.
-    HelperDispNum& use_disp_num () noexcept { return _disp_num; }
-    // Flags.
-    void set_flags (int flags) noexcept { _flags = flags; }
-
 protected:
-    std::string do_get_name (int len) const override;
-    std::string do_get_unit (int len) const override;
-    int do_get_range () const override;
-    int do_get_categ () const override;
-    int do_get_flags () const override;
-    double do_get_nat_min () const override;
-    double do_get_nat_max () const override;
     std::string do_conv_nat_to_str (double nat, int len) const override;
     bool do_conv_str_to_nat (double& nat, const std::string& txt) const override;
     double do_conv_nrm_to_nat (double nrm) const override;
     double do_conv_nat_to_nrm (double nat) const override;
-
-private:
-    HelperDispNum _disp_num;
-    std::string _name;
-    std::string _unit;
-    int _flags = 0;
 };
 
 } // namespace param

@@ -1,6 +1,5 @@
 #include "dsp/pi/param/TplPan.h"
 
-#include "dsp/pi/param/Tools.h"
 #include "dsp/vbase/snprintf4all.h"
 #include "dsp/vbase/txt/LocaleC.h"
 
@@ -16,33 +15,8 @@ namespace param
 {
 
 TplPan::TplPan (const char* name, int index)
-: _name (Tools::format_name (name, index))
+: TplNamed (name, "%", index, Range_CONTINUOUS)
 {
-}
-
-std::string TplPan::do_get_name (int len) const
-{
-    return Tools::get_name_variant (_name, len);
-}
-
-std::string TplPan::do_get_unit (int /*len*/) const
-{
-    return "%";
-}
-
-int TplPan::do_get_range () const
-{
-    return Range_CONTINUOUS;
-}
-
-int TplPan::do_get_categ () const
-{
-    return 0;
-}
-
-int TplPan::do_get_flags () const
-{
-    return 0;
 }
 
 double TplPan::do_get_nat_min () const
