@@ -39,6 +39,9 @@ TEST (UnitProbe, ListsEveryLibraryType)
     ASSERT_EQ (probe ({ "list" }, out), 0);
     EXPECT_EQ (count_lines_starting (out, ""), 31);
     EXPECT_NE (out.find ("76 moog1 \"QMR Moog LPF\" "), std::string::npos);
+    std::istringstream lines (out);
+    for (std::string line; std::getline (lines, line);)
+        EXPECT_TRUE (line.size() > 6 && line.compare (line.size() - 6, 6, " built") == 0) << line;
 }
 
 TEST (UnitProbe, DescribesEveryTypeByNumberAndId)
@@ -93,18 +96,13 @@ TEST (UnitProbe, RunWritesBothOutputsAsFloatWav)
     EXPECT_EQ (reader->lengthInSamples, 12000);
     juce::AudioBuffer<float> buf (2, 12000);
     reader->read (&buf, 0, 12000, 0, true, true);
+    EXPECT_GT (buf.getMagnitude (0, 12000), 0.0f); // the distorted sine, not silence
     // A second run over the same name replaces the file rather than appending to it.
     ASSERT_EQ (probe ({ "run", "dist1", "--rate", "48000", "--seconds", "0.25", "--out", file.getFullPathName().toStdString() }, out), 0);
     reader.reset (formats.createReaderFor (file));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, 12000);
     file.deleteFile();
-    if (! library_unit_is_built (69))
-    {
-        // The stand-in passes its input: the sine itself.
-        for (int i = 0; i < 12000; i += 997)
-            EXPECT_NEAR (buf.getSample (1, i), 0.5f * std::sin (2.0 * 3.14159265358979 * 220.0 * i / 48000.0), 1e-6f);
-    }
 }
 
 TEST (UnitProbe, RunsEveryInputKindAndReadsAWavInput)

@@ -80,8 +80,7 @@ bool parse_double (const std::string& s, double& v)
 int cmd_list (std::ostream& out)
 {
     for (const auto& row : kLibraryUnitRows)
-        out << row.type << " " << row.id << " " << quoted (row.display_name) << " "
-            << (library_unit_is_built (row.type) ? "built" : "stand-in") << "\n";
+        out << row.type << " " << row.id << " " << quoted (row.display_name) << " built\n";
     return 0;
 }
 
@@ -94,7 +93,7 @@ int cmd_describe (int type, std::ostream& out)
     const auto* states = library_unit_state_set (type, *unit);
     const auto info = desc->get_info();
     out << "unit " << type << " id=" << quoted (info.unique_id) << " name=" << quoted (split_lines (info.name)[0])
-        << " class=" << quoted (row.unit_class) << " " << (library_unit_is_built (type) ? "built" : "stand-in") << "\n";
+        << " class=" << quoted (row.unit_class) << " built\n";
     out << "names";
     for (const auto& n : split_lines (info.name))
         out << " " << quoted (n);

@@ -1,5 +1,7 @@
-// The unit stand-ins pass their audio through unchanged while their on/off level follows the
-// switch by 0.005 per sample, raised from exactly 0 to 0.005 in the first block switched on.
+// The units' block calls, each with the argument list the slot passes: a unit with nothing to do
+// (no shape, nothing to play, nothing recorded) passes its audio unchanged, the on/off level
+// follows the switch by 0.005 per sample, raised from exactly 0 to 0.005 in the first block
+// switched on, and a wrapper built with a spy keeps its unit's parameter count and id.
 
 #include "effects/Didadu_FX_Delay.h"
 #include "effects/Didadu_FX_Distortion.h"
@@ -38,7 +40,7 @@ struct Block
 };
 } // namespace
 
-TEST (UnitStandIns, BlocksPassTheAudioAndMoveTheOnOffLevel)
+TEST (UnitBlocks, BlocksPassTheAudioAndMoveTheOnOffLevel)
 {
     struct Step { bool on; int n; float level; };
     // On from 0: 0.005 first, then 64 steps of 0.005; off steps back down.
@@ -61,7 +63,7 @@ TEST (UnitStandIns, BlocksPassTheAudioAndMoveTheOnOffLevel)
     }
 }
 
-TEST (UnitStandIns, OnOffLevelStaysWithin0And1)
+TEST (UnitBlocks, OnOffLevelStaysWithin0And1)
 {
     Block b;
     MR_Wah wah (48000.0, 64);
@@ -74,7 +76,7 @@ TEST (UnitStandIns, OnOffLevelStaysWithin0And1)
     EXPECT_EQ (wah.on_off_level, 0.0f);
 }
 
-TEST (UnitStandIns, WrappersKeepTheirUnitsParameterCountAndId)
+TEST (UnitBlocks, WrappersKeepTheirUnitsParameterCountAndId)
 {
     // Each type's wrapper with a spy in its unit's place.
     MR_HyperCombWith<LibraryUnitSpy> comb (44100.0, 64);
@@ -88,7 +90,7 @@ TEST (UnitStandIns, WrappersKeepTheirUnitsParameterCountAndId)
     EXPECT_EQ (freeze.unit->get_state(), vad::piapi::PluginInterface::State_ACTIVE);
 }
 
-TEST (UnitStandIns, PhaserTakes44100BelowTwoKilohertz)
+TEST (UnitBlocks, PhaserTakes44100BelowTwoKilohertz)
 {
     Didadu_FX_Phaser phaser (1000.0, 50.0f, 5000.0f);
     EXPECT_EQ (phaser.sample_rate, 44100.0);
@@ -100,7 +102,7 @@ TEST (UnitStandIns, PhaserTakes44100BelowTwoKilohertz)
 // A delay line that cannot be had leaves the unit without lines, passing its input through; the
 // next rate change allocates again. (AddressSanitizer aborts on such a request instead of failing
 // it, so this runs in the plain build only.)
-TEST (UnitStandIns, FailedLineAllocationLeavesTheDelayPassingAudio)
+TEST (UnitBlocks, FailedLineAllocationLeavesTheDelayPassingAudio)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator aborts on impossible sizes";
@@ -124,7 +126,7 @@ TEST (UnitStandIns, FailedLineAllocationLeavesTheDelayPassingAudio)
 // The distortion unit takes its real argument list; without a source shape it leaves the block
 // unchanged and does not even start its fade-in (the own units sound for real and have their own
 // behaviour tests).
-TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
+TEST (UnitBlocks, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
 {
     Block in;
     Block out;
@@ -142,11 +144,10 @@ TEST (UnitStandIns, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
 
 // Live Control and recorder blocks, with their argument lists, leave the audio unchanged; Live
 // Control writes no MIDI.
-TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
+TEST (UnitBlocks, UtilityAndSliceUnitBlocksPassTheAudio)
 {
     Block in;
     Block out;
-    const float* v = in.values.data();
     float* l = out.left.data();
     float* r = out.right.data();
     juce::MidiBuffer midi;
@@ -166,7 +167,7 @@ TEST (UnitStandIns, UtilityAndSliceUnitBlocksPassTheAudio)
 }
 
 // The ZERI RI block, with its argument list, leaves the audio unchanged.
-TEST (UnitStandIns, VoiceBlockPassesTheAudio)
+TEST (UnitBlocks, VoiceBlockPassesTheAudio)
 {
     Block in;
     Block out;
