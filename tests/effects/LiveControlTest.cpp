@@ -552,6 +552,35 @@ TEST (LiveControlAudio, PromptsWithoutSoundsLeaveBothChannelsAlone)
     EXPECT_EQ (s.keys.reads, reads);
 }
 
+/// DISPLAY names `name` (none at all for "") for the scope, and is put back after it. Made before
+/// the slot, so the keyboard thread its unit starts looks for the server this names.
+struct ScopedDisplay
+{
+    bool had = false;
+    std::string saved;
+    explicit ScopedDisplay (const char* name)
+    {
+        if (const char* d = std::getenv ("DISPLAY"))
+        {
+            had = true;
+            saved = d;
+        }
+        if (*name != 0)
+            setenv ("DISPLAY", name, 1);
+        else
+            unsetenv ("DISPLAY");
+    }
+    ~ScopedDisplay()
+    {
+        if (had)
+            setenv ("DISPLAY", saved.c_str(), 1);
+        else
+            unsetenv ("DISPLAY");
+    }
+    ScopedDisplay (const ScopedDisplay&) = delete;
+    ScopedDisplay& operator= (const ScopedDisplay&) = delete;
+};
+
 /// Past the latch, page down published as held for a hold's time, with no source installed.
 void hold_page_down_by_the_published_keys (LiveSlot& s)
 {
@@ -564,6 +593,9 @@ void hold_page_down_by_the_published_keys (LiveSlot& s)
 
 TEST (LiveControlKeys, PublishedKeysReachTheUnitWithoutAnInstalledSource)
 {
+    // No server for the keyboard thread, whatever display the test runs with: a reachable one's
+    // keyboard would win over the published keys.
+    ScopedDisplay no_server ("");
     LiveSlot s;
     hold_page_down_by_the_published_keys (s);
     EXPECT_EQ (s.unit().song, 1);
@@ -574,14 +606,9 @@ TEST (LiveControlKeys, WithoutAnXServerTheUnitsTakeThePublishedKeys)
 {
     // A display that does not exist (and none at all): the keyboard thread finds no server, the
     // published keys count, and the unit's removal stops the thread.
-    const char* saved = std::getenv ("DISPLAY");
-    const std::string display = saved != nullptr ? saved : "";
     for (const char* name : { ":987654", "" })
     {
-        if (*name != 0)
-            setenv ("DISPLAY", name, 1);
-        else
-            unsetenv ("DISPLAY");
+        ScopedDisplay display (name);
         {
             LiveSlot s;
             hold_page_down_by_the_published_keys (s);
@@ -590,8 +617,6 @@ TEST (LiveControlKeys, WithoutAnXServerTheUnitsTakeThePublishedKeys)
         }
         EXPECT_EQ (live_control_keys::x_keyboard_reads(), 0u) << name;
     }
-    if (saved != nullptr)
-        setenv ("DISPLAY", display.c_str(), 1);
 }
 
 TEST (LiveControlKeys, KeysFlippingAtRandomKeepEveryStateInRange)
