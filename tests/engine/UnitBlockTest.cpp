@@ -38,6 +38,21 @@ struct Block
         }
     }
 };
+
+/// An input block and the copy a unit works on in place, with the pointers its block call takes.
+struct InPlace
+{
+    Block in;
+    Block out;
+    const float* v = in.values.data();
+    float* l = out.left.data();
+    float* r = out.right.data();
+    void expect_unchanged() const
+    {
+        EXPECT_EQ (out.left, in.left);
+        EXPECT_EQ (out.right, in.right);
+    }
+};
 } // namespace
 
 TEST (UnitBlocks, BlocksPassTheAudioAndMoveTheOnOffLevel)
@@ -128,17 +143,12 @@ TEST (UnitBlocks, FailedLineAllocationLeavesTheDelayPassingAudio)
 // behaviour tests).
 TEST (UnitBlocks, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
 {
-    Block in;
-    Block out;
-    const float* v = in.values.data();
-    float* l = out.left.data();
-    float* r = out.right.data();
+    InPlace b;
 
     Didadu_FX_Distortion distortion (48000.0, nullptr);
-    EXPECT_EQ (distortion.filter (l, r, nullptr, 0.5f, false, 1.0, v, 0, false, 1.0f, v, 0, true, 64), nullptr);
+    EXPECT_EQ (distortion.filter (b.l, b.r, nullptr, 0.5f, false, 1.0, b.v, 0, false, 1.0f, b.v, 0, true, 64), nullptr);
 
-    EXPECT_EQ (out.left, in.left);
-    EXPECT_EQ (out.right, in.right);
+    b.expect_unchanged();
     EXPECT_EQ (distortion.on_off_level, 0.0f);
 }
 
@@ -146,22 +156,18 @@ TEST (UnitBlocks, OwnUnitBlocksTakeTheirArgumentListsAndPassTheAudio)
 // Control writes no MIDI.
 TEST (UnitBlocks, UtilityAndSliceUnitBlocksPassTheAudio)
 {
-    Block in;
-    Block out;
-    float* l = out.left.data();
-    float* r = out.right.data();
+    InPlace b;
     juce::MidiBuffer midi;
 
     Didadu_FX_oldFilter live (44100.0);
-    live.filter (l, r, midi, 0, 1, 2, true, false, false, true, false, false, 0.5f, true, 64);
+    live.filter (b.l, b.r, midi, 0, 1, 2, true, false, false, true, false, false, 0.5f, true, 64);
     // The recorder passes its input in stereo ("Export Stereo" on) at a dry/wet of 1.
     Didadu_FX_ZOR2 zor (44100.0);
     const std::vector<float> fullWet (64, 1.0f);
-    zor.filter (l, r, false, false, 0.1f, 0.2f, 0.5f, false, false, false, false, false, false, false, false, false,
+    zor.filter (b.l, b.r, false, false, 0.1f, 0.2f, 0.5f, false, false, false, false, false, false, false, false, false,
                 false, false, false, false, false, true, false, true, false, false, false, fullWet.data(), 0, true, 64);
 
-    EXPECT_EQ (out.left, in.left);
-    EXPECT_EQ (out.right, in.right);
+    b.expect_unchanged();
     EXPECT_TRUE (midi.isEmpty());
     EXPECT_NEAR (zor.on_off_level, 0.325f, 1e-5f);
 }
@@ -169,19 +175,15 @@ TEST (UnitBlocks, UtilityAndSliceUnitBlocksPassTheAudio)
 // The ZERI RI block, with its argument list, leaves the audio unchanged.
 TEST (UnitBlocks, VoiceBlockPassesTheAudio)
 {
-    Block in;
-    Block out;
-    const float* v = in.values.data();
-    float* l = out.left.data();
-    float* r = out.right.data();
+    InPlace b;
 
     Seed_VOICE voice (44100.0, 64, nullptr);
     const float half = 0.5f;
-    voice.filter (l, r, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0,
-                  v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false, v, 0, v, 0, v, 0,
-                  v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, v, 0, 0.5f, &half, 0, 60, 64);
+    voice.filter (b.l, b.r, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0,
+                  b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0,
+                  b.v, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0,
+                  b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, b.v, 0, 0.5f, &half, 0, 60, 64);
 
-    EXPECT_EQ (out.left, in.left);
-    EXPECT_EQ (out.right, in.right);
+    b.expect_unchanged();
     EXPECT_EQ (voice.on_off_level, 0.0f); // the voice has nothing to play
 }
