@@ -150,7 +150,7 @@ public:
     float morph_source_value = -1.0f;             ///< host value that drives the shown node's morph, -1 none
     int morph_source_index = -1;                  ///< master position of that driver, -1 none
     std::pair<int32_t, float> knob_current { 0, 0.0f }; ///< the master-knob history's present state
-    /// Last calls of the two stand-ins above (tests read them until the real operations exist).
+    /// What the last calls of the two operations above were given (tests read them).
     juce::String last_saved_preset_path, last_saved_preset_folder;
     int last_host_morph_position = -1;
     float last_host_morph_value = -1.0f;

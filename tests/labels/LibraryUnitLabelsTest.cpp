@@ -49,7 +49,7 @@ public:
     }
 };
 
-TEST (LibraryUnitLabels, RefusesTypesOutsideTheLibraryAndStandIns)
+TEST (LibraryUnitLabels, RefusesTypesOutsideTheLibraryAndParametersOutsideTheUnit)
 {
     char name[KALB_LIBRARY_LABEL_BUFFER_SIZE];
     char text[KALB_LIBRARY_LABEL_BUFFER_SIZE];
@@ -64,12 +64,6 @@ TEST (LibraryUnitLabels, RefusesTypesOutsideTheLibraryAndStandIns)
         const LibraryUnitRow& row = *library_unit_row (type);
         std::memset (name, 'q', sizeof (name));
         std::memset (text, 'q', sizeof (text));
-        if (! library_unit_is_built (type))
-        {
-            EXPECT_EQ (UNIT_get_MR_String_from_Norm (type, 0, 0.5f, nullptr, text), -1) << type;
-            EXPECT_EQ (text[0], 'q');
-            continue;
-        }
         EXPECT_EQ (UNIT_get_MR_String_from_Norm (type, row.nbr_param - 1, 0.5f, nullptr, text), row.nbr_param) << type;
         EXPECT_EQ (UNIT_get_MR_String_from_Norm (type, row.nbr_param, 0.5f, name, text), -1) << type;
         EXPECT_EQ (UNIT_get_MR_String_from_Norm (type, -1, 0.5f, name, text), -1) << type;

@@ -84,8 +84,6 @@ TEST (LibraryUnitTexts, EveryParameterOfEveryBuiltTypeHasANameAndAText)
 {
     for (int type = kLibraryUnitFirstType; type <= kLibraryUnitLastType; ++type)
     {
-        if (! library_unit_is_built (type))
-            continue;
         const int count = library_unit_row (type)->nbr_param;
         for (int k = 0; k < count; ++k)
             for (float x : { 0.0f, 0.5f, 1.0f })
