@@ -162,10 +162,15 @@ void KALBAudioProcessorEditor::timerCallback()
 
     engine_running = COMMAND_RING_Main_POST_Routine_GUI();
     const auto now = kalb.get_millisecond_counter();
-    if (! engine_running && ! kalb.being_destroyed && ! kalb.isSuspended() && now - last_idle_drive > 10)
+    // A suspended host sends no audio either: the editor drives the engine then too, so the panel
+    // keeps moving. The pump leaves the rings alone while suspended, so the drive's posts are
+    // exchanged here.
+    if (! engine_running && ! kalb.being_destroyed && now - last_idle_drive > 10)
     {
         last_idle_drive = now;
         drive_idle_engine();
+        if (kalb.isSuspended())
+            exchange_rings();
     }
     copy_initial_panel_values();
     hand_out_engine_running();
@@ -296,6 +301,13 @@ bool KALBAudioProcessorEditor::COMMAND_RING_Main_POST_Routine_GUI()
     }
     last_block_count_seen = blocks;
 
+    exchange_rings();
+
+    return kalb.get_millisecond_counter() - kalb.last_block_time.load() <= 1000;
+}
+
+void KALBAudioProcessorEditor::exchange_rings()
+{
     incoming.clear();
     kalb.ring_a.take_all (incoming);
     KALB_apply_overflow_rule (incoming, overflow);
@@ -303,8 +315,6 @@ bool KALBAudioProcessorEditor::COMMAND_RING_Main_POST_Routine_GUI()
     COMMAND_send_and_get_All_POST();
     KALB_free_all (incoming);
     kalb.ring_b.push_all (outgoing);
-
-    return kalb.get_millisecond_counter() - kalb.last_block_time.load() <= 1000;
 }
 
 namespace kalb_editor_thumbnails

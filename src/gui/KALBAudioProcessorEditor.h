@@ -77,6 +77,8 @@ public:
 
 private:
     void drive_idle_engine();
+    /// One pass over the rings: the engine's posts executed, the components' posts sent.
+    void exchange_rings();
     void copy_initial_panel_values();
     void hand_out_engine_running();
     void report_height();

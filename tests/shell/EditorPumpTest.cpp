@@ -171,13 +171,33 @@ TEST_F (EditorFixture, SuspendedHostStopsThePumpWithoutTouchingTheRings)
     processor->suspendProcessing (true);
     EXPECT_FALSE (editor->COMMAND_RING_Main_POST_Routine_GUI());
     EXPECT_EQ (processor->ring_a.get_fill(), fill);
-    clock.now += 5000;
+    processor->suspendProcessing (false);
+}
+
+TEST_F (EditorFixture, SuspendedHostMakesTheEditorDriveTheEngineAndTheSceneKeepsMoving)
+{
+    // A block a moment ago, then the host suspends: the editor drives the engine at once, every
+    // 11 ms, and what the drives post reaches the panel.
+    run_block (*processor, 256);
+    processor->suspendProcessing (true);
     SubBlockLog log;
     log.attach (*processor);
+    const int before = hide_show_updates();
+    processor->___POST (false, 523, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+    clock.now += 20;
     editor->timerCallback();
-    EXPECT_TRUE (log.blocks.empty()) << "no idle drive while suspended";
-    EXPECT_EQ (processor->ring_a.get_fill(), fill);
+    EXPECT_EQ (log.blocks.size(), 4u) << "one silent block of 256 samples, in four sub-blocks";
+    EXPECT_FALSE (editor->is_engine_running());
+    EXPECT_EQ (hide_show_updates(), before + 1) << "the drive's posts reach the panel";
+    EXPECT_EQ (processor->ring_a.get_fill(), 0);
+    clock.now += 5;
+    editor->timerCallback();
+    EXPECT_EQ (log.blocks.size(), 4u) << "not before 11 ms";
+    clock.now += 6;
+    editor->timerCallback();
+    EXPECT_EQ (log.blocks.size(), 8u);
     processor->suspendProcessing (false);
+    processor->sub_block_observer = nullptr;
 }
 
 TEST_F (EditorFixture, SuspendedBlockCountsButLeavesTheBufferUntouched)
