@@ -136,7 +136,8 @@ void KALB_OPENGL_FINAL_FX::mark_element (int pos)
     if (get_element (pos) == nullptr)
         return;
     FFX_REDRAW[(size_t) pos] = true;
-    repaint();
+    // The element's cached picture stays inside its rectangle: only that part of the screen changes.
+    repaint_element (pos);
 }
 
 juce::Rectangle<int> KALB_OPENGL_FINAL_FX::element_repaint_area (int pos) const
@@ -151,9 +152,13 @@ juce::Rectangle<int> KALB_OPENGL_FINAL_FX::element_repaint_area (int pos) const
 
 void KALB_OPENGL_FINAL_FX::repaint_element (int pos)
 {
+    // The engine's feed comes faster than the frame gate: its repaints gather until the next
+    // animation frame, so the screen is drawn at most once per frame.
     const auto area = element_repaint_area (pos);
-    if (! area.isEmpty())
-        repaint (area);
+    if (area.isEmpty())
+        return;
+    frame_area.add (area);
+    wake();
 }
 
 void KALB_OPENGL_FINAL_FX::mark_all_for_redraw()
