@@ -162,6 +162,10 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_paint (juce::Graphics& g)
         const bool fits = (long long) W * H <= 8192LL * 8192LL;
         for (auto& image : LAYER_IMAGES)
             image = fits ? juce::Image (juce::Image::ARGB, W, H, true) : juce::Image();
+        // The composite is opaque (a dark fill under the layers): without an alpha channel every
+        // paint copies it instead of blending it.
+        if (fits)
+            LAYER_IMAGES[7] = juce::Image (juce::Image::RGB, W, H, true);
         // The glow is computed here, once per size (and per choice of preference 14), never per frame.
         GLOW_IMAGE = fits ? make_glow_image (PREF_HALF_GLOW ? H / 2 : H) : juce::Image();
         ++glow_images_made;
