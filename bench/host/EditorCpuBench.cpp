@@ -113,9 +113,10 @@ struct BenchAudio : juce::Thread
         auto next = juce::Time::getMillisecondCounterHiRes();
         while (! threadShouldExit())
         {
+            // A playing host sends music (noise here); a stopped one silence.
             for (int c = 0; c < buffer.getNumChannels(); ++c)
                 for (int i = 0; i < kBlock; ++i)
-                    buffer.setSample (c, i, 0.1f * (random.nextFloat() - 0.5f));
+                    buffer.setSample (c, i, head.playing ? 0.1f * (random.nextFloat() - 0.5f) : 0.0f);
             midi.clear();
             plugin.processBlock (buffer, midi);
             head.samples += kBlock;
@@ -133,7 +134,11 @@ juce::MemoryBlock state_from_preset_file (const juce::File& file)
     juce::MemoryBlock zipped;
     {
         juce::MemoryOutputStream out (zipped, false);
-        if (! juce::Base64::convertFromBase64 (out, file.loadFileAsString().trim()))
+        // "<product>_PRESET:" and the Base64 text of the zip.
+        auto text = file.loadFileAsString().trim();
+        if (text.contains ("_PRESET:"))
+            text = text.fromFirstOccurrenceOf ("_PRESET:", false, false);
+        if (! juce::Base64::convertFromBase64 (out, text))
             return {};
     }
     juce::MemoryInputStream in (zipped, false);
@@ -158,12 +163,20 @@ void report_ready (juce::Component& c)
     std::fflush (stdout);
 }
 
-/// Runs the message loop until SIGTERM.
+/// Runs the message loop, waiting in the system's poll as an application's does, until SIGTERM.
 void run_until_stopped()
 {
     std::signal (SIGTERM, [] (int) { child_stop = true; });
-    while (! child_stop)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    struct StopCheck : juce::Timer
+    {
+        void timerCallback() override
+        {
+            if (child_stop)
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+        }
+    } check;
+    check.startTimer (200);
+    juce::MessageManager::getInstance()->runDispatchLoop();
 }
 
 int run_child (const juce::StringArray& args)
@@ -177,7 +190,6 @@ int run_child (const juce::StringArray& args)
         area.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         area.setTopLeftPosition (0, 0);
         area.setVisible (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
         report_ready (area);
         run_until_stopped();
         return 0;
@@ -221,7 +233,6 @@ int run_child (const juce::StringArray& args)
         window.setContentNonOwned (editor.get(), true);
         window.setTopLeftPosition (0, 0);
         window.setVisible (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
         report_ready (*editor);
         run_until_stopped();
         window.clearContentComponent();
@@ -242,12 +253,13 @@ struct Target
     float x, y;
 };
 
-// Places on the INIT panel, as fractions of the whole editor (preset bar included).
+// Places on the INIT editor, as fractions of its whole area (preset bar included): the "D/W Max"
+// knob, the "SYNC" switch, the "Pitch" curve display and the preset name.
 const Target kTargets[] = { { "away", -1.0f, -1.0f },
-                            { "knob", 0.523f, 0.585f },
-                            { "switch", 0.905f, 0.850f },
-                            { "curve", 0.335f, 0.470f },
-                            { "presetbar", 0.500f, 0.080f } };
+                            { "knob", 0.499f, 0.423f },
+                            { "switch", 0.299f, 0.423f },
+                            { "curve", 0.233f, 0.652f },
+                            { "presetbar", 0.314f, 0.035f } };
 
 double ticks_per_second() { return (double) sysconf (_SC_CLK_TCK); }
 

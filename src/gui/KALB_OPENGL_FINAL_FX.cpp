@@ -342,7 +342,7 @@ bool KALB_OPENGL_FINAL_FX::step_fades (float dt)
         moving = changed = true;
     }
     if (changed)
-        repaint();
+        request_frame (getLocalBounds());
     return moving;
 }
 
@@ -419,7 +419,7 @@ bool KALB_OPENGL_FINAL_FX::animation_frame (float dt)
     {
         RING_A_LEVEL = juce::jmax (0.0f, RING_A_LEVEL - 1.7f * dt);
         moving = true;
-        repaint();
+        request_frame (getLocalBounds());
     }
     if (KNOB_ARROW_ON)
     {
@@ -429,7 +429,7 @@ bool KALB_OPENGL_FINAL_FX::animation_frame (float dt)
         RING_B_SIZE = KNOB_ARROW_OUTER;
     }
     if (approach (RING_B_LEVEL, KNOB_ARROW_ON, 7.0f))
-        repaint();
+        request_frame (getLocalBounds());
 
     // The press glow of the held knob, its fine-edit pulse and its slow glow.
     auto mark_glowing = [this]
@@ -494,19 +494,19 @@ bool KALB_OPENGL_FINAL_FX::animation_frame (float dt)
             e->glow = std::isfinite (e->glow) ? juce::jlimit (0.0f, 3.0f, e->glow) : 0.0f;
             LAYER_DIRTY[3] = true;
             LAYER_DIRTY[4] = true;
-            repaint();
+            request_frame (getLocalBounds());
             moving = true;
         }
         if (e->trail_active && ENGINE_RUNNING)
             moving = true;
     }
 
-    // The arc follows the engine: a frame of the OpenGL pass when its inputs moved.
+    // The arc follows the engine: a frame of the OpenGL pass when its inputs moved (a frame that
+    // repaints anything draws the arc as well).
     if (arc_inputs_changed())
     {
         moving = true;
-        if (gl_context.isAttached())
-            gl_context.triggerRepaint();
+        arc_frame_pending = true;
     }
     return moving;
 }
@@ -529,12 +529,6 @@ void KALB_OPENGL_FINAL_FX::timerCallback()
         stopTimer();
         return;
     }
-    if (! frame_area.isEmpty())
-    {
-        for (const auto& area : frame_area)
-            repaint (area);
-        frame_area.clear();
-    }
     // An empty panel asks the engine for its list again every 31st frame until one arrives.
     if (list_request_count++ > 29)
     {
@@ -543,6 +537,15 @@ void KALB_OPENGL_FINAL_FX::timerCallback()
             ___POST (true, 1062, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
     }
     const bool moving = animation_frame (dt);
+    // One repaint per frame: each repaint call may start a frame of the OpenGL context.
+    if (! frame_area.isEmpty())
+    {
+        repaint (frame_area.getBounds());
+        frame_area.clear();
+    }
+    else if (arc_frame_pending && gl_context.isAttached())
+        gl_context.triggerRepaint();
+    arc_frame_pending = false;
     // At rest (a list, nothing moving) the timer sleeps: no frame is asked for until a change
     // wakes it (an update, a hover, a preference, a repaint with a fade to run).
     if (! moving && ! FFX_ALL_ELEMENTS.empty())

@@ -246,6 +246,7 @@ public:
     std::atomic<int> gl_frames { 0 };       ///< frames rendered (diagnostics and tests)
     KALB_ARC_UNIFORMS arc_uniforms;         ///< the last frame's uniforms (rendering thread)
     float arc_signature = 0.0f;             ///< the arc inputs the last frame request saw (message thread)
+    bool arc_frame_pending = false;         ///< the arc's inputs moved: this frame renders
 
     // ---- frame gate and list requests (message thread)
     juce::uint32 last_frame_ms = 0;
@@ -334,6 +335,9 @@ private:
     /// animation frame.
     void repaint_element (int pos);
     juce::RectangleList<int> frame_area; ///< what the next animation frame repaints
+    /// Asks for `area` to be repainted by the next animation frame (the frame gate bounds the
+    /// frames; the area's whole bounds are repainted at once).
+    void request_frame (juce::Rectangle<int> area);
     void make_short_shape (int pos, const KALB_SHAPE_Store* source);
     void parse_panel_options (int pos);
     bool label_starts_with_plus_or_star (const FFX_Element& e) const;

@@ -154,7 +154,12 @@ void KALB_OPENGL_FINAL_FX::repaint_element (int pos)
 {
     // The engine's feed comes faster than the frame gate: its repaints gather until the next
     // animation frame, so the screen is drawn at most once per frame.
-    const auto area = element_repaint_area (pos);
+    request_frame (element_repaint_area (pos));
+}
+
+void KALB_OPENGL_FINAL_FX::request_frame (juce::Rectangle<int> area)
+{
+    area = area.getIntersection (getLocalBounds());
     if (area.isEmpty())
         return;
     frame_area.add (area);
@@ -583,7 +588,7 @@ void KALB_OPENGL_FINAL_FX::set_FFX_Label_Value (int pos, const char* text, bool 
             if (label_starts_with_plus_or_star (*e))
             {
                 LAYER_DIRTY[3] = true;
-                repaint();
+                request_frame (getLocalBounds());
                 LAYER_DIRTY[4] = true;
             }
         }
@@ -595,7 +600,7 @@ void KALB_OPENGL_FINAL_FX::set_FFX_Label_Value (int pos, const char* text, bool 
         e->value_text[0] = 0;
         VALUE_SHOW_TIME[(size_t) pos] = e->kind == 23 ? 3.0f : 1.0f;
         LAYER_DIRTY[3] = true;
-        repaint();
+        request_frame (getLocalBounds());
         LAYER_DIRTY[4] = true;
     }
 }
