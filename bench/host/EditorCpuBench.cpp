@@ -128,32 +128,38 @@ struct BenchAudio : juce::Thread
     }
 };
 
-/// The plug-in state a preset file carries: the "PRESET" element inside its zipped Base64 text.
+/// The plug-in state a preset file carries: "<product>_PRESET:", the Base64 text of a zip, ":END";
+/// the zip's one entry holds the state in the plug-in's binary form.
 juce::MemoryBlock state_from_preset_file (const juce::File& file)
 {
+    const auto text = file.loadFileAsString().fromFirstOccurrenceOf ("_PRESET:", false, false).upToFirstOccurrenceOf (":", false, false);
     juce::MemoryBlock zipped;
     {
         juce::MemoryOutputStream out (zipped, false);
-        // "<product>_PRESET:" and the Base64 text of the zip.
-        auto text = file.loadFileAsString().trim();
-        if (text.contains ("_PRESET:"))
-            text = text.fromFirstOccurrenceOf ("_PRESET:", false, false);
-        if (! juce::Base64::convertFromBase64 (out, text))
+        if (text.isEmpty() || ! juce::Base64::convertFromBase64 (out, text))
             return {};
     }
     juce::MemoryInputStream in (zipped, false);
     juce::ZipFile zip (in);
-    if (zip.getNumEntries() < 1)
-        return {};
-    std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (0));
+    std::unique_ptr<juce::InputStream> entry (zip.getNumEntries() > 0 ? zip.createStreamForEntry (0) : nullptr);
+    juce::MemoryBlock state;
     if (entry == nullptr)
         return {};
-    auto xml = juce::parseXML (entry->readEntireStreamAsString());
+    entry->readIntoMemoryBlock (state);
+    // The editor keeps the size of the other cases: the preset's own editor height goes.
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
     if (xml == nullptr)
         return {};
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*xml, block);
-    return block;
+    if (auto* data = xml->getChildByName ("Preset_Data"))
+        data->removeAttribute ("GUIH");
+    state.reset();
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    // JUCE's VST3 host takes the component's own bytes inside its wrapper.
+    juce::XmlElement wrapped ("VST3PluginState");
+    wrapped.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
+    juce::MemoryBlock data;
+    juce::AudioProcessor::copyXmlToBinary (wrapped, data);
+    return data;
 }
 
 void report_ready (juce::Component& c)
@@ -537,7 +543,8 @@ void register_cases()
     {
         add ("HostedVST3/play120/busiest", [bundle, busy] (benchmark::State& s)
              {
-                 const auto m = measure ({ self_path(), "--child", "vst3", bundle, "play", busy }, kTargets[0], false, 1.0);
+                 const auto m = measure ({ self_path(), "--child", "vst3", bundle, "play", busy }, kTargets[0], false, 1.0,
+                                         &editor_size);
                  animating_fps = m.frames_per_second;
                  report (s, m);
              });

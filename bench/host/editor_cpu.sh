@@ -20,7 +20,7 @@ export HOME="$home"
 bench=$(find "$build" -type f -name bench_editor_cpu -perm -u+x | head -n 1)
 if [ -n "${OSTREL_BUSY_PRESET:-}" ]; then
     # The factory presets are installed by the plug-in's first start.
-    timeout 60 xvfb-run -a sh -c "\"$OSTREL_STANDALONE\" & p=\$!; sleep 8; kill \$p" >/dev/null 2>&1 || true
+    timeout 60 xvfb-run -a -s "-screen 0 1920x1080x24" sh -c "\"$OSTREL_STANDALONE\" & p=\$!; sleep 8; kill \$p" >/dev/null 2>&1 || true
     export OSTREL_BUSY_PRESET="$home/.config/VEXO Audio/VEXO Ostrel 15/Presets/$OSTREL_BUSY_PRESET.txt"
 fi
 exec taskset -c "$cores" xvfb-run -a -s "-screen 0 1920x1080x24" "$bench" "$@"
