@@ -11,7 +11,7 @@
 //
 // Environment: OSTREL_VST3_BUNDLE (the .vst3 folder), OSTREL_STANDALONE (the binary),
 // OSTREL_SWAP_COUNTER_LIB (the counter library), OSTREL_BUSY_PRESET (a preset file for the busiest
-// case, optional). bench/host/editor_cpu.sh sets them and runs this pinned under xvfb-run.
+// case, optional), OSTREL_LV2_URI with LV2_PATH (the LV2 in jalv, when jalv and jackd are installed). bench/host/editor_cpu.sh sets them and runs this pinned under xvfb-run.
 
 #include "BareXServer.h"
 
@@ -539,6 +539,26 @@ void register_cases()
          { report (s, measure (bare ("bare-gl", juce::jmax (1, juce::roundToInt (animating_fps))), kTargets[0], false, 1.0)); });
     add ("BareWindow/editor_fps", [bare] (benchmark::State& s)
          { report (s, measure (bare ("bare-window", juce::jmax (1, juce::roundToInt (animating_fps))), kTargets[0], false, 1.0)); });
+    // The LV2 in jalv (GTK) on a JACK server with the dummy driver: blocks flow, the transport
+    // stands, so the engine runs (its LFOs move) and the panel animates; the plug-in's audio runs in
+    // jalv's JACK thread and is counted with the editor.
+    const auto lv2_uri = juce::SystemStats::getEnvironmentVariable ("OSTREL_LV2_URI", {});
+    if (lv2_uri.isNotEmpty() && juce::File ("/usr/bin/jalv.gtk3").existsAsFile() && juce::File ("/usr/bin/jackd").existsAsFile())
+    {
+        add ("JalvLV2/jack_running/INIT", [lv2_uri, aspect] (benchmark::State& s)
+             {
+                 SwapCounter unused;
+                 Child jack;
+                 if (! spawn (jack, { "/usr/bin/jackd", "-r", "-d", "dummy", "-r", "44100", "-p", "512" }, unused))
+                     return report (s, {});
+                 juce::Thread::sleep (2000);
+                 const auto m = measure ({ "/usr/bin/jalv.gtk3", lv2_uri }, kTargets[0], true, aspect());
+                 animating_fps = m.frames_per_second;
+                 report (s, m);
+             });
+        add ("BareOpenGL/jalv_fps", [bare] (benchmark::State& s)
+             { report (s, measure (bare ("bare-gl", juce::jmax (1, juce::roundToInt (animating_fps))), kTargets[0], false, 1.0)); });
+    }
     if (busy.isNotEmpty())
     {
         add ("HostedVST3/play120/busiest", [bundle, busy] (benchmark::State& s)

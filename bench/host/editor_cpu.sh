@@ -2,16 +2,19 @@
 # The open editor's CPU (bench_editor_cpu) on four pinned cores under xvfb-run with llvmpipe:
 # bench/host/editor_cpu.sh BUILD_DIR [CORES] [benchmark options...]
 # Builds what it needs in BUILD_DIR (a Release build) and prints every case with its baselines.
+# The LV2 case needs jalv and jackd (apt-get install jalv jackd2).
 # OSTREL_BUSY_PRESET names a factory preset ("LOAM AUDIO Drum/4x4 Daftness") for the busiest case.
 set -eu
 build=${1:?build folder}
 cores=${2:-2-5}
 shift $(( $# > 1 ? 2 : 1 ))
-cmake --build "$build" --target bench_editor_cpu ostrel_swap_counter -j6 >/dev/null
+cmake --build "$build" --target bench_editor_cpu ostrel_swap_counter VEXOOstrel15_LV2 -j6 >/dev/null
 artefacts="$build/VEXOOstrel15_artefacts/Release"
 [ -d "$artefacts" ] || artefacts="$build/VEXOOstrel15_artefacts"
 export OSTREL_VST3_BUNDLE="$artefacts/VST3/VEXO Ostrel 15.vst3"
 export OSTREL_STANDALONE="$artefacts/Standalone/VEXO Ostrel 15"
+export LV2_PATH="$(cd "$artefacts/LV2" 2>/dev/null && pwd || true)"
+export OSTREL_LV2_URI="https://vexo-audio.example/plugins/ostrel15"
 export OSTREL_SWAP_COUNTER_LIB="$(cd "$build" && pwd)/tests/host/libostrel_swap_counter.so"
 # A fresh data folder: INIT, the first start's size, the factory presets installed.
 home=$(cd "$build" && pwd)/editor_cpu_home
