@@ -263,3 +263,34 @@ TEST_F (EditorFixture, ReopenedEditorTakesTheRestoredHeight)
     run_block (*processor, 256); // and is executed after the closed editor's last one
     EXPECT_EQ (processor->editor_height, 777);
 }
+
+TEST_F (EditorFixture, AnIdleEngineThatShowsNothingIsDrivenLessOftenUntilSomethingChanges)
+{
+    // Nothing in the chain moves: once 45 drives in a row changed nothing on the panel (its timer
+    // rests) and the editor sent no command, the engine is driven every 100 ms; a change on the
+    // panel or a command brings the 11 ms drives back at once.
+    empty_root_chain (*processor);
+    SubBlockLog log;
+    log.attach (*processor);
+    auto& panel = *editor->get_main_window()->front_panel;
+    clock.now += 1001; // no block for more than a second
+    auto drives_over = [&] (int ms)
+    {
+        const auto before = log.blocks.size();
+        for (int i = 0; i < ms; ++i)
+        {
+            tick();
+            panel.stopTimer(); // the panel rests: nothing it shows changed
+        }
+        return (int) (log.blocks.size() - before) / 4; // a drive is four sub-blocks of 64
+    };
+    EXPECT_EQ (drives_over (45 * 11), 45) << "every 11 ms at first";
+    EXPECT_EQ (drives_over (1000), 10) << "then every 100 ms";
+
+    panel.wake(); // an engine post changed something on the panel
+    EXPECT_EQ (drives_over (110), 10) << "a change brings the 11 ms back";
+    drives_over (1000);
+    editor->get_main_window()->___POST (true, 1062, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+    EXPECT_EQ (drives_over (110), 10) << "so does a command of the editor";
+    processor->sub_block_observer = nullptr;
+}
