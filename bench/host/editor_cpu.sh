@@ -2,7 +2,7 @@
 # The open editor's CPU (bench_editor_cpu) on four pinned cores under xvfb-run with llvmpipe:
 # bench/host/editor_cpu.sh BUILD_DIR [CORES] [benchmark options...]
 # Builds what it needs in BUILD_DIR (a Release build) and prints every case with its baselines.
-# The LV2 case needs jalv and jackd (apt-get install jalv jackd2).
+# The LV2 case needs jalv and jackd (scripts/deps.sh --bench-editor installs them).
 # OSTREL_BUSY_PRESET names a factory preset ("LOAM AUDIO Drum/4x4 Daftness") for the busiest case.
 set -eu
 build=${1:?build folder}
