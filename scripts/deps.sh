@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the plug-in formats and the tests need; with
-# --bench-peers also the peer plug-ins of the peer benchmark.
+# --bench-peers also the peer plug-ins of the peer benchmark, with --bench-editor also the LV2 host and
+# JACK server of the editor CPU benchmark (flags may be given together).
 set -euo pipefail
 
 packages=(
@@ -16,9 +17,14 @@ packages=(
     clang libclang-rt-14-dev
 )
 # Peer plug-ins only the peer benchmark hosts (bench/peers): asked for with --bench-peers.
-if [ "${1:-}" = "--bench-peers" ]; then
-    packages+=(lsp-plugins-vst zam-plugins)
-fi
+# The LV2 host and JACK server only the editor CPU benchmark's LV2 case needs: --bench-editor.
+for flag in "$@"; do
+    case "$flag" in
+        --bench-peers) packages+=(lsp-plugins-vst zam-plugins) ;;
+        --bench-editor) packages+=(jalv jackd2) ;;
+        *) echo "unknown option: $flag" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -162,10 +162,21 @@ void KALBAudioProcessorEditor::timerCallback()
 
     engine_running = COMMAND_RING_Main_POST_Routine_GUI();
     const auto now = kalb.get_millisecond_counter();
-    if (! engine_running && ! kalb.being_destroyed && ! kalb.isSuspended() && now - last_idle_drive > 10)
+    // A suspended host sends no audio either: the editor drives the engine then too, so the panel
+    // keeps moving. The pump leaves the rings alone while suspended, so the drive's posts are
+    // exchanged here.
+    note_idle_activity();
+    const juce::uint32 interval = quiet_drives >= kQuietDrives ? (juce::uint32) kQuietDriveMs - 1 : 10;
+    if (! engine_running && ! kalb.being_destroyed && now - last_idle_drive > interval)
     {
         last_idle_drive = now;
         drive_idle_engine();
+        ++quiet_drives;
+        if (kalb.isSuspended())
+        {
+            exchange_rings();
+            note_idle_activity();
+        }
     }
     copy_initial_panel_values();
     hand_out_engine_running();
@@ -176,6 +187,19 @@ void KALBAudioProcessorEditor::timerCallback()
     const int period = engine_running ? 1 : 11;
     if (isTimerRunning() && getTimerInterval() != period)
         startTimer (period);
+}
+
+void KALBAudioProcessorEditor::note_idle_activity()
+{
+    // What the drives show: the panel wakes its timer for every change the engine's posts make on
+    // it (and while it animates); the shape editor follows the engine on every drive; a command of
+    // the editor's components may start anything.
+    const auto* panel = main_window != nullptr ? main_window->front_panel.get() : nullptr;
+    const bool active = panel == nullptr || panel->isTimerRunning() || main_window->shape_editor != nullptr
+                     || commands_sent > 0;
+    commands_sent = 0;
+    if (active)
+        quiet_drives = 0;
 }
 
 void KALBAudioProcessorEditor::drive_idle_engine()
@@ -296,15 +320,21 @@ bool KALBAudioProcessorEditor::COMMAND_RING_Main_POST_Routine_GUI()
     }
     last_block_count_seen = blocks;
 
+    exchange_rings();
+
+    return kalb.get_millisecond_counter() - kalb.last_block_time.load() <= 1000;
+}
+
+void KALBAudioProcessorEditor::exchange_rings()
+{
     incoming.clear();
     kalb.ring_a.take_all (incoming);
     KALB_apply_overflow_rule (incoming, overflow);
     KALB_free_all (outgoing);
     COMMAND_send_and_get_All_POST();
     KALB_free_all (incoming);
+    commands_sent += (int) outgoing.size();
     kalb.ring_b.push_all (outgoing);
-
-    return kalb.get_millisecond_counter() - kalb.last_block_time.load() <= 1000;
 }
 
 namespace kalb_editor_thumbnails

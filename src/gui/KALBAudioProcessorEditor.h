@@ -77,6 +77,10 @@ public:
 
 private:
     void drive_idle_engine();
+    /// Notes whether the idle engine shows anything: any change resets `quiet_drives`.
+    void note_idle_activity();
+    /// One pass over the rings: the engine's posts executed, the components' posts sent.
+    void exchange_rings();
     void copy_initial_panel_values();
     void hand_out_engine_running();
     void report_height();
@@ -95,6 +99,14 @@ private:
     int last_posted_height = 0;
     bool engine_running = false;
     juce::uint32 last_idle_drive = 0;
+    /// Idle drives in a row after which, with nothing on the panel changing and no command sent,
+    /// the engine is driven every `kQuietDriveMs` instead of every 11 ms: its blocks then only
+    /// repeat values nobody sees. Any change, command or shape editor brings the 11 ms back.
+    static constexpr int kQuietDrives = 45;
+    static constexpr int kQuietDriveMs = 100;
+    int quiet_drives = 0;  ///< idle drives since the engine last showed a change
+    int commands_sent = 0; ///< records sent to the engine since the last look
+
     juce::int64 last_block_count_seen = -1;
     int watchdog_ticks = 0;
     char device_name[128] = {};

@@ -162,6 +162,10 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_paint (juce::Graphics& g)
         const bool fits = (long long) W * H <= 8192LL * 8192LL;
         for (auto& image : LAYER_IMAGES)
             image = fits ? juce::Image (juce::Image::ARGB, W, H, true) : juce::Image();
+        // The composite is opaque (a dark fill under the layers): without an alpha channel every
+        // paint copies it instead of blending it.
+        if (fits)
+            LAYER_IMAGES[7] = juce::Image (juce::Image::RGB, W, H, true);
         // The glow is computed here, once per size (and per choice of preference 14), never per frame.
         GLOW_IMAGE = fits ? make_glow_image (PREF_HALF_GLOW ? H / 2 : H) : juce::Image();
         ++glow_images_made;
@@ -246,87 +250,128 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_paint (juce::Graphics& g)
         wake();
 }
 
+bool KALB_OPENGL_FINAL_FX::value_text_held (int i) const
+{
+    // A "+" value text shown for the element under the pointer, the press, the drag or the wheel:
+    // its drawing writes the emphasis back, so counting it down would only redraw the same picture.
+    const auto* e = get_element (i);
+    if (e == nullptr || e->label[0] != '+')
+        return false;
+    return (DRAG_ACTIVE && i == DRAG_INDEX) || (HOVER_ACTIVE && i == HOVER_INDEX) || (PRESS_ACTIVE && i == PRESS_INDEX)
+        || (WHEEL_ACTIVE && i == WHEEL_INDEX);
+}
+
 bool KALB_OPENGL_FINAL_FX::fades_pending() const
 {
     auto off = [] (float level, bool on) { return level != (on ? 1.0f : 0.0f); };
     if (off (UPDATE_DROP_LEVEL, UPDATE_DROP_VERSION > 100) || off (PACK_DROP_LEVEL, PACK_DROP_SHOWN)
         || off (PRESET_DROP_LEVEL, PRESET_DROP_SHOWN) || off (HELP_LEVEL, HOVER_HELP_INDEX >= 0 && HELP_INDEX >= 0)
         || off (about_alpha, about_open) || off (CURVE_HOVER_LEVEL, CURVE_HOVER_ON)
-        || off (CURVE_PRESS_LEVEL, CURVE_BUTTON_HOVER)
-        || HOVER_LEVEL != (HOVER_ACTIVE ? 1.3f : 0.0f) || FLASH_LEVEL > 0.0f || LAYER_DIRTY[4])
+        || off (CURVE_PRESS_LEVEL, CURVE_BUTTON_HOVER) || off (HOVER_LEVEL, HOVER_ACTIVE) || FLASH_LEVEL > 0.0f
+        || LAYER_DIRTY[4])
         return true;
     for (int k = 0; k < 4; ++k)
         if (off (LOCK_MODE_LEVEL[k], LOCK_MODE_FLAGS[k]))
             return true;
-    for (float t : VALUE_SHOW_TIME)
-        if (t > 0.0f)
+    for (size_t i = 0; i < VALUE_SHOW_TIME.size(); ++i)
+        if (VALUE_SHOW_TIME[i] > 0.0f && ! value_text_held ((int) i))
             return true;
     return false;
 }
 
 bool KALB_OPENGL_FINAL_FX::step_fades (float dt)
 {
-    // Each level moves towards its target; the result tells whether anything still moves.
+    // Each level moves towards its target at its rate; the result tells whether anything still
+    // moves. A frame is asked for only where the picture changes.
     bool moving = false;
-    auto approach = [&moving, dt] (float& level, bool on, float up_rate, float down_rate)
+    auto approach = [&moving, dt] (float& level, bool on, float rate)
     {
         const float target = on ? 1.0f : 0.0f;
         if (level == target)
-            return;
-        level = on ? juce::jmin (1.0f, level + up_rate * dt) : juce::jmax (0.0f, level - down_rate * dt);
+            return false;
+        level = juce::jlimit (0.0f, 1.0f, on ? level + rate * dt : level - rate * dt);
         moving = true;
+        return true;
     };
-    approach (UPDATE_DROP_LEVEL, UPDATE_DROP_VERSION > 100, 4.0f, 4.0f);
-    approach (PACK_DROP_LEVEL, PACK_DROP_SHOWN, 4.0f, 4.0f);
-    approach (PRESET_DROP_LEVEL, PRESET_DROP_SHOWN, 4.0f, 4.0f);
-    approach (HELP_LEVEL, HOVER_HELP_INDEX >= 0 && HELP_INDEX >= 0, 6.0f, 2.0f);
-    approach (about_alpha, about_open, 2.0f, 3.0f);
-    approach (CURVE_HOVER_LEVEL, CURVE_HOVER_ON, 4.0f, 2.0f);
-    approach (CURVE_PRESS_LEVEL, CURVE_BUTTON_HOVER, 17.0f, 17.0f); // the edit icon's bars light up
+    bool changed = false;
+    changed |= approach (UPDATE_DROP_LEVEL, UPDATE_DROP_VERSION > 100, 7.0f);
+    changed |= approach (PACK_DROP_LEVEL, PACK_DROP_SHOWN, 7.0f);
+    changed |= approach (PRESET_DROP_LEVEL, PRESET_DROP_SHOWN, 7.0f);
+    changed |= approach (HELP_LEVEL, HOVER_HELP_INDEX >= 0 && HELP_INDEX >= 0, 2.5f);
+    changed |= approach (about_alpha, about_open, 2.8f);
+    changed |= approach (CURVE_HOVER_LEVEL, CURVE_HOVER_ON, 17.0f);
+    changed |= approach (CURVE_PRESS_LEVEL, CURVE_BUTTON_HOVER, 17.0f); // the shape-menu button's light
     {
-        const float before = HOVER_LEVEL;
-        // The hover level keeps rising while the pointer rests, up to 1.3: the "+" value text fades in after 0.3.
-        HOVER_LEVEL = HOVER_ACTIVE ? juce::jmin (1.3f, HOVER_LEVEL + 1.5f * dt) : juce::jmax (0.0f, HOVER_LEVEL - 3.0f * dt);
-        if (HOVER_LEVEL != before)
+        // Only the hovered knob's "+" value text follows the level (the knob's own picture does
+        // not), and only once the level passes the text's threshold.
+        const float before = KALB_hover_emphasis (HOVER_LEVEL);
+        if (approach (HOVER_LEVEL, HOVER_ACTIVE, 0.777f) && KALB_hover_emphasis (HOVER_LEVEL) != before
+            && value_text_held (HOVER_INDEX))
         {
             LAYER_DIRTY[3] = true;
-            moving = true;
+            changed = true;
         }
     }
     if (HELP_LEVEL == 0.0f && HOVER_HELP_INDEX < 0)
         HELP_INDEX = -1;
     if (FLASH_LEVEL > 0.0f)
     {
-        FLASH_LEVEL = juce::jmax (0.0f, FLASH_LEVEL - 3.0f * dt);
-        moving = true;
+        // The master's own flash speed (its first flash setting) sets how fast the flash fades.
+        const float speed = std::isfinite (FLASH_SHAPE_A[0]) ? juce::jlimit (0.0f, 1000.0f, FLASH_SHAPE_A[0]) : 0.0f;
+        FLASH_LEVEL = juce::jmax (0.0f, FLASH_LEVEL - (speed + 0.05f) * dt * 10.0f);
+        moving = changed = true;
     }
     for (int k = 0; k < 4; ++k)
-        approach (LOCK_MODE_LEVEL[k], LOCK_MODE_FLAGS[k], 5.0f, 5.0f);
+        if (approach (LOCK_MODE_LEVEL[k], LOCK_MODE_FLAGS[k], 7.5f))
+        {
+            LAYER_DIRTY[5] = true; // the lock markers' layer
+            changed = true;
+        }
     for (size_t i = 0; i < VALUE_SHOW_TIME.size(); ++i)
-        if (VALUE_SHOW_TIME[i] > 0.0f)
+        if (VALUE_SHOW_TIME[i] > 0.0f && ! value_text_held ((int) i))
         {
             VALUE_SHOW_TIME[i] = juce::jmax (0.0f, VALUE_SHOW_TIME[i] - dt);
             LAYER_DIRTY[3] = true;
-            moving = true;
+            moving = changed = true;
         }
     if (LAYER_DIRTY[4])
     {
         // A value-text change asked for a redraw on the tick after it.
         LAYER_DIRTY[4] = false;
         LAYER_DIRTY[3] = true;
-        moving = true;
+        moving = changed = true;
     }
+    if (changed)
+        request_frame (getLocalBounds());
     return moving;
+}
+
+int KALB_OPENGL_FINAL_FX::ticks_per_frame() const
+{
+    const int gate = PREF_FAST_ANIMATION ? 6 : 66;
+    const int period = juce::jmax (1, timer_period_ms);
+    return juce::jmax (1, (gate + period - 1) / period);
+}
+
+float KALB_OPENGL_FINAL_FX::frame_fade_time (juce::uint32 since_frame_ms) const
+{
+    // A frame advances the fades by one timer period, not by the frame interval: with 5 ms ticks
+    // and the 6 ms gate a fade of rate r takes 2 / r seconds. Ticks that come late (a busy message
+    // thread) keep that pace; a frame after a long pause moves at most 0.1 s of frames.
+    const float since = juce::jlimit (0.0f, 100.0f, (float) since_frame_ms);
+    return 0.001f * since / (float) ticks_per_frame();
 }
 
 void KALB_OPENGL_FINAL_FX::wake()
 {
     if (! isTimerRunning())
     {
-        // The first tick after the wake is a frame one period after it.
+        // The first tick after the wake, one period later, is a frame one frame interval after the
+        // previous one: it advances the fades by one period, as every later frame does.
         last_tick_ms = KALB_gui_now();
-        last_frame_ms = last_tick_ms - (PREF_FAST_ANIMATION ? 6u : 66u);
-        startTimer (timer_period_ms);
+        const int period = juce::jmax (1, timer_period_ms);
+        last_frame_ms = last_tick_ms - (juce::uint32) ((ticks_per_frame() - 1) * period);
+        startTimer (period);
     }
 }
 
@@ -367,17 +412,14 @@ bool KALB_OPENGL_FINAL_FX::animation_frame (float dt)
     }
 
     if (step_fades (dt))
-    {
         moving = true;
-        repaint();
-    }
 
     // The indicator rings: A is the double-click flash, B the hovered knob's step arrow.
     if (RING_A_LEVEL > 0.0f)
     {
         RING_A_LEVEL = juce::jmax (0.0f, RING_A_LEVEL - 1.7f * dt);
         moving = true;
-        repaint();
+        request_frame (getLocalBounds());
     }
     if (KNOB_ARROW_ON)
     {
@@ -387,7 +429,7 @@ bool KALB_OPENGL_FINAL_FX::animation_frame (float dt)
         RING_B_SIZE = KNOB_ARROW_OUTER;
     }
     if (approach (RING_B_LEVEL, KNOB_ARROW_ON, 7.0f))
-        repaint();
+        request_frame (getLocalBounds());
 
     // The press glow of the held knob, its fine-edit pulse and its slow glow.
     auto mark_glowing = [this]
@@ -452,19 +494,19 @@ bool KALB_OPENGL_FINAL_FX::animation_frame (float dt)
             e->glow = std::isfinite (e->glow) ? juce::jlimit (0.0f, 3.0f, e->glow) : 0.0f;
             LAYER_DIRTY[3] = true;
             LAYER_DIRTY[4] = true;
-            repaint();
+            request_frame (getLocalBounds());
             moving = true;
         }
         if (e->trail_active && ENGINE_RUNNING)
             moving = true;
     }
 
-    // The arc follows the engine: a frame of the OpenGL pass when its inputs moved.
+    // The arc follows the engine: a frame of the OpenGL pass when its inputs moved (a frame that
+    // repaints anything draws the arc as well).
     if (arc_inputs_changed())
     {
         moving = true;
-        if (gl_context.isAttached())
-            gl_context.triggerRepaint();
+        arc_frame_pending = true;
     }
     return moving;
 }
@@ -479,11 +521,14 @@ void KALB_OPENGL_FINAL_FX::timerCallback()
         return;
     last_frame_ms = now;
     ++frames_since_start;
-    // The fades run at their rates per second: dt is the time since the previous frame.
-    const float dt = juce::jlimit (0.0f, 0.1f, (float) since_frame * 0.001f);
+    const float dt = frame_fade_time (since_frame);
 
     if (! isVisible())
+    {
+        // A hidden panel shows nothing: its timer sleeps until the panel shows again.
+        stopTimer();
         return;
+    }
     // An empty panel asks the engine for its list again every 31st frame until one arrives.
     if (list_request_count++ > 29)
     {
@@ -492,6 +537,15 @@ void KALB_OPENGL_FINAL_FX::timerCallback()
             ___POST (true, 1062, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
     }
     const bool moving = animation_frame (dt);
+    // One repaint per frame: each repaint call may start a frame of the OpenGL context.
+    if (! frame_area.isEmpty())
+    {
+        repaint (frame_area.getBounds());
+        frame_area.clear();
+    }
+    else if (arc_frame_pending && gl_context.isAttached())
+        gl_context.triggerRepaint();
+    arc_frame_pending = false;
     // At rest (a list, nothing moving) the timer sleeps: no frame is asked for until a change
     // wakes it (an update, a hover, a preference, a repaint with a fade to run).
     if (! moving && ! FFX_ALL_ELEMENTS.empty())

@@ -46,6 +46,10 @@ juce::String KALB_OPENGL_FINAL_FX_update_hint (int version);
 /// The about panel's format name of a host wrapper type ("VST3", "LV2"; a blank for none).
 juce::String KALB_OPENGL_FINAL_FX_format_name (int wrapper_type);
 
+/// The emphasis of a hovered knob's "+" value text at hover level `level`: 0 below 0.3, then
+/// 0.7 * min(1, level - 0.3).
+inline float KALB_hover_emphasis (float level) { return level < 0.3f ? 0.0f : 0.7f * juce::jmin (1.0f, level - 0.3f); }
+
 /// The uniforms of the lightning arc for one frame.
 struct KALB_ARC_UNIFORMS
 {
@@ -111,7 +115,7 @@ public:
     void update_VISUAL_DST_SRC();
     void delete_HIDE_SHOW_FFX_MAP();
     void clear_and_delete_FFX_ALL_ELEMENTS();
-    /// Sets the element's redraw flag (inside the list) and asks for a repaint.
+    /// Sets the element's redraw flag (inside the list) and asks for a repaint of its rectangle.
     void mark_element (int pos);
     /// Marks every element and the layers 0..3 and 5, and asks for a repaint.
     void mark_all_for_redraw();
@@ -242,6 +246,7 @@ public:
     std::atomic<int> gl_frames { 0 };       ///< frames rendered (diagnostics and tests)
     KALB_ARC_UNIFORMS arc_uniforms;         ///< the last frame's uniforms (rendering thread)
     float arc_signature = 0.0f;             ///< the arc inputs the last frame request saw (message thread)
+    bool arc_frame_pending = false;         ///< the arc's inputs moved: this frame renders
 
     // ---- frame gate and list requests (message thread)
     juce::uint32 last_frame_ms = 0;
@@ -280,6 +285,13 @@ public:
     bool step_fades (float dt);
     /// Whether a level differs from its target (the timer must run).
     bool fades_pending() const;
+    /// Whether element `i`'s "+" value text is held shown (hovered, pressed, dragged or wheeled).
+    bool value_text_held (int i) const;
+    /// The timer ticks one animation frame spans: the frame gate over the timer period, rounded up.
+    int ticks_per_frame() const;
+    /// The fade time of a frame `since_frame_ms` after the previous one: one timer period per frame
+    /// at the timer's own pace, stretched in proportion when the ticks come late.
+    float frame_fade_time (juce::uint32 since_frame_ms) const;
     /// Starts the animation timer when it sleeps.
     void wake();
     /// One animation frame of the timer (after the frame gate); true while something still moves.
@@ -319,8 +331,13 @@ private:
     juce::Image gl_background;  ///< the picture the texture holds (rendering thread)
     juce::Image left_fifth, left_fifth_source; ///< the left fifth of the picture at the panel's size, and its source
     void draw_flash_and_rings (juce::Graphics& g);
-    /// Asks for a repaint of element `pos`'s rectangle (what its live drawing covers).
+    /// Asks for a repaint of element `pos`'s rectangle (what its live drawing covers) at the next
+    /// animation frame.
     void repaint_element (int pos);
+    juce::RectangleList<int> frame_area; ///< what the next animation frame repaints
+    /// Asks for `area` to be repainted by the next animation frame (the frame gate bounds the
+    /// frames; the area's whole bounds are repainted at once).
+    void request_frame (juce::Rectangle<int> area);
     void make_short_shape (int pos, const KALB_SHAPE_Store* source);
     void parse_panel_options (int pos);
     bool label_starts_with_plus_or_star (const FFX_Element& e) const;

@@ -322,7 +322,7 @@ void KALB_OPENGL_FINAL_FX::draw_value_text (juce::Graphics& g, int index, FFX_El
             em = 1.0f, show = true;
         else if (HOVER_ACTIVE && index == HOVER_INDEX)
         {
-            em = HOVER_LEVEL < 0.3f ? 0.0f : 0.7f * juce::jmin (1.0f, HOVER_LEVEL - 0.3f);
+            em = KALB_hover_emphasis (HOVER_LEVEL);
             show = em > 0.0f;
         }
         if ((PRESS_ACTIVE && index == PRESS_INDEX) || (WHEEL_ACTIVE && index == WHEEL_INDEX))

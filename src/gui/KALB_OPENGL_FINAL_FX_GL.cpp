@@ -179,6 +179,8 @@ void KALB_OPENGL_FINAL_FX::visibilityChanged()
 {
     end_mouse_edit_when_hidden();
     attach_opengl_when_shown();
+    if (isVisible())
+        wake(); // what changed while hidden is drawn, and an empty panel asks for its list again
 }
 
 void KALB_OPENGL_FINAL_FX::initialise()

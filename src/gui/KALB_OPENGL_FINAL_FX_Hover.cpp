@@ -100,6 +100,8 @@ void KALB_OPENGL_FINAL_FX::mouseExit (const juce::MouseEvent&)
 {
     HOVER_ACTIVE = false;
     HOVER_INDEX = -1;
+    // The knob's hover fades and its shown value text counts down on the timer.
+    wake();
 }
 
 void KALB_OPENGL_FINAL_FX::mouseMove (const juce::MouseEvent& event)
@@ -129,12 +131,9 @@ void KALB_OPENGL_FINAL_FX::mouseMove (const juce::MouseEvent& event)
             CURVE_HOVER_ON = true;
             const float s = juce::jmax (0.05f * hpx, 0.023f * H);
             const float left = x0 + 0.2f * s, top = y0 + 0.5f * hpx - 0.5f * s;
+            // The button's light is drawn by the live pass: its fade repaints, the cached curve stays.
             if (left <= mx && mx < left + s && top <= my && my < top + s)
-            {
                 CURVE_BUTTON_HOVER = true;
-                FFX_REDRAW[(size_t) j] = true;
-                repaint();
-            }
             wake();
             return;
         }
@@ -165,6 +164,7 @@ void KALB_OPENGL_FINAL_FX::mouseMove (const juce::MouseEvent& event)
         }
     }
     HOVER_NOTHING = true;
+    wake(); // what the last hover lit fades out
     if (HELP_TEXT_ID != -1)
     {
         HELP_TEXT = {};

@@ -136,7 +136,8 @@ void KALB_OPENGL_FINAL_FX::mark_element (int pos)
     if (get_element (pos) == nullptr)
         return;
     FFX_REDRAW[(size_t) pos] = true;
-    repaint();
+    // The element's cached picture stays inside its rectangle: only that part of the screen changes.
+    repaint_element (pos);
 }
 
 juce::Rectangle<int> KALB_OPENGL_FINAL_FX::element_repaint_area (int pos) const
@@ -151,9 +152,18 @@ juce::Rectangle<int> KALB_OPENGL_FINAL_FX::element_repaint_area (int pos) const
 
 void KALB_OPENGL_FINAL_FX::repaint_element (int pos)
 {
-    const auto area = element_repaint_area (pos);
-    if (! area.isEmpty())
-        repaint (area);
+    // The engine's feed comes faster than the frame gate: its repaints gather until the next
+    // animation frame, so the screen is drawn at most once per frame.
+    request_frame (element_repaint_area (pos));
+}
+
+void KALB_OPENGL_FINAL_FX::request_frame (juce::Rectangle<int> area)
+{
+    area = area.getIntersection (getLocalBounds());
+    if (area.isEmpty())
+        return;
+    frame_area.add (area);
+    wake();
 }
 
 void KALB_OPENGL_FINAL_FX::mark_all_for_redraw()
@@ -578,7 +588,7 @@ void KALB_OPENGL_FINAL_FX::set_FFX_Label_Value (int pos, const char* text, bool 
             if (label_starts_with_plus_or_star (*e))
             {
                 LAYER_DIRTY[3] = true;
-                repaint();
+                request_frame (getLocalBounds());
                 LAYER_DIRTY[4] = true;
             }
         }
@@ -590,7 +600,7 @@ void KALB_OPENGL_FINAL_FX::set_FFX_Label_Value (int pos, const char* text, bool 
         e->value_text[0] = 0;
         VALUE_SHOW_TIME[(size_t) pos] = e->kind == 23 ? 3.0f : 1.0f;
         LAYER_DIRTY[3] = true;
-        repaint();
+        request_frame (getLocalBounds());
         LAYER_DIRTY[4] = true;
     }
 }

@@ -118,23 +118,108 @@ TEST_F (FrameFixture, ThePanelAtRestStopsItsTimerAndAnUpdateWakesIt)
     EXPECT_TRUE (panel->isTimerRunning());
 }
 
-TEST_F (FrameFixture, FadesRunAtTheirRatePerSecondWhateverTheTimerPeriod)
+TEST_F (FrameFixture, EveryFadeMovesByItsRateTimesOneTimerPeriodPerFrame)
+{
+    // With 5 ms ticks a frame falls on every second tick and moves a fade of rate r by r * 0.005:
+    // a fade takes 2 / r seconds. Each case rises for `ticks` ticks, rests at its top, then falls.
+    auto* gain = make_element (17, "+Gain");
+    auto* lfo = make_element (9, "LFO");
+    take ({ gain, lfo });
+    KALB_OPENGL_FINAL_FX& p = *panel;
+    struct Case
+    {
+        const char* name;
+        std::function<void (bool)> set;
+        float* level;
+        float rate;
+        int ticks;
+    };
+    const Case cases[] = {
+        { "update drop", [&p] (bool on) { p.UPDATE_DROP_VERSION = on ? 105 : -1; }, &p.UPDATE_DROP_LEVEL, 7.0f, 20 },
+        { "pack drop", [&p] (bool on) { p.PACK_DROP_SHOWN = on; }, &p.PACK_DROP_LEVEL, 7.0f, 20 },
+        { "preset drop", [&p] (bool on) { p.PRESET_DROP_SHOWN = on; }, &p.PRESET_DROP_LEVEL, 7.0f, 20 },
+        { "curve hover", [&p] (bool on) { p.CURVE_HOVER_ON = on, p.CURVE_HOVER_INDEX = 1; }, &p.CURVE_HOVER_LEVEL, 17.0f, 10 },
+        { "shape-menu button hover", [&p] (bool on) { p.CURVE_HOVER_ON = on, p.CURVE_BUTTON_HOVER = on, p.CURVE_HOVER_INDEX = 1; },
+          &p.CURVE_PRESS_LEVEL, 17.0f, 10 },
+        { "about", [&p] (bool on) { p.about_open = on; }, &p.about_alpha, 2.8f, 40 },
+        { "lock view 3", [&p] (bool on) { p.LOCK_MODE_FLAGS[2] = on; }, &p.LOCK_MODE_LEVEL[2], 7.5f, 20 },
+        { "help", [&p] (bool on) { p.HOVER_HELP_INDEX = on ? 3 : -1, p.HELP_INDEX = 3; }, &p.HELP_LEVEL, 2.5f, 40 },
+        { "knob hover", [&p] (bool on) { p.HOVER_ACTIVE = on, p.HOVER_INDEX = 0; }, &p.HOVER_LEVEL, 0.777f, 100 },
+        { "step arrow", [&p] (bool on) { p.KNOB_ARROW_ON = on; }, &p.RING_B_LEVEL, 7.0f, 20 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const float step = c.rate * 0.005f;
+        c.set (true);
+        panel->wake();
+        run (c.ticks, 5);
+        EXPECT_NEAR (*c.level, (float) (c.ticks / 2) * step, 0.002f);
+        run (2 * (int) std::ceil (1.0f / step), 5);
+        EXPECT_EQ (*c.level, 1.0f) << "the top is 1";
+        c.set (false);
+        panel->wake();
+        run (c.ticks, 5);
+        EXPECT_NEAR (*c.level, 1.0f - (float) (c.ticks / 2) * step, 0.002f);
+        run (2 * (int) std::ceil (1.0f / step), 5);
+        EXPECT_EQ (*c.level, 0.0f);
+    }
+}
+
+TEST_F (FrameFixture, AFadeTakesItsTimeWhateverThePaceOfTheTicks)
+{
+    // Ticks that come late (a busy message thread) move the fades in proportion, so a fade keeps
+    // the time of the timer's own pace; with the 1 ms timer a frame spans six ticks of 1 ms.
+    take ({ make_element (17, "Gain") });
+    struct Case { bool fast; int period; juce::uint32 step; int ticks; float expected; };
+    const Case cases[] = { { true, 5, 5, 20, 0.35f },    // 10 frames of 5 ms
+                           { true, 5, 20, 5, 0.3675f },  // 5 late frames: 12.5 ms (the wake's own), then 10 ms
+                           { false, 35, 35, 4, 0.49f },  // 2 frames of 35 ms (every 70 ms)
+                           { true, 1, 1, 120, 0.14f } }; // 20 frames of 1 ms (every 6 ms)
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.step);
+        panel->PREF_FAST_ANIMATION = c.fast;
+        panel->timer_period_ms = c.period;
+        panel->PACK_DROP_LEVEL = 0.0f;
+        panel->PACK_DROP_SHOWN = true;
+        panel->stopTimer();
+        panel->wake();
+        run (c.ticks, c.step);
+        EXPECT_NEAR (panel->PACK_DROP_LEVEL, c.expected, 0.002f);
+        panel->PACK_DROP_SHOWN = false;
+        run (1000, c.step);
+    }
+}
+
+TEST_F (FrameFixture, TheMasterFlashFadesAtItsOwnFlashSpeed)
+{
+    // The flash falls by (speed + 0.05) * 10 per second of frames: 10 at speed 0.95, 1 at 0.05.
+    take ({ make_element (17, "Gain") });
+    for (const float speed : { 0.95f, 0.05f })
+    {
+        SCOPED_TRACE (speed);
+        panel->FLASH_LEVEL = 1.0f;
+        panel->FLASH_SHAPE_A[0] = speed;
+        panel->wake();
+        run (10, 5); // 5 frames of 5 ms
+        EXPECT_NEAR (panel->FLASH_LEVEL, 1.0f - 5.0f * (speed + 0.05f) * 10.0f * 0.005f, 0.001f);
+        run (2000, 5);
+        EXPECT_EQ (panel->FLASH_LEVEL, 0.0f);
+    }
+}
+
+TEST_F (FrameFixture, TheDoubleClickRingFallsAtItsRate)
 {
     take ({ make_element (17, "Gain") });
+    panel->RING_A_LEVEL = 1.0f; // 1.7 per second of frames
+    panel->wake();
+    run (40, 5);
+    EXPECT_NEAR (panel->RING_A_LEVEL, 1.0f - 20.0f * 1.7f * 0.005f, 0.002f);
     panel->KNOB_ARROW_ON = true;
     panel->KNOB_ARROW_OUTER = 55.0f, panel->KNOB_ARROW_INNER = 50.0f;
-    panel->wake();
-    run (20, 5); // 0.1 s at 7 per second
-    EXPECT_NEAR (panel->RING_B_LEVEL, 0.7f, 0.08f);
+    run (2, 5);
     EXPECT_EQ (panel->RING_B_SIZE, 55.0f) << "the ring takes the hovered knob's arrow";
-    panel->KNOB_ARROW_ON = false;
-    run (40, 5);
-    EXPECT_EQ (panel->RING_B_LEVEL, 0.0f);
-
-    panel->RING_A_LEVEL = 1.0f; // a double-click flash falls at 1.7 per second
-    panel->wake();
-    run (40, 5);
-    EXPECT_NEAR (panel->RING_A_LEVEL, 1.0f - 1.7f * 0.2f, 0.05f);
 }
 
 TEST_F (FrameFixture, HeldKnobGlowsPulsesInFineStepsAndFadesAfterRelease)
@@ -143,9 +228,11 @@ TEST_F (FrameFixture, HeldKnobGlowsPulsesInFineStepsAndFadesAfterRelease)
     panel->DRAG_ACTIVE = true;
     panel->DRAG_INDEX = 0;
     panel->wake();
+    run (20, 5); // 10 frames of 5 ms
+    EXPECT_NEAR (panel->KNOB_GLOW_LEVEL, 10.0f * 13.0f * 0.005f, 0.002f);
+    EXPECT_NEAR (panel->KNOB_GLOW_GAIN, 10.0f * 9.5f * 0.005f, 0.002f);
     run (20, 5);
-    EXPECT_EQ (panel->KNOB_GLOW_LEVEL, 1.0f); // 13 per second: full after 77 ms
-    EXPECT_NEAR (panel->KNOB_GLOW_GAIN, 0.95f, 0.06f);
+    EXPECT_EQ (panel->KNOB_GLOW_LEVEL, 1.0f); // 13 per second of frames: full after 16 frames
     EXPECT_EQ (panel->KNOB_GLOW_PULSE, 1.0f);
     panel->DRAG_FINE = true;
     run (4, 5);
@@ -353,4 +440,117 @@ TEST_F (FrameFixture, RepaintingOnlyTheUpdatedAreaShowsWhatAWholeRepaintShows)
         EXPECT_EQ (differing, 0);
         frame = expected.createCopy();
     }
+}
+
+namespace panel_frame_test
+{
+/// Stands where the OpenGL context or a window would: gathers what the panel asks to have
+/// repainted and, when asked, renders a frame (the panel's paint over that area).
+struct FrameCounter : juce::CachedComponentImage
+{
+    KALB_OPENGL_FINAL_FX& panel;
+    juce::RectangleList<int> asked;
+    juce::Rectangle<int> last_area;
+    juce::Image screen;
+    int frames = 0;
+
+    explicit FrameCounter (KALB_OPENGL_FINAL_FX& p) : panel (p), screen (juce::Image::ARGB, p.getWidth(), p.getHeight(), true) {}
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        asked = panel.getLocalBounds();
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        asked.add (area.getIntersection (panel.getLocalBounds()));
+        return true;
+    }
+    void releaseResources() override {}
+
+    /// One frame of what was asked since the last one, if anything was.
+    void render()
+    {
+        if (asked.isEmpty())
+            return;
+        juce::Graphics g (screen);
+        g.reduceClipRegion (asked);
+        panel.paint (g);
+        last_area = asked.getBounds();
+        asked.clear();
+        ++frames;
+    }
+};
+} // namespace panel_frame_test
+
+TEST_F (FrameFixture, AtRestNoFrameIsMadeAndAChangeMakesOnlyTheFramesItNeeds)
+{
+    auto* gain = make_element (17, "+Gain");
+    auto* mix = make_element (17, "Mix");
+    mix->x = 0.6f;
+    auto* lfo = make_element (9, "LFO");
+    lfo->x = 0.45f, lfo->w = 0.1f;
+    take ({ gain, mix, lfo });
+    auto* counter = new FrameCounter (*panel);
+    panel->setCachedComponentImage (counter); // the panel owns it
+    // Ticks of 5 ms, each followed by the frame it asked for, until the timer sleeps.
+    auto settle = [&] (int limit)
+    {
+        for (int i = 0; i < limit && panel->isTimerRunning(); ++i)
+        {
+            run (1, 5);
+            counter->render();
+        }
+        return ! panel->isTimerRunning();
+    };
+    auto frames_over_a_second = [&]
+    {
+        const int before = counter->frames;
+        for (int i = 0; i < 200; ++i)
+        {
+            run (1, 5);
+            counter->render();
+        }
+        return counter->frames - before;
+    };
+    ASSERT_TRUE (settle (2000)) << "a new list settles";
+    EXPECT_EQ (frames_over_a_second(), 0) << "nothing changes: no frame";
+
+    // The pointer rests on the "+" knob: its value text fades in with the hover, one frame per
+    // step of the text's emphasis (which starts at level 0.3), and then the panel rests again.
+    panel->HOVER_ACTIVE = true, panel->HOVER_INDEX = 0, panel->HOVER_NOTHING = false;
+    panel->wake();
+    const int before_hover = counter->frames;
+    ASSERT_TRUE (settle (4000)) << "the hover's fade ends";
+    EXPECT_EQ (panel->HOVER_LEVEL, 1.0f);
+    const int hover_frames = counter->frames - before_hover;
+    const int fade_frames = (int) std::ceil (1.0f / (0.777f * 0.005f)); // the level's steps 0 .. 1
+    EXPECT_GT (hover_frames, 0);
+    EXPECT_LE (hover_frames, fade_frames - (int) (0.3f / (0.777f * 0.005f)) + 1) << "none before the text shows";
+    EXPECT_EQ (frames_over_a_second(), 0) << "the pointer still rests on the knob: no frame";
+
+    // The pointer leaves: the text fades out, then the panel rests.
+    panel->HOVER_ACTIVE = false, panel->HOVER_INDEX = -1, panel->HOVER_NOTHING = true;
+    panel->wake();
+    ASSERT_TRUE (settle (4000));
+    EXPECT_EQ (panel->VALUE_SHOW_TIME[0], 0.0f);
+
+    // Resting on a knob without a "+" text changes nothing on the screen.
+    panel->HOVER_ACTIVE = true, panel->HOVER_INDEX = 1, panel->HOVER_LEVEL = 0.0f;
+    panel->wake();
+    const int before_plain = counter->frames;
+    ASSERT_TRUE (settle (4000));
+    EXPECT_EQ (counter->frames - before_plain, 0);
+
+    // A new value of the plain knob: one frame, over the knob alone.
+    panel->set_FFX_UPDATE_OPENGL (1, 16, 16, 1, 0.7f, 0.7f, 0.7f, false, nullptr, nullptr);
+    const int before_value = counter->frames;
+    counter->render();
+    ASSERT_TRUE (settle (100));
+    EXPECT_EQ (counter->frames - before_value, 1);
+    EXPECT_EQ (counter->last_area, panel->element_repaint_area (1));
+    // The engine's feed repeats the same value: nothing to draw.
+    panel->set_FFX_UPDATE_OPENGL (1, 16, 16, 1, 0.7f, 0.7f, 0.7f, false, nullptr, nullptr);
+    counter->render();
+    EXPECT_EQ (frames_over_a_second(), 0);
 }

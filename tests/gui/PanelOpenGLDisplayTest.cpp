@@ -111,7 +111,7 @@ TEST_F (GLDisplayFixture, DisplayOpenGLPassDrawsTheBackgroundAndTheArcAndRestsWh
 
     // The about panel shows the whole picture through the quad.
     main().handleCommandMessage (5087);
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 80; ++i) // 2.8 per second of frames, 5 ms of fade a frame: 72 frames
     {
         desktop.now += 10;
         p.timerCallback();

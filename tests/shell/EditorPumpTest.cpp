@@ -171,13 +171,33 @@ TEST_F (EditorFixture, SuspendedHostStopsThePumpWithoutTouchingTheRings)
     processor->suspendProcessing (true);
     EXPECT_FALSE (editor->COMMAND_RING_Main_POST_Routine_GUI());
     EXPECT_EQ (processor->ring_a.get_fill(), fill);
-    clock.now += 5000;
+    processor->suspendProcessing (false);
+}
+
+TEST_F (EditorFixture, SuspendedHostMakesTheEditorDriveTheEngineAndTheSceneKeepsMoving)
+{
+    // A block a moment ago, then the host suspends: the editor drives the engine at once, every
+    // 11 ms, and what the drives post reaches the panel.
+    run_block (*processor, 256);
+    processor->suspendProcessing (true);
     SubBlockLog log;
     log.attach (*processor);
+    const int before = hide_show_updates();
+    processor->___POST (false, 523, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+    clock.now += 20;
     editor->timerCallback();
-    EXPECT_TRUE (log.blocks.empty()) << "no idle drive while suspended";
-    EXPECT_EQ (processor->ring_a.get_fill(), fill);
+    EXPECT_EQ (log.blocks.size(), 4u) << "one silent block of 256 samples, in four sub-blocks";
+    EXPECT_FALSE (editor->is_engine_running());
+    EXPECT_EQ (hide_show_updates(), before + 1) << "the drive's posts reach the panel";
+    EXPECT_EQ (processor->ring_a.get_fill(), 0);
+    clock.now += 5;
+    editor->timerCallback();
+    EXPECT_EQ (log.blocks.size(), 4u) << "not before 11 ms";
+    clock.now += 6;
+    editor->timerCallback();
+    EXPECT_EQ (log.blocks.size(), 8u);
     processor->suspendProcessing (false);
+    processor->sub_block_observer = nullptr;
 }
 
 TEST_F (EditorFixture, SuspendedBlockCountsButLeavesTheBufferUntouched)
@@ -242,4 +262,35 @@ TEST_F (EditorFixture, ReopenedEditorTakesTheRestoredHeight)
     tick();                      // the new editor's height post goes into ring B
     run_block (*processor, 256); // and is executed after the closed editor's last one
     EXPECT_EQ (processor->editor_height, 777);
+}
+
+TEST_F (EditorFixture, AnIdleEngineThatShowsNothingIsDrivenLessOftenUntilSomethingChanges)
+{
+    // Nothing in the chain moves: once 45 drives in a row changed nothing on the panel (its timer
+    // rests) and the editor sent no command, the engine is driven every 100 ms; a change on the
+    // panel or a command brings the 11 ms drives back at once.
+    empty_root_chain (*processor);
+    SubBlockLog log;
+    log.attach (*processor);
+    auto& panel = *editor->get_main_window()->front_panel;
+    clock.now += 1001; // no block for more than a second
+    auto drives_over = [&] (int ms)
+    {
+        const auto before = log.blocks.size();
+        for (int i = 0; i < ms; ++i)
+        {
+            tick();
+            panel.stopTimer(); // the panel rests: nothing it shows changed
+        }
+        return (int) (log.blocks.size() - before) / 4; // a drive is four sub-blocks of 64
+    };
+    EXPECT_EQ (drives_over (45 * 11), 45) << "every 11 ms at first";
+    EXPECT_EQ (drives_over (1000), 10) << "then every 100 ms";
+
+    panel.wake(); // an engine post changed something on the panel
+    EXPECT_EQ (drives_over (110), 10) << "a change brings the 11 ms back";
+    drives_over (1000);
+    editor->get_main_window()->___POST (true, 1062, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+    EXPECT_EQ (drives_over (110), 10) << "so does a command of the editor";
+    processor->sub_block_observer = nullptr;
 }
