@@ -1,78 +1,73 @@
-// Timing of the editor's pump: printed for the record, asserted with wide margins because the
-// machine is shared (and the sanitizer build is several times slower).
+// The work of the editor's pump, counted (its times are measured in bench/gui/EditorPumpBench.cpp):
+// an empty tick while blocks arrive takes nothing, sends nothing and never runs the engine itself;
+// a batch of 4096 knob updates is taken and applied whole in one tick; a 255-element list in one pass.
 #include "GuiTestSupport.h"
 
 #include "modulation/KALB_SHAPE_Store.h"
 
-#include <algorithm>
-#include <chrono>
+#include <map>
 
 using namespace gui_test;
 
-namespace
+TEST_F (EditorFixture, EmptyTicksDoNoWorkAndFullBatchesAreTakenInOneTick)
 {
-double microseconds_since (std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
-}
-} // namespace
-
-TEST_F (EditorFixture, TimingEmptyTickAndFullBatches)
-{
-    // Empty ticks: the engine runs (a block every 100 ticks keeps the watchdog and the drive away).
-    std::vector<double> ticks;
-    for (int i = 0; i < 20000; ++i)
+    shell_test::run_block (*processor, 64);
+    tick (3); // the editor's first posts (its height) go out, the block's posts come in
+    const auto sent = processor->ring_b.get_write_count();
+    int engine_runs = 0;
+    for (int i = 0; i < 2000; ++i)
     {
         if (i % 100 == 0)
         {
+            // A host block: the engine's posts of it are the only records the ticks see.
             shell_test::run_block (*processor, 64);
-            editor->timerCallback(); // takes that block's posts
+            editor->timerCallback();
         }
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto blocks = processor->block_count.load();
+        const auto written = processor->ring_a.get_write_count();
         editor->timerCallback();
-        ticks.push_back (microseconds_since (t0));
+        // A tick that finds the engine stopped drives it: blocks counted, posts written.
+        engine_runs += ! editor->is_engine_running() || processor->block_count.load() != blocks
+                       || processor->ring_a.get_write_count() != written;
     }
-    std::nth_element (ticks.begin(), ticks.begin() + (long) ticks.size() / 2, ticks.end());
-    const double median = ticks[ticks.size() / 2];
+    EXPECT_EQ (engine_runs, 0) << "with blocks arriving, the editor never runs the engine itself";
+    EXPECT_EQ (processor->ring_b.get_write_count(), sent) << "empty ticks send nothing";
+    EXPECT_EQ (processor->ring_a.get_fill(), 0) << "whatever the blocks posted was taken";
 
-    // 4096 knob updates in one tick, and a 255-element list: the fastest of three tries of each
-    // is compared, so that a busy machine does not fail a pump that is fast by itself.
-    execute ({ [] {
+    // A 255-element list in one pass: the panel holds it whole.
+    auto list_of_255 = [] {
         auto* r = post (512, 0, 0, 1);
         auto* list = new FFX_Element_List();
         for (int i = 0; i < 255; ++i)
+        {
             list->push_back (new FFX_Element());
+            list->back()->kind = 17;
+        }
         r->payload = list;
         return r;
-    }() });
-    double batch_us = 1.0e12, list_us = 1.0e12;
-    for (int attempt = 0; attempt < 3; ++attempt)
+    };
+    execute ({ list_of_255() });
+    ASSERT_EQ (panel().FFX_ALL_ELEMENTS.size(), 255u);
+
+    // 4096 knob updates (the most one pump executes) reach the ring at once: one tick takes all of
+    // them, and every knob shows the last value sent to it.
+    std::vector<COMMAND_POST*> batch;
+    std::map<int, float> last;
+    for (int i = 0; i < 4096; ++i)
     {
-        std::vector<COMMAND_POST*> batch;
-        for (int i = 0; i < 4096; ++i)
-        {
-            batch.push_back (post (514, i % 255, 16, 16, 1, 0.5f, 0.5f, 0.5f));
-            batch.back()->payload = new KALB_SHAPE_Store();
-            batch.back()->payload2 = new KALB_KNOB_ANIMATION();
-        }
-        processor->ring_a.push_all (batch);
-        auto t0 = std::chrono::steady_clock::now();
-        editor->timerCallback();
-        batch_us = std::min (batch_us, microseconds_since (t0));
-
-        auto* r = post (512, 0, 0, 1);
-        auto* list = new FFX_Element_List();
-        for (int i = 0; i < 255; ++i)
-            list->push_back (new FFX_Element());
-        r->payload = list;
-        t0 = std::chrono::steady_clock::now();
-        execute ({ r });
-        list_us = std::min (list_us, microseconds_since (t0));
+        const float value = (float) (i / 255 + 1) / 32.0f;
+        batch.push_back (post (514, i % 255, 16, 16, 1, value, value, value));
+        batch.back()->payload = new KALB_SHAPE_Store();
+        batch.back()->payload2 = new KALB_KNOB_ANIMATION();
+        last[i % 255] = value;
     }
-
-    std::cout << "[ timing ] empty tick median " << median << " us; 4096 x 514 in one tick " << batch_us / 1000.0
-              << " ms; 255-element 512 list " << list_us / 1000.0 << " ms\n";
-    EXPECT_LT (median, 30.0);
-    EXPECT_LT (batch_us, 30000.0);
-    EXPECT_LT (list_us, 10000.0);
+    const auto before = processor->ring_a.get_read_count();
+    processor->ring_a.push_all (batch);
+    ASSERT_EQ (processor->ring_a.get_fill(), 4096);
+    editor->timerCallback();
+    EXPECT_EQ (processor->ring_a.get_read_count() - before, 4096) << "taken in one tick";
+    int shown = 0;
+    for (const auto& [knob, value] : last)
+        shown += panel().FFX_ALL_ELEMENTS[(size_t) knob]->value == value ? 1 : 0;
+    EXPECT_EQ (shown, 255) << "every update of the batch was applied in that tick";
 }
