@@ -287,7 +287,7 @@ TEST_F (CanvasDisplayFixture, StartMenuActsOnTheCurrentShapeAndSurvivesTheCanvas
     juce::StringArray items;
     gui_test::list_menu (desktop.menus.front(), items);
     EXPECT_EQ (items, juce::StringArray ({ "2 Reset Start With Curve", "---", "1 Reset Start (Without Curve Shifting)" }));
-    pump (30);
+    gui_test::deliver_messages(); // the menu's answer
     EXPECT_EQ (canvas->shape.start, 0.0f);
     EXPECT_EQ (canvas->history.get_undo_count(), 1);
 
@@ -305,7 +305,7 @@ TEST_F (CanvasDisplayFixture, StartMenuActsOnTheCurrentShapeAndSurvivesTheCanvas
     release (marker);
     owned.reset();
     canvas = nullptr;
-    pump (30);
+    gui_test::deliver_messages(); // the answer finds no canvas
 }
 
 TEST_F (CanvasDisplayFixture, ClosingDuringADragLeaksNothing)

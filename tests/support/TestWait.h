@@ -9,6 +9,8 @@ namespace ostrel_test
 /// what a busy machine or a sanitizer can stretch it to, so that reaching it means the work will
 /// never come (a lost wake-up, a stuck thread), not that the machine was slow.
 constexpr std::chrono::milliseconds kSafetyLimit { 120000 };
+/// The same limit in milliseconds, for waits that take a count of them.
+constexpr int kSafetyLimitMs = 120000;
 
 /// Asks `done` until it holds or `limit` has passed, `poll` apart (0: at once again, for a `done`
 /// that pumps messages itself); returns its last answer. A wait on a condition, never a sleep of a

@@ -7,6 +7,7 @@
 #include "../GuiTestSupport.h"
 
 #include "BareXServer.h"
+#include "FileAccessCounter.h"
 #include "gui/presets/PresetTrash.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_COMMON.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_LOAD.h"
@@ -416,9 +417,11 @@ TEST_F (LibViewHeadless, FoldersWithFilesThatAreNoShapes)
         ::close (fd);
     }
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    // Nothing endless is read: the FIFO and the device are never opened, the huge file is cut at
+    // the reader's cap (1 MB and a byte), the rest are small.
+    ostrel_test::start_counting_file_access();
     library->Load_All_Shapes();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0) << "never hangs";
+    EXPECT_LE (ostrel_test::stop_counting_file_access_detail().bytes_read, 2 * 1024 * 1024);
 
     // Read as shapes: Good_0, Good_1, Good_01, Good_10. Everything else is counted, not shown.
     EXPECT_EQ (library->single_count, 4);
