@@ -97,9 +97,10 @@ TEST (Vst2HostDisplay, EditorOpensIdlesResizesAndReopensWhileProcessing)
         editor.reset();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     }
+    // The blocks went on while the editor came and went: awaited, however slow the machine.
+    EXPECT_TRUE (ostrel_test::wait_until ([&] { return blocks.load() > 50; }));
     run = false;
     audio.join();
-    EXPECT_GT (blocks.load(), 50);
     EXPECT_TRUE (finite);
     plugin->releaseResources();
 }

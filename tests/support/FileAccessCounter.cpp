@@ -83,19 +83,24 @@ FileAccessCount stop_counting_file_access_detail()
 }
 } // namespace ostrel_test
 
+// Reads the mode argument that an open call takes only with O_CREAT or O_TMPFILE into `mode`
+// (va_start must run in the open call itself, hence a macro).
+#define FILE_ACCESS_READ_MODE(flags, mode)                                                           \
+    unsigned mode = 0;                                                                               \
+    if (file_access_takes_mode (flags))                                                              \
+    {                                                                                                \
+        va_list list;                                                                                \
+        va_start (list, flags);                                                                      \
+        mode = va_arg (list, unsigned);                                                              \
+        va_end (list);                                                                               \
+    }
+
 extern "C"
 {
 int open (const char* path, int flags, ...)
 {
     note_file_open();
-    unsigned mode = 0;
-    if (file_access_takes_mode (flags))
-    {
-        va_list list;
-        va_start (list, flags);
-        mode = va_arg (list, unsigned);
-        va_end (list);
-    }
+    FILE_ACCESS_READ_MODE (flags, mode)
     static const auto next = file_access_next<int (*) (const char*, int, ...)> ("open");
     return next (path, flags, mode);
 }
@@ -103,14 +108,7 @@ int open (const char* path, int flags, ...)
 int open64 (const char* path, int flags, ...)
 {
     note_file_open();
-    unsigned mode = 0;
-    if (file_access_takes_mode (flags))
-    {
-        va_list list;
-        va_start (list, flags);
-        mode = va_arg (list, unsigned);
-        va_end (list);
-    }
+    FILE_ACCESS_READ_MODE (flags, mode)
     static const auto next = file_access_next<int (*) (const char*, int, ...)> ("open64");
     return next (path, flags, mode);
 }
@@ -118,14 +116,7 @@ int open64 (const char* path, int flags, ...)
 int openat (int folder, const char* path, int flags, ...)
 {
     note_file_open();
-    unsigned mode = 0;
-    if (file_access_takes_mode (flags))
-    {
-        va_list list;
-        va_start (list, flags);
-        mode = va_arg (list, unsigned);
-        va_end (list);
-    }
+    FILE_ACCESS_READ_MODE (flags, mode)
     static const auto next = file_access_next<int (*) (int, const char*, int, ...)> ("openat");
     return next (folder, path, flags, mode);
 }

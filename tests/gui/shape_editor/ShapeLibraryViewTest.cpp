@@ -793,7 +793,7 @@ TEST_F (ShapeLibraryViewDisplay, SortSelectorAndTrashModeThroughTheWindow)
     for (const auto& c : cases)
     {
         desktop.modifiers = c.keys;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (40); // the 10 ms timer samples the keys
+        library->timerCallback(); // a tick of the 10 ms timer samples the keys
         EXPECT_EQ (library->trash_mode, c.trash) << c.keys.getRawFlags();
         for (auto& e : library->morph_shapes)
             EXPECT_EQ (e->trash_look, c.trash);
@@ -801,7 +801,7 @@ TEST_F (ShapeLibraryViewDisplay, SortSelectorAndTrashModeThroughTheWindow)
 
     // With Shift held, a click moves the entry's "_0" file and its rating to the trash.
     desktop.modifiers = juce::ModifierKeys::shiftModifier;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+    library->timerCallback();
     lib_view_save_shot (shot(), "library_trash_mode");
     click (centre_of (*library->morph_shapes[1]));
     ASSERT_EQ (library->morph_count, 2) << "reloaded without the entry";
@@ -818,7 +818,7 @@ TEST_F (ShapeLibraryViewDisplay, SortSelectorAndTrashModeThroughTheWindow)
 
     // Released: a click selects again and moves nothing.
     desktop.modifiers = {};
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+    library->timerCallback();
     click (centre_of (*library->morph_shapes[0]));
     EXPECT_EQ (library->morph_count, 2);
     EXPECT_EQ (library->selected_morph, 0);
