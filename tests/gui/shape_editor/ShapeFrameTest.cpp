@@ -79,7 +79,7 @@ struct ShapeFrameFixture : public gui_test::EditorFixture
             tick();
             shell_test::run_block (*processor, 256);
             tick();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            gui_test::deliver_messages();
         }
         return done();
     }
@@ -949,7 +949,8 @@ TEST_F (ShapeFrameFixture, HiddenCanvasAndPanelStopTheirTicksAndResumeTheirRateW
         juce::Graphics g (image);
         canvas().paint (g);
         desktop.now += 10;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        canvas().timerCallback();
+        gui_test::deliver_messages();
     }
     ASSERT_TRUE (canvas().is_resting());
     EXPECT_EQ (canvas().getTimerInterval(), KALB_SG_EDITOR_CURVE_GL::kCanvasRestTickMs);

@@ -497,7 +497,7 @@ struct ShapeLibraryViewDisplay : public gui_test::EditorFixture
         clock.now += 20;
         desktop.now += 20;
         editor->timerCallback();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        gui_test::deliver_messages();
     }
 
     /// Opens the shape editor on the master shape generator and shows the library view, with the
