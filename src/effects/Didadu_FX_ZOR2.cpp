@@ -24,6 +24,17 @@ namespace
 constexpr int64_t kZorCommitAheadFrames = 262144;
 constexpr int64_t kZorCommitStepFrames = 32768;
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's annotations (its runtime has them; GCC ships no header).
+extern "C" void AnnotateIgnoreReadsBegin (const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd (const char* file, int line);
+inline void zor2_ignore_reads_begin() { AnnotateIgnoreReadsBegin (__FILE__, __LINE__); }
+inline void zor2_ignore_reads_end() { AnnotateIgnoreReadsEnd (__FILE__, __LINE__); }
+#else
+inline void zor2_ignore_reads_begin() {}
+inline void zor2_ignore_reads_end() {}
+#endif
+
 // Highest write position: the last 256-frame chunk always fits behind it.
 int64_t zorLastWritePosition (int64_t frames)
 {
@@ -209,10 +220,16 @@ void Didadu_FX_ZOR2::commit_store_ahead()
     // costs tens of microseconds after the kernel has filled it: one read per page takes that
     // here. The reads start a step past the published position, which the audio thread reaches
     // only after waking the worker again; the values are not used.
+    // These are relaxed atomic loads of one byte per page whose values nothing reads; the first of
+    // those pages may still take the audio thread's plain writes (and so may any page, should the
+    // worker lag a whole step behind). The overlap is benign: no value read here is ever used and
+    // a read never changes what the audio thread wrote. ThreadSanitizer is told to leave them out.
     const uintptr_t readFrom =
         std::max (first, (uintptr_t) (store + 2 * std::min (end, from + kZorCommitStepFrames)) & ~(page - 1));
+    zor2_ignore_reads_begin();
     for (uintptr_t a = readFrom; a < last; a += page)
         (void) __atomic_load_n ((const unsigned char*) a, __ATOMIC_RELAXED);
+    zor2_ignore_reads_end();
     committed_end = end;
 }
 

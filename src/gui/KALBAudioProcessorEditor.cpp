@@ -6,6 +6,7 @@
 #include "gui/KALB_DROPPED_FILES.h"
 #include "gui/KALB_GUI_MAIN.h"
 #include "gui/KALB_GUI_SERVICES.h"
+#include "gui/KALB_WINDOW_EVENTS.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_COMMON.h"
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/fast_Bezier.h"
@@ -154,6 +155,8 @@ void KALBAudioProcessorEditor::timerCallback()
     if (in_tick)
         return;
     const juce::ScopedValueSetter<bool> guard (in_tick, true);
+    // A mouse release read into the window system's queue by another call is not left waiting.
+    KALB_hand_queued_window_events_to_the_event_loop();
 
     // The foot switch's two pedals for the Live Control units where no X server's keyboard is
     // read (JUCE sees keys only while one of its windows has the keyboard focus).

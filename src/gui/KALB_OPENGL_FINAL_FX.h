@@ -270,6 +270,8 @@ public:
 
     bool preferences[24] = {};
     int hide_show_updates = 0; ///< recomputations of the hide and show flags (diagnostics)
+    int layers_rasterised = 0; ///< cached layer images drawn again (diagnostics and tests)
+    int composites_made = 0;   ///< compositions of the cached layers into one image (diagnostics and tests)
 
     // ---- drawing state
     juce::Image LAYER_IMAGES[8];

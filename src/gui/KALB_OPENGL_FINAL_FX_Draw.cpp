@@ -442,7 +442,9 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_render (juce::Graphics& g)
     for (int i = 0; i < n && ! (marked[2] && marked[4] && marked[3]); ++i)
     {
         const auto* e = FFX_ALL_ELEMENTS[(size_t) i];
-        if (e == nullptr || ! e->visible || ! FFX_REDRAW[(size_t) i])
+        // An element the layers never draw (its rectangle is not finite) marks none: its flag is
+        // never taken, and it would have every paint draw a layer and the composite again.
+        if (e == nullptr || ! e->visible || ! FFX_REDRAW[(size_t) i] || ! finite_rect (*e))
             continue;
         if (e->kind == 9 || e->kind == 10)
             marked[2] = true;
@@ -459,6 +461,7 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_render (juce::Graphics& g)
     {
         if (! marked[layer] || ! (LAYER_OPACITY[layer] > 0.0f) || LAYER_IMAGES[layer].isNull())
             continue;
+        ++layers_rasterised;
         auto& image = LAYER_IMAGES[layer];
         juce::Graphics lg (image);
         if (layer == 5 || layer == 6)
@@ -525,6 +528,7 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_render (juce::Graphics& g)
     auto& composite = LAYER_IMAGES[7];
     if (composite.isValid() && composite_changes)
     {
+        ++composites_made;
         juce::Graphics cg (composite);
         cg.fillAll (juce::Colours::black.brighter (0.037f));
         for (int layer = 0; layer < 7; ++layer)

@@ -79,6 +79,8 @@ KALBAudioProcessor::KALBAudioProcessor()
         sg_processor_pool->push_back (new SG_Processor (nullptr, bezier_table));
 
     root_chain = new Engine_FX_Chain (0, 0, -1, bezier_table, sg_processor_pool, nullptr);
+    // The chain's active-slot period runs on the processor's clock, like every other timing rule.
+    root_chain->millisecond_clock = [this] { return get_millisecond_counter(); };
     knob_feed_time = get_millisecond_counter();
     last_block_time = get_millisecond_counter();
     Clear_All_POST();

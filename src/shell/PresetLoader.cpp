@@ -10,16 +10,14 @@ namespace
 {
 // How often the loader looks for the fade's silence while a faded change waits for it.
 constexpr auto kPresetLoaderPoll = std::chrono::microseconds (500);
-// With nothing to do the loader sleeps until a slot is written; it looks on its own only this
-// rarely (a plug-in left open costs its host next to nothing).
-constexpr auto kPresetLoaderIdleWait = std::chrono::milliseconds (250);
 // How often the loader looks for the end of a block, and how long it waits for one at most.
 constexpr auto kPresetLoaderBlockPoll = std::chrono::microseconds (100);
 constexpr auto kPresetLoaderBlockWait = std::chrono::milliseconds (20);
 } // namespace
 
-KALB_PRESET_LOADER::KALB_PRESET_LOADER (std::recursive_mutex& engineLock, Apply applyPreset, Job runJob)
-    : engine_lock (engineLock), apply (std::move (applyPreset)), job (std::move (runJob))
+KALB_PRESET_LOADER::KALB_PRESET_LOADER (std::recursive_mutex& engineLock, Apply applyPreset, Job runJob,
+                                        std::chrono::milliseconds idleWait)
+    : engine_lock (engineLock), apply (std::move (applyPreset)), job (std::move (runJob)), idle_wait (idleWait)
 {
     worker = std::thread ([this] { run(); });
 }
@@ -146,7 +144,7 @@ void KALB_PRESET_LOADER::run()
         const uint32_t c = consumed.load (std::memory_order_relaxed);
         if (c == written.load (std::memory_order_acquire))
         {
-            wake.wait (kPresetLoaderIdleWait);
+            wake.wait (idle_wait);
             continue;
         }
         Slot& slot = slots[c % kSlots];

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,7 +39,14 @@ public:
     /// its text payload taken on the audio thread. The loader frees the record afterwards.
     using Job = std::function<void (KALB_PRESET_LOADER& loader, COMMAND_POST& record, const char* payloadText)>;
 
-    KALB_PRESET_LOADER (std::recursive_mutex& engineLock, Apply apply, Job job = {});
+    /// With nothing to do the loader sleeps until a slot is written; it looks on its own only this
+    /// rarely (a plug-in left open costs its host next to nothing).
+    static constexpr std::chrono::milliseconds kIdleWait { 250 };
+
+    /// `idleWait`: the loader's longest sleep without a signal (tests lengthen it to show that a
+    /// hand-over wakes the loader by itself).
+    KALB_PRESET_LOADER (std::recursive_mutex& engineLock, Apply apply, Job job = {},
+                        std::chrono::milliseconds idleWait = kIdleWait);
     /// Stops the thread; requests not applied are dropped with their read-ahead presets.
     ~KALB_PRESET_LOADER();
     KALB_PRESET_LOADER (const KALB_PRESET_LOADER&) = delete;
@@ -89,6 +97,7 @@ private:
     std::recursive_mutex& engine_lock;
     Apply apply;
     Job job;
+    const std::chrono::milliseconds idle_wait;
     std::atomic<uint32_t> blocks_ended { 0 };
 
     Slot slots[kSlots];

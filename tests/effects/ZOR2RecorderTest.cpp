@@ -2,6 +2,7 @@
 // fades, mono recording, normalising, deleting, every reorder, the note detection, and the rules
 // when the store or the slots run out.
 
+#include "TestWait.h"
 #include "ZOR2TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -473,14 +474,8 @@ TEST (ZOR2Recorder, WorkerCommitsTheStoreAheadOfTheWritePosition)
     feed (u, left, right, Controls {});
     const int64_t w = u.write_position;
     ASSERT_GT (w, 10000);
-    bool committed = false;
-    for (int k = 0; k < 400 && ! committed; ++k)
-    {
-        committed = resident (w + 200000);
-        if (! committed)
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    EXPECT_TRUE (committed);
+    // The worker commits the pages on its own thread: awaited until they are resident.
+    EXPECT_TRUE (ostrel_test::wait_until ([&] { return resident (w + 200000); }));
     EXPECT_FALSE (resident (w + 600000)); // a window ahead, not the whole store
     for (int64_t f = w; f < w + 200000; f += 1024)
         ASSERT_EQ (u.store[2 * f], 0.0f) << f;

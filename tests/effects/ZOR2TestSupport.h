@@ -3,6 +3,7 @@
 // Drives a recorder block by block with named switches, and builds test signals of tone bursts.
 
 #include "effects/Didadu_FX_ZOR2.h"
+#include "TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ inline std::vector<float> feed (Didadu_FX_ZOR2& u, const std::vector<float>& lef
 }
 
 /// Presses an action for one block of silence, releases it and runs silent blocks until the
-/// worker's job is taken (at most 20 s).
+/// worker's job is taken (within the tests' safety limit).
 inline void press (Didadu_FX_ZOR2& u, int action, Controls c)
 {
     c.record = false;
@@ -92,7 +93,7 @@ inline void press (Didadu_FX_ZOR2& u, int action, Controls c)
     c.actions[action] = true;
     run_block (u, l, r, 64, c);
     c.actions[action] = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    const auto until = std::chrono::steady_clock::now() + ostrel_test::kSafetyLimit;
     do
     {
         std::fill (l, l + 64, 0.0f);

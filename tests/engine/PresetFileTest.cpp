@@ -1,3 +1,4 @@
+#include "FileAccessCounter.h"
 #include "PresetTestSupport.h"
 
 #include "TestHome.h"
@@ -7,7 +8,6 @@
 
 #include <sys/resource.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <set>
@@ -408,16 +408,16 @@ TEST (PresetLoad, EachFailureHasItsOwnCodeAndChangesNothing)
         auto k = t.add (1, 0, 3);
         k.node->data->SG_GUI_POS_CURRENT_IN = 0.9f;
         preset_test::write_bytes (file, c.text);
-        const auto started = std::chrono::steady_clock::now();
+        ostrel_test::start_counting_file_access();
         t.root.Load_VEXO_Preset (file.getFullPathName().toRawUTF8(), nullptr);
-        const auto elapsed = std::chrono::steady_clock::now() - started;
+        const auto counted = ostrel_test::stop_counting_file_access_detail();
         // A foreign root is still followed by the publishing step of every applied element.
         EXPECT_EQ (t.take_posts(), c.code == 533 ? std::vector<int> ({ 523, 533 }) : std::vector<int> ({ c.code })) << c.label;
         EXPECT_TRUE (t.ids_all_unset) << c.label;
         EXPECT_FLOAT_EQ (k.node->data->SG_GUI_POS_CURRENT_IN, 0.9f) << c.label;
         if (c.code == 535)
         {
-            EXPECT_GE (elapsed, std::chrono::milliseconds (10)) << c.label << ": read again ten times, 1 ms apart";
+            EXPECT_EQ (counted.opens, 11) << c.label << ": read, then read again ten times";
         }
     }
 

@@ -115,12 +115,12 @@ TEST (UnitBlocks, PhaserTakes44100BelowTwoKilohertz)
 }
 
 // A delay line that cannot be had leaves the unit without lines, passing its input through; the
-// next rate change allocates again. (AddressSanitizer aborts on such a request instead of failing
+// next rate change allocates again. (The sanitizers abort on such a request instead of failing
 // it, so this runs in the plain build only.)
 TEST (UnitBlocks, FailedLineAllocationLeavesTheDelayPassingAudio)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator aborts on impossible sizes";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators abort on impossible sizes";
 #else
     Didadu_FX_Delay delay (44100.0, 8.0, 0.3);
     EXPECT_FALSE (delay.allocate_lines ((int64_t) 1 << 60));

@@ -136,10 +136,25 @@ inline void list_menu (const juce::PopupMenu& menu, juce::StringArray& out, cons
     }
 }
 
-/// Delivers posted component messages and async calls.
+} // namespace gui_test
+
+namespace juce
+{
+// JUCE's own event loop step (juce_events, Linux): false when nothing was waiting.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace gui_test
+{
+/// Delivers every posted component message and async call that waits, and those they post in
+/// turn, until none is left: what the message loop does before it sleeps, however slow the machine
+/// (a loop of a fixed length left some for later on a busy one). The count only ends a loop of
+/// messages that keep posting new ones.
 inline void deliver_messages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    for (int i = 0; i < 100000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
 }
 
 /// A processor with a hand-moved clock, a fake desktop and an open editor that the test ticks.
@@ -204,7 +219,7 @@ struct EditorFixture : public ::testing::Test
             tick();
             shell_test::run_block (*processor, 256);
             tick();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            gui_test::deliver_messages();
         }
         return done();
     }

@@ -339,23 +339,27 @@ TEST_F (DrawFixture, IdlePaintCostsFarLessThanAFullRedraw)
 {
     ASSERT_TRUE (panel.set_FFX_List_And_Rebuilt_OPENGL (new FFX_Element_List (synthetic_list())));
     juce::Image image (juce::Image::ARGB, kW, kH, true);
-    auto time_paint = [&]
+    auto paint_once = [&]
     {
-        const auto t0 = juce::Time::getHighResolutionTicks();
         juce::Graphics g (image);
         panel.FFX_OR_paint (g);
-        return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - t0) * 1000.0;
     };
-    time_paint(); // the background picture is drawn once per list
-    double full = 1.0e9, idle = 1.0e9;
+    paint_once(); // the background picture is drawn once per list
+    // The work of a paint, counted: layer images rasterised and compositions of them (the times are
+    // in bench/gui/PanelDrawBench.cpp).
     for (int i = 0; i < 3; ++i)
     {
         panel.mark_all_for_redraw();
-        full = std::min (full, time_paint());
-        idle = std::min (idle, time_paint());
+        const int layers = panel.layers_rasterised, composites = panel.composites_made;
+        paint_once();
+        EXPECT_GE (panel.layers_rasterised - layers, 5) << "a full redraw draws every cached layer";
+        EXPECT_EQ (panel.composites_made - composites, 1);
+
+        const int idle_layers = panel.layers_rasterised, idle_composites = panel.composites_made;
+        paint_once();
+        EXPECT_EQ (panel.layers_rasterised, idle_layers) << "an idle paint copies the composite and draws the live pass only";
+        EXPECT_EQ (panel.composites_made, idle_composites);
     }
-    std::cout << "[ timing ] panel " << kW << " x " << kH << ": full redraw " << full << " ms, idle paint " << idle << " ms\n";
-    EXPECT_LT (idle, full * 0.5) << "an idle paint copies the composite and draws the live pass only";
 }
 
 // ---- curve-display overlays and the keys

@@ -430,12 +430,11 @@ TEST (PopupMenuLook, MenusAndSubMenusShareOneLookAndTypeface)
     CustomPopupMenu later;
     EXPECT_EQ (later.look->typeface.get(), typeface);
 
-    // Building the preset-sized menu stays well inside a frame. The fastest of ten builds is
-    // compared, so that a busy machine does not fail a build that is fast by itself.
-    double fastest = 1.0e9;
+    // Building preset-sized menus makes no look and parses no font: every menu and sub-menu takes
+    // the one shared look (what made a menu slow to build was a look and a font per menu).
+    const int looks = PopupMenuLookAndFeel::instances_made();
     for (int k = 0; k < 10; ++k)
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
         CustomPopupMenu m;
         CustomPopupMenu s[11];
         for (auto& sub : s)
@@ -443,8 +442,10 @@ TEST (PopupMenuLook, MenusAndSubMenusShareOneLookAndTypeface)
             for (int i = 0; i < 20; ++i)
                 sub.addItem (i + 1, "Preset " + juce::String (i));
             m.addSubMenu ("Pack", sub);
+            EXPECT_EQ (sub.look.get(), menu.look.get());
         }
-        fastest = std::min (fastest, juce::Time::getMillisecondCounterHiRes() - start);
+        EXPECT_EQ (m.look.get(), menu.look.get());
+        EXPECT_EQ (m.look->typeface.get(), typeface);
     }
-    EXPECT_LT (fastest, 20.0);
+    EXPECT_EQ (PopupMenuLookAndFeel::instances_made(), looks);
 }

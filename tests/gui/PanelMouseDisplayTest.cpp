@@ -6,6 +6,8 @@
 #include "GuiTestSupport.h"
 
 #include "BareXServer.h"
+#include "TestWait.h"
+#include "gui/KALB_WINDOW_EVENTS.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
 
 #include <cstdlib>
@@ -51,20 +53,27 @@ struct MouseDisplayFixture : public gui_test::EditorFixture
         pump (100);
         desktop.now += 400;
         main().timerCallback();
-        for (int i = 0; i < 200 && (panel().FFX_ALL_ELEMENTS.empty() || panel().HOST_PARAMS == nullptr); ++i)
+        // The engine's first layout arrives within a few ticks; the count only ends a fault.
+        for (int i = 0; i < ostrel_test::kSafetyLimitMs / 5 && (panel().FFX_ALL_ELEMENTS.empty() || panel().HOST_PARAMS == nullptr); ++i)
         {
             tick();
             pump (5);
         }
     }
 
-    /// Runs the message loop so that the X server's events reach the window.
-    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-    // Pumps until `done` holds, at most `ms`: a loaded X server delivers the pointer's events late.
-    template <typename Done>
-    static void pump_until (Done done, int ms)
+    /// Runs the message loop so that the X server's events reach the window (with the events already
+    /// read into the client's queue, as the editor's timer hands them over in a host).
+    static void pump (int ms)
     {
-        for (int waited = 0; waited < ms && ! done(); waited += 25)
+        KALB_hand_queued_window_events_to_the_event_loop();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+    // Pumps until `done` holds: a loaded X server delivers the pointer's events late. The limit
+    // (the tests' safety limit) is one only a fault reaches.
+    template <typename Done>
+    static void pump_until (Done done)
+    {
+        for (int waited = 0; waited < ostrel_test::kSafetyLimitMs && ! done(); waited += 25)
             pump (25);
     }
 
@@ -119,20 +128,23 @@ TEST_F (MouseDisplayFixture, DisplayXdotoolDragsAKnobInOneGestureAndADoubleClick
     log.events.clear();
     const auto c = screen_centre (k);
     xdotool ("mousemove " + juce::String (c.x) + " " + juce::String (c.y));
-    pump (150);
+    pump_until ([&] { return panel().HOVER_ACTIVE; });
     const auto before = shot();
     save_shot (before, "mouse_1_hover.png");
     EXPECT_TRUE (panel().HOVER_ACTIVE) << "the pointer is over the knob";
 
+    // Each step waits for the event it needs: the press for the knob to take it (the gesture begins
+    // with the drag), every move for its value, the release for the gesture's end.
     xdotool ("mousedown 1");
-    pump (80);
+    pump_until ([&] { return panel().PRESS_ACTIVE && panel().PRESS_INDEX == k; });
     for (int d = 4; d <= 40; d += 4)
     {
+        const int values = log.count ("value");
         xdotool ("mousemove " + juce::String (c.x) + " " + juce::String (c.y - d));
-        pump (30);
+        pump_until ([&] { return log.count ("value") > values; });
     }
     xdotool ("mouseup 1");
-    pump (150);
+    pump_until ([&] { return log.count ("end") == 1; });
     const auto after = shot();
     save_shot (after, "mouse_2_dragged.png");
     EXPECT_EQ (log.count ("begin"), 1);
@@ -151,9 +163,13 @@ TEST_F (MouseDisplayFixture, DisplayXdotoolDragsAKnobInOneGestureAndADoubleClick
     // A double-click returns the knob to its default.
     log.events.clear();
     xdotool ("mousemove " + juce::String (c.x) + " " + juce::String (c.y));
-    pump (100);
+    pump_until ([&] { return panel().HOVER_ACTIVE; });
     xdotool ("click --repeat 2 --delay 60 1");
-    pump (250);
+    // The second press resets the knob; the wait ends once every gesture begun has ended.
+    pump_until ([&] {
+        return std::abs (e.value - e.default_value) <= 1e-4f && log.count ("begin") > 0
+               && log.count ("begin") == log.count ("end");
+    });
     EXPECT_NEAR (e.value, e.default_value, 1e-4f);
     EXPECT_EQ (log.count ("begin"), log.count ("end"));
     save_shot (shot(), "mouse_3_double_clicked.png");
@@ -200,12 +216,11 @@ TEST_F (MouseDisplayFixture, DisplayRightClickOnAStepKnobOpensTheValueMenuAndEsc
     const int peers = juce::ComponentPeer::getNumPeers();
     const auto c = screen_centre (k);
     xdotool ("mousemove " + juce::String (c.x) + " " + juce::String (c.y));
-    pump (100);
+    pump_until ([&] { return panel().HOVER_ACTIVE; });
     xdotool ("click 3");
-    for (int i = 0; i < 40 && juce::ComponentPeer::getNumPeers() == peers; ++i)
-        pump (25);
+    pump_until ([&] { return juce::ComponentPeer::getNumPeers() > peers; });
     EXPECT_EQ (juce::ComponentPeer::getNumPeers(), peers + 1) << "a menu window is up";
-    pump (300);
+    pump (300); // the menu window drawn for the root screenshot below, a picture for people only
     if (juce::ComponentPeer::getNumPeers() > peers)
         if (auto* menu_window = &juce::ComponentPeer::getPeer (juce::ComponentPeer::getNumPeers() - 1)->getComponent())
         {
@@ -217,8 +232,7 @@ TEST_F (MouseDisplayFixture, DisplayRightClickOnAStepKnobOpensTheValueMenuAndEsc
                       .getChildFile ("gui_screenshots/mouse_4_value_menu.png").getFullPathName().quoted() + " >/dev/null 2>&1")
                      .toRawUTF8());
     xdotool ("key Escape");
-    for (int i = 0; i < 40 && juce::ComponentPeer::getNumPeers() > peers; ++i)
-        pump (25);
+    pump_until ([&] { return juce::ComponentPeer::getNumPeers() <= peers; });
     EXPECT_EQ (juce::ComponentPeer::getNumPeers(), peers) << "Escape closed it";
     if (! own_links.empty())
     {
@@ -237,11 +251,10 @@ TEST_F (MouseDisplayFixture, DisplayTheHelpToggleOpensTheHelpPanelWhichShowsTheH
     auto& button = *bar().help_button;
     const auto b = button.localPointToGlobal (button.getLocalBounds().getCentre());
     xdotool ("mousemove " + juce::String (b.x) + " " + juce::String (b.y));
-    pump_until ([&] { return button.hovered; }, 3000);
+    pump_until ([&] { return button.hovered; });
     EXPECT_TRUE (button.hovered);
     xdotool ("click 1");
-    pump_until ([&] { return button.active; }, 3000);
-    pump (50);
+    pump_until ([&] { return button.active && bar().help_open && bar().help_panel->help_open; });
     EXPECT_TRUE (button.active);
     EXPECT_TRUE (bar().help_open);
     EXPECT_TRUE (bar().help_panel->help_open);
@@ -262,7 +275,7 @@ TEST_F (MouseDisplayFixture, DisplayTheHelpToggleOpensTheHelpPanelWhichShowsTheH
     {
         const auto c = screen_centre (k);
         xdotool ("mousemove " + juce::String (c.x) + " " + juce::String (c.y));
-        pump_until ([&] { return bar().help_panel->text_shown && bar().help_panel->help_text.isNotEmpty(); }, 3000);
+        pump_until ([&] { return bar().help_panel->text_shown && bar().help_panel->help_text.isNotEmpty(); });
         EXPECT_EQ (bar().help_panel->help_text.upToLastOccurrenceOf (".", false, false), help.upToLastOccurrenceOf (".", false, false));
         EXPECT_TRUE (bar().help_panel->text_shown);
         for (int i = 0; i < 60; ++i)
@@ -276,9 +289,9 @@ TEST_F (MouseDisplayFixture, DisplayTheHelpToggleOpensTheHelpPanelWhichShowsTheH
     save_shot (shot(), "mouse_6_help_on.png");
 
     xdotool ("mousemove " + juce::String (b.x) + " " + juce::String (b.y));
-    pump (80);
+    pump_until ([&] { return button.hovered; });
     xdotool ("click 1");
-    pump (150);
+    pump_until ([&] { return ! button.active; });
     EXPECT_FALSE (button.active);
     EXPECT_FALSE (bar().help_panel->help_open);
 }

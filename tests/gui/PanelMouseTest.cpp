@@ -408,7 +408,9 @@ TEST_F (MouseFixture, CurveDisplayPressesOpenTheEditorOrAskForTheMorphMenu)
     EXPECT_EQ (count_code (c, 1002), 0);
     EXPECT_EQ (count_code (c, 1067), 1);
 
-    // Kind 11 takes no press; a display without a linked knob asks for nothing.
+    // Kind 11 takes no press; a display without a linked knob asks for nothing (the request
+    // left above is the mouse timer's to show, and no tick runs here).
+    panel->mouse.morph_menu_request = false;
     take ({ element (11, "Other", 0.3f, 0.5f, 0.3f, 0.3f), element (9, "Curve", 0.3f, 0.5f, 0.3f, 0.3f) });
     panel->FFX_SHORT_SHAPES[1] = short_ramp();
     press ({ 400.0f, 250.0f }, right());

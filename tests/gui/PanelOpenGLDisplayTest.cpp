@@ -4,7 +4,9 @@
 #include "GuiTestSupport.h"
 
 #include "BareXServer.h"
+#include "TestWait.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -32,11 +34,13 @@ struct GLDisplayFixture : public EditorFixture
         deliver_messages();
     }
 
-    /// Lets the rendering thread work until `done` holds or about `ms` milliseconds passed.
+    /// Lets the rendering thread work until `done` holds or `ms` milliseconds passed (a wait for a
+    /// result is given the tests' safety limit, one only a fault reaches).
     template <typename Done>
     bool wait_for (Done done, int ms)
     {
-        for (int waited = 0; waited < ms && ! done(); waited += 20)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+        while (! done() && std::chrono::steady_clock::now() < until)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         return done();
     }
@@ -79,32 +83,44 @@ TEST_F (GLDisplayFixture, DisplayOpenGLPassDrawsTheBackgroundAndTheArcAndRestsWh
     main().timerCallback(); // the cover fades
     p.BLACK_LEVEL = 0.0f;
     p.repaint();
-    ASSERT_TRUE (wait_for ([&p] { return p.gl_context.isAttached() && p.gl_drawing.load(); }, 8000))
+    ASSERT_TRUE (wait_for ([&p] { return p.gl_context.isAttached() && p.gl_drawing.load(); }, ostrel_test::kSafetyLimitMs))
         << "no OpenGL context or the arc shader did not compile";
     const int frames = p.gl_frames.load();
     p.repaint();
-    ASSERT_TRUE (wait_for ([&p, frames] { return p.gl_frames.load() > frames; }, 4000));
+    ASSERT_TRUE (wait_for ([&p, frames] { return p.gl_frames.load() > frames; }, ostrel_test::kSafetyLimitMs));
     deliver_messages();
-    wait_for ([] { return false; }, 300);
 
-    const auto shot = capture ("panel_gl_1_arc.png");
-    ASSERT_TRUE (shot.isValid()) << "import failed";
+    // The frame counted has begun; its picture reaches the window when the driver swaps, so the
+    // window is looked at again until the arc shows.
     const int top = p.getY(), W = p.getWidth(), H = p.getHeight();
-    ASSERT_GE (shot.getHeight(), top + H);
     // The arc is a bright line down the middle of the left screen (centre x = 0.32 H); beside it,
     // inside the screen, the glass is dark.
     const int cx = juce::roundToInt (0.32f * (float) H), cy = top + H / 2;
+    juce::Image shot;
     float line = 0.0f;
-    for (int dx = -3; dx <= 3; ++dx)
-        line = juce::jmax (line, brightness_at (shot, cx + dx, cy));
+    wait_for ([&] {
+        shot = capture ("panel_gl_1_arc.png");
+        line = 0.0f;
+        if (shot.isValid() && shot.getHeight() >= top + H)
+            for (int dx = -3; dx <= 3; ++dx)
+                line = juce::jmax (line, brightness_at (shot, cx + dx, cy));
+        return line > 0.5f;
+    }, ostrel_test::kSafetyLimitMs);
+    ASSERT_TRUE (shot.isValid()) << "import failed";
+    ASSERT_GE (shot.getHeight(), top + H);
     EXPECT_GT (line, 0.5f) << "the calm arc of a resting engine";
     EXPECT_LT (brightness_at (shot, cx + 25, cy), 0.3f) << "the screen around it";
     // Right of the left fifth the 2-D painting shows: the grey top line of the panel.
     EXPECT_EQ (shot.getPixelAt (W / 2, top).getARGB(), 0xFF555555u);
 
-    // At rest nothing asks for a frame.
+    // At rest nothing asks for a frame. A frame asked for before the timer stopped may still come:
+    // the count is taken once it stayed the same for 300 ms.
     p.stopTimer();
-    wait_for ([] { return false; }, 300);
+    for (int settled = -1, waited = 0; settled != p.gl_frames.load() && waited < ostrel_test::kSafetyLimitMs; waited += 300)
+    {
+        settled = p.gl_frames.load();
+        wait_for ([] { return false; }, 300);
+    }
     const int resting = p.gl_frames.load();
     wait_for ([] { return false; }, 600);
     EXPECT_EQ (p.gl_frames.load(), resting) << "a panel at rest renders no frame";
@@ -118,9 +134,12 @@ TEST_F (GLDisplayFixture, DisplayOpenGLPassDrawsTheBackgroundAndTheArcAndRestsWh
     }
     EXPECT_EQ (p.about_alpha, 1.0f);
     const int before = p.gl_frames.load();
-    wait_for ([&p, before] { return p.gl_frames.load() > before; }, 3000);
-    wait_for ([] { return false; }, 300);
-    const auto about = capture ("panel_gl_2_about.png");
+    wait_for ([&p, before] { return p.gl_frames.load() > before; }, ostrel_test::kSafetyLimitMs);
+    juce::Image about;
+    wait_for ([&] {
+        about = capture ("panel_gl_2_about.png");
+        return about.isValid() && about.getHeight() >= top + H && brightness_at (about, W - 20, top + H / 2) > 0.8f;
+    }, ostrel_test::kSafetyLimitMs);
     ASSERT_TRUE (about.isValid());
     EXPECT_GT (brightness_at (about, W - 20, top + H / 2), 0.8f) << "the light veil covers the panel";
     EXPECT_LT (brightness_at (about, W / 2, top + H / 2), 0.5f) << "the about picture over it";

@@ -63,7 +63,7 @@ struct CanvasDisplayFixture : public ::testing::Test
         frame->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         frame->setTopLeftPosition (0, 0);
         frame->setVisible (true);
-        pump (60);
+        pump();
     }
 
     void TearDown() override
@@ -72,7 +72,8 @@ struct CanvasDisplayFixture : public ::testing::Test
         frame.reset();
     }
 
-    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    /// Delivers what the injected events posted (the events themselves reach the peer directly).
+    static void pump() { gui_test::deliver_messages(); }
 
     /// Component pixels of a shape point (x through the zoom, y up).
     juce::Point<float> at (float x, float y) const
@@ -157,7 +158,7 @@ TEST_F (CanvasDisplayFixture, PointDragEditsWithMessagesInOrderAndOneUndoCopy)
     EXPECT_NEAR (canvas->shape.segments[2]->x1, 0.5f, 1e-4f) << "inside the dead zone x stays";
     EXPECT_EQ (canvas->history.get_undo_count(), 1);
     EXPECT_EQ (edit_messages(), (std::vector<int> { 5046, 5004, 5098, 5005 }));
-    pump (30);
+    pump();
     EXPECT_FALSE (frame->messages.empty()) << "the messages reach the frame";
     EXPECT_FALSE (canvas->shape.is_dragging()) << "the release ends the drag";
 }
@@ -287,7 +288,7 @@ TEST_F (CanvasDisplayFixture, StartMenuActsOnTheCurrentShapeAndSurvivesTheCanvas
     juce::StringArray items;
     gui_test::list_menu (desktop.menus.front(), items);
     EXPECT_EQ (items, juce::StringArray ({ "2 Reset Start With Curve", "---", "1 Reset Start (Without Curve Shifting)" }));
-    pump (30);
+    gui_test::deliver_messages(); // the menu's answer
     EXPECT_EQ (canvas->shape.start, 0.0f);
     EXPECT_EQ (canvas->history.get_undo_count(), 1);
 
@@ -305,7 +306,7 @@ TEST_F (CanvasDisplayFixture, StartMenuActsOnTheCurrentShapeAndSurvivesTheCanvas
     release (marker);
     owned.reset();
     canvas = nullptr;
-    pump (30);
+    gui_test::deliver_messages(); // the answer finds no canvas
 }
 
 TEST_F (CanvasDisplayFixture, ClosingDuringADragLeaksNothing)
@@ -315,7 +316,7 @@ TEST_F (CanvasDisplayFixture, ClosingDuringADragLeaksNothing)
     drag (at (0.5f, 0.6f));
     owned.reset();
     canvas = nullptr;
-    pump (20);
+    pump();
 }
 
 TEST_F (CanvasDisplayFixture, ScreenshotsOfNamedStates)

@@ -175,11 +175,19 @@ TEST_F (StripFixture, ManyChildrenDragWithoutLimitAndACountChangeCancelsTheDrag)
         strip->mouseDown (event (down, down, left()));
         // The drag takes the child under the pointer once it is past the threshold.
         const int expected = strip->child_at (150, 60);
-        const auto start = juce::Time::getMillisecondCounterHiRes();
         strip->mouseDrag (event ({ 150.0f, 60.0f }, down, left()));
-        const double ms = juce::Time::getMillisecondCounterHiRes() - start;
         EXPECT_EQ (strip->drag_index, expected) << n;
-        EXPECT_LT (ms, 50.0) << "the order tables are quadratic in the count";
+        // The order tables are quadratic in the count and no larger: one order of n children and
+        // one position list of n + 1 per target slot (bench/gui/StripDragBench.cpp times them).
+        if (n > 0)
+        {
+            ASSERT_EQ (strip->drag_orders.size(), (size_t) n);
+            ASSERT_EQ (strip->drag_positions.size(), (size_t) n);
+            size_t entries = 0;
+            for (int slot = 0; slot < n; ++slot)
+                entries += strip->drag_orders[(size_t) slot].size() + strip->drag_positions[(size_t) slot].size();
+            EXPECT_EQ (entries, (size_t) n * (size_t) (2 * n + 1)) << n;
+        }
         strip->mouseDrag (event ({ 150.0f, 100000.0f }, down, left()));
         strip->mouseUp (event ({ 150.0f, 100000.0f }, down, left()));
         if (n > 0)

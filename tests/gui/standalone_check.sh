@@ -49,9 +49,11 @@ echo "window ${WIDTH}x${HEIGHT}, editor ${ew}x${eh}"
 mean() { convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:mean]' info:; }
 first=$(mean "$out/1_first.png" "${ew}x${eh}+${ex}+${ey}")
 # The front panel's first OpenGL frame waits for the renderer's shaders to compile: on a loaded
-# machine with software OpenGL (and a sanitizer build) that takes seconds. Look again for up to 15 s.
+# machine with software OpenGL (and a sanitizer build) that takes seconds. Each wait below looks
+# again every half second until what it waits for shows, for at most two minutes (a limit only a
+# fault reaches).
 late=$(mean "$out/2_faded_in.png" "${ew}x${eh}+${ex}+${ey}")
-for attempt in $(seq 1 30); do
+for attempt in $(seq 1 240); do
     awk -v b="$late" 'BEGIN { exit !(b > 0.02) }' && break
     sleep 0.5
     import -window "$win" "$out/2_faded_in.png"
@@ -74,9 +76,9 @@ awk -v w="$ew" -v h="$eh" -v p="$panel" 'BEGIN {
 
 # The input meter: top half of the meter strip, x = round(0.55 W) - B, width round(0.45 W) - 2B.
 mx=$(( (ew * 55 + 50) / 100 - bar )); mw=$(( (ew * 45 + 50) / 100 - 2 * bar ))
-# On a loaded machine the meter's first paint can come late: look again for up to 10 s.
+# On a loaded machine the meter's first paint can come late.
 meter_image="$out/2_faded_in.png"
-for attempt in $(seq 1 20); do
+for attempt in $(seq 1 240); do
     bright=$(convert "$meter_image" -crop "${mw}x$((bar / 2))+$((ex + mx))+${ey}" +repage \
              -colorspace Gray -threshold 40% -format '%[fx:mean]' info:)
     awk -v v="$bright" 'BEGIN { exit !(v > 0.003) }' && break
@@ -103,11 +105,11 @@ pref="$HOME/.config/VEXO Audio/VEXO Ostrel 15/Preferences/MouseWheel.txt"
 # The settings panel slides in on the message thread, which the panel's OpenGL frames share: on a
 # loaded machine the slide can outlast the wait, and a click before it ends misses the toggle.
 # A click that toggled nothing leaves no file, so it is safe to click again; a click that did toggle
-# may write its file late on a loaded machine, so each click waits up to 4 s for it before the next.
+# may write its file late on a loaded machine, so each click waits up to 30 s for it before the next.
 value=""
 for attempt in $(seq 1 4); do
     xdotool mousemove --window "$win" "$tx" "$ty" click 1
-    for wait in $(seq 1 8); do
+    for wait in $(seq 1 60); do
         sleep 0.5
         value=$(cat "$pref" 2>/dev/null || true)
         [ -n "$value" ] && break
@@ -119,10 +121,14 @@ echo "MouseWheel.txt holds '$value'"
 [ "$value" = "ON" ] || fail "preference 7 was not switched on"
 
 xdotool mousemove --window "$win" "$gx" "$gy" click 1
-sleep 0.8
-import -window "$win" "$out/5_settings_closed.png"
-meter_closed=$(convert "$out/5_settings_closed.png" -crop "${mw}x$((bar / 2))+$((ex + mx))+${ey}" +repage \
-               -colorspace Gray -threshold 40% -format '%[fx:mean]' info:)
+# The panel slides out on the message thread: looked at again until the meter shows.
+for attempt in $(seq 1 240); do
+    sleep 0.5
+    import -window "$win" "$out/5_settings_closed.png"
+    meter_closed=$(convert "$out/5_settings_closed.png" -crop "${mw}x$((bar / 2))+$((ex + mx))+${ey}" +repage \
+                   -colorspace Gray -threshold 40% -format '%[fx:mean]' info:)
+    awk -v v="$meter_closed" 'BEGIN { exit !(v > 0.003) }' && break
+done
 echo "bright share of the input meter, settings closed: $meter_closed"
 awk -v v="$meter_closed" 'BEGIN { exit !(v > 0.003) }' || fail "the meter did not come back"
 

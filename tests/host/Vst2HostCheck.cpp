@@ -2,6 +2,7 @@
 // with the plug-in's chunk inside, and restores it in another instance.
 
 #include "HostCheckSupport.h"
+#include "TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -96,9 +97,10 @@ TEST (Vst2HostDisplay, EditorOpensIdlesResizesAndReopensWhileProcessing)
         editor.reset();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     }
+    // The blocks went on while the editor came and went: awaited, however slow the machine.
+    EXPECT_TRUE (ostrel_test::wait_until ([&] { return blocks.load() > 50; }));
     run = false;
     audio.join();
-    EXPECT_GT (blocks.load(), 50);
     EXPECT_TRUE (finite);
     plugin->releaseResources();
 }
@@ -176,49 +178,66 @@ TEST (Vst2HostDisplay, XdotoolDragOfAKnobIsOneGestureOnItsParameter)
     editor->setTopLeftPosition (40, 40);
     editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     editor->setVisible (true);
-    // The engine runs by the editor's idle drive; the list reaches the panel and the cover fades.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);
-    {
-        const std::lock_guard<std::mutex> hold (log.lock);
-        log.counts.clear();
-    }
 
     // The front panel fills the editor's width at the bottom, its height the width over the proportion.
     const auto area = editor->getScreenBounds();
     const float W = (float) area.getWidth(), P = W / proportion;
     const int x = area.getX() + juce::roundToInt (knob.x * W);
     const int y = area.getBottom() - juce::roundToInt (P) + juce::roundToInt (knob.y * P);
-    auto pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
-    vst2_xdotool ("mousemove " + juce::String (x) + " " + juce::String (y));
-    pump (200);
-    vst2_xdotool ("mousedown 1");
-    pump (100);
-    for (int d = 4; d <= 40; d += 4)
+    auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); };
+    auto seen = [&log] (const char* what)
     {
-        vst2_xdotool ("mousemove " + juce::String (x) + " " + juce::String (y - d));
-        pump (40);
-    }
-    vst2_xdotool ("mouseup 1");
-    // The release reaches the parameter through the editor's pump and the engine; on a busy machine
-    // that takes longer than on an idle one, so the log is read once a begun gesture has ended (or
-    // after 5 s).
-    std::map<int, std::map<juce::String, int>> seen;
-    for (int waited = 0; waited <= 5000; waited += 50)
-    {
-        pump (50);
+        const std::lock_guard<std::mutex> hold (log.lock);
+        for (const auto& entry : log.counts)
+            if (entry.second.count (what) != 0)
+                return true;
+        return false;
+    };
+    auto move_to = [&] (int dy) { vst2_xdotool ("mousemove " + juce::String (x) + " " + juce::String (y - dy)); };
+
+    // The panel takes the press once the engine's first element list has reached it (the engine
+    // runs by the editor's idle drive): the press is tried again until a drag begins a gesture.
+    bool begun = false;
+    ASSERT_TRUE (ostrel_test::wait_until ([&] {
         {
             const std::lock_guard<std::mutex> hold (log.lock);
-            seen = log.counts;
+            log.counts.clear();
         }
-        bool open_gesture = false;
-        for (const auto& entry : seen)
-            if (entry.second.count ("begin") != 0 && entry.second.count ("end") == 0)
-                open_gesture = true;
-        if (waited >= 400 && ! open_gesture)
-            break;
+        move_to (0);
+        vst2_xdotool ("mousedown 1");
+        for (int round = 0; round < 200 && ! begun; ++round)
+        {
+            move_to (4 + round % 2);
+            pump();
+            begun = seen ("begin");
+        }
+        if (! begun)
+        {
+            vst2_xdotool ("mouseup 1");
+            for (int round = 0; round < 200; ++round)
+                pump();
+        }
+        return begun;
+    }, ostrel_test::kSafetyLimit, std::chrono::milliseconds (0)))
+        << "no press on the knob at (" << x << ", " << y << ") began a gesture";
+
+    for (int d = 8; d <= 40; d += 4)
+    {
+        move_to (d);
+        pump();
+    }
+    vst2_xdotool ("mouseup 1");
+    // The release ends the gesture on the message thread; the check waits for that event.
+    EXPECT_TRUE (ostrel_test::wait_until ([&] { pump(); return seen ("end"); }, ostrel_test::kSafetyLimit,
+                                          std::chrono::milliseconds (0)))
+        << "the release never ended the gesture";
+    std::map<int, std::map<juce::String, int>> seen_events;
+    {
+        const std::lock_guard<std::mutex> hold (log.lock);
+        seen_events = log.counts;
     }
     int gesturing = 0;
-    for (const auto& [index, events] : seen)
+    for (const auto& [index, events] : seen_events)
     {
         auto count = [&events] (const char* what) { auto it = events.find (what); return it == events.end() ? 0 : it->second; };
         if (count ("begin") == 0 && count ("end") == 0)
@@ -233,7 +252,8 @@ TEST (Vst2HostDisplay, XdotoolDragOfAKnobIsOneGestureOnItsParameter)
     for (auto* parameter : plugin->getParameters())
         parameter->removeListener (&log);
     editor.reset();
-    pump (50);
+    for (int round = 0; round < 10; ++round)
+        pump();
     plugin->releaseResources();
 }
 } // namespace

@@ -3,6 +3,7 @@
 // controller emulation, and the editor opening in the host's window.
 
 #include "HostCheckSupport.h"
+#include "TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -130,11 +131,11 @@ TEST (Vst3Host, MidiNoteOnChannelTwoLoadsItsPreset)
     ostrel_host::run_blocks (*plugin, 120, 256, midi); // 0.64 s: the preset change fades out, loads and fades in
     // The preset file is read on the plug-in's loader thread, which this test's back-to-back blocks
     // outrun; a host's blocks come at intervals and keep coming.
-    for (int wait = 0; wait < 200 && preset_name_in_state (*plugin) == before; ++wait)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    // The check waits for the new name, two blocks at a time, within the tests' safety limit.
+    ostrel_test::wait_until ([&] {
         ostrel_host::run_blocks (*plugin, 2, 256);
-    }
+        return preset_name_in_state (*plugin) != before;
+    }, ostrel_test::kSafetyLimit, std::chrono::milliseconds (10));
 
     EXPECT_NE (preset_name_in_state (*plugin), before);
 

@@ -1,4 +1,5 @@
 // Shape files are outside input: what the reader refuses, and how the writer keeps the old file.
+#include "FileAccessCounter.h"
 #include "ShapeTestUtil.h"
 #include "TestHome.h"
 
@@ -80,14 +81,20 @@ TEST (ShapeFileSafety, ReaderRefusesWhatIsNotAShapeFileWithoutHanging)
     }
 
     // Neither a folder, a FIFO, an endless device behind a link nor a link cycle is opened.
-    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE (dir.getChildFile ("folder_0.xml").createDirectory());
     ASSERT_EQ (::mkfifo (dir.getChildFile ("fifo.xml").getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_EQ (::symlink ("/dev/zero", dir.getChildFile ("zero.xml").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::symlink ("cycle_b.xml", dir.getChildFile ("cycle_a.xml").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::symlink ("cycle_a.xml", dir.getChildFile ("cycle_b.xml").getFullPathName().toRawUTF8()), 0);
     for (const char* name : { "folder_0.xml", "fifo.xml", "zero.xml", "cycle_a.xml" })
-        EXPECT_EQ (load (dir.getChildFile (name)), nullptr) << name;
+    {
+        const auto f = dir.getChildFile (name);
+        ostrel_test::start_counting_file_access();
+        EXPECT_EQ (load (f), nullptr) << name;
+        const auto counted = ostrel_test::stop_counting_file_access_detail();
+        EXPECT_EQ (counted.opens, 0) << name;
+        EXPECT_EQ (counted.bytes_read, 0) << name;
+    }
     // A 100 MB file (sparse) is refused after reading no more than the cap.
     const auto huge = dir.getChildFile ("huge.xml");
     {
@@ -96,8 +103,9 @@ TEST (ShapeFileSafety, ReaderRefusesWhatIsNotAShapeFileWithoutHanging)
         out.write (good.getData(), good.getSize());
     }
     ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), 100 * 1024 * 1024), 0);
+    ostrel_test::start_counting_file_access();
     EXPECT_EQ (load (huge), nullptr);
-    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (2));
+    EXPECT_LE (ostrel_test::stop_counting_file_access_detail().bytes_read, 1024 * 1024 + 1) << "the cap and one byte more";
 
     // A link to a good shape file is followed for reading.
     const auto real = dir.getChildFile ("real.xml");

@@ -3,6 +3,7 @@
 // drains the engine's ring on its own thread.
 #include "AllocationCounter.h"
 #include "TestHome.h"
+#include "TestWait.h"
 
 #include "engine/chain/Engine_FX_Chain.h"
 #include "modulation/KALB_SHAPE_Store.h"
@@ -51,12 +52,22 @@ public:
     /// Knob posts (514) carrying a shape copy with at least one segment, taken so far.
     long get_shapes() const { return shapes.load(); }
 
+    /// Waits until a whole pass of the worker has begun and ended after the call: everything the
+    /// engine posted before it has then been taken.
+    void settle()
+    {
+        const long start = passes.load();
+        ASSERT_TRUE (ostrel_test::wait_until ([&] { return passes.load() >= start + 2; }));
+    }
+
 private:
     void run()
     {
         while (! stop)
         {
             drain();
+            ++passes;
+            // The editor's timer is not faster than this either.
             std::this_thread::sleep_for (std::chrono::microseconds (500));
         }
     }
@@ -84,6 +95,7 @@ private:
     std::atomic<long> taken { 0 };
     std::atomic<long> labels { 0 };
     std::atomic<long> shapes { 0 };
+    std::atomic<long> passes { 0 };
     std::thread worker;
 };
 
@@ -136,8 +148,10 @@ using command_pool_test::RealtimeProcessor;
 namespace command_pool_test
 {
 /// Moves every host parameter to a new value before each of `blocks` counted blocks (the host's
-/// side, outside the count) and returns the allocations of those blocks.
-long automate_every_parameter (RealtimeProcessor& rt, int blocks, int seed)
+/// side, outside the count) and returns the allocations of those blocks. With `editor`, every 100
+/// blocks wait until it has taken what the engine posted (a real editor's timer keeps up with the
+/// rings; the ring would otherwise drop what does not fit).
+long automate_every_parameter (RealtimeProcessor& rt, int blocks, int seed, EditorStandIn* editor = nullptr)
 {
     const auto& parameters = rt.processor.getParameters();
     juce::Random values (seed);
@@ -147,8 +161,8 @@ long automate_every_parameter (RealtimeProcessor& rt, int blocks, int seed)
         for (auto* parameter : parameters)
             parameter->setValue (values.nextFloat());
         allocations += rt.run_counted_block();
-        if (b % 100 == 99)
-            juce::Thread::sleep (5); // lets an editor stand-in catch up now and then
+        if (editor != nullptr && b % 100 == 99)
+            editor->settle();
     }
     return allocations;
 }
@@ -184,8 +198,8 @@ TEST (CommandPool, AutomationLabelsReachADrainingEditorFromThePool)
             for (int b = 0; b < command_pool_test::kBlocksPastTheResend; ++b)
                 rt.run_block();
             const long before = editor.get_labels();
-            command_pool_test::automate_every_parameter (rt, 300, 5);
-            juce::Thread::sleep (20);
+            command_pool_test::automate_every_parameter (rt, 300, 5, &editor);
+            editor.settle();
             labels = editor.get_labels() - before;
         }
         // Not every change makes a label (repeats are damped, a choice may land on its step
@@ -210,8 +224,8 @@ TEST (CommandPool, AutomationWithADrainingEditorAllocatesNothing)
         for (int b = 0; b < command_pool_test::kBlocksPastTheResend; ++b)
             rt.run_block();
         const long before = editor.get_shapes();
-        EXPECT_EQ (command_pool_test::automate_every_parameter (rt, 600, 3), 0);
-        juce::Thread::sleep (20);
+        EXPECT_EQ (command_pool_test::automate_every_parameter (rt, 600, 3, &editor), 0);
+        editor.settle();
         shapes = editor.get_shapes() - before;
     }
     EXPECT_GT (shapes, 0) << "the automation changed morphed shapes, whose copies reached the editor";
@@ -231,17 +245,19 @@ TEST (CommandPool, SwitchingLowCutEveryTwentyBlocksAllocatesNothing)
     ASSERT_NE (lowCut, nullptr);
 
     long allocations = 0;
+    int lists_taken = 0;
     for (int b = 0; b < 1000; ++b)
     {
         if (b % 20 == 0)
             lowCut->setValue ((b / 20) % 2 == 0 ? 1.0f : 0.0f);
+        // The active slot list is taken every 370 ms of the processor's clock (74 blocks of 5 ms),
+        // inside the counted blocks.
+        const auto list_time = rt.processor.root_chain->active_list_time;
         allocations += rt.run_counted_block();
-        // The active slot list is taken by the wall clock every 370 ms: pause now and then
-        // (outside the count) so that the switch reaches it inside the counted blocks.
-        if (b % 25 == 24)
-            juce::Thread::sleep (20);
+        lists_taken += rt.processor.root_chain->active_list_time != list_time ? 1 : 0;
     }
     EXPECT_EQ (allocations, 0);
+    EXPECT_GE (lists_taken, 13) << "the switches reached the active slot list while counted";
 }
 
 // 10,000 posts inside one block (more than the engine ring holds): the pool covers them all, the
@@ -255,7 +271,7 @@ TEST (CommandPool, TenThousandPostsInOneBlockAllocateNothingAndAllComeBack)
         EditorStandIn editor (rt.processor);
         for (int b = 0; b < command_pool_test::kBlocksPastTheResend; ++b)
             rt.run_block();
-        juce::Thread::sleep (20);
+        editor.settle();
         const auto fallbacksBefore = pool.get_heap_fallback_count();
         const long takenBefore = editor.get_taken();
 
@@ -267,7 +283,7 @@ TEST (CommandPool, TenThousandPostsInOneBlockAllocateNothingAndAllComeBack)
 
         EXPECT_EQ (allocations, 0);
         EXPECT_EQ (pool.get_heap_fallback_count(), fallbacksBefore);
-        juce::Thread::sleep (50);
+        editor.settle();
         taken = editor.get_taken() - takenBefore;
     }
     EXPECT_GE (taken, 4096) << "the ring passed a full batch to the editor";

@@ -5,6 +5,7 @@
 #include "AllocationCounter.h"
 #include "FileAccessCounter.h"
 #include "TestHome.h"
+#include "TestWait.h"
 
 #include "engine/chain/Engine_FX_Chain.h"
 #include "engine/chain/PresetText.h"
@@ -113,16 +114,14 @@ struct FileCommandRig
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
-    /// Runs blocks until a post with `code` came (at most 2 s worth of them); true when it came.
+    /// Runs blocks until a post with `code` came; true when it came. The file work runs on the
+    /// loader's thread, so the blocks go on until its answer, within the tests' safety limit.
     bool run_until (int code)
     {
-        for (int b = 0; b < 400; ++b)
-        {
+        return ostrel_test::wait_until ([&] {
             run_block();
-            if (count (code) > 0)
-                return true;
-        }
-        return false;
+            return count (code) > 0;
+        }, ostrel_test::kSafetyLimit, std::chrono::microseconds (0));
     }
 
     int count (int code) const
@@ -244,13 +243,13 @@ TEST (FileCommandsOffAudioThread, SaveBeforeALoadHoldsThePresetLeft)
     auto load = [&rig] (const juce::File& file)
     {
         rig.send ({ FileCommandRig::load_record (file.getFullPathName()) });
-        for (int b = 0; b < 400; ++b)
-        {
+        // Blocks until the fade out, the loader's read and the fade in are over (the read is on
+        // the loader's thread: awaited within the tests' safety limit).
+        int b = 0;
+        return ostrel_test::wait_until ([&] {
             rig.run_block();
-            if (b > 0 && ! rig.processor->preset_fade_out && ! rig.processor->preset_fade_in)
-                return true;
-        }
-        return false;
+            return b++ > 0 && ! rig.processor->preset_fade_out && ! rig.processor->preset_fade_in;
+        }, ostrel_test::kSafetyLimit, std::chrono::microseconds (0));
     };
     ASSERT_TRUE (load (first));
     const auto firstValues = file_command_test::host_values (*rig.processor);
@@ -260,12 +259,11 @@ TEST (FileCommandsOffAudioThread, SaveBeforeALoadHoldsThePresetLeft)
 
     const auto autoSaved = folder.getChildFile ("Auto Saved.txt");
     rig.send ({ FileCommandRig::save_record (autoSaved.getFullPathName(), 1), FileCommandRig::load_record (second.getFullPathName()) });
-    bool done = false;
-    for (int b = 0; b < 400 && ! done; ++b)
-    {
+    int b = 0;
+    const bool done = ostrel_test::wait_until ([&] {
         rig.run_block();
-        done = b > 0 && ! rig.processor->preset_fade_out && ! rig.processor->preset_fade_in;
-    }
+        return b++ > 0 && ! rig.processor->preset_fade_out && ! rig.processor->preset_fade_in;
+    }, ostrel_test::kSafetyLimit, std::chrono::microseconds (0));
     ASSERT_TRUE (done);
     EXPECT_NE (file_command_test::host_values (*rig.processor), firstValues) << "the next preset is in";
     EXPECT_EQ (rig.count (507) + rig.count (508), 0) << "a save without answers";

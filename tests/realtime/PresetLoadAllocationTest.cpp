@@ -3,6 +3,7 @@
 // fade-in; the file read, the decoding, the XML and the new values happen on the loader's thread.
 #include "AllocationCounter.h"
 #include "TestHome.h"
+#include "TestWait.h"
 
 #include "engine/chain/Engine_FX_Chain.h"
 #include "engine/chain/PresetText.h"
@@ -78,7 +79,7 @@ struct PresetLoadRig
         {
             switch_by_midi (k);
             run_block();
-            processor->wait_for_preset_loader (2000);
+            processor->wait_for_preset_loader (ostrel_test::kSafetyLimitMs);
             run_block();
             values.push_back (host_values (*processor));
         }
@@ -191,8 +192,9 @@ TEST (PresetLoad, MidiSwitchEveryHundredMillisecondsAllocatesNothingAndLoadsTheP
         allocations += rig.run_counted_block();
         if (program > 0)
         {
-            // The blocks of a real host are 5.3 ms apart: the loader is done long before the next one.
-            ASSERT_TRUE (rig.processor->wait_for_preset_loader (2000));
+            // The blocks of a real host are 5.3 ms apart: the loader is done long before the next one
+            // (the test waits for it, however slow the machine).
+            ASSERT_TRUE (rig.processor->wait_for_preset_loader (ostrel_test::kSafetyLimitMs));
             allocations += rig.run_counted_block();
             wrong += rig.preset_now() == program - 1 ? 0 : 1;
             EXPECT_EQ (rig.processor->root_chain->preset_name, rig.names[(size_t) program - 1]);
@@ -214,7 +216,7 @@ TEST (PresetLoad, LoadCommandFadesAndAppliesThePreparedPresetWithoutAllocating)
     PresetLoadRig rig;
     rig.switch_by_midi (1);
     rig.run_block();
-    rig.processor->wait_for_preset_loader (2000);
+    rig.processor->wait_for_preset_loader (ostrel_test::kSafetyLimitMs);
     rig.run_block();
     ASSERT_EQ (rig.preset_now(), 0);
 
@@ -229,7 +231,7 @@ TEST (PresetLoad, LoadCommandFadesAndAppliesThePreparedPresetWithoutAllocating)
         if (silentBefore && rig.processor->preset_fade_out && rig.buffer.getMagnitude (0, 256) != 0.0f)
             silentUntilLoaded = false;
         if (rig.processor->preset_waiting_for_loader)
-            rig.processor->wait_for_preset_loader (2000);
+            rig.processor->wait_for_preset_loader (ostrel_test::kSafetyLimitMs);
         loaded = loaded || rig.preset_now() == 3;
     }
     EXPECT_TRUE (faded);
@@ -261,7 +263,7 @@ TEST (PresetLoad, BrokenFileKeepsTheCurrentPresetAndPostsTheError)
     PresetLoadRig rig;
     rig.switch_by_midi (2);
     rig.run_block();
-    rig.processor->wait_for_preset_loader (2000);
+    rig.processor->wait_for_preset_loader (ostrel_test::kSafetyLimitMs);
     rig.run_block();
     ASSERT_EQ (rig.preset_now(), 1);
 
@@ -281,7 +283,7 @@ TEST (PresetLoad, BrokenFileKeepsTheCurrentPresetAndPostsTheError)
         {
             allocations += rig.run_counted_block();
             if (rig.processor->preset_waiting_for_loader)
-                rig.processor->wait_for_preset_loader (2000);
+                rig.processor->wait_for_preset_loader (ostrel_test::kSafetyLimitMs);
         } while ((rig.processor->preset_fade_out || rig.processor->preset_fade_in) && ++blocks < 300);
 
         EXPECT_TRUE (rig.saw_code (c.error)) << c.what;
@@ -298,7 +300,7 @@ TEST (PresetLoad, BrokenFileKeepsTheCurrentPresetAndPostsTheError)
     {
         rig.run_block();
         if (rig.processor->preset_waiting_for_loader)
-            rig.processor->wait_for_preset_loader (2000);
+            rig.processor->wait_for_preset_loader (ostrel_test::kSafetyLimitMs);
     }
     EXPECT_TRUE (rig.saw_code (PRESET_TEXT_NO_FILE));
     EXPECT_EQ (rig.preset_now(), 1);
@@ -318,8 +320,10 @@ TEST (PresetLoad, SwitchInEveryBlockAllocatesNothingAndEndsOnTheLastOne)
         allocations += rig.run_counted_block();
     }
     // Requests that found the loader's slots full wait on the audio side for the next blocks.
+    // A counted block every 50 ms of waiting (they pass the deferred requests on), until the last
+    // switch is in: at most the safety limit's worth.
     bool settled = false;
-    for (int b = 0; b < 100 && ! settled; ++b)
+    for (int b = 0; b < ostrel_test::kSafetyLimitMs / 50 && ! settled; ++b)
     {
         allocations += rig.run_counted_block();
         settled = rig.processor->wait_for_preset_loader (50);

@@ -55,21 +55,23 @@ long count_steady_allocations (KALBAudioProcessor& processor)
     }
 
     long allocations = 0;
+    int lists_taken = 0;
     for (int b = 0; b < 1000; ++b)
     {
         fill_noise (buffer, random);
         midi.clear();
         midi.addEvent (juce::MidiMessage::controllerEvent (3, 7, b % 128), 0);
+        // The chain takes its active slot list every 370 ms of the same clock: that path runs
+        // inside the counted blocks too.
+        const auto list_time = processor.root_chain->active_list_time;
         ostrel_test::start_counting_allocations();
         processor.processBlock (buffer, midi);
         allocations += ostrel_test::stop_counting_allocations();
+        lists_taken += processor.root_chain->active_list_time != list_time ? 1 : 0;
         now += 5;
-        // The chain takes its active slot list by the wall clock every 370 ms: pause now and then
-        // (outside the count) so that path runs inside the counted blocks too.
-        if (b % 25 == 24)
-            juce::Thread::sleep (20);
     }
     processor.set_millisecond_clock ([] { return juce::Time::getMillisecondCounter(); });
+    EXPECT_GE (lists_taken, 13) << "the active slot list was taken inside the counted blocks";
     return allocations;
 }
 } // namespace

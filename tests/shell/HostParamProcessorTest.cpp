@@ -189,6 +189,8 @@ TEST (HostParamProcessor, HostSwitchesOnASlotThatTheActiveListHasSeenOff)
 {
     ostrel_test::ScopedTestHome home;
     KALBAudioProcessor p;
+    shell_test::ManualClock clock;
+    clock.attach (p);
     p.prepareToPlay (48000.0, 256);
     auto run = [&p] (int blocks) {
         for (int b = 0; b < blocks; ++b)
@@ -208,13 +210,16 @@ TEST (HostParamProcessor, HostSwitchesOnASlotThatTheActiveListHasSeenOff)
     ASSERT_NE (knob, nullptr);
 
     run (8);
-    juce::Thread::sleep (450); // the active-slot list is taken again (every 370 ms) with the filter off
+    // The active-slot list is taken again (every 370 ms of the processor's clock) with the filter off.
+    clock.now += 450;
     run (4);
+    ASSERT_EQ (p.root_chain->active_list_time, clock.now) << "the list was taken at the clock's new time";
     lowCut->setValueNotifyingHost (1.0f);
     run (8);
     EXPECT_EQ (knob->data->SG_GUI_POS_CURRENT_IN, 1.0f);
-    juce::Thread::sleep (450);
+    clock.now += 450;
     run (8);
+    ASSERT_EQ (p.root_chain->active_list_time, clock.now);
     EXPECT_EQ (knob->data->SG_GUI_POS_CURRENT_IN, 1.0f);
     lowCut->setValueNotifyingHost (0.0f);
     run (8);

@@ -1,25 +1,34 @@
 // The loader's wake-up: a signal is never lost, a wait without one times out, a worker asleep is
-// woken at once from another thread; and the preset loader, quiet for longer than it ever sleeps
-// unasked, starts a job as soon as it is handed over.
+// woken by the signal from another thread; and the preset loader, asleep with nothing to do, starts
+// a job as soon as it is handed over, without waiting for its own next look.
 
 #include "shell/COMMAND_POST.h"
 #include "shell/LoaderWake.h"
 #include "shell/PresetLoader.h"
+#include "TestWait.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace
 {
-using clock_type = std::chrono::steady_clock;
-
-double ms_since (clock_type::time_point t)
+/// The scheduler state of thread `tid` of this process ('S' while it sleeps in the kernel).
+char thread_state (long tid)
 {
-    return std::chrono::duration<double, std::milli> (clock_type::now() - t).count();
+    std::ifstream stat ("/proc/self/task/" + std::to_string (tid) + "/stat");
+    std::string line;
+    std::getline (stat, line);
+    const auto close = line.rfind (')');
+    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
 }
 } // namespace
 
@@ -28,52 +37,56 @@ TEST (LoaderWake, SignalsAreCountedAndAWaitWithoutOneTimesOut)
     KALB_LOADER_WAKE wake;
     wake.signal();
     wake.signal();
-    auto t = clock_type::now();
-    EXPECT_TRUE (wake.wait (std::chrono::milliseconds (5000))) << "a signal before the wait is kept";
-    EXPECT_TRUE (wake.wait (std::chrono::milliseconds (5000))) << "and so is the second";
-    EXPECT_LT (ms_since (t), 1000.0);
+    // Without the signals these waits would end false, after ten minutes.
+    EXPECT_TRUE (wake.wait (std::chrono::minutes (10))) << "a signal before the wait is kept";
+    EXPECT_TRUE (wake.wait (std::chrono::minutes (10))) << "and so is the second";
 
-    t = clock_type::now();
+    // Both clocks are the monotonic one: the wait cannot end before its time, however busy the
+    // machine (load only makes it later).
+    const auto t = std::chrono::steady_clock::now();
     EXPECT_FALSE (wake.wait (std::chrono::milliseconds (30)));
-    EXPECT_GE (ms_since (t), 25.0);
+    EXPECT_GE (std::chrono::steady_clock::now() - t, std::chrono::milliseconds (30));
     EXPECT_FALSE (wake.wait (std::chrono::milliseconds (0))) << "no signal, no wait";
 }
 
-TEST (LoaderWake, ASleepingWorkerWakesAtOnce)
+TEST (LoaderWake, ASleepingWorkerIsWokenByTheSignal)
 {
     KALB_LOADER_WAKE wake;
+    std::atomic<long> tid { 0 };
     std::atomic<bool> woken { false };
-    std::atomic<double> waited { 0.0 };
     std::thread worker ([&] {
-        const auto t = clock_type::now();
-        woken = wake.wait (std::chrono::milliseconds (20000));
-        waited = ms_since (t);
+        tid = (long) ::syscall (SYS_gettid);
+        // A wait far longer than any test: only the signal can end it true.
+        woken = wake.wait (std::chrono::minutes (10));
     });
-    std::this_thread::sleep_for (std::chrono::milliseconds (50)); // the worker is asleep by now
+    // The worker is asleep in the kernel before the signal goes out.
+    ASSERT_TRUE (ostrel_test::wait_until ([&] { return tid.load() != 0 && thread_state (tid.load()) == 'S'; }));
     wake.signal();
     worker.join();
     EXPECT_TRUE (woken.load());
-    EXPECT_LT (waited.load(), 5000.0) << "woken by the signal, long before its time-out";
 }
 
-TEST (LoaderWake, AQuietLoaderStartsAJobAsSoonAsItIsHandedOver)
+TEST (LoaderWake, ASleepingLoaderStartsAJobAsSoonAsItIsHandedOver)
 {
     std::recursive_mutex engine;
     std::atomic<int> jobs { 0 };
+    std::atomic<long> tid { 0 };
+    // The loader's own looks are ten minutes apart here: a job that runs was woken by its hand-over.
     KALB_PRESET_LOADER loader (
         engine, [] (const char*, std::unique_ptr<juce::XmlElement>, int, bool) {},
-        [&jobs] (KALB_PRESET_LOADER&, COMMAND_POST&, const char*) { ++jobs; });
+        [&] (KALB_PRESET_LOADER&, COMMAND_POST&, const char*) {
+            tid = (long) ::syscall (SYS_gettid);
+            ++jobs;
+        },
+        std::chrono::minutes (10));
     for (int round = 1; round <= 3; ++round)
     {
-        // Quiet for longer than the loader's own look-ups are apart.
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        // From the second round on the loader is seen asleep before the hand-over.
+        if (round > 1)
+            ASSERT_TRUE (ostrel_test::wait_until ([&] { return thread_state (tid.load()) == 'S'; }));
         auto* record = COMMAND_POST_new();
         ASSERT_NE (record, nullptr);
-        const auto t = clock_type::now();
         ASSERT_TRUE (loader.post_job (record, "payload"));
-        while (jobs.load() < round && ms_since (t) < 5000.0)
-            std::this_thread::yield();
-        EXPECT_EQ (jobs.load(), round);
-        EXPECT_LT (ms_since (t), 100.0) << "round " << round;
+        EXPECT_TRUE (ostrel_test::wait_until ([&] { return jobs.load() == round; })) << "round " << round;
     }
 }

@@ -3,6 +3,7 @@
 #include "engine/chain/Engine_FX_Chain.h"
 #include "shell/KALBAudioProcessor.h"
 #include "TestHome.h"
+#include "TestWait.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -101,7 +102,7 @@ inline juce::AudioBuffer<float> run_block (KALBAudioProcessor& p, int samples, f
     juce::MidiBuffer empty;
     p.processBlock (buffer, midiIn != nullptr ? *midiIn : empty);
     // A host's blocks come in real time: by the next one the preset loader has done what it may.
-    p.wait_for_preset_loader (2000);
+    p.wait_for_preset_loader (ostrel_test::kSafetyLimitMs);
     return buffer;
 }
 

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -233,7 +234,7 @@ TEST (HostState, APresetChangeFadingSavesThePresetBeingLeft)
     auto block = [&] {
         buffer.clear();
         p.processBlock (buffer, midi);
-        p.wait_for_preset_loader (2000); // the loader keeps up with a host in real time
+        p.wait_for_preset_loader (ostrel_test::kSafetyLimitMs); // the loader keeps up with a host in real time
     };
     for (int i = 0; i < 10; ++i)
         block();
@@ -287,7 +288,7 @@ TEST (HostState, FirstAnswerDuringTheFadeInIsComplete)
     {
         buffer.clear();
         p.processBlock (buffer, midi);
-        p.wait_for_preset_loader (2000);
+        p.wait_for_preset_loader (ostrel_test::kSafetyLimitMs);
     }
     ASSERT_TRUE (p.preset_fade_in);
     juce::MemoryBlock during;

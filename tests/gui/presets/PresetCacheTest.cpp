@@ -1,5 +1,6 @@
 #include "gui/presets/PresetCacheManager.h"
 
+#include "FileAccessCounter.h"
 #include "TestHome.h"
 #include "shell/DataFolders.h"
 
@@ -136,9 +137,11 @@ TEST_F (CacheFolders, SparseTwoGigabyteFileReadsOnlyItsTail)
         ASSERT_TRUE (out.openedOk());
     }
     ASSERT_EQ (::truncate (sparse.getFullPathName().toRawUTF8(), (off_t) 2 * 1024 * 1024 * 1024), 0);
-    const auto started = juce::Time::getMillisecondCounterHiRes();
+    ostrel_test::start_counting_file_access();
     const auto info = parsePresetMetadata (sparse);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 500.0);
+    const auto counted = ostrel_test::stop_counting_file_access_detail();
+    EXPECT_EQ (counted.opens, 1);
+    EXPECT_LE (counted.bytes_read, kPresetCacheTailBytes) << "the tail only";
     EXPECT_EQ (info.name, juce::String ("Unknown"));
 }
 

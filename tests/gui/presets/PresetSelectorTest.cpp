@@ -41,7 +41,7 @@ struct SelectorFixture : public ::testing::Test
     /// Delivers the posted messages; returns the codes and forgets them.
     std::vector<int> delivered()
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        gui_test::deliver_messages();
         auto codes = parent.codes;
         parent.codes.clear();
         return codes;
@@ -52,7 +52,7 @@ struct SelectorFixture : public ::testing::Test
     {
         desktop.menu_answers.push_back (id);
         selector.show_preset_menu();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        gui_test::deliver_messages();
         juce::StringArray lines;
         if (! desktop.menus.empty())
             gui_test::list_menu (desktop.menus.back(), lines);
@@ -441,7 +441,7 @@ TEST_F (SelectorFixture, NameEntryCleansTheTypedName)
     ASSERT_NE (editor, nullptr);
     editor->setText ("Warm Pad");
     selector.name_label->textEditorReturnKeyPressed (*editor);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    gui_test::deliver_messages();
     EXPECT_TRUE (selector.name_entered);
     EXPECT_EQ (selector.entered_name, juce::String ("Warm Pad"));
     EXPECT_EQ (delivered(), std::vector<int> ({ 5255 }));

@@ -55,7 +55,7 @@ struct WalkSession
             editor->timerCallback();
             main().timerCallback();
             bar().timerCallback();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            gui_test::deliver_messages();
         }
         gui_test::deliver_messages();
     }

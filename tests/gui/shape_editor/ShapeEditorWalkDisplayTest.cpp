@@ -80,7 +80,12 @@ struct ShapeEditorWalkDisplay : public gui_test::EditorFixture
         clock.now += 20;
         desktop.now += 20;
         editor->timerCallback();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        // The library strip's own 15 ms timer (a held thumbnail lifts, thumbnails move), ticked here
+        // on the desktop clock.
+        if (auto* f = frame(); f != nullptr && f->library != nullptr && f->library->strip != nullptr
+                               && f->library->strip->isTimerRunning())
+            f->library->strip->timerCallback();
+        gui_test::deliver_messages();
     }
     /// The black cover of the window runs out.
     void fade_in()

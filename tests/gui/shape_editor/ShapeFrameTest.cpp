@@ -270,8 +270,10 @@ TEST_F (ShapeFrameFixture, ABurstOfShapesGivesOneMorphRefresh)
     const int expected_index = KALB_SG_EDITOR_COMMON::selected_shape_index (frame().SG_Current);
     for (int i = 0; i < 6; ++i)
         frame().postCommandMessage (i < 5 ? 5004 : 5005);
-    // The frame's own 300 ms timer runs while the message loop does.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (700);
+    // The six messages arrive, then the frame's own 300 ms timer ticks once (driven here, so that a
+    // late timer on a busy machine cannot split the burst).
+    gui_test::deliver_messages();
+    frame().timerCallback();
     auto r = frame_posts();
     const auto shapes = r.with_code (1030);
     ASSERT_EQ (shapes.size(), 6u);
@@ -694,6 +696,7 @@ TEST_F (ShapeFrameFixture, DisplayFrameScreenshotsOfBothViews)
     f.setSize (1000, 420);
     // The main window's black cover fades out on the desktop clock (3 per second from 10).
     desktop.now += 6000;
+    main().timerCallback();
     gui_test::deliver_messages();
     ASSERT_EQ (main().get_cover_opacity(), 0.0f);
     ASSERT_EQ (canvas().dim_level, 0.0f);
@@ -795,6 +798,7 @@ struct ShapeFrameWalkFixture : public ShapeFrameFixture
         main().resized(); // the editor covers the main window again
         ASSERT_EQ (frame().getBounds(), main().getLocalBounds());
         desktop.now += 6000; // the black cover fades out
+        main().timerCallback();
         gui_test::deliver_messages();
     }
     /// Editor pixels of a shape point of the canvas (x through the zoom, y up).
@@ -933,7 +937,8 @@ TEST_F (ShapeFrameFixture, HiddenCanvasAndPanelStopTheirTicksAndResumeTheirRateW
         juce::Graphics g (image);
         canvas().paint (g);
         desktop.now += 10;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        canvas().timerCallback();
+        gui_test::deliver_messages();
     }
     ASSERT_TRUE (canvas().is_resting());
     EXPECT_EQ (canvas().getTimerInterval(), KALB_SG_EDITOR_CURVE_GL::kCanvasRestTickMs);

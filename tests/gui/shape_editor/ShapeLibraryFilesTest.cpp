@@ -1,5 +1,6 @@
 // The shape library's files: listing, grouping into morph entries, the sort orders and
 // "SORT.txt", the trash move of an entry and the names of saved sets.
+#include "FileAccessCounter.h"
 #include "TestHome.h"
 
 #include "gui/presets/PresetTrash.h"
@@ -121,10 +122,13 @@ TEST (ShapeLibraryFiles, ManyFilesListInLinearTime)
         for (int k = 0; k < 3; ++k)
             ASSERT_TRUE (dir.getChildFile ("Set" + juce::String (s) + "_" + juce::String (k) + ".xml")
                              .replaceWithData (bytes.getData(), bytes.getSize()));
-    const auto started = std::chrono::steady_clock::now();
+    // The work grows with the count: each file is looked up and opened once, and nothing else.
+    ostrel_test::start_counting_file_access();
     const auto listing = ShapeLibrary_read_folder (dir.getFullPathName());
     const auto entries = ShapeLibrary_group (listing.files);
-    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (5));
+    const auto counted = ostrel_test::stop_counting_file_access_detail();
+    EXPECT_EQ (counted.opens, 1500);
+    EXPECT_LE (counted.calls, 2 * 1500 + 2) << "a look-up and an open a file, and the folder's listing";
     EXPECT_EQ (listing.files.size(), 1500u);
     ASSERT_EQ (entries.size(), 500u);
     for (const auto& e : entries)
@@ -199,9 +203,9 @@ TEST (ShapeLibraryFiles, SortFileIsReadFromItsFirstBytesAndWrittenWhole)
     // A file of 1 GB (sparse) is read from its first bytes only.
     ASSERT_TRUE (file.replaceWithText ("1"));
     ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 1024LL * 1024 * 1024), 0);
-    const auto started = std::chrono::steady_clock::now();
+    ostrel_test::start_counting_file_access();
     EXPECT_EQ (ShapeLibrary_read_sort_mode(), 1);
-    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (200));
+    EXPECT_LE (ostrel_test::stop_counting_file_access_detail().bytes_read, 32) << "its first bytes only";
     ASSERT_TRUE (file.deleteFile());
     ASSERT_TRUE (file.createDirectory());
     EXPECT_EQ (ShapeLibrary_read_sort_mode(), 0);

@@ -7,6 +7,7 @@
 #include "../GuiTestSupport.h"
 
 #include "BareXServer.h"
+#include "FileAccessCounter.h"
 #include "gui/KALB_FONTS.h"
 #include "gui/presets/PresetTrash.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_COMMON.h"
@@ -473,9 +474,11 @@ TEST_F (LibViewHeadless, FoldersWithFilesThatAreNoShapes)
         ::close (fd);
     }
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    // Nothing endless is read: the FIFO and the device are never opened, the huge file is cut at
+    // the reader's cap (1 MB and a byte), the rest are small.
+    ostrel_test::start_counting_file_access();
     library->Load_All_Shapes();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0) << "never hangs";
+    EXPECT_LE (ostrel_test::stop_counting_file_access_detail().bytes_read, 2 * 1024 * 1024);
 
     // Read as shapes: Good_0, Good_1, Good_01, Good_10. Everything else is counted, not shown.
     EXPECT_EQ (library->single_count, 4);
@@ -551,7 +554,7 @@ struct ShapeLibraryViewDisplay : public gui_test::EditorFixture
         clock.now += 20;
         desktop.now += 20;
         editor->timerCallback();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        gui_test::deliver_messages();
     }
 
     /// Opens the shape editor on the master shape generator and shows the library view, with the
@@ -847,7 +850,7 @@ TEST_F (ShapeLibraryViewDisplay, SortSelectorAndTrashModeThroughTheWindow)
     for (const auto& c : cases)
     {
         desktop.modifiers = c.keys;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (40); // the 10 ms timer samples the keys
+        library->timerCallback(); // a tick of the 10 ms timer samples the keys
         EXPECT_EQ (library->trash_mode, c.trash) << c.keys.getRawFlags();
         for (auto& e : library->morph_shapes)
             EXPECT_EQ (e->trash_look, c.trash);
@@ -855,7 +858,7 @@ TEST_F (ShapeLibraryViewDisplay, SortSelectorAndTrashModeThroughTheWindow)
 
     // With Shift held, a click moves the entry's whole set with its ratings to the trash.
     desktop.modifiers = juce::ModifierKeys::shiftModifier;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+    library->timerCallback();
     lib_view_save_shot (shot(), "library_trash_mode");
     click (centre_of (*library->morph_shapes[1]));
     ASSERT_EQ (library->morph_count, 2) << "reloaded without the entry";
@@ -873,7 +876,7 @@ TEST_F (ShapeLibraryViewDisplay, SortSelectorAndTrashModeThroughTheWindow)
 
     // Released: a click selects again and moves nothing.
     desktop.modifiers = {};
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+    library->timerCallback();
     click (centre_of (*library->morph_shapes[0]));
     EXPECT_EQ (library->morph_count, 2);
     EXPECT_EQ (library->selected_morph, 0);

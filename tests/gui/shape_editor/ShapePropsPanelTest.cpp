@@ -60,10 +60,10 @@ std::unique_ptr<SG> props_make_sg (int n, int level = 27, int index = 3)
     return sg;
 }
 
-/// Delivers the component messages already posted (a short loop: nothing here waits for time).
+/// Delivers the component messages already posted (nothing here waits for time).
 void props_deliver()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (3);
+    gui_test::deliver_messages();
 }
 
 /// The panel's parent: records every message the panel sends it.

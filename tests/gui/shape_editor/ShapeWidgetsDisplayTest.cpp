@@ -56,11 +56,12 @@ struct SwdFixture : ::testing::Test
         window.addToDesktop (0);
         window.setTopLeftPosition (0, 0);
         window.setVisible (true);
-        pump (50);
+        pump();
     }
     void TearDown() override { window.removeFromDesktop(); }
 
-    static void pump (int ms = 20) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    /// Delivers what the injected events posted (the events themselves reach the peer directly).
+    static void pump() { gui_test::deliver_messages(); }
 
     juce::Point<float> at (juce::Component& c, juce::Point<int> local)
     {

@@ -394,33 +394,10 @@ TEST (NoiseBleach, MonoDetectorSeesHalfTheLevel)
 
 TEST (NoiseBleach, ExtremeInputAndSettingsStayFiniteAndBounded)
 {
-    const size_t n = 4096;
-    std::vector<Signal> inputs { Signal (n, 0.0f), unit_rig::noise (n, 1.0, 5), Signal (n, 1.0f), Signal (n, -1.0f),
-                                 unit_rig::sine (20000, 44100, n, 1.0) };
-    Signal steps (n);
-    for (size_t i = 0; i < n; ++i)
-        steps[i] = ((i / 61) & 1) ? 1e5f : -1e5f;
-    inputs.push_back (steps);
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (double fs : { 2000.0, 8000.0, 44100.0 })
-        for (float s : { 0.0f, 1.0f, -2.0f, 3.0f, nan })
-            for (size_t k = 0; k < inputs.size(); ++k)
-            {
-                NbRig rig (fs);
-                for (int p = 0; p < 9; ++p)
-                    rig.set_nrm (p, s);
-                const auto y = rig.run (inputs[k], inputs[k]);
-                float peak_in = 0, peak = 0;
-                for (float v : inputs[k])
-                    peak_in = std::max (peak_in, std::fabs (v));
-                for (float v : y[0])
-                {
-                    ASSERT_TRUE (std::isfinite (v)) << fs << " " << s << " " << k;
-                    peak = std::max (peak, std::fabs (v));
-                }
-                // The gains stay within 0..1; the all-pass sum overshoots a step by a few times.
-                EXPECT_LE (peak, 4 * peak_in + 1e-6f) << fs << " " << s << " " << k;
-            }
+    // Every parameter at once at 0, 1, out of range and NaN; both channels. The gains stay within
+    // 0..1; the all-pass sum overshoots a step by a few times.
+    unit_rig::check_bad_input<NoiseBleach> (unit_rig::extreme_settings (D::Param_NBR_ELT), 1e-6f,
+                                            unit_rig::step_and_high_sine_signals (4096), 4.0f);
 }
 
 } // namespace noise_bleach_test

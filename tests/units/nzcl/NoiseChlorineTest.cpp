@@ -198,31 +198,10 @@ TEST (NoiseChlorine, TwoNotchesAtOneFrequencyRemoveTheBandTwice)
 
 TEST (NoiseChlorine, ExtremeInputAndSettingsStayFinite)
 {
-    const size_t n = 4096;
-    std::vector<Signal> inputs { Signal (n, 0.0f), unit_rig::noise (n, 1.0, 5), Signal (n, 1.0f), Signal (n, -1.0f),
-                                 unit_rig::sine (20000, 44100, n, 1.0) };
-    Signal steps (n);
-    for (size_t i = 0; i < n; ++i)
-        steps[i] = ((i / 61) & 1) ? 1e5f : -1e5f;
-    inputs.push_back (steps);
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (double fs : { 2000.0, 8000.0, 44100.0 })
-        for (float s : { 0.0f, 1.0f, -2.0f, 3.0f, nan })
-            for (size_t k = 0; k < inputs.size(); ++k)
-            {
-                NcRig rig (fs);
-                for (int p = 0; p < 25; ++p)
-                    rig.set_nrm (p, s);
-                const auto y = rig.run (inputs[k], inputs[k]);
-                float peak = 0;
-                for (float v : y[0])
-                {
-                    ASSERT_TRUE (std::isfinite (v)) << fs << " " << s << " " << k;
-                    peak = std::max (peak, std::fabs (v));
-                }
-                // Each notch subtracts at most its band-pass (peak gain 1): at most 2^8 times the input.
-                EXPECT_LE (peak, 256 * 1e5f);
-            }
+    // Every parameter at once at 0, 1, out of range and NaN; both channels. Each notch subtracts
+    // at most its band-pass (peak gain 1): at most 2^8 times the input.
+    unit_rig::check_bad_input<NoiseChlorine> (unit_rig::extreme_settings (D::Param_NBR_ELT), 256 * 1e5f,
+                                              unit_rig::step_and_high_sine_signals (4096));
 }
 
 } // namespace noise_chlorine_test

@@ -218,25 +218,10 @@ TEST (SpeakerEmu, MidAndTrebleAreInertOutsideTypeZeroAndTypeChangesKeepSharedSta
 
 TEST (SpeakerEmu, ExtremeInputAndSettingsStayFinite)
 {
-    const size_t n = 4096;
-    std::vector<Signal> inputs { Signal (n, 0.0f), unit_rig::noise (n, 1.0, 5), Signal (n, 1.0f), Signal (n, -1.0f),
-                                 unit_rig::sine (20000, 44100, n, 1.0) };
-    Signal steps (n);
-    for (size_t i = 0; i < n; ++i)
-        steps[i] = ((i / 61) & 1) ? 1e5f : -1e5f;
-    inputs.push_back (steps);
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (double fs : { 2000.0, 8000.0, 44100.0 })
-        for (float s : { 0.0f, 1.0f, -2.0f, 3.0f, nan })
-            for (size_t k = 0; k < inputs.size(); ++k)
-            {
-                SeRig rig (fs);
-                for (int p = 0; p < D::Param_NBR_ELT; ++p)
-                    rig.set_nrm (p, s);
-                const auto y = rig.run (inputs[k], inputs[k]);
-                for (float v : y[0])
-                    ASSERT_TRUE (std::isfinite (v)) << fs << " " << s << " " << k;
-            }
+    // Every parameter at once at 0, 1, out of range and NaN; both channels. The sections' gains
+    // are bounded, so the output stays within ten times the largest input.
+    unit_rig::check_bad_input<SpeakerEmu> (unit_rig::extreme_settings (D::Param_NBR_ELT), 1e6f,
+                                           unit_rig::step_and_high_sine_signals (4096));
 }
 
 } // namespace speaker_emu_test

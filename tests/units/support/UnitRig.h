@@ -12,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -271,15 +272,28 @@ inline std::vector<std::pair<const char*, Signal>> bad_signals(size_t n)
 /// Settings (index, normalised value) applied before a bad-input run.
 using Setting = std::vector<std::pair<int, float>>;
 
-/// Every bad signal at every setting, rate and block length: finite output within `bound`.
+/// The same value for every parameter of a unit with `nbr_param` parameters.
+inline Setting all_params_at(int nbr_param, float nrm)
+{
+    Setting s;
+    for (int p = 0; p < nbr_param; ++p)
+        s.push_back({ p, nrm });
+    return s;
+}
+
+/// Every bad signal (and each of `extra`) at every setting, rate and block length, on both
+/// channels: finite output whose peak stays within `bound` + `per_input_peak` times the input's.
 template <class U>
-void check_bad_input(const std::vector<Setting>& settings, float bound)
+void check_bad_input(const std::vector<Setting>& settings, float bound,
+                     const std::vector<std::pair<const char*, Signal>>& extra = {}, float per_input_peak = 0.0f)
 {
     const double rates[] = { 44100.0, 2000.0, 8000.0, 192000.0 };
     const int blocks[] = { 0, 1, 63, 64, 65 };
+    auto signals = bad_signals(4096);
+    signals.insert(signals.end(), extra.begin(), extra.end());
     for (double fs : rates)
         for (const Setting& s : settings)
-            for (const auto& sig : bad_signals(4096))
+            for (const auto& sig : signals)
                 for (int blk : blocks)
                 {
                     Rig<U> rig(fs, 64);
@@ -287,13 +301,31 @@ void check_bad_input(const std::vector<Setting>& settings, float bound)
                         rig.set_nrm(kv.first, kv.second);
                     const auto out = rig.run(sig.second, sig.second, blk);
                     const float pk = std::max(peak(out[0]), peak(out[1]));
-                    if (!(pk <= bound))
+                    if (!(pk <= bound + per_input_peak * peak(sig.second)))
                     {
                         ADD_FAILURE() << "signal " << sig.first << " rate " << fs << " block " << blk
                                       << " setting #" << (&s - settings.data()) << " peak " << pk;
                         return;
                     }
                 }
+}
+
+/// Extra bad signals: steps between +1e5 and -1e5 every 61 samples, and a full-scale 20 kHz sine.
+inline std::vector<std::pair<const char*, Signal>> step_and_high_sine_signals(size_t n)
+{
+    Signal steps(n);
+    for (size_t i = 0; i < n; ++i)
+        steps[i] = ((i / 61) & 1) ? 1e5f : -1e5f;
+    return { { "steps 1e5", steps }, { "sine 20 kHz", sine(20000.0, 44100.0, n, 1.0) } };
+}
+
+/// Settings of every parameter at once: 0, 1, out of range both ways, and NaN.
+inline std::vector<Setting> extreme_settings(int nbr_param)
+{
+    std::vector<Setting> v;
+    for (float s : { 0.0f, 1.0f, -2.0f, 3.0f, std::numeric_limits<float>::quiet_NaN() })
+        v.push_back(all_params_at(nbr_param, s));
+    return v;
 }
 
 } // namespace unit_rig

@@ -1,0 +1,91 @@
+// A mouse press and release that another call's reply read into the window system's queue (so the
+// connection's socket holds nothing more) still reach the component: the editor's tick hands such
+// waiting events to the event loop, which wakes only for data on the socket. Without that hand-over
+// a release waited for the next mouse move, and a knob's host gesture stayed open until then.
+// (Compiled on its own: it includes JUCE's module header with the X declarations asked for.)
+// GoogleTest comes before the X headers, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
+
+#include "BareXServer.h"
+#include "TestHome.h"
+#include "gui/KALB_WINDOW_EVENTS.h"
+
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace juce
+{
+// JUCE's own event loop step (juce_events, Linux): false when nothing was waiting.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace window_events_test
+{
+struct Clicks : juce::Component
+{
+    int downs = 0, ups = 0;
+    void mouseDown (const juce::MouseEvent&) override { ++downs; }
+    void mouseUp (const juce::MouseEvent&) override { ++ups; }
+};
+
+/// Everything that waits for the message loop now, until nothing is left.
+void deliver_waiting()
+{
+    for (int i = 0; i < 100000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+} // namespace window_events_test
+
+using namespace window_events_test;
+
+TEST (WindowEventsDisplay, DisplayButtonEventsAlreadyQueuedReachTheComponent)
+{
+    ostrel_test::ScopedTestHome home;
+    ostrel_test::prepare_bare_x_server();
+    juce::ScopedJuceInitialiser_GUI gui;
+    Clicks clicks;
+    clicks.setBounds (100, 100, 200, 100);
+    clicks.addToDesktop (0);
+    clicks.setVisible (true);
+    ASSERT_NE (clicks.getPeer(), nullptr) << "needs an X display";
+    auto* windows = juce::XWindowSystem::getInstance();
+    ::Display* display = windows->getDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto window = (::Window) clicks.getPeer()->getNativeHandle();
+    auto& x = *juce::X11Symbols::getInstance();
+    {
+        // The window is on the server before anything is sent to it.
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        x.xSync (display, False);
+    }
+    deliver_waiting();
+
+    auto send = [&] (int type)
+    {
+        XEvent e {};
+        e.xbutton.type = type;
+        e.xbutton.display = display;
+        e.xbutton.window = window;
+        e.xbutton.root = x.xDefaultRootWindow (display);
+        e.xbutton.x = 20, e.xbutton.y = 20, e.xbutton.x_root = 120, e.xbutton.y_root = 120;
+        e.xbutton.button = Button1;
+        e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        e.xbutton.same_screen = True;
+        x.xSendEvent (display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    };
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        send (ButtonPress);
+        send (ButtonRelease);
+        // The round trip reads both events into the client's queue: the socket is empty again.
+        x.xSync (display, False);
+    }
+    deliver_waiting();
+    EXPECT_EQ (clicks.ups, 0) << "queued events do not wake the event loop by themselves";
+
+    KALB_hand_queued_window_events_to_the_event_loop();
+    deliver_waiting();
+    EXPECT_EQ (clicks.downs, 1);
+    EXPECT_EQ (clicks.ups, 1) << "the release came without another event behind it";
+}
