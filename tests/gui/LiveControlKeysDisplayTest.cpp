@@ -3,6 +3,7 @@
 // hold as "next song"; the keyboard thread runs only while a unit exists.
 
 #include "BareXServer.h"
+#include "TestWait.h"
 
 #include "effects/Didadu_FX_LiveControl.h"
 #include "effects/Live_Control_Keys.h"
@@ -22,18 +23,10 @@ bool xdotool (const std::string& arguments)
     return std::system (("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-/// Waits for `condition`, polled every millisecond. The keyboard thread answers within a few
-/// milliseconds; 20 s is a safety limit far beyond that on a loaded machine.
+/// Waits for `condition` (the keyboard thread answers within a few milliseconds).
 bool wait_for (const std::function<bool()>& condition)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
+    return ostrel_test::wait_until (condition);
 }
 
 bool keys_are (bool up, bool down)
