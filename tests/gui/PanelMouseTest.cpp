@@ -442,6 +442,7 @@ TEST_F (MouseFixture, TheEditIconAsksForTheMorphMenuWhenASourceIsLinkedAndOtherw
     EXPECT_TRUE (panel->mouse.morph_menu_request) << "a left click on the icon raises the morph menu";
     EXPECT_EQ (count_code (codes(), 1002), 0);
     drain();
+    panel->mouse.morph_menu_request = false; // the mouse timer's to show; no tick runs here
 
     // No linked source (the built-in panel has none): the click has its ordinary effect.
     take ({ element (9, "Curve", x, y, w, h) });
