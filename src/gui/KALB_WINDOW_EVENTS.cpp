@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 #if JUCE_LINUX || JUCE_BSD
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
@@ -33,9 +35,15 @@ void KALB_hand_queued_window_events_to_the_event_loop()
     if (queued <= 0)
         return;
     dispatch_posted = true;
+    // A posted message that never runs (the message loop shut down before it, as when the last
+    // editor of a library goes) must not leave the flag set for the editors that come after it.
+    struct Posted
+    {
+        ~Posted() { dispatch_posted = false; }
+    };
     // Outside the caller (a timer of a component the events may delete): JUCE's own handler for the
     // connection takes every queued event.
-    juce::MessageManager::callAsync ([]
+    juce::MessageManager::callAsync ([posted = std::make_shared<Posted>()]
     {
         dispatch_posted = false;
         if (auto* now = display())

@@ -35,6 +35,54 @@ void deliver_waiting()
     {
     }
 }
+
+/// A window of its own on the X display, and a press and release sent to it that a round trip has
+/// already read into the client's queue, so the connection's socket holds nothing more.
+struct QueuedClick
+{
+    Clicks clicks;
+
+    bool open()
+    {
+        clicks.setBounds (100, 100, 200, 100);
+        clicks.addToDesktop (0);
+        clicks.setVisible (true);
+        if (clicks.getPeer() == nullptr || display() == nullptr)
+            return false;
+        {
+            // The window is on the server before anything is sent to it.
+            const juce::XWindowSystemUtilities::ScopedXLock lock;
+            juce::X11Symbols::getInstance()->xSync (display(), False);
+        }
+        deliver_waiting();
+        return true;
+    }
+
+    static ::Display* display() { return juce::XWindowSystem::getInstance()->getDisplay(); }
+
+    void queue()
+    {
+        auto& x = *juce::X11Symbols::getInstance();
+        const auto window = (::Window) clicks.getPeer()->getNativeHandle();
+        auto send = [&] (int type)
+        {
+            XEvent e {};
+            e.xbutton.type = type;
+            e.xbutton.display = display();
+            e.xbutton.window = window;
+            e.xbutton.root = x.xDefaultRootWindow (display());
+            e.xbutton.x = 20, e.xbutton.y = 20, e.xbutton.x_root = 120, e.xbutton.y_root = 120;
+            e.xbutton.button = Button1;
+            e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            e.xbutton.same_screen = True;
+            x.xSendEvent (display(), window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+        };
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        send (ButtonPress);
+        send (ButtonRelease);
+        x.xSync (display(), False);
+    }
+};
 } // namespace window_events_test
 
 using namespace window_events_test;
@@ -44,48 +92,36 @@ TEST (WindowEventsDisplay, DisplayButtonEventsAlreadyQueuedReachTheComponent)
     ostrel_test::ScopedTestHome home;
     ostrel_test::prepare_bare_x_server();
     juce::ScopedJuceInitialiser_GUI gui;
-    Clicks clicks;
-    clicks.setBounds (100, 100, 200, 100);
-    clicks.addToDesktop (0);
-    clicks.setVisible (true);
-    ASSERT_NE (clicks.getPeer(), nullptr) << "needs an X display";
-    auto* windows = juce::XWindowSystem::getInstance();
-    ::Display* display = windows->getDisplay();
-    ASSERT_NE (display, nullptr);
-    const auto window = (::Window) clicks.getPeer()->getNativeHandle();
-    auto& x = *juce::X11Symbols::getInstance();
-    {
-        // The window is on the server before anything is sent to it.
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-        x.xSync (display, False);
-    }
+    QueuedClick window;
+    ASSERT_TRUE (window.open()) << "needs an X display";
+    window.queue();
     deliver_waiting();
-
-    auto send = [&] (int type)
-    {
-        XEvent e {};
-        e.xbutton.type = type;
-        e.xbutton.display = display;
-        e.xbutton.window = window;
-        e.xbutton.root = x.xDefaultRootWindow (display);
-        e.xbutton.x = 20, e.xbutton.y = 20, e.xbutton.x_root = 120, e.xbutton.y_root = 120;
-        e.xbutton.button = Button1;
-        e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        e.xbutton.same_screen = True;
-        x.xSendEvent (display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-    };
-    {
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-        send (ButtonPress);
-        send (ButtonRelease);
-        // The round trip reads both events into the client's queue: the socket is empty again.
-        x.xSync (display, False);
-    }
-    deliver_waiting();
-    EXPECT_EQ (clicks.ups, 0) << "queued events do not wake the event loop by themselves";
+    EXPECT_EQ (window.clicks.ups, 0) << "queued events do not wake the event loop by themselves";
 
     KALB_hand_queued_window_events_to_the_event_loop();
     deliver_waiting();
-    EXPECT_EQ (clicks.downs, 1);
-    EXPECT_EQ (clicks.ups, 1) << "the release came without another event behind it";
+    EXPECT_EQ (window.clicks.downs, 1);
+    EXPECT_EQ (window.clicks.ups, 1) << "the release came without another event behind it";
+}
+
+TEST (WindowEventsDisplay, AHandOverWhoseLoopShutDownLeavesTheNextEditorsFree)
+{
+    ostrel_test::ScopedTestHome home;
+    ostrel_test::prepare_bare_x_server();
+    {
+        // The hand-over is posted, and the message loop ends before it runs (the last editor closed).
+        juce::ScopedJuceInitialiser_GUI gui;
+        QueuedClick window;
+        ASSERT_TRUE (window.open()) << "needs an X display";
+        window.queue();
+        KALB_hand_queued_window_events_to_the_event_loop();
+    }
+    juce::ScopedJuceInitialiser_GUI gui;
+    QueuedClick window;
+    ASSERT_TRUE (window.open());
+    window.queue();
+    KALB_hand_queued_window_events_to_the_event_loop();
+    deliver_waiting();
+    EXPECT_EQ (window.clicks.downs, 1);
+    EXPECT_EQ (window.clicks.ups, 1) << "a later window's queued release still reaches it";
 }
