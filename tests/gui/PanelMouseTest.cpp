@@ -709,3 +709,125 @@ TEST_F (MouseFixture, PressesOnNothingAndOnTheAboutPanel)
     panel->mouseDoubleClick (event (knob_centre (0), knob_centre (0), left(), 2));
     EXPECT_TRUE (codes().empty());
 }
+
+namespace panel_mouse_test
+{
+/// The template's panel in an open editor with no audio device: the host never prepared the
+/// processor nor sent a block, so only the editor's idle drive runs the engine.
+struct IdleEditorFixture : gui_test::EditorFixture
+{
+    void SetUp() override
+    {
+        processor = std::make_unique<KALBAudioProcessor>();
+        clock.attach (*processor);
+        open_editor();
+        editor->setBounds (0, 0, 1056, 387);
+        desktop.now += 400;
+        main().timerCallback();
+        clock.now += 1001; // a second without a host block: the editor drives the engine itself
+        for (int i = 0; i < 400 && (panel().FFX_ALL_ELEMENTS.empty() || panel().HOST_PARAMS == nullptr); ++i)
+            idle (1);
+        idle (300);
+    }
+
+    /// `ms` editor ticks of one millisecond each, with the panel's timer and messages in step.
+    void idle (int ms)
+    {
+        for (int i = 0; i < ms; ++i)
+        {
+            tick();
+            desktop.now += 1;
+            if (panel().isTimerRunning())
+                panel().timerCallback();
+        }
+        gui_test::deliver_messages();
+    }
+
+    int find_label (const char* start)
+    {
+        for (int i = 0; i < (int) panel().FFX_ALL_ELEMENTS.size(); ++i)
+            if (auto* e = panel().FFX_ALL_ELEMENTS[(size_t) i]; e != nullptr && std::strncmp (e->label, start, std::strlen (start)) == 0)
+                return i;
+        return -1;
+    }
+
+    juce::Point<float> centre (int index)
+    {
+        const auto& e = *panel().FFX_ALL_ELEMENTS[(size_t) index];
+        return { (e.x + 0.5f * e.w) * (float) panel().getWidth(), (e.y + 0.5f * e.h) * (float) panel().getHeight() };
+    }
+
+    juce::MouseEvent event (juce::Point<float> pos, juce::Point<float> down, int clicks = 1)
+    {
+        const auto t = juce::Time::getCurrentTime();
+        const juce::ModifierKeys mods (juce::ModifierKeys::leftButtonModifier);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, mods, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &panel(), &panel(), t, down, t, clicks, pos != down);
+    }
+
+    /// A drag by `dy` pixels in steps of one, with the drive running between the events.
+    void drag (juce::Point<float> c, int dy)
+    {
+        panel().mouseDown (event (c, c));
+        idle (20);
+        for (int d = 1; d <= std::abs (dy); ++d)
+        {
+            panel().mouseDrag (event (c + juce::Point<float> (0.0f, (float) (dy < 0 ? -d : d)), c));
+            idle (2);
+        }
+        panel().mouseUp (event (c + juce::Point<float> (0.0f, (float) dy), c));
+        idle (20);
+    }
+
+    /// A double-click in the framework's order: press, release, press, release, then the double-click.
+    void double_click (juce::Point<float> c)
+    {
+        panel().mouseDown (event (c, c));
+        idle (60);
+        panel().mouseUp (event (c, c));
+        idle (60);
+        panel().mouseDown (event (c, c, 2));
+        idle (60);
+        panel().mouseUp (event (c, c, 2));
+        panel().mouseDoubleClick (event (c, c, 2));
+    }
+
+    float host_value (int index)
+    {
+        const auto& e = *panel().FFX_ALL_ELEMENTS[(size_t) index];
+        return (*panel().HOST_PARAMS)[(size_t) e.host_param_index]->get_parameter()->getValue();
+    }
+};
+} // namespace panel_mouse_test
+
+TEST_F (IdleEditorFixture, ADoubleClickResetWithoutAudioReachesTheKnobTheHostAndTheNextDrag)
+{
+    // Two "+" percentage knobs of the template: Flux Chaos (default 0) and Gain (default 0.5).
+    for (const char* name : { "+Flux Chaos", "+Gain::" })
+    {
+        SCOPED_TRACE (name);
+        const int k = find_label (name);
+        ASSERT_GE (k, 0);
+        auto& e = *panel().FFX_ALL_ELEMENTS[(size_t) k];
+        ASSERT_GE (e.host_param_index, 0);
+        const float start = e.value;
+        const auto c = centre (k);
+        drag (c, e.default_value < 0.5f ? -64 : 40);
+        idle (300);
+        const float dragged = e.value;
+        ASSERT_GT (std::abs (dragged - e.default_value), 0.2f) << "the drag moved the knob away from its default";
+        EXPECT_NEAR (host_value (k), dragged, 1e-4f);
+        EXPECT_NE (dragged, start);
+
+        double_click (c);
+        idle (500);
+        EXPECT_NEAR (e.value, e.default_value, 1e-4f) << "the knob shows the reset";
+        EXPECT_NEAR (host_value (k), e.default_value, 1e-4f) << "the host parameter took it";
+
+        // The next drag starts from the reset value, not from the value before the double-click.
+        drag (c, -10);
+        idle (300);
+        EXPECT_NEAR (e.value, juce::jlimit (0.0f, 1.0f, e.default_value + 10 * 0.0058f), 0.01f);
+        EXPECT_NEAR (host_value (k), e.value, 1e-4f);
+    }
+}
