@@ -576,8 +576,8 @@ TEST_F (MouseFixture, TheWheelMovesKnobsWhenAllowed)
     wheel (knob_centre (0), std::numeric_limits<float>::quiet_NaN(), false);
     EXPECT_EQ (at (0).value, 1.0f);
 
-    // The timer fades the wheel highlight out.
-    for (int k = 0; k < 60; ++k)
+    // The timer fades the wheel highlight out (0.9 s at the panel's pace).
+    for (int k = 0; k < 100; ++k)
     {
         desktop.now += 10;
         panel->mouse_timer_step();
@@ -708,6 +708,46 @@ TEST_F (MouseFixture, PressesOnNothingAndOnTheAboutPanel)
     click (knob_centre (0));
     panel->mouseDoubleClick (event (knob_centre (0), knob_centre (0), left(), 2));
     EXPECT_TRUE (codes().empty());
+}
+
+TEST_F (MouseFixture, TheMouseTimersFadesKeepThePanelsPaceAndEnd)
+{
+    // The panel's frames come every second 5 ms tick and advance the fades by one tick, so a fade
+    // at rate r takes 2 / r seconds; the mouse timer ticks every 5 ms and keeps that pace.
+    ASSERT_EQ (panel->ticks_per_frame(), 2);
+    take ({ knob ("+LFE:Rate", 1, 0, 0.3f) });
+    auto ticks_until = [this] (const std::function<bool()>& done)
+    {
+        int n = 0;
+        for (; n < 2000 && ! done(); ++n)
+        {
+            desktop.now += 5;
+            panel->mouse_timer_step();
+        }
+        return n;
+    };
+
+    // A stepping double-click: its flash at 1.7 per second lasts 2 / 1.7 s, 235 ticks.
+    const auto right = knob_centre (1) + juce::Point<float> (18.0f, 0.0f);
+    panel->mouse.last_tick_ms = desktop.now;
+    panel->mouseDoubleClick (event (right, right, left(), 2));
+    ASSERT_EQ (panel->mouse.dblclick_flash, 1.0f);
+    ASSERT_TRUE (panel->mouse.timer.isTimerRunning());
+    EXPECT_NEAR (ticks_until ([this] { return panel->mouse.dblclick_flash <= 0.0f; }), 235, 1);
+    EXPECT_FALSE (panel->mouse.timer.isTimerRunning()) << "the ended flash stops the timer";
+
+    // A wheel step: the highlight falls from 1 at 2.2 per second, 2 / 2.2 s, 182 ticks (and the first
+    // tick that clamps the 4 to 1).
+    panel->PREF_WHEEL_KNOBS = true;
+    juce::MouseWheelDetails w {};
+    w.deltaY = 0.1f;
+    const auto c = knob_centre (1);
+    panel->mouse.last_tick_ms = desktop.now;
+    panel->mouseWheelMove (event (c, c, juce::ModifierKeys()), w);
+    ASSERT_TRUE (panel->WHEEL_ACTIVE);
+    EXPECT_NEAR (ticks_until ([this] { return ! panel->WHEEL_ACTIVE; }), 183, 1);
+    EXPECT_EQ (panel->WHEEL_INDEX, -1);
+    EXPECT_FALSE (panel->mouse.timer.isTimerRunning()) << "the ended highlight stops the timer";
 }
 
 namespace panel_mouse_test
