@@ -43,8 +43,11 @@ bool group_holds (int groups, int mode)
 
 void KALB_OPENGL_FINAL_FX::mouse_timer_step()
 {
+    // The mouse timer ticks on its own 5 ms period; its fades keep the pace of the panel's frames,
+    // which advance by one timer period per frame: the measured time is shared out over the ticks
+    // of a frame, so a flash at 1.7 per second takes as long as the panel's ring that draws it.
     const auto now = KALB_gui_now();
-    const float dt = juce::jlimit (0.0f, 0.1f, (float) (now - mouse.last_tick_ms) * 0.001f);
+    const float dt = juce::jlimit (0.0f, 0.1f, (float) (now - mouse.last_tick_ms) * 0.001f) / (float) ticks_per_frame();
     mouse.last_tick_ms = now;
 
     if (mouse.redraw_delay > 0.0f)
@@ -56,11 +59,9 @@ void KALB_OPENGL_FINAL_FX::mouse_timer_step()
             mark_all_for_redraw();
         }
     }
+    // The flash is drawn as indicator ring A, whose fade on the panel's timer asks for its frames.
     if (mouse.dblclick_flash > 0.0f)
-    {
         mouse.dblclick_flash = juce::jmax (0.0f, mouse.dblclick_flash - 1.7f * dt);
-        repaint();
-    }
 
     if (mouse.lock_menu_request)
         show_lock_menu();
@@ -77,7 +78,7 @@ void KALB_OPENGL_FINAL_FX::mouse_timer_step()
             WHEEL_ACTIVE = false;
             WHEEL_INDEX = -1;
             LAYER_DIRTY[3] = true; // the wheeled knob's value text starts its fade
-            repaint();
+            request_frame (getLocalBounds());
         }
     }
 

@@ -170,9 +170,11 @@ bool SG_Processor::SG_Process_node_Pre_Process_Init (std::vector<SG_Processor*>&
         && d.ID_FX < static_cast<int> (activeSlots.size()))
         d.construct_flag = activeSlots[static_cast<size_t> (d.ID_FX)];
 
-    // 6.
+    // 6. A rebuilt block makes this evaluator active even while its slot is off (step 9), and an
+    // active evaluator evaluates its parent: the parent is prepared then too, or it would write
+    // the input it took at its last preparation back over a value routed into its node since.
     bool parentActive = false;
-    if (parent != nullptr && (d.construct_flag || pulse))
+    if (parent != nullptr && (d.construct_flag || pulse || rebuilt))
         parentActive = parent->SG_Process_node_Pre_Process_Init (visited, nullptr, nodes, rate, rebuilt || pulse, buildLists,
                                                                  bar, changed, pulse, activeSlots, listChanged);
 

@@ -579,8 +579,8 @@ TEST_F (MouseFixture, TheWheelMovesKnobsWhenAllowed)
     wheel (knob_centre (0), std::numeric_limits<float>::quiet_NaN(), false);
     EXPECT_EQ (at (0).value, 1.0f);
 
-    // The timer fades the wheel highlight out.
-    for (int k = 0; k < 60; ++k)
+    // The timer fades the wheel highlight out (0.9 s at the panel's pace).
+    for (int k = 0; k < 100; ++k)
     {
         desktop.now += 10;
         panel->mouse_timer_step();
@@ -711,4 +711,166 @@ TEST_F (MouseFixture, PressesOnNothingAndOnTheAboutPanel)
     click (knob_centre (0));
     panel->mouseDoubleClick (event (knob_centre (0), knob_centre (0), left(), 2));
     EXPECT_TRUE (codes().empty());
+}
+
+TEST_F (MouseFixture, TheMouseTimersFadesKeepThePanelsPaceAndEnd)
+{
+    // The panel's frames come every second 5 ms tick and advance the fades by one tick, so a fade
+    // at rate r takes 2 / r seconds; the mouse timer ticks every 5 ms and keeps that pace.
+    ASSERT_EQ (panel->ticks_per_frame(), 2);
+    take ({ knob ("+LFE:Rate", 1, 0, 0.3f) });
+    auto ticks_until = [this] (const std::function<bool()>& done)
+    {
+        int n = 0;
+        for (; n < 2000 && ! done(); ++n)
+        {
+            desktop.now += 5;
+            panel->mouse_timer_step();
+        }
+        return n;
+    };
+
+    // A stepping double-click: its flash at 1.7 per second lasts 2 / 1.7 s, 235 ticks.
+    const auto right = knob_centre (1) + juce::Point<float> (18.0f, 0.0f);
+    panel->mouse.last_tick_ms = desktop.now;
+    panel->mouseDoubleClick (event (right, right, left(), 2));
+    ASSERT_EQ (panel->mouse.dblclick_flash, 1.0f);
+    ASSERT_TRUE (panel->mouse.timer.isTimerRunning());
+    EXPECT_NEAR (ticks_until ([this] { return panel->mouse.dblclick_flash <= 0.0f; }), 235, 1);
+    EXPECT_FALSE (panel->mouse.timer.isTimerRunning()) << "the ended flash stops the timer";
+
+    // A wheel step: the highlight falls from 1 at 2.2 per second, 2 / 2.2 s, 182 ticks (and the first
+    // tick that clamps the 4 to 1).
+    panel->PREF_WHEEL_KNOBS = true;
+    juce::MouseWheelDetails w {};
+    w.deltaY = 0.1f;
+    const auto c = knob_centre (1);
+    panel->mouse.last_tick_ms = desktop.now;
+    panel->mouseWheelMove (event (c, c, juce::ModifierKeys()), w);
+    ASSERT_TRUE (panel->WHEEL_ACTIVE);
+    EXPECT_NEAR (ticks_until ([this] { return ! panel->WHEEL_ACTIVE; }), 183, 1);
+    EXPECT_EQ (panel->WHEEL_INDEX, -1);
+    EXPECT_FALSE (panel->mouse.timer.isTimerRunning()) << "the ended highlight stops the timer";
+}
+
+namespace panel_mouse_test
+{
+/// The template's panel in an open editor with no audio device: the host never prepared the
+/// processor nor sent a block, so only the editor's idle drive runs the engine.
+struct IdleEditorFixture : gui_test::EditorFixture
+{
+    void SetUp() override
+    {
+        processor = std::make_unique<KALBAudioProcessor>();
+        clock.attach (*processor);
+        open_editor();
+        editor->setBounds (0, 0, 1056, 387);
+        desktop.now += 400;
+        main().timerCallback();
+        clock.now += 1001; // a second without a host block: the editor drives the engine itself
+        for (int i = 0; i < 400 && (panel().FFX_ALL_ELEMENTS.empty() || panel().HOST_PARAMS == nullptr); ++i)
+            idle (1);
+        idle (300);
+    }
+
+    /// `ms` editor ticks of one millisecond each, with the panel's timer and messages in step.
+    void idle (int ms)
+    {
+        for (int i = 0; i < ms; ++i)
+        {
+            tick();
+            desktop.now += 1;
+            if (panel().isTimerRunning())
+                panel().timerCallback();
+        }
+        gui_test::deliver_messages();
+    }
+
+    int find_label (const char* start)
+    {
+        for (int i = 0; i < (int) panel().FFX_ALL_ELEMENTS.size(); ++i)
+            if (auto* e = panel().FFX_ALL_ELEMENTS[(size_t) i]; e != nullptr && std::strncmp (e->label, start, std::strlen (start)) == 0)
+                return i;
+        return -1;
+    }
+
+    juce::Point<float> centre (int index)
+    {
+        const auto& e = *panel().FFX_ALL_ELEMENTS[(size_t) index];
+        return { (e.x + 0.5f * e.w) * (float) panel().getWidth(), (e.y + 0.5f * e.h) * (float) panel().getHeight() };
+    }
+
+    juce::MouseEvent event (juce::Point<float> pos, juce::Point<float> down, int clicks = 1)
+    {
+        const auto t = juce::Time::getCurrentTime();
+        const juce::ModifierKeys mods (juce::ModifierKeys::leftButtonModifier);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, mods, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &panel(), &panel(), t, down, t, clicks, pos != down);
+    }
+
+    /// A drag by `dy` pixels in steps of one, with the drive running between the events.
+    void drag (juce::Point<float> c, int dy)
+    {
+        panel().mouseDown (event (c, c));
+        idle (20);
+        for (int d = 1; d <= std::abs (dy); ++d)
+        {
+            panel().mouseDrag (event (c + juce::Point<float> (0.0f, (float) (dy < 0 ? -d : d)), c));
+            idle (2);
+        }
+        panel().mouseUp (event (c + juce::Point<float> (0.0f, (float) dy), c));
+        idle (20);
+    }
+
+    /// A double-click in the framework's order: press, release, press, release, then the double-click.
+    void double_click (juce::Point<float> c)
+    {
+        panel().mouseDown (event (c, c));
+        idle (60);
+        panel().mouseUp (event (c, c));
+        idle (60);
+        panel().mouseDown (event (c, c, 2));
+        idle (60);
+        panel().mouseUp (event (c, c, 2));
+        panel().mouseDoubleClick (event (c, c, 2));
+    }
+
+    float host_value (int index)
+    {
+        const auto& e = *panel().FFX_ALL_ELEMENTS[(size_t) index];
+        return (*panel().HOST_PARAMS)[(size_t) e.host_param_index]->get_parameter()->getValue();
+    }
+};
+} // namespace panel_mouse_test
+
+TEST_F (IdleEditorFixture, ADoubleClickResetWithoutAudioReachesTheKnobTheHostAndTheNextDrag)
+{
+    // Two "+" percentage knobs of the template: Flux Chaos (default 0) and Gain (default 0.5).
+    for (const char* name : { "+Flux Chaos", "+Gain::" })
+    {
+        SCOPED_TRACE (name);
+        const int k = find_label (name);
+        ASSERT_GE (k, 0);
+        auto& e = *panel().FFX_ALL_ELEMENTS[(size_t) k];
+        ASSERT_GE (e.host_param_index, 0);
+        const float start = e.value;
+        const auto c = centre (k);
+        drag (c, e.default_value < 0.5f ? -64 : 40);
+        idle (300);
+        const float dragged = e.value;
+        ASSERT_GT (std::abs (dragged - e.default_value), 0.2f) << "the drag moved the knob away from its default";
+        EXPECT_NEAR (host_value (k), dragged, 1e-4f);
+        EXPECT_NE (dragged, start);
+
+        double_click (c);
+        idle (500);
+        EXPECT_NEAR (e.value, e.default_value, 1e-4f) << "the knob shows the reset";
+        EXPECT_NEAR (host_value (k), e.default_value, 1e-4f) << "the host parameter took it";
+
+        // The next drag starts from the reset value, not from the value before the double-click.
+        drag (c, -10);
+        idle (300);
+        EXPECT_NEAR (e.value, juce::jlimit (0.0f, 1.0f, e.default_value + 10 * 0.0058f), 0.01f);
+        EXPECT_NEAR (host_value (k), e.value, 1e-4f);
+    }
 }
