@@ -91,25 +91,9 @@ TEST (WindowEventsDisplay, DisplayButtonEventsAlreadyQueuedReachTheComponent)
 {
     ostrel_test::ScopedTestHome home;
     ostrel_test::prepare_bare_x_server();
-    juce::ScopedJuceInitialiser_GUI gui;
-    QueuedClick window;
-    ASSERT_TRUE (window.open()) << "needs an X display";
-    window.queue();
-    deliver_waiting();
-    EXPECT_EQ (window.clicks.ups, 0) << "queued events do not wake the event loop by themselves";
-
-    KALB_hand_queued_window_events_to_the_event_loop();
-    deliver_waiting();
-    EXPECT_EQ (window.clicks.downs, 1);
-    EXPECT_EQ (window.clicks.ups, 1) << "the release came without another event behind it";
-}
-
-TEST (WindowEventsDisplay, AHandOverWhoseLoopShutDownLeavesTheNextEditorsFree)
-{
-    ostrel_test::ScopedTestHome home;
-    ostrel_test::prepare_bare_x_server();
     {
-        // The hand-over is posted, and the message loop ends before it runs (the last editor closed).
+        // A hand-over is posted, and the message loop ends before it runs (the last editor closed):
+        // the editors that come after it still get theirs.
         juce::ScopedJuceInitialiser_GUI gui;
         QueuedClick window;
         ASSERT_TRUE (window.open()) << "needs an X display";
@@ -120,8 +104,11 @@ TEST (WindowEventsDisplay, AHandOverWhoseLoopShutDownLeavesTheNextEditorsFree)
     QueuedClick window;
     ASSERT_TRUE (window.open());
     window.queue();
+    deliver_waiting();
+    EXPECT_EQ (window.clicks.ups, 0) << "queued events do not wake the event loop by themselves";
+
     KALB_hand_queued_window_events_to_the_event_loop();
     deliver_waiting();
     EXPECT_EQ (window.clicks.downs, 1);
-    EXPECT_EQ (window.clicks.ups, 1) << "a later window's queued release still reaches it";
+    EXPECT_EQ (window.clicks.ups, 1) << "the release came without another event behind it";
 }
