@@ -4,6 +4,7 @@
 #include "shell/COMMAND_POST.h"
 #include "shell/CommandRing.h"
 #include "shell/MidiPresetTable.h"
+#include "shell/MidiQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -237,6 +238,8 @@ public:
 
     KALB_MIDI_PRESET_TABLE midi_preset_table;
     float note_value = 0.5f;
+    /// MIDI events lost because blocks passing dry (the engine held elsewhere) filled the waiting queue.
+    uint64_t get_busy_midi_overflow() const { return busy_midi.get_overflow(); }
     // The choice parameters named "Flux Center Note" (ignoring case), which every note-on sets;
     // found once when the host parameters are published.
     std::vector<juce::AudioParameterChoice*> flux_center_note_parameters;
@@ -293,6 +296,8 @@ private:
     void run_knob_feed_tick();
     void post_preset_info();
     void handle_midi (juce::MidiBuffer& midi);
+    /// One MIDI event: a preset switch, else the note value and the "Flux Center Note" parameters.
+    void handle_midi_event (const juce::uint8* data, int size);
     /// Hands the preset switch a channel-2 message asks for (every matching table entry) to the
     /// loader; true when the message is one the switch takes (its note value is not set then).
     bool request_midi_preset_switch (const juce::uint8* data, int size);
@@ -301,6 +306,7 @@ private:
     std::recursive_mutex engine_lock;
     std::function<juce::uint32()> millisecond_clock { [] { return juce::Time::getMillisecondCounter(); } };
 
+    KALB_MIDI_QUEUE busy_midi;              ///< MIDI of blocks that passed dry, for the next block
     juce::AudioBuffer<float> scratch;       ///< the block's two engine channels
     int scratch_capacity = 0;               ///< samples the scratch holds without reallocating
     juce::AudioBuffer<float> idle_buffer;   ///< the editor's silent idle block

@@ -79,21 +79,19 @@ void KALBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     {
         // The message thread is inside the engine (a state restore, the editor's hand-over or its
         // idle drive): this block passes dry rather than waiting. The preset loader applying a
-        // preset holds the chain silent instead.
+        // preset holds the chain silent instead. Its MIDI waits for the next block that gets the
+        // engine.
         ++block_count;
+        for (const auto event : midi)
+            busy_midi.push (event.data, event.numBytes);
         if (preset_loader != nullptr && preset_loader->is_applying())
-        {
-            // The switches of this block still reach the loader, in order (the table changes only
-            // under the lock, which the loader holds).
-            for (const auto event : midi)
-                if (event.numBytes >= 1)
-                    request_midi_preset_switch (event.data, event.numBytes);
             buffer.clear();
-        }
         else
             pass_through_dry (buffer);
         return;
     }
+    // What came while the engine was held elsewhere goes first, in its order.
+    busy_midi.drain ([this] (const juce::uint8* data, int size) { handle_midi_event (data, size); });
 
     // Blocks longer than announced run in chunks of the prepared scratch size (not the size the
     // previous block left it at).
@@ -347,30 +345,29 @@ bool KALBAudioProcessor::request_midi_preset_switch (const juce::uint8* data, in
 void KALBAudioProcessor::handle_midi (juce::MidiBuffer& midi)
 {
     for (const auto event : midi)
+        handle_midi_event (event.data, event.numBytes);
+}
+
+void KALBAudioProcessor::handle_midi_event (const juce::uint8* data, int size)
+{
+    if (size < 1)
+        return;
+    const int kind = data[0] & 0xF0;
+    if (request_midi_preset_switch (data, size))
+        return;
+
+    if (size == 2 || size == 3)
     {
-        const auto* data = event.data;
-        const int size = event.numBytes;
-        if (size < 1)
-            continue;
-
-        const int status = data[0];
-        const int kind = status & 0xF0;
-        if (request_midi_preset_switch (data, size))
-            continue;
-
-        if (size == 2 || size == 3)
-        {
-            const int first = data[1] & 0x7F;
-            const bool noteOn = kind == 0x90 && size == 3 && (data[2] & 0x7F) > 0;
-            note_value = first == 127 ? 1.0f : (float) first / 127.0f;
-            if (noteOn)
-                for (auto* parameter : flux_center_note_parameters)
-                {
-                    parameter->beginChangeGesture();
-                    parameter->setValueNotifyingHost (note_value);
-                    parameter->endChangeGesture();
-                }
-        }
+        const int first = data[1] & 0x7F;
+        const bool noteOn = kind == 0x90 && size == 3 && (data[2] & 0x7F) > 0;
+        note_value = first == 127 ? 1.0f : (float) first / 127.0f;
+        if (noteOn)
+            for (auto* parameter : flux_center_note_parameters)
+            {
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost (note_value);
+                parameter->endChangeGesture();
+            }
     }
 }
 
