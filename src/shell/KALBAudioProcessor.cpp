@@ -150,8 +150,10 @@ KALBAudioProcessor::KALBAudioProcessor()
             root_chain->Apply_VEXO_Preset (std::move (preset), error);
             if (! atOnce)
                 return;
-            // A MIDI switch names the preset by its file and tells an open editor.
-            root_chain->preset_name = juce::File (juce::CharPointer_UTF8 (path)).getFileNameWithoutExtension();
+            // A MIDI switch names the preset as the selector does (a preset in a pack by its path
+            // below the Presets folder) and tells an open editor.
+            root_chain->preset_name = KALB_midi_preset_name (juce::File (juce::CharPointer_UTF8 (path)),
+                                                             get_midi_preset_folder());
             if (editor_open)
                 ___POST (false, 511, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
                          COMMAND_POST_copy_text (root_chain->preset_name.toRawUTF8(), 512));

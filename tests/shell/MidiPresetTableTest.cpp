@@ -327,6 +327,28 @@ TEST (MidiNoteValue, NoteOnSetsTheFluxCenterNoteParameter)
     }
 }
 
+// The selector names a preset inside a pack by its path below the Presets folder; so does the
+// switch, in the root's preset name and in 511.
+TEST (MidiPresetSwitch, APresetInsideAPackIsNamedByItsPackRelativeName)
+{
+    ostrel_test::ScopedTestHome home;
+    make_preset ("My Pack/=Lead.txt"); // inside a pack the token is empty: program 0
+    KALBAudioProcessor p;
+    p.set_VEXO_Preference (4, true, nullptr);
+    p.editor_open = true;
+    ASSERT_EQ (p.midi_preset_table.count, 1);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::programChange (2, 0), 0);
+    run_block (p, 64, 0.0f, &midi);
+    EXPECT_EQ (p.root_chain->preset_name, "My Pack/=Lead");
+    run_block (p, 0);
+    RecordBatch batch;
+    batch.take (p);
+    const auto names = batch.with_code (511);
+    ASSERT_EQ (names.size(), 1u);
+    EXPECT_STREQ (names[0]->text, "My Pack/=Lead");
+}
+
 namespace
 {
 juce::AudioParameterChoice* center_note_of (KALBAudioProcessor& p)
