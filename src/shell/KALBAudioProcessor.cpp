@@ -160,11 +160,25 @@ KALBAudioProcessor::KALBAudioProcessor()
         },
         [this] (KALB_PRESET_LOADER& loader, COMMAND_POST& record, const char* payloadText)
         { run_file_command (loader, record, payloadText); });
+
+    // 25 times a second the host hears of knobs that moved by themselves. Without a message loop
+    // (a harness driving the processor alone) nobody would run the timer: the caller asks itself.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        host_teller.startTimer (40);
+}
+
+void KALBAudioProcessor::tell_host_moved_values()
+{
+    const std::unique_lock<std::recursive_mutex> lock (engine_lock, std::try_to_lock);
+    if (! lock.owns_lock() || being_destroyed || root_chain == nullptr)
+        return;
+    root_chain->HOST_PARAM_settle_followed_values (true);
 }
 
 KALBAudioProcessor::~KALBAudioProcessor()
 {
     being_destroyed = true;
+    host_teller.stopTimer();
     // The loader's thread goes first: it may be waiting for the engine lock.
     preset_loader.reset();
     const std::lock_guard<std::recursive_mutex> lock (engine_lock);

@@ -238,6 +238,11 @@ public:
 
     KALB_MIDI_PRESET_TABLE midi_preset_table;
     float note_value = 0.5f;
+    /// Tells the host the values the engine gave published knobs by itself (a knob that follows
+    /// another); runs on the message thread (the processor's timer calls it), where every format
+    /// hands the change to its host at once. Waits for nothing: a round is skipped while the
+    /// engine is busy.
+    void tell_host_moved_values();
     /// MIDI events lost because blocks passing dry (the engine held elsewhere) filled the waiting queue.
     uint64_t get_busy_midi_overflow() const { return busy_midi.get_overflow(); }
     // The choice parameters named "Flux Center Note" (ignoring case), which every note-on sets;
@@ -305,6 +310,15 @@ private:
 
     std::recursive_mutex engine_lock;
     std::function<juce::uint32()> millisecond_clock { [] { return juce::Time::getMillisecondCounter(); } };
+
+    /// Calls tell_host_moved_values on the message thread; runs where a message loop exists.
+    struct HostTeller : juce::Timer
+    {
+        explicit HostTeller (KALBAudioProcessor& p) : processor (p) {}
+        void timerCallback() override { processor.tell_host_moved_values(); }
+        KALBAudioProcessor& processor;
+    };
+    HostTeller host_teller { *this };
 
     KALB_MIDI_QUEUE busy_midi;              ///< MIDI of blocks that passed dry, for the next block
     juce::AudioBuffer<float> scratch;       ///< the block's two engine channels

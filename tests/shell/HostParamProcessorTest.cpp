@@ -176,11 +176,209 @@ TEST (HostParamProcessor, StateRestoredAfterAutomationGivesBackEveryParameter)
     p.getStateInformation (restored);
     EXPECT_TRUE (restored == saved) << "the restored state differs from the saved one";
 
-    // "Rate" follows the LFO Rate knob (a link of the built-in structure): what the host set there
-    // is not what the knob holds, and a restore publishes the knob's own value.
+    // "Rate" follows the LFO Rate knob too: the engine told the host the value it took.
     for (int i = 0; i < parameters.size(); ++i)
-        if (parameters[i]->getName (64) != "Rate")
-            EXPECT_NEAR (parameters[i]->getValue(), values[(size_t) i], 1e-4f) << parameters[i]->getName (64) << " not restored";
+        EXPECT_NEAR (parameters[i]->getValue(), values[(size_t) i], 1e-4f) << parameters[i]->getName (64) << " not restored";
+}
+
+namespace
+{
+juce::AudioProcessorParameter* parameter_named (KALBAudioProcessor& p, const juce::String& name)
+{
+    for (auto* parameter : p.getParameters())
+        if (parameter->getName (64) == name)
+            return parameter;
+    return nullptr;
+}
+
+std::vector<float> values_of (const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    std::vector<float> values;
+    for (auto* parameter : parameters)
+        values.push_back (parameter->getValue());
+    return values;
+}
+
+void set_all (const juce::Array<juce::AudioProcessorParameter*>& parameters, juce::Random& random, bool notify)
+{
+    for (auto* parameter : parameters)
+    {
+        const float v = random.nextFloat();
+        if (notify)
+            parameter->setValueNotifyingHost (v);
+        else
+            parameter->setValue (v); // a host's own change: no echo back to it
+    }
+}
+} // namespace
+
+// Whatever a host calls between setting values and saving, and between a second set and the
+// restore (blocks or none, prepared or not), the state holds what the host set last and the
+// restore gives every parameter back the value it read when the state was taken.
+TEST (HostParamProcessor, StateHoldsWhatTheHostSetLastInAnyCallOrder)
+{
+    struct Case
+    {
+        const char* name;
+        bool prepare;
+        int blocks_before_save;
+        int blocks_before_restore;
+        bool notify;
+    };
+    const Case cases[] = {
+        { "fresh: set, save, set, restore", false, 0, 0, false },
+        { "fresh, host notified: set, save, set, restore", false, 0, 0, true },
+        { "prepared: set, save, set, restore", true, 0, 0, false },
+        { "set, blocks, save, set, restore", true, 4, 0, true },
+        { "set, save, set, blocks, restore", true, 0, 4, false },
+        { "set, blocks, save, set, blocks, restore", true, 4, 4, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ostrel_test::ScopedTestHome home;
+        KALBAudioProcessor p;
+        if (c.prepare)
+        {
+            p.prepareToPlay (48000.0, 256);
+            for (int b = 0; b < 4; ++b)
+                shell_test::run_block (p, 256);
+        }
+        const auto& parameters = p.getParameters();
+        ASSERT_EQ (parameters.size(), 17);
+        juce::Random random (17);
+
+        set_all (parameters, random, c.notify);
+        for (int b = 0; b < c.blocks_before_save; ++b)
+            shell_test::run_block (p, 256);
+        const auto read = values_of (parameters);
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        ASSERT_GT (saved.getSize(), 0u);
+
+        set_all (parameters, random, c.notify);
+        for (int b = 0; b < c.blocks_before_restore; ++b)
+            shell_test::run_block (p, 256);
+        p.setStateInformation (saved.getData(), (int) saved.getSize());
+
+        for (int i = 0; i < parameters.size(); ++i)
+            EXPECT_NEAR (parameters[i]->getValue(), read[(size_t) i], 1e-4f) << parameters[i]->getName (64) << " not restored";
+        juce::MemoryBlock again;
+        p.getStateInformation (again);
+        EXPECT_TRUE (again == saved) << "the state read back differs from the one restored";
+    }
+}
+
+// The validator's order: one state taken first; then for each parameter in turn a new value and
+// the restore of that state, with no block anywhere; then the state read back is the one taken.
+TEST (HostParamProcessor, EachParameterSetThenTheFirstStateRestoredReadsBack)
+{
+    ostrel_test::ScopedTestHome home;
+    KALBAudioProcessor p;
+    p.prepareToPlay (44100.0, 512);
+    const auto& parameters = p.getParameters();
+    juce::Random random (42);
+    // Values left behind by an earlier automation pass the engine has not seen yet.
+    for (int b = 0; b < 3; ++b)
+        shell_test::run_block (p, 512);
+    set_all (parameters, random, false);
+
+    juce::MemoryBlock first;
+    p.getStateInformation (first);
+    for (auto* parameter : parameters)
+    {
+        const float before = parameter->getValue();
+        parameter->setValue (random.nextFloat());
+        p.setStateInformation (first.getData(), (int) first.getSize());
+        EXPECT_NEAR (parameter->getValue(), before, 1e-4f) << parameter->getName (64) << " not restored";
+    }
+    juce::MemoryBlock again;
+    p.getStateInformation (again);
+    EXPECT_TRUE (again == first) << "the state read back differs from the one set";
+}
+
+// A knob the engine moves by itself tells the host: "Rate" follows "Lfo Rate". A value the host
+// sets there holds at the moment it is set (a save then keeps it), until the next block follows.
+TEST (HostParamProcessor, AFollowingKnobTellsTheHostAndAHostValueHoldsWhenSet)
+{
+    ostrel_test::ScopedTestHome home;
+    KALBAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    auto* rate = parameter_named (p, "Rate");
+    auto* lfoRate = parameter_named (p, "Lfo Rate");
+    ASSERT_NE (rate, nullptr);
+    ASSERT_NE (lfoRate, nullptr);
+    ASSERT_GT (rate->getNumSteps(), 2);
+    const float step = 1.0f / (float) (rate->getNumSteps() - 1);
+
+    struct Listener : juce::AudioProcessorListener
+    {
+        int rate_index = -1;
+        std::vector<float> told;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (index == rate_index)
+                told.push_back (value);
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } listener;
+    listener.rate_index = rate->getParameterIndex();
+    p.addListener (&listener);
+
+    for (const int k : { 3, 20, 7 })
+    {
+        lfoRate->setValueNotifyingHost ((float) k * step);
+        for (int b = 0; b < 3; ++b)
+            shell_test::run_block (p, 256);
+        EXPECT_TRUE (listener.told.empty() || std::abs (listener.told.back() - (float) k * step) > 1e-4f)
+            << "the audio thread tells the host nothing";
+        p.tell_host_moved_values(); // the message thread's timer
+        EXPECT_NEAR (rate->getValue(), (float) k * step, 1e-4f) << "Rate follows Lfo Rate step " << k;
+        ASSERT_FALSE (listener.told.empty());
+        EXPECT_NEAR (listener.told.back(), (float) k * step, 1e-4f);
+    }
+    const auto toldBefore = listener.told.size();
+    for (int b = 0; b < 8; ++b)
+    {
+        shell_test::run_block (p, 256);
+        p.tell_host_moved_values();
+    }
+    EXPECT_EQ (listener.told.size(), toldBefore) << "a knob that stays put tells the host nothing more";
+
+    rate->setValueNotifyingHost (12.0f * step);
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    {
+        KALBAudioProcessor other;
+        other.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_NEAR (parameter_named (other, "Rate")->getValue(), 12.0f * step, 1e-4f) << "the host's value was saved";
+        EXPECT_NEAR (parameter_named (other, "Lfo Rate")->getValue(), 7.0f * step, 1e-4f);
+    }
+
+    // The next block follows Lfo Rate again; until the host is told, a state holds what it reads.
+    shell_test::run_block (p, 256);
+    EXPECT_NEAR (rate->getValue(), 12.0f * step, 1e-4f);
+    juce::MemoryBlock untold;
+    p.getStateInformation (untold);
+    {
+        KALBAudioProcessor other;
+        other.setStateInformation (untold.getData(), (int) untold.getSize());
+        EXPECT_NEAR (parameter_named (other, "Rate")->getValue(), 12.0f * step, 1e-4f) << "what the host reads was saved";
+    }
+    shell_test::run_block (p, 256);
+    p.tell_host_moved_values();
+    EXPECT_NEAR (rate->getValue(), 7.0f * step, 1e-4f) << "the host is told of the follow again";
+
+    // A host value set between the block and the timer wins: the timer leaves it for the next block.
+    rate->setValueNotifyingHost (12.0f * step);
+    shell_test::run_block (p, 256);
+    rate->setValueNotifyingHost (15.0f * step);
+    p.tell_host_moved_values();
+    EXPECT_NEAR (rate->getValue(), 15.0f * step, 1e-4f) << "the host's newer value holds";
+    shell_test::run_block (p, 256);
+    p.tell_host_moved_values();
+    EXPECT_NEAR (rate->getValue(), 7.0f * step, 1e-4f);
+    p.removeListener (&listener);
 }
 
 // A slot's on-switch stays evaluated while its slot is off: the host switches "Low Cut" on after
