@@ -14,6 +14,8 @@
 #include "resources/template/StructureTemplate.h"
 #include "shell/DataFolders.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int pooled_evaluators = 18;
@@ -170,7 +172,7 @@ KALBAudioProcessor::KALBAudioProcessor()
 void KALBAudioProcessor::tell_host_moved_values()
 {
     const std::unique_lock<std::recursive_mutex> lock (engine_lock, std::try_to_lock);
-    if (! lock.owns_lock() || being_destroyed || root_chain == nullptr)
+    if (! lock.owns_lock() || being_destroyed || root_chain == nullptr || ! host_hears_moved_values())
         return;
     root_chain->HOST_PARAM_settle_followed_values (true);
 }
@@ -241,7 +243,18 @@ void KALBAudioProcessor::Clear_All_POST()
             KALB_free_all (*records);
 }
 
+namespace
+{
+thread_local juce::AudioProcessor* processor_made_last = nullptr;
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new KALBAudioProcessor();
+    processor_made_last = new KALBAudioProcessor();
+    return processor_made_last;
+}
+
+juce::AudioProcessor* KALB_take_processor_made_last()
+{
+    return std::exchange (processor_made_last, nullptr);
 }

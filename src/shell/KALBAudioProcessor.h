@@ -35,6 +35,10 @@ struct PresetInfo
     juce::var toVar() const;
 };
 
+/// The processor the plug-in factory made last on the calling thread (a format wrapper asks right
+/// after its own start-up made one), handed over once: null afterwards, and before any.
+juce::AudioProcessor* KALB_take_processor_made_last();
+
 /// The plug-in's audio processor: owns the whole engine and faces the host.
 class KALBAudioProcessor : public juce::AudioProcessor, public POST_COMMAND
 {
@@ -243,6 +247,9 @@ public:
     /// hands the change to its host at once. Waits for nothing: a round is skipped while the
     /// engine is busy.
     void tell_host_moved_values();
+    /// False in an LV2 host: it owns its parameter ports and hears of no value from the plug-in, so
+    /// the host's value stays (and a state written next holds it) while the knob follows.
+    bool host_hears_moved_values() const { return wrapperType != wrapperType_LV2; }
     /// MIDI events lost because blocks passing dry (the engine held elsewhere) filled the waiting queue.
     uint64_t get_busy_midi_overflow() const { return busy_midi.get_overflow(); }
     // The choice parameters named "Flux Center Note" (ignoring case), which every note-on sets;

@@ -612,6 +612,6 @@ void KALBAudioProcessor::run_idle_drive()
     idle_buffer.clear();
     idle_midi.clear();
     KALB_processBlock (&idle_position, idle_buffer, idle_midi);
-    if (root_chain != nullptr)
+    if (root_chain != nullptr && host_hears_moved_values())
         root_chain->HOST_PARAM_settle_followed_values (true); // the editor's timer: the message thread
 }

@@ -4,10 +4,12 @@
 #include "ShellTestSupport.h"
 
 #include "engine/chain/KALB_HOST_PARAM.h"
+#include "shell/Lv2Ports.h"
 #include "modulation/SG.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -417,4 +419,68 @@ TEST (HostParamProcessor, HostSwitchesOnASlotThatTheActiveListHasSeenOff)
     lowCut->setValueNotifyingHost (0.0f);
     run (8);
     EXPECT_EQ (knob->data->SG_GUI_POS_CURRENT_IN, 0.0f);
+}
+
+// The LV2 host's parameter ports: a port the host moved sets its parameter on the parameter's own
+// range; a port left alone, an unconnected one or a NaN sets nothing; after a restore the restored
+// values are the agreed ones, and only a port that holds something else takes over again.
+TEST (HostParamProcessor, Lv2PortsSetTheirParametersWhenTheHostMovesThem)
+{
+    BareProcessor p;
+    auto* gain = new juce::AudioParameterFloat ("p1", "Gain", juce::NormalisableRange<float> (0.0f, 100.0f), 50.0f);
+    auto* rate = new juce::AudioParameterChoice ("p2", "Rate", juce::StringArray { "a", "b", "c", "d", "e" }, 2);
+    auto* tail = new juce::AudioParameterFloat ("p3", "Tail", juce::NormalisableRange<float> (0.0f, 100.0f), 10.0f);
+    p.addParameter (gain);
+    p.addParameter (rate);
+    p.addParameter (tail);
+    struct Listener : juce::AudioProcessorListener
+    {
+        int changes = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } listener;
+    p.addListener (&listener);
+
+    KALB_LV2_PORTS ports (p, 9);
+    EXPECT_EQ (ports.get_count(), 3u);
+    float gainPort = 50.0f, ratePort = 2.0f, other = 0.0f;
+    EXPECT_FALSE (ports.connect (8, &other)) << "a port of the format's own";
+    EXPECT_TRUE (ports.connect (9, &gainPort));
+    EXPECT_TRUE (ports.connect (10, &ratePort));
+    EXPECT_FALSE (ports.connect (12, &other));
+
+    ports.apply_host_values();
+    EXPECT_EQ (listener.changes, 0) << "ports at the parameters' own values move nothing";
+
+    gainPort = 25.0f;
+    ratePort = 4.0f;
+    ports.apply_host_values();
+    EXPECT_FLOAT_EQ (gain->get(), 25.0f);
+    EXPECT_EQ (rate->getIndex(), 4);
+    EXPECT_EQ (listener.changes, 2);
+    ports.apply_host_values();
+    EXPECT_EQ (listener.changes, 2) << "a port is taken once";
+
+    gainPort = 250.0f;
+    ports.apply_host_values();
+    EXPECT_FLOAT_EQ (gain->get(), 100.0f) << "held at the end of the range";
+    gainPort = std::nanf ("");
+    ports.apply_host_values();
+    EXPECT_FLOAT_EQ (gain->get(), 100.0f) << "a NaN is ignored";
+    EXPECT_FLOAT_EQ (tail->get(), 10.0f) << "an unconnected port sets nothing";
+
+    // A restore gives the parameters other values; the host restores the gain port with it and
+    // leaves the rate port where it was.
+    gainPort = 100.0f;
+    ports.apply_host_values();
+    const int before = listener.changes;
+    gain->setValueNotifyingHost (gain->convertTo0to1 (70.0f));
+    rate->setValueNotifyingHost (rate->convertTo0to1 (1.0f));
+    ports.note_restore();
+    gainPort = 70.0f;
+    ports.apply_host_values();
+    EXPECT_FLOAT_EQ (gain->get(), 70.0f);
+    EXPECT_EQ (rate->getIndex(), 4) << "the port the host left holds the host's value";
+    EXPECT_EQ (listener.changes, before + 3);
+    p.removeListener (&listener);
 }
