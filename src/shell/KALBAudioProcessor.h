@@ -117,6 +117,16 @@ public:
     void COMMAND_execute_engine_command (COMMAND_POST& record);
     /// Executes one shape editor or shape list command.
     void COMMAND_execute_shape_editor_command (COMMAND_POST& record);
+    /// The engine's side of opening the shape editor on `node` (rack, level, index; effect index
+    /// 0): the shape-editor state names it, the knob feed may run, the morph source is looked up
+    /// and the node's ports go into the editor's preview.
+    void open_shape_editor_on (class SG* node, int rack, int level, int generator);
+    /// The window closes while the shape editor shows: it is closed as the user would close it
+    /// (1007), so no preview holds the sound unseen, and its node is kept for the next window.
+    void close_shape_editor_with_window();
+    /// A new window shows the shape editor the engine holds open, or the one the last window
+    /// closed on (opened again first): its node, its shape and its pencil go to the new editor.
+    void show_open_shape_editor();
     /// The shape generator a record's ids name (root exists, level >= 0, index inside the root's list), or null.
     class SG* COMMAND_find_SG (const COMMAND_POST& record);
     /// The shape generator the shape editor shows (effect index 0), or null.
@@ -263,6 +273,10 @@ public:
     int editor_height = 0;
     bool shape_editor_open = false;
     int shape_editor_rack = -1, shape_editor_level = -1, shape_editor_generator = -1;
+    /// The shape editor the last window closed on, for the next window (cleared when the user
+    /// closes the shape editor or another opens).
+    bool shape_editor_reopen = false;
+    int shape_editor_reopen_rack = -1, shape_editor_reopen_level = -1, shape_editor_reopen_generator = -1;
     bool knob_feed_blocked = false;
     juce::uint32 knob_feed_time = 0;
     juce::String preferences_path;

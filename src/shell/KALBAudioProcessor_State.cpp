@@ -196,7 +196,8 @@ juce::AudioProcessorEditor* KALBAudioProcessor::createEditor()
         }
     }
 
-    // An open shape editor is restored here once shape editing exists.
+    // The shape editor the engine holds open, or the one the last window closed on, shows again.
+    show_open_shape_editor();
 
     if (root_chain != nullptr)
         root_chain->resend_MASTER_VEXO_LOCK_WH_INFO (true, false);
