@@ -257,9 +257,12 @@ public:
     /// hands the change to its host at once. Waits for nothing: a round is skipped while the
     /// engine is busy.
     void tell_host_moved_values();
-    /// False in an LV2 host: it owns its parameter ports and hears of no value from the plug-in, so
-    /// the host's value stays (and a state written next holds it) while the knob follows.
-    bool host_hears_moved_values() const { return wrapperType != wrapperType_LV2; }
+    /// Whether the host keeps the values the plug-in tells it. False in an LV2 host (it owns its
+    /// parameter ports and hears of no value from the plug-in) and in a VST3 host (JUCE's hands
+    /// its own values to the plug-in later, from a queue, so a value told in between would leave
+    /// host and plug-in disagreeing): there the host's value stays in the parameter, and a state
+    /// written next holds it, while the knob follows.
+    bool host_hears_moved_values() const { return wrapperType != wrapperType_LV2 && wrapperType != wrapperType_VST3; }
     /// MIDI events lost because blocks passing dry (the engine held elsewhere) filled the waiting queue.
     uint64_t get_busy_midi_overflow() const { return busy_midi.get_overflow(); }
     // The choice parameters named "Flux Center Note" (ignoring case), which every note-on sets;

@@ -28,8 +28,8 @@ std::string format_test_name (const ::testing::TestParamInfo<Format>& info)
     return ostrel_host::format_name (info.param);
 }
 
-// "Rate" follows the LFO Rate knob (a link of the built-in structure); the plug-in tells the host
-// from its message thread. Waits until the host reads the same choice in both; false if it never
+// "Rate" follows the LFO Rate knob (a link of the built-in structure); the plug-in tells a VST2
+// host from its message thread. Waits until the host reads the same choice in both; false if it never
 // does within the limit (the plug-in's timer runs 25 times a second, so 10 s is hundreds of
 // rounds).
 bool host_hears_rate_follow (juce::AudioPluginInstance& plugin)
@@ -220,8 +220,10 @@ TEST_P (PluginHost, StateRestoredAfterAutomationGivesBackEveryParameter)
     for (auto* parameter : parameters)
         parameter->setValueNotifyingHost (random.nextFloat());
     ostrel_host::run_blocks (*plugin, 8, 256);
-    // Rate took the LFO Rate knob's value in the blocks; the host hears of it before the save.
-    EXPECT_TRUE (host_hears_rate_follow (*plugin)) << "the host was never told where Rate went";
+    // Rate took the LFO Rate knob's value in the blocks: a VST2 host hears of it before the save;
+    // a VST3 host is told nothing, and Rate keeps what the host set, in the state too.
+    if (GetParam() == Format::vst2)
+        EXPECT_TRUE (host_hears_rate_follow (*plugin)) << "the host was never told where Rate went";
 
     const auto saved = ostrel_host::plugin_state (*plugin, GetParam());
     ASSERT_GT (saved.getSize(), 0u);

@@ -383,6 +383,42 @@ TEST (HostParamProcessor, AFollowingKnobTellsTheHostAndAHostValueHoldsWhenSet)
     p.removeListener (&listener);
 }
 
+// An LV2 or VST3 host keeps its own value of a knob that follows another: the plug-in tells it
+// nothing (the knob follows inside), so the host's value stays in the parameter and in a state.
+TEST (HostParamProcessor, AnLv2OrVst3HostKeepsItsValueOfAFollowingKnob)
+{
+    for (const auto type : { juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        SCOPED_TRACE ((int) type);
+        ostrel_test::ScopedTestHome home;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        KALBAudioProcessor p;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        ASSERT_EQ (p.wrapperType, type);
+        EXPECT_FALSE (p.host_hears_moved_values());
+        p.prepareToPlay (48000.0, 256);
+        auto* rate = parameter_named (p, "Rate");
+        auto* lfoRate = parameter_named (p, "Lfo Rate");
+        ASSERT_NE (rate, nullptr);
+        ASSERT_NE (lfoRate, nullptr);
+        const float step = 1.0f / (float) (rate->getNumSteps() - 1);
+
+        lfoRate->setValueNotifyingHost (3.0f * step);
+        rate->setValueNotifyingHost (12.0f * step);
+        for (int b = 0; b < 3; ++b)
+        {
+            shell_test::run_block (p, 256);
+            p.tell_host_moved_values();
+        }
+        EXPECT_NEAR (rate->getValue(), 12.0f * step, 1e-4f) << "the host's value stays";
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        KALBAudioProcessor other;
+        other.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_NEAR (parameter_named (other, "Rate")->getValue(), 12.0f * step, 1e-4f) << "and the state holds it";
+    }
+}
+
 // A slot's on-switch stays evaluated while its slot is off: the host switches "Low Cut" on after
 // the active-slot list has seen the filter slot off, and the knob and the slot follow.
 TEST (HostParamProcessor, HostSwitchesOnASlotThatTheActiveListHasSeenOff)
