@@ -5,6 +5,7 @@
 // the host set last, in the orders validators call in.
 
 #include "TestHome.h"
+#include "StateCallOrders.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -428,19 +429,8 @@ TEST (Lv2Parameters, StateRestoredAfterAutomationGivesBackEveryParameter)
 // held when the state was taken, and the host's port holds it again.
 TEST (Lv2Parameters, StateHoldsWhatTheHostSetLastInAnyCallOrder)
 {
-    struct Case
-    {
-        const char* name;
-        int blocks_before_save;
-        int blocks_before_restore;
-    };
-    const Case cases[] = {
-        { "set, save, set, restore", 0, 0 },
-        { "set, blocks, save, set, restore", 4, 0 },
-        { "set, save, set, blocks, restore", 0, 4 },
-    };
     RandomValues random (31);
-    for (const auto& c : cases)
+    for (const auto& c : state_call_orders)
     {
         SCOPED_TRACE (c.name);
         ostrel_test::ScopedTestHome home;

@@ -4,6 +4,7 @@
 // exactly, whatever ran before.
 
 #include "HostCheckSupport.h"
+#include "StateCallOrders.h"
 
 #include <gtest/gtest.h>
 
@@ -263,19 +264,8 @@ TEST_P (PluginHost, StateRestoredAfterAutomationGivesBackEveryParameter)
 // (blocks move "Rate" after the LFO Rate knob; told or not yet, the state holds what it reads).
 TEST_P (PluginHost, StateHoldsWhatTheHostSetLastInAnyCallOrder)
 {
-    struct Case
-    {
-        const char* name;
-        int blocks_before_save;
-        int blocks_before_restore;
-    };
-    const Case cases[] = {
-        { "set, save, set, restore", 0, 0 },
-        { "set, blocks, save, set, restore", 4, 0 },
-        { "set, save, set, blocks, restore", 0, 4 },
-    };
     juce::Random random (31);
-    for (const auto& c : cases)
+    for (const auto& c : state_call_orders)
     {
         SCOPED_TRACE (c.name);
         auto plugin = load (44100.0, 256);
