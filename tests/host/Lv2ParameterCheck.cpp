@@ -355,13 +355,30 @@ void expect_reports (Lv2Session& session, const Values& expected, const char* wh
             << p.label << " " << what;
     }
 }
+
+// Restores `state` (the reports heard so far forgotten); the host's ports hold `values` again.
+void restore_expecting_ports (Lv2Session& session, LilvState* state, const Values& values)
+{
+    session.reported.clear();
+    session.restore_state (state);
+    for (const auto& p : session.parameters())
+        EXPECT_NEAR (session.port_value (p.symbol), values.at (p.symbol), 1e-3f * (p.maximum - p.minimum))
+            << p.label << ": the host's port not restored";
+}
 } // namespace
 
-TEST (Lv2Parameters, RangesDefaultsAndScalePointsAgree)
+// Each test's own home folder and the plug-in instantiated in a fresh host.
+class Lv2Parameters : public ::testing::Test
 {
+protected:
+    void SetUp() override { ASSERT_TRUE (session.ready()); }
+
     ostrel_test::ScopedTestHome home;
     Lv2Session session;
-    ASSERT_TRUE (session.ready());
+};
+
+TEST_F (Lv2Parameters, RangesDefaultsAndScalePointsAgree)
+{
     ASSERT_EQ (session.parameters().size(), 17u);
     int discrete = 0;
     for (const auto& p : session.parameters())
@@ -392,11 +409,8 @@ TEST (Lv2Parameters, RangesDefaultsAndScalePointsAgree)
     expect_reports (session, defaults, "differs from its port's default");
 }
 
-TEST (Lv2Parameters, StateRestoredAfterAutomationGivesBackEveryParameter)
+TEST_F (Lv2Parameters, StateRestoredAfterAutomationGivesBackEveryParameter)
 {
-    ostrel_test::ScopedTestHome home;
-    Lv2Session session;
-    ASSERT_TRUE (session.ready());
 
     RandomValues random (7);
     session.run (random (session.parameters()));
@@ -412,11 +426,7 @@ TEST (Lv2Parameters, StateRestoredAfterAutomationGivesBackEveryParameter)
         session.run (random (session.parameters()));
         session.run();
     }
-    session.reported.clear();
-    session.restore_state (state);
-    for (const auto& p : session.parameters())
-        EXPECT_NEAR (session.port_value (p.symbol), saved.at (p.symbol), 1e-3f * (p.maximum - p.minimum))
-            << p.label << ": the host's port not restored";
+    restore_expecting_ports (session, state, saved);
     for (int i = 0; i < 8; ++i)
         session.run();
     lilv_state_free (state);
@@ -427,7 +437,7 @@ TEST (Lv2Parameters, StateRestoredAfterAutomationGivesBackEveryParameter)
 // The orders a validator calls in: ports set and the state saved with no block between, set again
 // and restored; blocks before the save or before the restore. Every parameter takes what its port
 // held when the state was taken, and the host's port holds it again.
-TEST (Lv2Parameters, StateHoldsWhatTheHostSetLastInAnyCallOrder)
+TEST (Lv2StateCallOrders, StateHoldsWhatTheHostSetLastInAnyOfThem)
 {
     RandomValues random (31);
     for (const auto& c : state_call_orders)
@@ -448,11 +458,7 @@ TEST (Lv2Parameters, StateHoldsWhatTheHostSetLastInAnyCallOrder)
         session.set (random (session.parameters()));
         for (int b = 0; b < c.blocks_before_restore; ++b)
             session.run();
-        session.reported.clear();
-        session.restore_state (state);
-        for (const auto& p : session.parameters())
-            EXPECT_NEAR (session.port_value (p.symbol), first.at (p.symbol), 1e-3f * (p.maximum - p.minimum))
-                << p.label << ": the host's port not restored";
+        restore_expecting_ports (session, state, first);
         session.run();
         lilv_state_free (state);
         ask_for_reports (session);
@@ -462,11 +468,8 @@ TEST (Lv2Parameters, StateHoldsWhatTheHostSetLastInAnyCallOrder)
 
 // A state restored without its port values (a host that keeps its ports as they are): the ports
 // are the host's, so the parameters take the ports' values again at the next block.
-TEST (Lv2Parameters, AStateRestoredWithoutPortsLeavesTheHostsPortsInCharge)
+TEST_F (Lv2Parameters, AStateRestoredWithoutPortsLeavesTheHostsPortsInCharge)
 {
-    ostrel_test::ScopedTestHome home;
-    Lv2Session session;
-    ASSERT_TRUE (session.ready());
     RandomValues random (5);
     session.run (random (session.parameters()));
     LilvState* state = session.save_state();
@@ -481,11 +484,8 @@ TEST (Lv2Parameters, AStateRestoredWithoutPortsLeavesTheHostsPortsInCharge)
     expect_reports (session, later, "does not follow its port");
 }
 
-TEST (Lv2Parameters, EveryValueSetReadsBackAndEveryScalePointItsOwnLabel)
+TEST_F (Lv2Parameters, EveryValueSetReadsBackAndEveryScalePointItsOwnLabel)
 {
-    ostrel_test::ScopedTestHome home;
-    Lv2Session session;
-    ASSERT_TRUE (session.ready());
     for (const auto& p : session.parameters())
         if (p.points.empty())
         {

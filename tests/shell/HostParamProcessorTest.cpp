@@ -212,6 +212,14 @@ void set_all (const juce::Array<juce::AudioProcessorParameter*>& parameters, juc
             parameter->setValue (v); // a host's own change: no echo back to it
     }
 }
+
+// The state the processor gives now is byte for byte `state`.
+void expect_state_reads_back (KALBAudioProcessor& p, const juce::MemoryBlock& state, const char* which)
+{
+    juce::MemoryBlock again;
+    p.getStateInformation (again);
+    EXPECT_TRUE (again == state) << "the state read back differs from the one " << which;
+}
 } // namespace
 
 // Whatever a host calls between setting values and saving, and between a second set and the
@@ -265,9 +273,7 @@ TEST (HostParamProcessor, StateHoldsWhatTheHostSetLastInAnyCallOrder)
 
         for (int i = 0; i < parameters.size(); ++i)
             EXPECT_NEAR (parameters[i]->getValue(), read[(size_t) i], 1e-4f) << parameters[i]->getName (64) << " not restored";
-        juce::MemoryBlock again;
-        p.getStateInformation (again);
-        EXPECT_TRUE (again == saved) << "the state read back differs from the one restored";
+        expect_state_reads_back (p, saved, "restored");
     }
 }
 
@@ -294,9 +300,7 @@ TEST (HostParamProcessor, EachParameterSetThenTheFirstStateRestoredReadsBack)
         p.setStateInformation (first.getData(), (int) first.getSize());
         EXPECT_NEAR (parameter->getValue(), before, 1e-4f) << parameter->getName (64) << " not restored";
     }
-    juce::MemoryBlock again;
-    p.getStateInformation (again);
-    EXPECT_TRUE (again == first) << "the state read back differs from the one set";
+    expect_state_reads_back (p, first, "set");
 }
 
 // A knob the engine moves by itself tells the host: "Rate" follows "Lfo Rate". A value the host
