@@ -91,8 +91,10 @@ public:
     void arm_preset_change (const juce::String& path, std::unique_ptr<juce::XmlElement> read_ahead = nullptr);
     /// Blocks the calling thread (never the audio thread) until the loader has applied the change
     /// asked for last, where it may apply it now (a MIDI switch, or a faded change whose silence
-    /// has come), or `timeout_ms` has passed; false on the timeout. A host's blocks arrive in real
-    /// time; a test that runs blocks faster calls this between them.
+    /// has come), or `timeout_ms` has passed; false on the timeout, and while MIDI of a block
+    /// that passed dry still waits for the next block (once the loader lets a block get the
+    /// engine, within the timeout). A host's blocks arrive in real time;
+    /// a test that runs blocks faster calls this between them (on the thread that runs them).
     bool wait_for_preset_loader (int timeout_ms);
 
     // Command rings

@@ -555,6 +555,14 @@ bool KALBAudioProcessor::wait_for_preset_loader (int timeout_ms)
 {
     if (preset_loader == nullptr)
         return true;
+    // MIDI of a block that passed dry reaches the loader only in the next block that gets the
+    // engine: a switch in it is not asked for yet. Waits until a block can get the engine.
+    if (busy_midi.size() > 0)
+    {
+        for (int waited = 0; preset_loader->is_applying() && waited < timeout_ms; ++waited)
+            juce::Thread::sleep (1);
+        return false;
+    }
     const auto last = preset_loader->get_last_request();
     // A faded change is applied only once its silence has come: nothing to wait for before that.
     const bool mayApplyNow = last != preset_request || preset_waiting_for_loader;
