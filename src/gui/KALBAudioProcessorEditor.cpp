@@ -74,6 +74,13 @@ KALBAudioProcessorEditor::~KALBAudioProcessorEditor()
     COMMAND_RING_Main_POST_Routine_GUI();
     {
         const std::lock_guard<std::recursive_mutex> lock (kalb.get_engine_lock());
+        // The shape editor closes with the window: what the window sent last runs first (a close
+        // the user clicked is then the user's), and no preview holds the sound while nobody sees it.
+        if (! kalb.being_destroyed && kalb.shape_editor_open)
+        {
+            kalb.COMMAND_RING_Main_POST_Routine_ENGINE (false);
+            kalb.close_shape_editor_with_window();
+        }
         kalb.COMMAND_get_ENGINE_POST_To_GUI (kalb.outgoing, true);
     }
     COMMAND_send_and_get_All_POST();

@@ -14,6 +14,8 @@
 #include "resources/template/StructureTemplate.h"
 #include "shell/DataFolders.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int pooled_evaluators = 18;
@@ -152,19 +154,35 @@ KALBAudioProcessor::KALBAudioProcessor()
             root_chain->Apply_VEXO_Preset (std::move (preset), error);
             if (! atOnce)
                 return;
-            // A MIDI switch names the preset by its file and tells an open editor.
-            root_chain->preset_name = juce::File (juce::CharPointer_UTF8 (path)).getFileNameWithoutExtension();
+            // A MIDI switch names the preset as the selector does (a preset in a pack by its path
+            // below the Presets folder) and tells an open editor.
+            root_chain->preset_name = KALB_midi_preset_name (juce::File (juce::CharPointer_UTF8 (path)),
+                                                             get_midi_preset_folder());
             if (editor_open)
                 ___POST (false, 511, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
                          COMMAND_POST_copy_text (root_chain->preset_name.toRawUTF8(), 512));
         },
         [this] (KALB_PRESET_LOADER& loader, COMMAND_POST& record, const char* payloadText)
         { run_file_command (loader, record, payloadText); });
+
+    // 25 times a second the host hears of knobs that moved by themselves. Without a message loop
+    // (a harness driving the processor alone) nobody would run the timer: the caller asks itself.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        host_teller.startTimer (40);
+}
+
+void KALBAudioProcessor::tell_host_moved_values()
+{
+    const std::unique_lock<std::recursive_mutex> lock (engine_lock, std::try_to_lock);
+    if (! lock.owns_lock() || being_destroyed || root_chain == nullptr || ! host_hears_moved_values())
+        return;
+    root_chain->HOST_PARAM_settle_followed_values (true);
 }
 
 KALBAudioProcessor::~KALBAudioProcessor()
 {
     being_destroyed = true;
+    host_teller.stopTimer();
     // The loader's thread goes first: it may be waiting for the engine lock.
     preset_loader.reset();
     const std::lock_guard<std::recursive_mutex> lock (engine_lock);
@@ -227,7 +245,18 @@ void KALBAudioProcessor::Clear_All_POST()
             KALB_free_all (*records);
 }
 
+namespace
+{
+thread_local juce::AudioProcessor* processor_made_last = nullptr;
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new KALBAudioProcessor();
+    processor_made_last = new KALBAudioProcessor();
+    return processor_made_last;
+}
+
+juce::AudioProcessor* KALB_take_processor_made_last()
+{
+    return std::exchange (processor_made_last, nullptr);
 }

@@ -4,6 +4,7 @@
 #include "shell/COMMAND_POST.h"
 #include "shell/CommandRing.h"
 #include "shell/MidiPresetTable.h"
+#include "shell/MidiQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -33,6 +34,10 @@ struct PresetInfo
     /// A new object with "name", "rank" and "path", in that order.
     juce::var toVar() const;
 };
+
+/// The processor the plug-in factory made last on the calling thread (a format wrapper asks right
+/// after its own start-up made one), handed over once: null afterwards, and before any.
+juce::AudioProcessor* KALB_take_processor_made_last();
 
 /// The plug-in's audio processor: owns the whole engine and faces the host.
 class KALBAudioProcessor : public juce::AudioProcessor, public POST_COMMAND
@@ -86,8 +91,10 @@ public:
     void arm_preset_change (const juce::String& path, std::unique_ptr<juce::XmlElement> read_ahead = nullptr);
     /// Blocks the calling thread (never the audio thread) until the loader has applied the change
     /// asked for last, where it may apply it now (a MIDI switch, or a faded change whose silence
-    /// has come), or `timeout_ms` has passed; false on the timeout. A host's blocks arrive in real
-    /// time; a test that runs blocks faster calls this between them.
+    /// has come), or `timeout_ms` has passed; false on the timeout, and while MIDI of a block
+    /// that passed dry still waits for the next block (once the loader lets a block get the
+    /// engine, within the timeout). A host's blocks arrive in real time;
+    /// a test that runs blocks faster calls this between them (on the thread that runs them).
     bool wait_for_preset_loader (int timeout_ms);
 
     // Command rings
@@ -112,6 +119,16 @@ public:
     void COMMAND_execute_engine_command (COMMAND_POST& record);
     /// Executes one shape editor or shape list command.
     void COMMAND_execute_shape_editor_command (COMMAND_POST& record);
+    /// The engine's side of opening the shape editor on `node` (rack, level, index; effect index
+    /// 0): the shape-editor state names it, the knob feed may run, the morph source is looked up
+    /// and the node's ports go into the editor's preview.
+    void open_shape_editor_on (class SG* node, int rack, int level, int generator);
+    /// The window closes while the shape editor shows: it is closed as the user would close it
+    /// (1007), so no preview holds the sound unseen, and its node is kept for the next window.
+    void close_shape_editor_with_window();
+    /// A new window shows the shape editor the engine holds open, or the one the last window
+    /// closed on (opened again first): its node, its shape and its pencil go to the new editor.
+    void show_open_shape_editor();
     /// The shape generator a record's ids name (root exists, level >= 0, index inside the root's list), or null.
     class SG* COMMAND_find_SG (const COMMAND_POST& record);
     /// The shape generator the shape editor shows (effect index 0), or null.
@@ -237,6 +254,19 @@ public:
 
     KALB_MIDI_PRESET_TABLE midi_preset_table;
     float note_value = 0.5f;
+    /// Tells the host the values the engine gave published knobs by itself (a knob that follows
+    /// another); runs on the message thread (the processor's timer calls it), where every format
+    /// hands the change to its host at once. Waits for nothing: a round is skipped while the
+    /// engine is busy.
+    void tell_host_moved_values();
+    /// Whether the host keeps the values the plug-in tells it. False in an LV2 host (it owns its
+    /// parameter ports and hears of no value from the plug-in) and in a VST3 host (JUCE's hands
+    /// its own values to the plug-in later, from a queue, so a value told in between would leave
+    /// host and plug-in disagreeing): there the host's value stays in the parameter, and a state
+    /// written next holds it, while the knob follows.
+    bool host_hears_moved_values() const { return wrapperType != wrapperType_LV2 && wrapperType != wrapperType_VST3; }
+    /// MIDI events lost because blocks passing dry (the engine held elsewhere) filled the waiting queue.
+    uint64_t get_busy_midi_overflow() const { return busy_midi.get_overflow(); }
     // The choice parameters named "Flux Center Note" (ignoring case), which every note-on sets;
     // found once when the host parameters are published.
     std::vector<juce::AudioParameterChoice*> flux_center_note_parameters;
@@ -248,6 +278,10 @@ public:
     int editor_height = 0;
     bool shape_editor_open = false;
     int shape_editor_rack = -1, shape_editor_level = -1, shape_editor_generator = -1;
+    /// The shape editor the last window closed on, for the next window (cleared when the user
+    /// closes the shape editor or another opens).
+    bool shape_editor_reopen = false;
+    int shape_editor_reopen_rack = -1, shape_editor_reopen_level = -1, shape_editor_reopen_generator = -1;
     bool knob_feed_blocked = false;
     juce::uint32 knob_feed_time = 0;
     juce::String preferences_path;
@@ -293,6 +327,8 @@ private:
     void run_knob_feed_tick();
     void post_preset_info();
     void handle_midi (juce::MidiBuffer& midi);
+    /// One MIDI event: a preset switch, else the note value and the "Flux Center Note" parameters.
+    void handle_midi_event (const juce::uint8* data, int size);
     /// Hands the preset switch a channel-2 message asks for (every matching table entry) to the
     /// loader; true when the message is one the switch takes (its note value is not set then).
     bool request_midi_preset_switch (const juce::uint8* data, int size);
@@ -301,6 +337,16 @@ private:
     std::recursive_mutex engine_lock;
     std::function<juce::uint32()> millisecond_clock { [] { return juce::Time::getMillisecondCounter(); } };
 
+    /// Calls tell_host_moved_values on the message thread; runs where a message loop exists.
+    struct HostTeller : juce::Timer
+    {
+        explicit HostTeller (KALBAudioProcessor& p) : processor (p) {}
+        void timerCallback() override { processor.tell_host_moved_values(); }
+        KALBAudioProcessor& processor;
+    };
+    HostTeller host_teller { *this };
+
+    KALB_MIDI_QUEUE busy_midi;              ///< MIDI of blocks that passed dry, for the next block
     juce::AudioBuffer<float> scratch;       ///< the block's two engine channels
     int scratch_capacity = 0;               ///< samples the scratch holds without reallocating
     juce::AudioBuffer<float> idle_buffer;   ///< the editor's silent idle block

@@ -79,21 +79,19 @@ void KALBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     {
         // The message thread is inside the engine (a state restore, the editor's hand-over or its
         // idle drive): this block passes dry rather than waiting. The preset loader applying a
-        // preset holds the chain silent instead.
+        // preset holds the chain silent instead. Its MIDI waits for the next block that gets the
+        // engine.
         ++block_count;
+        for (const auto event : midi)
+            busy_midi.push (event.data, event.numBytes);
         if (preset_loader != nullptr && preset_loader->is_applying())
-        {
-            // The switches of this block still reach the loader, in order (the table changes only
-            // under the lock, which the loader holds).
-            for (const auto event : midi)
-                if (event.numBytes >= 1)
-                    request_midi_preset_switch (event.data, event.numBytes);
             buffer.clear();
-        }
         else
             pass_through_dry (buffer);
         return;
     }
+    // What came while the engine was held elsewhere goes first, in its order.
+    busy_midi.drain ([this] (const juce::uint8* data, int size) { handle_midi_event (data, size); });
 
     // Blocks longer than announced run in chunks of the prepared scratch size (not the size the
     // previous block left it at).
@@ -347,30 +345,29 @@ bool KALBAudioProcessor::request_midi_preset_switch (const juce::uint8* data, in
 void KALBAudioProcessor::handle_midi (juce::MidiBuffer& midi)
 {
     for (const auto event : midi)
+        handle_midi_event (event.data, event.numBytes);
+}
+
+void KALBAudioProcessor::handle_midi_event (const juce::uint8* data, int size)
+{
+    if (size < 1)
+        return;
+    const int kind = data[0] & 0xF0;
+    if (request_midi_preset_switch (data, size))
+        return;
+
+    if (size == 2 || size == 3)
     {
-        const auto* data = event.data;
-        const int size = event.numBytes;
-        if (size < 1)
-            continue;
-
-        const int status = data[0];
-        const int kind = status & 0xF0;
-        if (request_midi_preset_switch (data, size))
-            continue;
-
-        if (size == 2 || size == 3)
-        {
-            const int first = data[1] & 0x7F;
-            const bool noteOn = kind == 0x90 && size == 3 && (data[2] & 0x7F) > 0;
-            note_value = first == 127 ? 1.0f : (float) first / 127.0f;
-            if (noteOn)
-                for (auto* parameter : flux_center_note_parameters)
-                {
-                    parameter->beginChangeGesture();
-                    parameter->setValueNotifyingHost (note_value);
-                    parameter->endChangeGesture();
-                }
-        }
+        const int first = data[1] & 0x7F;
+        const bool noteOn = kind == 0x90 && size == 3 && (data[2] & 0x7F) > 0;
+        note_value = first == 127 ? 1.0f : (float) first / 127.0f;
+        if (noteOn)
+            for (auto* parameter : flux_center_note_parameters)
+            {
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost (note_value);
+                parameter->endChangeGesture();
+            }
     }
 }
 
@@ -558,6 +555,14 @@ bool KALBAudioProcessor::wait_for_preset_loader (int timeout_ms)
 {
     if (preset_loader == nullptr)
         return true;
+    // MIDI of a block that passed dry reaches the loader only in the next block that gets the
+    // engine: a switch in it is not asked for yet. Waits until a block can get the engine.
+    if (busy_midi.size() > 0)
+    {
+        for (int waited = 0; preset_loader->is_applying() && waited < timeout_ms; ++waited)
+            juce::Thread::sleep (1);
+        return false;
+    }
     const auto last = preset_loader->get_last_request();
     // A faded change is applied only once its silence has come: nothing to wait for before that.
     const bool mayApplyNow = last != preset_request || preset_waiting_for_loader;
@@ -615,4 +620,6 @@ void KALBAudioProcessor::run_idle_drive()
     idle_buffer.clear();
     idle_midi.clear();
     KALB_processBlock (&idle_position, idle_buffer, idle_midi);
+    if (root_chain != nullptr && host_hears_moved_values())
+        root_chain->HOST_PARAM_settle_followed_values (true); // the editor's timer: the message thread
 }

@@ -91,6 +91,11 @@ void KALBAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
 
 void KALBAudioProcessor::write_state (juce::MemoryBlock& dest)
 {
+    // The state holds what the host set last, also when no block has routed it yet, and what the
+    // host reads of a knob that moved by itself since the host was last told.
+    root_chain->HOST_PARAM_update_from_host (false, position->isPlaying);
+    root_chain->HOST_PARAM_settle_followed_values (false);
+
     // A state restored without an editor opening since keeps the height it carried.
     int height = editor_height;
     if (height <= 0 && root_chain->host_state_name_set)
@@ -191,7 +196,8 @@ juce::AudioProcessorEditor* KALBAudioProcessor::createEditor()
         }
     }
 
-    // An open shape editor is restored here once shape editing exists.
+    // The shape editor the engine holds open, or the one the last window closed on, shows again.
+    show_open_shape_editor();
 
     if (root_chain != nullptr)
         root_chain->resend_MASTER_VEXO_LOCK_WH_INFO (true, false);

@@ -85,3 +85,13 @@ void KALB_MIDI_PRESET_TABLE::rebuild (const juce::File& presetsFolder)
         ++count;
     }
 }
+
+juce::String KALB_midi_preset_name (const juce::File& file, const juce::File& presetsFolder)
+{
+    if (! file.isAChildOf (presetsFolder))
+        return file.getFileNameWithoutExtension();
+    auto relative = file.getRelativePathFrom (presetsFolder).replaceCharacter ('\\', '/');
+    if (relative.endsWithIgnoreCase (".txt"))
+        relative = relative.dropLastCharacters (4);
+    return relative;
+}

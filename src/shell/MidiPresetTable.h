@@ -24,3 +24,7 @@ struct KALB_MIDI_PRESET_TABLE
 /// Reads the token of a "=" file name: a note name gives the note, else leading digits give the
 /// program. Sets both to -1 first; a number outside 0..127 leaves both at -1.
 void KALB_read_midi_preset_token (const juce::String& fullPath, int32_t& note, int32_t& program);
+
+/// The name the preset selector gives `file`: its path below `presetsFolder` without the ".txt"
+/// ("My Pack/=C3 Lead" for a preset in a pack), or its bare file name when it lies elsewhere.
+juce::String KALB_midi_preset_name (const juce::File& file, const juce::File& presetsFolder);

@@ -113,6 +113,66 @@ void delete_shapes (std::vector<KALB_SHAPE_Store*>& shapes)
 }
 } // namespace
 
+void KALBAudioProcessor::open_shape_editor_on (SG* node, int rack, int level, int generator)
+{
+    shape_editor_open = true;
+    shape_editor_reopen = false;
+    knob_feed_blocked = false;
+    shape_editor_rack = rack;
+    shape_editor_level = level;
+    shape_editor_generator = generator;
+    morph_source_value = -1.0f;
+    const int source = morph_source_of (root_chain, morph_menu_digit (node, "MORPHMENUDST"));
+    if (source >= 0)
+    {
+        morph_source_index = source;
+        morph_source_value = root_chain->get_HOST_PARAM_shape_morph (source);
+    }
+    root_chain->Enable_SG_EDITOR_SGC_Prop (true, shape_editor_rack, shape_editor_level, shape_editor_generator);
+}
+
+void KALBAudioProcessor::close_shape_editor_with_window()
+{
+    if (! shape_editor_open)
+        return;
+    const int rack = shape_editor_rack, level = shape_editor_level, generator = shape_editor_generator;
+    COMMAND_POST close;
+    close.code = 1007;
+    COMMAND_execute_shape_editor_command (close);
+    shape_editor_reopen = true;
+    shape_editor_reopen_rack = rack;
+    shape_editor_reopen_level = level;
+    shape_editor_reopen_generator = generator;
+}
+
+void KALBAudioProcessor::show_open_shape_editor()
+{
+    const bool reopen = ! shape_editor_open && shape_editor_reopen;
+    shape_editor_reopen = false;
+    if (root_chain == nullptr || (! shape_editor_open && ! reopen))
+        return;
+    COMMAND_POST target;
+    target.id0 = reopen ? shape_editor_reopen_rack : shape_editor_rack;
+    target.id1 = reopen ? shape_editor_reopen_level : shape_editor_level;
+    target.id3 = reopen ? shape_editor_reopen_generator : shape_editor_generator;
+    SG* node = COMMAND_find_SG (target);
+    if (node == nullptr)
+        return;
+
+    // The pencil the shape editor had stays the node's (a new opening would reset it).
+    const int pencil = node->data->SG_PENCIL_MODE;
+    if (reopen)
+        open_shape_editor_on (node, target.id0, target.id1, target.id3);
+    COMMAND_refresh_morph (node);
+    GUI_Update_ALL_Editor (node);
+    mark_all_changed (root_chain);
+    root_chain->SG_EDITOR_SGC_Global_Update_to_GUI (shape_editor_rack, shape_editor_level, shape_editor_generator,
+                                                    true);
+    GUI_Update_editor_set_shape_from_int (node, SG_get_selected_shape (node));
+    if (pencil == 5)
+        ___POST (false, 553, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+}
+
 void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& record)
 {
     record.pending = false;
@@ -120,6 +180,8 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
 
     if (code == 1007)
     {
+        // The user closed the shape editor: the next window does not open it again.
+        shape_editor_reopen = false;
         if (! shape_editor_open)
             return;
         if (SG* node = COMMAND_find_target_SG())
@@ -205,20 +267,7 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
     {
         case 1002:
         {
-            shape_editor_open = true;
-            knob_feed_blocked = false;
-            shape_editor_rack = record.id0;
-            shape_editor_level = record.id1;
-            shape_editor_generator = record.id3;
-            morph_source_value = -1.0f;
-            const int source = morph_source_of (root_chain, morph_menu_digit (node, "MORPHMENUDST"));
-            if (source >= 0)
-            {
-                morph_source_index = source;
-                morph_source_value = root_chain->get_HOST_PARAM_shape_morph (source);
-            }
-            root_chain->Enable_SG_EDITOR_SGC_Prop (true, shape_editor_rack, shape_editor_level,
-                                                   shape_editor_generator);
+            open_shape_editor_on (node, record.id0, record.id1, record.id3);
             d.SG_PENCIL_MODE = 0;
             COMMAND_refresh_morph (node);
             GUI_Update_ALL_Editor (node);

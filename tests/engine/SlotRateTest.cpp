@@ -23,6 +23,27 @@ bool all_zero (const float* p, int64_t n)
 {
     return std::all_of (p, p + n, [] (float v) { return v == 0.0f; });
 }
+
+// A 64-sample stereo block for a unit's process_block: its buffers (inputs filled with `left`
+// and `right`) and the description pointing at them.
+struct StereoBlock
+{
+    explicit StereoBlock (float left = 0.0f, float right = 0.0f) : inL (64, left), inR (64, right), outL (64), outR (64)
+    {
+        info.in_buf_arr = ins;
+        info.out_buf_arr = outs;
+        info.nbr_in_chn = 2;
+        info.nbr_out_chn = 2;
+        info.nbr_spl = 64;
+    }
+    StereoBlock (const StereoBlock&) = delete;
+    StereoBlock& operator= (const StereoBlock&) = delete;
+
+    std::vector<float> inL, inR, outL, outR;
+    const float* ins[2] = { inL.data(), inR.data() };
+    float* outs[2] = { outL.data(), outR.data() };
+    vad::piapi::ProcInfo info;
+};
 } // namespace
 
 TEST (SlotRate, DelayLinesAreResizedZeroedAndTheStateReset)
@@ -384,16 +405,8 @@ TEST (SlotClear, ReachesTheUnitsOfTypes0_5_10And88)
     // audio; the slot's clear empties them.
     auto rorevizov = make_slot (88);
     auto& plate = *rorevizov->wrap_Rorevizov->unit;
-    std::vector<float> inL (64, 0.5f), inR (64, -0.25f), outL (64), outR (64);
-    const float* ins[2] = { inL.data(), inR.data() };
-    float* outs[2] = { outL.data(), outR.data() };
-    vad::piapi::ProcInfo info;
-    info.in_buf_arr = ins;
-    info.out_buf_arr = outs;
-    info.nbr_in_chn = 2;
-    info.nbr_out_chn = 2;
-    info.nbr_spl = 64;
-    plate.process_block (info);
+    StereoBlock signal (0.5f, -0.25f);
+    plate.process_block (signal.info);
     const auto holds_audio = [&plate] {
         bool any = false;
         for (int c = 0; c < 2; ++c)
@@ -408,6 +421,40 @@ TEST (SlotClear, ReachesTheUnitsOfTypes0_5_10And88)
     ASSERT_TRUE (holds_audio());
     rorevizov->Clear_Buffers();
     EXPECT_FALSE (holds_audio());
+}
+
+// After a clear the plate reverb is silent at once: silence in gives exact zeros out, with every
+// line, filter and DC-blocker state emptied (a preset load must not let the old tail through).
+TEST (SlotClear, PlateReverbGivesExactSilenceAfterTheClear)
+{
+    auto rorevizov = make_slot (88);
+    auto& plate = *rorevizov->wrap_Rorevizov->unit;
+    StereoBlock block;
+    auto &inL = block.inL, &inR = block.inR, &outL = block.outL, &outR = block.outR;
+    auto& info = block.info;
+    juce::Random random (88);
+    for (int b = 0; b < 700; ++b)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            inL[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+            inR[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+        }
+        plate.process_block (info);
+    }
+    ASSERT_GT (std::abs (outL[10]) + std::abs (outR[10]), 0.0f);
+
+    rorevizov->Clear_Buffers();
+    std::fill (inL.begin(), inL.end(), 0.0f);
+    std::fill (inR.begin(), inR.end(), 0.0f);
+    float loudest = 0.0f;
+    for (int b = 0; b < 100; ++b)
+    {
+        plate.process_block (info);
+        for (int i = 0; i < 64; ++i)
+            loudest = std::max ({ loudest, std::abs (outL[(size_t) i]), std::abs (outR[(size_t) i]) });
+    }
+    EXPECT_EQ (loudest, 0.0f);
 }
 
 TEST (SlotClear, OtherTypesKeepTheirAudioStateAndSettings)

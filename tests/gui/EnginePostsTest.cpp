@@ -453,6 +453,33 @@ TEST_F (PostsFixture, PresetStatePostShowsNameAndMarks)
     EXPECT_TRUE (panel().HELP_OR_SETTINGS_OPEN);
 }
 
+// After a MIDI switch the engine names the preset as the selector does: a preset inside a pack
+// by its pack-relative name, which selects that entry and not one of the same bare name.
+TEST_F (PostsFixture, MidiSwitchPostSelectsThePresetByItsPackRelativeName)
+{
+    auto& selector = *bar().selector;
+    selector.clear_selections();
+    for (const char* entry : { "Big =Lead", "My Pack/=Lead", "=Lead", "Other Pack/=Lead" })
+        selector.add_selection (entry, "(A00)");
+    selector.current_index = 0;
+    bar().current_preset_path = "/somewhere/Big =Lead.txt";
+
+    struct Case
+    {
+        const char* posted;
+        int selected;
+    };
+    for (const Case c : { Case { "My Pack/=Lead", 1 }, Case { "=Lead", 2 }, Case { "Other Pack/=Lead", 3 },
+                          Case { "Missing Pack/=Lead", 3 } })
+    {
+        auto* r = post (511);
+        r->text = text (c.posted);
+        execute ({ r });
+        EXPECT_EQ (selector.current_index, c.selected) << c.posted;
+        EXPECT_TRUE (bar().current_preset_path.isEmpty());
+    }
+}
+
 TEST_F (PostsFixture, MessageTextIsUtf8)
 {
     open_shape_editor();

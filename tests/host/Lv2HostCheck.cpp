@@ -184,75 +184,68 @@ bool is_host_parameter_name (const std::string& name)
 }
 } // namespace
 
-TEST (Lv2Host, TtlListsEveryParameterOnceWithItsOwnUri)
+// Every published parameter is one control input port of its own after JUCE's ports, named by its
+// identifier; no parameter is left as a patch property (a host would show it twice).
+TEST (Lv2Host, TtlGivesEveryParameterOneControlPortOfItsOwn)
 {
-    std::vector<std::string> defined, writable, readable;
     for (const auto& path : plugin_ttl_files())
     {
         std::ifstream in (path);
-        std::vector<std::string> lines;
         for (std::string line; std::getline (in, line);)
-            lines.push_back (line);
-
-        std::vector<std::string>* list = nullptr;
-        for (size_t i = 0; i < lines.size(); ++i)
         {
-            const auto& line = lines[i];
-            // A parameter: "plug:<name>" followed by "\ta lv2:Parameter ;".
-            if (line.rfind ("plug:", 0) == 0 && i + 1 < lines.size() && lines[i + 1].find ("a lv2:Parameter") != std::string::npos)
-                defined.push_back (line.substr (5));
-            if (line == "\tpatch:writable")
-                list = &writable;
-            else if (line == "\tpatch:readable")
-                list = &readable;
-            else if (list != nullptr)
-            {
-                const auto at = line.find ("plug:");
-                if (at == std::string::npos)
-                    list = nullptr;
-                else
-                {
-                    auto name = line.substr (at + 5);
-                    while (! name.empty() && (name.back() == ',' || name.back() == ';' || name.back() == ' '))
-                        name.pop_back();
-                    list->push_back (name);
-                    if (line.find (';') != std::string::npos)
-                        list = nullptr;
-                }
-            }
+            EXPECT_EQ (line.find ("a lv2:Parameter"), std::string::npos) << path << ": " << line;
+            EXPECT_EQ (line.find ("patch:writable"), std::string::npos) << path << ": " << line;
         }
     }
 
-    ASSERT_GE (defined.size(), 1u) << "no parameter in the TTL under " << OSTREL_LV2_BUNDLE_PARENT;
-    const std::set<std::string> unique (defined.begin(), defined.end());
-    EXPECT_EQ (unique.size(), defined.size()) << "a parameter URI is defined twice";
-    for (const auto& name : defined)
-        EXPECT_TRUE (is_host_parameter_name (name)) << name;
-    for (auto* list : { &writable, &readable })
-    {
-        EXPECT_EQ (list->size(), defined.size());
-        EXPECT_EQ (std::set<std::string> (list->begin(), list->end()), unique);
-    }
-
-    // lilv sees as many distinct writable parameter URIs as the TTL defines.
     ::setenv ("LV2_PATH", OSTREL_LV2_BUNDLE_PARENT, 1);
     LilvWorld* world = lilv_world_new();
     lilv_world_load_all (world);
     LilvNode* uri = lilv_new_uri (world, OSTREL_LV2_URI);
     LilvNode* writableKey = lilv_new_uri (world, "http://lv2plug.in/ns/ext/patch#writable");
+    LilvNode* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
+    LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+    LilvNode* designationKey = lilv_new_uri (world, LV2_CORE__designation);
     const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
     ASSERT_NE (plugin, nullptr);
-    LilvNodes* found = lilv_plugin_get_value (plugin, writableKey); // loads the plug-in's data
-    ASSERT_NE (found, nullptr);
-    EXPECT_EQ ((size_t) lilv_nodes_size (found), unique.size());
-    LILV_FOREACH (nodes, i, found)
+
+    LilvNodes* writable = lilv_plugin_get_value (plugin, writableKey);
+    EXPECT_TRUE (writable == nullptr || lilv_nodes_size (writable) == 0);
+    lilv_nodes_free (writable);
+
+    std::vector<uint32_t> indices;
+    std::set<std::string> symbols, names;
+    uint32_t lastOther = 0;
+    for (uint32_t p = 0; p < lilv_plugin_get_num_ports (plugin); ++p)
     {
-        const std::string full = lilv_node_as_uri (lilv_nodes_get (found, i));
-        EXPECT_EQ (full.rfind (OSTREL_LV2_URI, 0), 0u) << full << " lies outside the plug-in's URI";
+        const LilvPort* port = lilv_plugin_get_port_by_index (plugin, p);
+        LilvNodes* designations = lilv_port_get_value (plugin, port, designationKey);
+        const bool parameter = lilv_port_is_a (plugin, port, controlClass) && lilv_port_is_a (plugin, port, inputClass)
+                            && (designations == nullptr || lilv_nodes_size (designations) == 0);
+        lilv_nodes_free (designations);
+        if (! parameter)
+        {
+            lastOther = p;
+            continue;
+        }
+        indices.push_back (p);
+        const std::string symbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
+        EXPECT_TRUE (is_host_parameter_name (symbol)) << symbol;
+        symbols.insert (symbol);
+        LilvNode* name = lilv_port_get_name (plugin, port);
+        ASSERT_NE (name, nullptr) << symbol;
+        EXPECT_FALSE (std::string (lilv_node_as_string (name)).empty()) << symbol;
+        names.insert (lilv_node_as_string (name));
+        lilv_node_free (name);
     }
-    lilv_nodes_free (found);
-    lilv_node_free (writableKey);
-    lilv_node_free (uri);
+    ASSERT_EQ (indices.size(), 17u) << "parameter ports under " << OSTREL_LV2_BUNDLE_PARENT;
+    EXPECT_EQ (symbols.size(), indices.size()) << "a port symbol is used twice";
+    EXPECT_EQ (names.size(), indices.size()) << "a port name is used twice";
+    for (size_t i = 0; i < indices.size(); ++i)
+        EXPECT_EQ (indices[i], lastOther + 1 + i) << "the parameter ports follow the plug-in's own ports, in order";
+
+    for (auto* node : { writableKey, controlClass, inputClass, designationKey, uri })
+        lilv_node_free (node);
     lilv_world_free (world);
 }
 #endif

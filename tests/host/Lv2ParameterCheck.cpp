@@ -1,13 +1,14 @@
-// Drives the LV2 build's parameters the way an LV2 host does: patch:Set messages on the atom input,
-// the plug-in's own patch:Set reports on the atom output, and the LV2 state interface. The TTL's
-// ranges, defaults and scale points agree; a state saved before automation restores every
-// parameter.
+// Drives the LV2 build's parameters the way an LV2 host does: one control input port per
+// parameter, which the host sets and saves with the plug-in's own state (the LV2 state interface)
+// and restores the same way; the plug-in reports the values it took as patch:Set messages on its
+// atom output. The TTL's ranges, defaults and scale points agree; a state keeps and gives back what
+// the host set last, in the orders validators call in.
 
 #include "TestHome.h"
+#include "StateCallOrders.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
@@ -54,12 +55,16 @@ struct Lv2ScalePoint
 
 struct Lv2Parameter
 {
-    std::string uri, label;
+    std::string symbol, label;
+    uint32_t port = 0;
     float minimum = 0.0f, maximum = 1.0f, fallback = 0.0f;
     std::vector<Lv2ScalePoint> points;
 };
 
-// One instance of the built plug-in with its ports connected, and the parameters its TTL lists.
+using Values = std::map<std::string, float>; // by port symbol
+
+// One instance of the built plug-in with its ports connected, and the parameter ports its TTL
+// lists (the control input ports without a designation).
 class Lv2Session
 {
 public:
@@ -92,13 +97,11 @@ public:
         features[3] = &bounded_feature;
         features[4] = nullptr;
 
-        read_parameters();
         instance = lilv_plugin_instantiate (plugin, 48000.0, features);
         if (instance == nullptr)
             return;
         connect_ports();
         lilv_instance_activate (instance);
-        lv2_atom_forge_init (&forge, &map);
     }
 
     ~Lv2Session()
@@ -114,25 +117,24 @@ public:
     bool ready() const { return instance != nullptr && atom_in != UINT32_MAX && atom_out != UINT32_MAX; }
     const std::vector<Lv2Parameter>& parameters() const { return params; }
 
-    /// Runs one block with the given parameter values sent first; collects what the plug-in reports.
-    void run (const std::map<std::string, float>& set = {})
+    /// Sets parameter ports, as a host does between blocks.
+    void set (const Values& values)
     {
-        auto* in = atoms[atom_in].data();
-        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (in), atom_bytes);
-        LV2_Atom_Forge_Frame sequence;
-        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-        for (const auto& [uri, value] : set)
-        {
-            lv2_atom_forge_frame_time (&forge, 0);
-            LV2_Atom_Forge_Frame object;
-            lv2_atom_forge_object (&forge, &object, 0, id (LV2_PATCH__Set));
-            lv2_atom_forge_key (&forge, id (LV2_PATCH__property));
-            lv2_atom_forge_urid (&forge, id (uri.c_str()));
-            lv2_atom_forge_key (&forge, id (LV2_PATCH__value));
-            lv2_atom_forge_float (&forge, value);
-            lv2_atom_forge_pop (&forge, &object);
-        }
-        lv2_atom_forge_pop (&forge, &sequence);
+        for (const auto& [symbol, value] : values)
+            controls[port_of (symbol)] = value;
+    }
+    /// What the host's port holds.
+    float port_value (const std::string& symbol) const { return controls[port_of (symbol)]; }
+
+    /// Runs one block with the given ports set first; collects what the plug-in reports.
+    void run (const Values& values = {})
+    {
+        set (values);
+        auto* in = reinterpret_cast<LV2_Atom_Sequence*> (atoms[atom_in].data());
+        in->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        in->atom.type = id (LV2_ATOM__Sequence);
+        in->body.unit = 0;
+        in->body.pad = 0;
 
         auto* out = reinterpret_cast<LV2_Atom_Sequence*> (atoms[atom_out].data());
         out->atom.size = atom_bytes - sizeof (LV2_Atom);
@@ -150,82 +152,75 @@ public:
             const LV2_Atom* property = nullptr;
             const LV2_Atom* value = nullptr;
             lv2_atom_object_get (object, id (LV2_PATCH__property), &property, id (LV2_PATCH__value), &value, 0);
-            if (property != nullptr && value != nullptr && property->type == id (LV2_ATOM__URID) && value->type == id (LV2_ATOM__Float))
-                reported[urids.uris[reinterpret_cast<const LV2_Atom_URID*> (property)->body]]
-                    = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+            if (property == nullptr || value == nullptr || property->type != id (LV2_ATOM__URID) || value->type != id (LV2_ATOM__Float))
+                continue;
+            // The plug-in names a parameter "<plug-in URI>:<port symbol>".
+            const auto& name = urids.uris[reinterpret_cast<const LV2_Atom_URID*> (property)->body];
+            const auto colon = name.rfind (':');
+            if (name.rfind (OSTREL_LV2_URI, 0) == 0 && colon != std::string::npos)
+                reported[name.substr (colon + 1)] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
         }
     }
 
-    /// The LV2 state of the instance, as a host stores it with a project.
+    /// The LV2 state of the instance as a host stores it with a project: the plug-in's own state
+    /// and the values of its input control ports.
     LilvState* save_state()
     {
         return lilv_state_new_from_instance (plugin, instance, &map, nullptr, nullptr, nullptr, nullptr,
-                                             nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+                                             &Lv2Session::get_port, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                             features);
     }
 
-    void restore_state (LilvState* state) { lilv_state_restore (state, instance, nullptr, nullptr, 0, features); }
+    /// Restores a state; with `ports` the host sets its ports from it too (as lilv hosts do).
+    void restore_state (LilvState* state, bool ports = true)
+    {
+        lilv_state_restore (state, instance, ports ? &Lv2Session::set_port : nullptr, this, 0, features);
+    }
 
-    std::map<std::string, float> reported; ///< last value the plug-in reported per parameter URI
+    Values reported; ///< last value the plug-in reported per parameter port symbol
 
 private:
     LV2_URID id (const char* uri) { return Lv2UridTable::map (&urids, uri); }
 
-    float number (const LilvNode* subject, const char* predicate, float fallback)
+    uint32_t port_of (const std::string& symbol) const
     {
-        LilvNode* key = lilv_new_uri (world, predicate);
-        LilvNode* value = lilv_world_get (world, subject, key, nullptr);
-        const float result = value != nullptr && lilv_node_is_float (value) ? lilv_node_as_float (value)
-                           : value != nullptr && lilv_node_is_int (value)   ? (float) lilv_node_as_int (value)
-                                                                              : fallback;
-        lilv_node_free (value);
-        lilv_node_free (key);
-        return result;
+        for (const auto& p : params)
+            if (p.symbol == symbol)
+                return p.port;
+        ADD_FAILURE() << "no parameter port " << symbol;
+        return 0;
     }
 
-    std::string text (const LilvNode* subject, const char* predicate)
+    static const void* get_port (const char* symbol, void* self, uint32_t* size, uint32_t* type)
     {
-        LilvNode* key = lilv_new_uri (world, predicate);
-        LilvNode* value = lilv_world_get (world, subject, key, nullptr);
-        std::string result = value != nullptr ? lilv_node_as_string (value) : "";
-        lilv_node_free (value);
-        lilv_node_free (key);
-        return result;
+        auto& session = *static_cast<Lv2Session*> (self);
+        LilvNode* name = lilv_new_string (session.world, symbol);
+        const LilvPort* port = lilv_plugin_get_port_by_symbol (session.plugin, name);
+        lilv_node_free (name);
+        if (port == nullptr)
+            return nullptr;
+        *size = sizeof (float);
+        *type = session.id (LV2_ATOM__Float);
+        return &session.controls[lilv_port_get_index (session.plugin, port)];
     }
 
-    void read_parameters()
+    static void set_port (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
     {
-        LilvNode* writable = lilv_new_uri (world, LV2_PATCH__writable);
-        LilvNode* scalePoint = lilv_new_uri (world, LV2_CORE__scalePoint);
-        LilvNodes* found = lilv_plugin_get_value (plugin, writable);
-        LILV_FOREACH (nodes, i, found)
-        {
-            const LilvNode* node = lilv_nodes_get (found, i);
-            Lv2Parameter p;
-            p.uri = lilv_node_as_uri (node);
-            p.label = text (node, "http://www.w3.org/2000/01/rdf-schema#label");
-            p.minimum = number (node, LV2_CORE__minimum, 0.0f);
-            p.maximum = number (node, LV2_CORE__maximum, 1.0f);
-            p.fallback = number (node, LV2_CORE__default, p.minimum);
-            LilvNodes* points = lilv_world_find_nodes (world, node, scalePoint, nullptr);
-            LILV_FOREACH (nodes, j, points)
-            {
-                const LilvNode* point = lilv_nodes_get (points, j);
-                p.points.push_back ({ text (point, "http://www.w3.org/2000/01/rdf-schema#label"),
-                                      number (point, "http://www.w3.org/1999/02/22-rdf-syntax-ns#value", NAN) });
-            }
-            lilv_nodes_free (points);
-            params.push_back (p);
-        }
-        lilv_nodes_free (found);
-        lilv_node_free (scalePoint);
-        lilv_node_free (writable);
+        auto& session = *static_cast<Lv2Session*> (self);
+        LilvNode* name = lilv_new_string (session.world, symbol);
+        const LilvPort* port = lilv_plugin_get_port_by_symbol (session.plugin, name);
+        lilv_node_free (name);
+        if (port != nullptr && size == sizeof (float) && type == session.id (LV2_ATOM__Float))
+            session.controls[lilv_port_get_index (session.plugin, port)] = *static_cast<const float*> (value);
     }
 
     void connect_ports()
     {
         LilvNode* audioClass = lilv_new_uri (world, LV2_CORE__AudioPort);
         LilvNode* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
+        LilvNode* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
         LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+        LilvNode* designation = lilv_new_uri (world, LV2_CORE__designation);
         const uint32_t ports = lilv_plugin_get_num_ports (plugin);
         audio.resize (ports);
         atoms.resize (ports);
@@ -249,14 +244,45 @@ private:
             {
                 // Control ports start at their defaults, as a host sets them ("enabled" is 1).
                 LilvNode* fallback = nullptr;
-                lilv_port_get_range (plugin, port, &fallback, nullptr, nullptr);
+                LilvNode* minimum = nullptr;
+                LilvNode* maximum = nullptr;
+                lilv_port_get_range (plugin, port, &fallback, &minimum, &maximum);
                 if (fallback != nullptr)
                     controls[p] = lilv_node_as_float (fallback);
-                lilv_node_free (fallback);
                 lilv_instance_connect_port (instance, p, &controls[p]);
+
+                LilvNodes* designations = lilv_port_get_value (plugin, port, designation);
+                const bool parameter = input && lilv_port_is_a (plugin, port, controlClass)
+                                    && (designations == nullptr || lilv_nodes_size (designations) == 0);
+                lilv_nodes_free (designations);
+                if (parameter)
+                {
+                    Lv2Parameter q;
+                    q.port = p;
+                    q.symbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
+                    LilvNode* label = lilv_port_get_name (plugin, port);
+                    q.label = label != nullptr ? lilv_node_as_string (label) : "";
+                    lilv_node_free (label);
+                    q.minimum = minimum != nullptr ? lilv_node_as_float (minimum) : 0.0f;
+                    q.maximum = maximum != nullptr ? lilv_node_as_float (maximum) : 1.0f;
+                    q.fallback = fallback != nullptr ? lilv_node_as_float (fallback) : q.minimum;
+                    if (LilvScalePoints* points = lilv_port_get_scale_points (plugin, port))
+                    {
+                        LILV_FOREACH (scale_points, j, points)
+                        {
+                            const LilvScalePoint* point = lilv_scale_points_get (points, j);
+                            q.points.push_back ({ lilv_node_as_string (lilv_scale_point_get_label (point)),
+                                                  lilv_node_as_float (lilv_scale_point_get_value (point)) });
+                        }
+                        lilv_scale_points_free (points);
+                    }
+                    params.push_back (q);
+                }
+                for (auto* node : { fallback, minimum, maximum })
+                    lilv_node_free (node);
             }
         }
-        for (auto* node : { audioClass, atomClass, inputClass })
+        for (auto* node : { audioClass, atomClass, controlClass, inputClass, designation })
             lilv_node_free (node);
     }
 
@@ -270,7 +296,6 @@ private:
     LV2_Options_Option options[3] {};
     LV2_Feature map_feature {}, unmap_feature {}, options_feature {}, bounded_feature {};
     const LV2_Feature* features[5] {};
-    LV2_Atom_Forge forge {};
     std::vector<Lv2Parameter> params;
     std::vector<std::vector<float>> audio;
     std::vector<std::vector<uint64_t>> atoms; // 8-byte aligned
@@ -297,13 +322,63 @@ void ask_for_reports (Lv2Session& session)
     session.run();
     lilv_state_free (state);
 }
+
+// Random values on each parameter's range (a choice on one of its points).
+class RandomValues
+{
+public:
+    explicit RandomValues (uint32_t seed) : state (seed) {}
+    Values operator() (const std::vector<Lv2Parameter>& parameters)
+    {
+        Values values;
+        for (const auto& p : parameters)
+        {
+            state = state * 1664525u + 1013904223u;
+            const float x = (float) (state >> 8) / (float) (1u << 24);
+            values[p.symbol] = p.points.empty() ? p.minimum + x * (p.maximum - p.minimum)
+                                                : p.points[(size_t) (x * (float) p.points.size())].value;
+        }
+        return values;
+    }
+
+private:
+    uint32_t state;
+};
+
+// Every parameter reports `expected` (within a thousandth of its range).
+void expect_reports (Lv2Session& session, const Values& expected, const char* what)
+{
+    for (const auto& p : session.parameters())
+    {
+        ASSERT_EQ (session.reported.count (p.symbol), 1u) << p.label;
+        EXPECT_NEAR (session.reported[p.symbol], expected.at (p.symbol), 1e-3f * (p.maximum - p.minimum))
+            << p.label << " " << what;
+    }
+}
+
+// Restores `state` (the reports heard so far forgotten); the host's ports hold `values` again.
+void restore_expecting_ports (Lv2Session& session, LilvState* state, const Values& values)
+{
+    session.reported.clear();
+    session.restore_state (state);
+    for (const auto& p : session.parameters())
+        EXPECT_NEAR (session.port_value (p.symbol), values.at (p.symbol), 1e-3f * (p.maximum - p.minimum))
+            << p.label << ": the host's port not restored";
+}
 } // namespace
 
-TEST (Lv2Parameters, RangesDefaultsAndScalePointsAgree)
+// Each test's own home folder and the plug-in instantiated in a fresh host.
+class Lv2Parameters : public ::testing::Test
 {
+protected:
+    void SetUp() override { ASSERT_TRUE (session.ready()); }
+
     ostrel_test::ScopedTestHome home;
     Lv2Session session;
-    ASSERT_TRUE (session.ready());
+};
+
+TEST_F (Lv2Parameters, RangesDefaultsAndScalePointsAgree)
+{
     ASSERT_EQ (session.parameters().size(), 17u);
     int discrete = 0;
     for (const auto& p : session.parameters())
@@ -325,24 +400,20 @@ TEST (Lv2Parameters, RangesDefaultsAndScalePointsAgree)
         EXPECT_NEAR (nearest_point (p, p.fallback)->value, p.fallback, 1e-4f);
     }
     EXPECT_GE (discrete, 2);
+
+    // A fresh instance agrees with its ports: what it reports is every port's default.
+    ask_for_reports (session);
+    Values defaults;
+    for (const auto& p : session.parameters())
+        defaults[p.symbol] = p.fallback;
+    expect_reports (session, defaults, "differs from its port's default");
 }
 
-TEST (Lv2Parameters, StateRestoredAfterAutomationGivesBackEveryParameter)
+TEST_F (Lv2Parameters, StateRestoredAfterAutomationGivesBackEveryParameter)
 {
-    ostrel_test::ScopedTestHome home;
-    Lv2Session session;
-    ASSERT_TRUE (session.ready());
 
-    uint32_t seed = 7;
-    auto random_value = [&seed] (const Lv2Parameter& p) {
-        seed = seed * 1664525u + 1013904223u;
-        const float x = (float) (seed >> 8) / (float) (1u << 24);
-        return p.points.empty() ? p.minimum + x * (p.maximum - p.minimum) : p.points[(size_t) (x * (float) p.points.size())].value;
-    };
-    std::map<std::string, float> first;
-    for (const auto& p : session.parameters())
-        first[p.uri] = random_value (p);
-    session.run (first);
+    RandomValues random (7);
+    session.run (random (session.parameters()));
     for (int i = 0; i < 4; ++i)
         session.run();
     ask_for_reports (session);
@@ -352,58 +423,93 @@ TEST (Lv2Parameters, StateRestoredAfterAutomationGivesBackEveryParameter)
 
     for (int round = 0; round < 4; ++round)
     {
-        std::map<std::string, float> automation;
-        for (const auto& p : session.parameters())
-            automation[p.uri] = random_value (p);
-        session.run (automation);
+        session.run (random (session.parameters()));
         session.run();
     }
-    session.reported.clear();
-    session.restore_state (state);
+    restore_expecting_ports (session, state, saved);
     for (int i = 0; i < 8; ++i)
         session.run();
     lilv_state_free (state);
     ask_for_reports (session);
+    expect_reports (session, saved, "not restored");
+}
 
-    for (const auto& p : session.parameters())
+// The orders a validator calls in: ports set and the state saved with no block between, set again
+// and restored; blocks before the save or before the restore. Every parameter takes what its port
+// held when the state was taken, and the host's port holds it again.
+TEST (Lv2StateCallOrders, StateHoldsWhatTheHostSetLastInAnyOfThem)
+{
+    RandomValues random (31);
+    for (const auto& c : state_call_orders)
     {
-        ASSERT_EQ (saved.count (p.uri), 1u) << p.label;
-        ASSERT_EQ (session.reported.count (p.uri), 1u) << p.label;
-        EXPECT_NEAR (session.reported[p.uri], saved.at (p.uri), 1e-3f * (p.maximum - p.minimum)) << p.label << " not restored";
+        SCOPED_TRACE (c.name);
+        ostrel_test::ScopedTestHome home;
+        Lv2Session session;
+        ASSERT_TRUE (session.ready());
+        session.run();
+
+        const auto first = random (session.parameters());
+        session.set (first);
+        for (int b = 0; b < c.blocks_before_save; ++b)
+            session.run();
+        LilvState* state = session.save_state();
+        ASSERT_NE (state, nullptr);
+
+        session.set (random (session.parameters()));
+        for (int b = 0; b < c.blocks_before_restore; ++b)
+            session.run();
+        restore_expecting_ports (session, state, first);
+        session.run();
+        lilv_state_free (state);
+        ask_for_reports (session);
+        expect_reports (session, first, "not restored");
     }
 }
 
-TEST (Lv2Parameters, EveryValueSetReadsBackAndEveryScalePointItsOwnLabel)
+// A state restored without its port values (a host that keeps its ports as they are): the ports
+// are the host's, so the parameters take the ports' values again at the next block.
+TEST_F (Lv2Parameters, AStateRestoredWithoutPortsLeavesTheHostsPortsInCharge)
 {
-    ostrel_test::ScopedTestHome home;
-    Lv2Session session;
-    ASSERT_TRUE (session.ready());
+    RandomValues random (5);
+    session.run (random (session.parameters()));
+    LilvState* state = session.save_state();
+    ASSERT_NE (state, nullptr);
+    const auto later = random (session.parameters());
+    session.run (later);
+    session.reported.clear();
+    session.restore_state (state, false);
+    session.run();
+    lilv_state_free (state);
+    ask_for_reports (session);
+    expect_reports (session, later, "does not follow its port");
+}
+
+TEST_F (Lv2Parameters, EveryValueSetReadsBackAndEveryScalePointItsOwnLabel)
+{
     for (const auto& p : session.parameters())
         if (p.points.empty())
         {
             const float v = p.minimum + 0.3f * (p.maximum - p.minimum);
-            session.run ({ { p.uri, v } });
+            session.run ({ { p.symbol, v } });
             session.run();
             ask_for_reports (session);
-            EXPECT_NEAR (session.reported[p.uri], v, 1e-3f * (p.maximum - p.minimum)) << p.label;
+            EXPECT_NEAR (session.reported[p.symbol], v, 1e-3f * (p.maximum - p.minimum)) << p.label;
         }
+    // "Rate" follows the Lfo Rate knob (a link of the built-in structure); its port is the host's,
+    // so what the host sets there is what the plug-in reports and saves.
     for (const auto& p : session.parameters())
     {
-        // "Rate" follows the Lfo Rate knob (a link of the built-in structure), which replaces
-        // whatever the host sets there.
-        if (p.label == "Rate")
-            continue;
         for (const auto& point : p.points)
         {
             SCOPED_TRACE (p.label + " = " + point.label);
-            session.run ({ { p.uri, point.value } });
+            session.run ({ { p.symbol, point.value } });
             session.run();
             session.run();
             ask_for_reports (session);
-            ASSERT_EQ (session.reported.count (p.uri), 1u);
-            const Lv2ScalePoint* read = nearest_point (p, session.reported[p.uri]);
+            ASSERT_EQ (session.reported.count (p.symbol), 1u);
+            const Lv2ScalePoint* read = nearest_point (p, session.reported[p.symbol]);
             ASSERT_NE (read, nullptr);
-            EXPECT_EQ (read->label, point.label) << "read back " << session.reported[p.uri];
+            EXPECT_EQ (read->label, point.label) << "read back " << session.reported[p.symbol];
         }
     }
 }

@@ -4,6 +4,7 @@
 // exactly, whatever ran before.
 
 #include "HostCheckSupport.h"
+#include "StateCallOrders.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,26 @@ protected:
 std::string format_test_name (const ::testing::TestParamInfo<Format>& info)
 {
     return ostrel_host::format_name (info.param);
+}
+
+// "Rate" follows the LFO Rate knob (a link of the built-in structure); the plug-in tells a VST2
+// host from its message thread. Waits until the host reads the same choice in both; false if it never
+// does within the limit (the plug-in's timer runs 25 times a second, so 10 s is hundreds of
+// rounds).
+bool host_hears_rate_follow (juce::AudioPluginInstance& plugin)
+{
+    auto* rate = ostrel_host::find_parameter (plugin, "Rate");
+    auto* lfoRate = ostrel_host::find_parameter (plugin, "Lfo Rate");
+    if (rate == nullptr || lfoRate == nullptr)
+        return false;
+    const auto limit = juce::Time::getMillisecondCounter() + 10000;
+    while (rate->getText (rate->getValue(), 64) != lfoRate->getText (lfoRate->getValue(), 64))
+    {
+        if (juce::Time::getMillisecondCounter() > limit)
+            return false;
+        juce::Thread::sleep (2);
+    }
+    return true;
 }
 
 TEST_P (PluginHost, IsFoundWithItsIdentityAndBuses)
@@ -200,6 +221,10 @@ TEST_P (PluginHost, StateRestoredAfterAutomationGivesBackEveryParameter)
     for (auto* parameter : parameters)
         parameter->setValueNotifyingHost (random.nextFloat());
     ostrel_host::run_blocks (*plugin, 8, 256);
+    // Rate took the LFO Rate knob's value in the blocks: a VST2 host hears of it before the save;
+    // a VST3 host is told nothing, and Rate keeps what the host set, in the state too.
+    if (GetParam() == Format::vst2)
+        EXPECT_TRUE (host_hears_rate_follow (*plugin)) << "the host was never told where Rate went";
 
     const auto saved = ostrel_host::plugin_state (*plugin, GetParam());
     ASSERT_GT (saved.getSize(), 0u);
@@ -218,15 +243,11 @@ TEST_P (PluginHost, StateRestoredAfterAutomationGivesBackEveryParameter)
     ostrel_host::run_blocks (*plugin, 8, 256);
     EXPECT_TRUE (ostrel_host::plugin_state (*plugin, GetParam()) == saved) << "the restored state differs from the saved one";
 
-    // "Rate" follows the LFO Rate knob (a link of the built-in structure): a restore publishes the
-    // knob's own value there, not what the host last set.
     // A choice is compared by the choice it shows (a VST3 host keeps the unquantised value it set
     // until the plug-in reports the step).
     for (int i = 0; i < parameters.size(); ++i)
     {
         auto* parameter = parameters[i];
-        if (parameter->getName (64) == "Rate")
-            continue;
         if (parameter->getNumSteps() < 1000)
             EXPECT_EQ (parameter->getText (parameter->getValue(), 64), parameter->getText (savedValues[(size_t) i], 64))
                 << parameter->getName (64) << " not restored";
@@ -236,6 +257,62 @@ TEST_P (PluginHost, StateRestoredAfterAutomationGivesBackEveryParameter)
     plugin->releaseResources();
 }
 #endif
+
+// The orders a validator calls in: values set and saved with no block between, set again and
+// restored; blocks before the save or before the restore; and one state restored after each
+// parameter in turn was set. Every parameter reads back what it read when the state was taken
+// (blocks move "Rate" after the LFO Rate knob; told or not yet, the state holds what it reads).
+TEST_P (PluginHost, StateHoldsWhatTheHostSetLastInAnyCallOrder)
+{
+    juce::Random random (31);
+    for (const auto& c : state_call_orders)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = load (44100.0, 256);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (44100.0, 256);
+        const auto parameters = ostrel_host::published_parameters (*plugin);
+        ASSERT_EQ (parameters.size(), 17);
+
+        for (auto* parameter : parameters)
+            parameter->setValue (random.nextFloat());
+        ostrel_host::run_blocks (*plugin, c.blocks_before_save, 256);
+        const auto saved = ostrel_host::plugin_state (*plugin, GetParam());
+        ASSERT_GT (saved.getSize(), 0u);
+        std::vector<juce::String> read;
+        for (auto* parameter : parameters)
+            read.push_back (parameter->getText (parameter->getValue(), 64));
+
+        for (auto* parameter : parameters)
+            parameter->setValue (random.nextFloat());
+        ostrel_host::run_blocks (*plugin, c.blocks_before_restore, 256);
+        ostrel_host::set_plugin_state (*plugin, GetParam(), saved);
+        for (int i = 0; i < parameters.size(); ++i)
+            EXPECT_EQ (parameters[i]->getText (parameters[i]->getValue(), 64), read[(size_t) i])
+                << parameters[i]->getName (64) << " not restored";
+        EXPECT_TRUE (ostrel_host::plugin_state (*plugin, GetParam()) == saved) << "the state read back differs";
+        plugin->releaseResources();
+    }
+
+    // One state, then for each parameter a new value and the restore of that state.
+    auto plugin = load (44100.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (44100.0, 512);
+    const auto parameters = ostrel_host::published_parameters (*plugin);
+    ostrel_host::run_blocks (*plugin, 3, 512);
+    for (auto* parameter : parameters)
+        parameter->setValue (random.nextFloat());
+    const auto first = ostrel_host::plugin_state (*plugin, GetParam());
+    for (auto* parameter : parameters)
+    {
+        const auto before = parameter->getText (parameter->getValue(), 64);
+        parameter->setValue (random.nextFloat());
+        ostrel_host::set_plugin_state (*plugin, GetParam(), first);
+        EXPECT_EQ (parameter->getText (parameter->getValue(), 64), before) << parameter->getName (64) << " not restored";
+    }
+    EXPECT_TRUE (ostrel_host::plugin_state (*plugin, GetParam()) == first) << "the state read back differs";
+    plugin->releaseResources();
+}
 
 TEST_P (PluginHost, StateSavedInOneInstanceRestoresInAnother)
 {

@@ -4,10 +4,12 @@
 #include "ShellTestSupport.h"
 
 #include "engine/chain/KALB_HOST_PARAM.h"
+#include "shell/Lv2Ports.h"
 #include "modulation/SG.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -176,11 +178,249 @@ TEST (HostParamProcessor, StateRestoredAfterAutomationGivesBackEveryParameter)
     p.getStateInformation (restored);
     EXPECT_TRUE (restored == saved) << "the restored state differs from the saved one";
 
-    // "Rate" follows the LFO Rate knob (a link of the built-in structure): what the host set there
-    // is not what the knob holds, and a restore publishes the knob's own value.
+    // "Rate" follows the LFO Rate knob too: the engine told the host the value it took.
     for (int i = 0; i < parameters.size(); ++i)
-        if (parameters[i]->getName (64) != "Rate")
-            EXPECT_NEAR (parameters[i]->getValue(), values[(size_t) i], 1e-4f) << parameters[i]->getName (64) << " not restored";
+        EXPECT_NEAR (parameters[i]->getValue(), values[(size_t) i], 1e-4f) << parameters[i]->getName (64) << " not restored";
+}
+
+namespace
+{
+juce::AudioProcessorParameter* parameter_named (KALBAudioProcessor& p, const juce::String& name)
+{
+    for (auto* parameter : p.getParameters())
+        if (parameter->getName (64) == name)
+            return parameter;
+    return nullptr;
+}
+
+std::vector<float> values_of (const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    std::vector<float> values;
+    for (auto* parameter : parameters)
+        values.push_back (parameter->getValue());
+    return values;
+}
+
+void set_all (const juce::Array<juce::AudioProcessorParameter*>& parameters, juce::Random& random, bool notify)
+{
+    for (auto* parameter : parameters)
+    {
+        const float v = random.nextFloat();
+        if (notify)
+            parameter->setValueNotifyingHost (v);
+        else
+            parameter->setValue (v); // a host's own change: no echo back to it
+    }
+}
+
+// The state the processor gives now is byte for byte `state`.
+void expect_state_reads_back (KALBAudioProcessor& p, const juce::MemoryBlock& state, const char* which)
+{
+    juce::MemoryBlock again;
+    p.getStateInformation (again);
+    EXPECT_TRUE (again == state) << "the state read back differs from the one " << which;
+}
+} // namespace
+
+// Whatever a host calls between setting values and saving, and between a second set and the
+// restore (blocks or none, prepared or not), the state holds what the host set last and the
+// restore gives every parameter back the value it read when the state was taken.
+TEST (HostParamProcessor, StateHoldsWhatTheHostSetLastInAnyCallOrder)
+{
+    struct Case
+    {
+        const char* name;
+        bool prepare;
+        int blocks_before_save;
+        int blocks_before_restore;
+        bool notify;
+    };
+    const Case cases[] = {
+        { "fresh: set, save, set, restore", false, 0, 0, false },
+        { "fresh, host notified: set, save, set, restore", false, 0, 0, true },
+        { "prepared: set, save, set, restore", true, 0, 0, false },
+        { "set, blocks, save, set, restore", true, 4, 0, true },
+        { "set, save, set, blocks, restore", true, 0, 4, false },
+        { "set, blocks, save, set, blocks, restore", true, 4, 4, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ostrel_test::ScopedTestHome home;
+        KALBAudioProcessor p;
+        if (c.prepare)
+        {
+            p.prepareToPlay (48000.0, 256);
+            for (int b = 0; b < 4; ++b)
+                shell_test::run_block (p, 256);
+        }
+        const auto& parameters = p.getParameters();
+        ASSERT_EQ (parameters.size(), 17);
+        juce::Random random (17);
+
+        set_all (parameters, random, c.notify);
+        for (int b = 0; b < c.blocks_before_save; ++b)
+            shell_test::run_block (p, 256);
+        const auto read = values_of (parameters);
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        ASSERT_GT (saved.getSize(), 0u);
+
+        set_all (parameters, random, c.notify);
+        for (int b = 0; b < c.blocks_before_restore; ++b)
+            shell_test::run_block (p, 256);
+        p.setStateInformation (saved.getData(), (int) saved.getSize());
+
+        for (int i = 0; i < parameters.size(); ++i)
+            EXPECT_NEAR (parameters[i]->getValue(), read[(size_t) i], 1e-4f) << parameters[i]->getName (64) << " not restored";
+        expect_state_reads_back (p, saved, "restored");
+    }
+}
+
+// The validator's order: one state taken first; then for each parameter in turn a new value and
+// the restore of that state, with no block anywhere; then the state read back is the one taken.
+TEST (HostParamProcessor, EachParameterSetThenTheFirstStateRestoredReadsBack)
+{
+    ostrel_test::ScopedTestHome home;
+    KALBAudioProcessor p;
+    p.prepareToPlay (44100.0, 512);
+    const auto& parameters = p.getParameters();
+    juce::Random random (42);
+    // Values left behind by an earlier automation pass the engine has not seen yet.
+    for (int b = 0; b < 3; ++b)
+        shell_test::run_block (p, 512);
+    set_all (parameters, random, false);
+
+    juce::MemoryBlock first;
+    p.getStateInformation (first);
+    for (auto* parameter : parameters)
+    {
+        const float before = parameter->getValue();
+        parameter->setValue (random.nextFloat());
+        p.setStateInformation (first.getData(), (int) first.getSize());
+        EXPECT_NEAR (parameter->getValue(), before, 1e-4f) << parameter->getName (64) << " not restored";
+    }
+    expect_state_reads_back (p, first, "set");
+}
+
+// A knob the engine moves by itself tells the host: "Rate" follows "Lfo Rate". A value the host
+// sets there holds at the moment it is set (a save then keeps it), until the next block follows.
+TEST (HostParamProcessor, AFollowingKnobTellsTheHostAndAHostValueHoldsWhenSet)
+{
+    ostrel_test::ScopedTestHome home;
+    KALBAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    auto* rate = parameter_named (p, "Rate");
+    auto* lfoRate = parameter_named (p, "Lfo Rate");
+    ASSERT_NE (rate, nullptr);
+    ASSERT_NE (lfoRate, nullptr);
+    ASSERT_GT (rate->getNumSteps(), 2);
+    const float step = 1.0f / (float) (rate->getNumSteps() - 1);
+
+    struct Listener : juce::AudioProcessorListener
+    {
+        int rate_index = -1;
+        std::vector<float> told;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (index == rate_index)
+                told.push_back (value);
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } listener;
+    listener.rate_index = rate->getParameterIndex();
+    p.addListener (&listener);
+
+    for (const int k : { 3, 20, 7 })
+    {
+        lfoRate->setValueNotifyingHost ((float) k * step);
+        for (int b = 0; b < 3; ++b)
+            shell_test::run_block (p, 256);
+        EXPECT_TRUE (listener.told.empty() || std::abs (listener.told.back() - (float) k * step) > 1e-4f)
+            << "the audio thread tells the host nothing";
+        p.tell_host_moved_values(); // the message thread's timer
+        EXPECT_NEAR (rate->getValue(), (float) k * step, 1e-4f) << "Rate follows Lfo Rate step " << k;
+        ASSERT_FALSE (listener.told.empty());
+        EXPECT_NEAR (listener.told.back(), (float) k * step, 1e-4f);
+    }
+    const auto toldBefore = listener.told.size();
+    for (int b = 0; b < 8; ++b)
+    {
+        shell_test::run_block (p, 256);
+        p.tell_host_moved_values();
+    }
+    EXPECT_EQ (listener.told.size(), toldBefore) << "a knob that stays put tells the host nothing more";
+
+    rate->setValueNotifyingHost (12.0f * step);
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    {
+        KALBAudioProcessor other;
+        other.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_NEAR (parameter_named (other, "Rate")->getValue(), 12.0f * step, 1e-4f) << "the host's value was saved";
+        EXPECT_NEAR (parameter_named (other, "Lfo Rate")->getValue(), 7.0f * step, 1e-4f);
+    }
+
+    // The next block follows Lfo Rate again; until the host is told, a state holds what it reads.
+    shell_test::run_block (p, 256);
+    EXPECT_NEAR (rate->getValue(), 12.0f * step, 1e-4f);
+    juce::MemoryBlock untold;
+    p.getStateInformation (untold);
+    {
+        KALBAudioProcessor other;
+        other.setStateInformation (untold.getData(), (int) untold.getSize());
+        EXPECT_NEAR (parameter_named (other, "Rate")->getValue(), 12.0f * step, 1e-4f) << "what the host reads was saved";
+    }
+    shell_test::run_block (p, 256);
+    p.tell_host_moved_values();
+    EXPECT_NEAR (rate->getValue(), 7.0f * step, 1e-4f) << "the host is told of the follow again";
+
+    // A host value set between the block and the timer wins: the timer leaves it for the next block.
+    rate->setValueNotifyingHost (12.0f * step);
+    shell_test::run_block (p, 256);
+    rate->setValueNotifyingHost (15.0f * step);
+    p.tell_host_moved_values();
+    EXPECT_NEAR (rate->getValue(), 15.0f * step, 1e-4f) << "the host's newer value holds";
+    shell_test::run_block (p, 256);
+    p.tell_host_moved_values();
+    EXPECT_NEAR (rate->getValue(), 7.0f * step, 1e-4f);
+    p.removeListener (&listener);
+}
+
+// An LV2 or VST3 host keeps its own value of a knob that follows another: the plug-in tells it
+// nothing (the knob follows inside), so the host's value stays in the parameter and in a state.
+TEST (HostParamProcessor, AnLv2OrVst3HostKeepsItsValueOfAFollowingKnob)
+{
+    for (const auto type : { juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        SCOPED_TRACE ((int) type);
+        ostrel_test::ScopedTestHome home;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        KALBAudioProcessor p;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        ASSERT_EQ (p.wrapperType, type);
+        EXPECT_FALSE (p.host_hears_moved_values());
+        p.prepareToPlay (48000.0, 256);
+        auto* rate = parameter_named (p, "Rate");
+        auto* lfoRate = parameter_named (p, "Lfo Rate");
+        ASSERT_NE (rate, nullptr);
+        ASSERT_NE (lfoRate, nullptr);
+        const float step = 1.0f / (float) (rate->getNumSteps() - 1);
+
+        lfoRate->setValueNotifyingHost (3.0f * step);
+        rate->setValueNotifyingHost (12.0f * step);
+        for (int b = 0; b < 3; ++b)
+        {
+            shell_test::run_block (p, 256);
+            p.tell_host_moved_values();
+        }
+        EXPECT_NEAR (rate->getValue(), 12.0f * step, 1e-4f) << "the host's value stays";
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        KALBAudioProcessor other;
+        other.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_NEAR (parameter_named (other, "Rate")->getValue(), 12.0f * step, 1e-4f) << "and the state holds it";
+    }
 }
 
 // A slot's on-switch stays evaluated while its slot is off: the host switches "Low Cut" on after
@@ -224,4 +464,68 @@ TEST (HostParamProcessor, HostSwitchesOnASlotThatTheActiveListHasSeenOff)
     lowCut->setValueNotifyingHost (0.0f);
     run (8);
     EXPECT_EQ (knob->data->SG_GUI_POS_CURRENT_IN, 0.0f);
+}
+
+// The LV2 host's parameter ports: a port the host moved sets its parameter on the parameter's own
+// range; a port left alone, an unconnected one or a NaN sets nothing; after a restore the restored
+// values are the agreed ones, and only a port that holds something else takes over again.
+TEST (HostParamProcessor, Lv2PortsSetTheirParametersWhenTheHostMovesThem)
+{
+    BareProcessor p;
+    auto* gain = new juce::AudioParameterFloat ("p1", "Gain", juce::NormalisableRange<float> (0.0f, 100.0f), 50.0f);
+    auto* rate = new juce::AudioParameterChoice ("p2", "Rate", juce::StringArray { "a", "b", "c", "d", "e" }, 2);
+    auto* tail = new juce::AudioParameterFloat ("p3", "Tail", juce::NormalisableRange<float> (0.0f, 100.0f), 10.0f);
+    p.addParameter (gain);
+    p.addParameter (rate);
+    p.addParameter (tail);
+    struct Listener : juce::AudioProcessorListener
+    {
+        int changes = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } listener;
+    p.addListener (&listener);
+
+    KALB_LV2_PORTS ports (p, 9);
+    EXPECT_EQ (ports.get_count(), 3u);
+    float gainPort = 50.0f, ratePort = 2.0f, other = 0.0f;
+    EXPECT_FALSE (ports.connect (8, &other)) << "a port of the format's own";
+    EXPECT_TRUE (ports.connect (9, &gainPort));
+    EXPECT_TRUE (ports.connect (10, &ratePort));
+    EXPECT_FALSE (ports.connect (12, &other));
+
+    ports.apply_host_values();
+    EXPECT_EQ (listener.changes, 0) << "ports at the parameters' own values move nothing";
+
+    gainPort = 25.0f;
+    ratePort = 4.0f;
+    ports.apply_host_values();
+    EXPECT_FLOAT_EQ (gain->get(), 25.0f);
+    EXPECT_EQ (rate->getIndex(), 4);
+    EXPECT_EQ (listener.changes, 2);
+    ports.apply_host_values();
+    EXPECT_EQ (listener.changes, 2) << "a port is taken once";
+
+    gainPort = 250.0f;
+    ports.apply_host_values();
+    EXPECT_FLOAT_EQ (gain->get(), 100.0f) << "held at the end of the range";
+    gainPort = std::nanf ("");
+    ports.apply_host_values();
+    EXPECT_FLOAT_EQ (gain->get(), 100.0f) << "a NaN is ignored";
+    EXPECT_FLOAT_EQ (tail->get(), 10.0f) << "an unconnected port sets nothing";
+
+    // A restore gives the parameters other values; the host restores the gain port with it and
+    // leaves the rate port where it was.
+    gainPort = 100.0f;
+    ports.apply_host_values();
+    const int before = listener.changes;
+    gain->setValueNotifyingHost (gain->convertTo0to1 (70.0f));
+    rate->setValueNotifyingHost (rate->convertTo0to1 (1.0f));
+    ports.note_restore();
+    gainPort = 70.0f;
+    ports.apply_host_values();
+    EXPECT_FLOAT_EQ (gain->get(), 70.0f);
+    EXPECT_EQ (rate->getIndex(), 4) << "the port the host left holds the host's value";
+    EXPECT_EQ (listener.changes, before + 3);
+    p.removeListener (&listener);
 }

@@ -326,3 +326,107 @@ TEST (MidiNoteValue, NoteOnSetsTheFluxCenterNoteParameter)
         EXPECT_EQ (centerNote->getIndex(), c.expectedIndex < 0 ? before : c.expectedIndex) << c.label;
     }
 }
+
+// The selector names a preset inside a pack by its path below the Presets folder; so does the
+// switch, in the root's preset name and in 511.
+TEST (MidiPresetSwitch, APresetInsideAPackIsNamedByItsPackRelativeName)
+{
+    ostrel_test::ScopedTestHome home;
+    make_preset ("My Pack/=Lead.txt"); // inside a pack the token is empty: program 0
+    KALBAudioProcessor p;
+    p.set_VEXO_Preference (4, true, nullptr);
+    p.editor_open = true;
+    ASSERT_EQ (p.midi_preset_table.count, 1);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::programChange (2, 0), 0);
+    run_block (p, 64, 0.0f, &midi);
+    EXPECT_EQ (p.root_chain->preset_name, "My Pack/=Lead");
+    run_block (p, 0);
+    RecordBatch batch;
+    batch.take (p);
+    const auto names = batch.with_code (511);
+    ASSERT_EQ (names.size(), 1u);
+    EXPECT_STREQ (names[0]->text, "My Pack/=Lead");
+}
+
+namespace
+{
+juce::AudioParameterChoice* center_note_of (KALBAudioProcessor& p)
+{
+    for (auto* parameter : p.getParameters())
+        if (parameter->getName (64) == "Flux Center Note")
+            return dynamic_cast<juce::AudioParameterChoice*> (parameter);
+    return nullptr;
+}
+} // namespace
+
+// A block that finds the engine held elsewhere passes dry at once; its MIDI waits and is handled,
+// in order, at the start of the next block that gets the engine.
+TEST (MidiWhileBusy, EventsOfABlockPassedDryAreHandledInOrderByTheNextBlock)
+{
+    ostrel_test::ScopedTestHome home;
+    make_preset ("=0 Pad.txt");
+    KALBAudioProcessor p;
+    p.prepareToPlay (44100.0, 64);
+    p.set_VEXO_Preference (4, true, nullptr);
+    auto* centerNote = center_note_of (p);
+    ASSERT_NE (centerNote, nullptr);
+    run_block (p, 64);
+    const int indexBefore = centerNote->getIndex();
+    ASSERT_NE (indexBefore, 64);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 90), 0);
+    midi.addEvent (juce::MidiMessage::programChange (2, 0), 10);
+    midi.addEvent (juce::MidiMessage::noteOn (3, 64, (juce::uint8) 90), 20);
+    {
+        EngineHolder holder (p);
+        juce::AudioBuffer<float> buffer (2, 64);
+        for (int i = 0; i < 64; ++i)
+            buffer.setSample (0, i, 0.25f), buffer.setSample (1, i, -0.25f);
+        p.processBlock (buffer, midi);
+        EXPECT_EQ (buffer.getSample (0, 7), 0.25f) << "passed dry";
+        EXPECT_EQ (buffer.getSample (1, 7), -0.25f);
+        EXPECT_EQ (midi.getNumEvents(), 3) << "the host's MIDI stays in the buffer";
+        EXPECT_EQ (p.root_chain->preset_name, "INIT");
+        EXPECT_EQ (centerNote->getIndex(), indexBefore) << "nothing handled while busy";
+    }
+    run_block (p, 64);
+    EXPECT_EQ (p.root_chain->preset_name, "=0 Pad");
+    EXPECT_EQ (p.note_value, 64.0f / 127.0f) << "the last note of the queue";
+    EXPECT_EQ (centerNote->getIndex(), 64);
+    EXPECT_EQ (p.get_busy_midi_overflow(), 0u);
+
+    // Handled once: a later block without MIDI leaves everything as it is.
+    centerNote->setValueNotifyingHost (0.0f);
+    run_block (p, 64);
+    EXPECT_EQ (centerNote->getIndex(), 0);
+}
+
+// The queue is made at construction with room for 1024 events; what does not fit is counted.
+TEST (MidiWhileBusy, AFullQueueKeepsTheFirstEventsAndCountsTheRest)
+{
+    ostrel_test::ScopedTestHome home;
+    KALBAudioProcessor p;
+    p.prepareToPlay (44100.0, 64);
+    run_block (p, 64);
+    {
+        EngineHolder holder (p);
+        // Two busy blocks: 600 and 500 note-ons, note i mod 128 for the i-th of all of them.
+        int i = 0;
+        for (const int count : { 600, 500 })
+        {
+            juce::MidiBuffer midi;
+            for (int k = 0; k < count; ++k, ++i)
+                midi.addEvent (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) 90), 0);
+            juce::AudioBuffer<float> buffer (2, 64);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        }
+    }
+    EXPECT_EQ (p.get_busy_midi_overflow(), 1100u - 1024u);
+    run_block (p, 64);
+    // The 1024th event (i = 1023) was the last handled: note 127.
+    EXPECT_EQ (p.note_value, 1.0f);
+    EXPECT_EQ (center_note_of (p)->getIndex(), 127);
+}

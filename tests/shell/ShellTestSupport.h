@@ -8,6 +8,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace shell_test
@@ -105,6 +108,43 @@ inline juce::AudioBuffer<float> run_block (KALBAudioProcessor& p, int samples, f
     p.wait_for_preset_loader (ostrel_test::kSafetyLimitMs);
     return buffer;
 }
+
+/// Holds the processor's engine lock on a thread of its own from construction until release()
+/// (or destruction), as the message thread does during a state restore or the editor's hand-over.
+class EngineHolder
+{
+public:
+    explicit EngineHolder (KALBAudioProcessor& p)
+        : thread ([this, &p] {
+              const std::lock_guard<std::recursive_mutex> engine (p.get_engine_lock());
+              std::unique_lock<std::mutex> lock (m);
+              held = true;
+              cv.notify_all();
+              cv.wait (lock, [this] { return released; });
+          })
+    {
+        std::unique_lock<std::mutex> lock (m);
+        cv.wait (lock, [this] { return held; });
+    }
+    ~EngineHolder() { release(); }
+
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (m);
+            released = true;
+        }
+        cv.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, released = false;
+    std::thread thread;
+};
 
 inline bool all_finite (const juce::AudioBuffer<float>& b)
 {

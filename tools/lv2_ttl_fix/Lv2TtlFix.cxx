@@ -4,9 +4,15 @@
 //    reports are the real ones: a choice of 9 runs 0..8);
 //  - lv2:minimum, lv2:maximum, lv2:default and rdf:value are written as decimals;
 //  - a maintainer e-mail written without a scheme becomes a mailto: IRI (a bare address would be
-//    resolved against the file's own location).
+//    resolved against the file's own location);
+//  - every parameter becomes a control input port after JUCE's own ports, in the order the helper
+//    lists them (the order of the processor's parameters, which the plug-in's entry points give
+//    the same port numbers): its identifier is the port symbol, its name, range, default and
+//    scale points go with it, and a choice is an integer port. The patch:writable and
+//    patch:readable lists go: a host keeps, saves and restores the values as its ports.
 // Usage: ostrel_lv2_ttl_fix <dsp.ttl>   (rewritten in place; exit 1 with a message on a fault)
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -59,6 +65,121 @@ struct ParameterBlock
     bool has_minimum = false, has_maximum = false;
     double minimum = 0.0, maximum = 1.0;
 };
+
+bool ends_with (const std::string& line, const std::string& tail)
+{
+    return line.size() >= tail.size() && line.compare (line.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool is_symbol (const std::string& text)
+{
+    if (text.empty() || std::isdigit ((unsigned char) text[0]))
+        return false;
+    for (const char c : text)
+        if (! std::isalnum ((unsigned char) c) && c != '_')
+            return false;
+    return true;
+}
+
+// Turns the parameter blocks into control input ports of the plug-in; false with a message on a
+// file whose layout is not the helper's.
+bool parameters_to_ports (std::vector<std::string>& lines, const std::string& path, int& portsMade)
+{
+    std::vector<std::vector<std::string>> ports;
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const auto& line = lines[i];
+        const bool parameter = line.rfind ("plug:", 0) == 0 && i + 1 < lines.size()
+                            && lines[i + 1] == "\ta lv2:Parameter ;";
+        if (! parameter)
+        {
+            // The plug-in's lists of writable and readable parameters end with their " ;".
+            if (line == "\tpatch:writable" || line == "\tpatch:readable")
+            {
+                while (i < lines.size() && ! ends_with (lines[i], " ;"))
+                    ++i;
+                continue;
+            }
+            kept.push_back (line);
+            continue;
+        }
+
+        const std::string symbol = line.substr (5);
+        if (! is_symbol (symbol))
+        {
+            std::cerr << "ostrel_lv2_ttl_fix: parameter " << symbol << " cannot be a port symbol in " << path << "\n";
+            return false;
+        }
+        std::string name;
+        std::vector<std::string> body;
+        size_t j = i + 2;
+        for (; j < lines.size(); ++j)
+        {
+            std::string property = lines[j];
+            const bool last = ends_with (property, " .");
+            if (last)
+                property.replace (property.size() - 1, 1, ";");
+            if (property.rfind ("\trdfs:label \"", 0) == 0 && name.empty())
+                name = property.substr (13, property.rfind ('"') - 13);
+            else if (property.rfind ("\trdfs:range ", 0) != 0)
+            {
+                const auto at = property.find ("lv2:portProperty lv2:enumeration");
+                if (at != std::string::npos)
+                    property.insert (at + 32, " , lv2:integer");
+                body.push_back ("\t" + property);
+            }
+            if (last)
+                break;
+        }
+        if (j == lines.size() || name.empty())
+        {
+            std::cerr << "ostrel_lv2_ttl_fix: parameter " << symbol << " without a name or an end in " << path << "\n";
+            return false;
+        }
+        std::vector<std::string> port { "\t\ta lv2:InputPort , lv2:ControlPort ;", "", "\t\tlv2:symbol \"" + symbol + "\" ;",
+                                        "\t\tlv2:name \"" + name + "\" ;" };
+        port.insert (port.end(), body.begin(), body.end());
+        ports.push_back (port);
+        i = j;
+        if (i + 1 < lines.size() && lines[i + 1].empty())
+            ++i;
+    }
+    if (ports.empty())
+    {
+        std::cerr << "ostrel_lv2_ttl_fix: no parameter in " << path << " (already rewritten?)\n";
+        return false;
+    }
+
+    // JUCE's port list ends "\t] ;" before the options; the new ports follow its last port.
+    int nextIndex = 0;
+    size_t listEnd = kept.size();
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        size_t start = 0, end = 0;
+        double value = 0.0;
+        if (kept[i].rfind ("\t\tlv2:index ", 0) == 0 && find_number_after (kept[i], "lv2:index", start, end, value))
+            nextIndex = std::max (nextIndex, (int) value + 1);
+        if (kept[i] == "\t] ;" && i + 1 < kept.size() && kept[i + 1] == "\topts:supportedOption")
+            listEnd = i;
+    }
+    if (listEnd == kept.size() || nextIndex == 0)
+    {
+        std::cerr << "ostrel_lv2_ttl_fix: no port list to extend in " << path << "\n";
+        return false;
+    }
+    std::vector<std::string> added;
+    for (auto& port : ports)
+    {
+        port[1] = "\t\tlv2:index " + std::to_string (nextIndex++) + " ;";
+        added.push_back ("\t] , [");
+        added.insert (added.end(), port.begin(), port.end());
+    }
+    kept.insert (kept.begin() + (std::ptrdiff_t) listEnd, added.begin(), added.end());
+    lines = std::move (kept);
+    portsMade = (int) ports.size();
+    return true;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -147,6 +268,10 @@ int main (int argc, char** argv)
         }
     }
 
+    int portsMade = 0;
+    if (! parameters_to_ports (lines, path, portsMade))
+        return 1;
+
     const std::string temporary = path + ".fixing";
     {
         std::ofstream out (temporary, std::ios::trunc);
@@ -163,6 +288,7 @@ int main (int argc, char** argv)
         std::cerr << "ostrel_lv2_ttl_fix: cannot replace " << path << "\n";
         return 1;
     }
-    std::cout << "ostrel_lv2_ttl_fix: " << scalePoints << " scale points on their parameters' ranges\n";
+    std::cout << "ostrel_lv2_ttl_fix: " << scalePoints << " scale points on their parameters' ranges, " << portsMade
+              << " parameters as ports\n";
     return 0;
 }

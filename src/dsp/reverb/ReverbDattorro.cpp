@@ -133,6 +133,19 @@ void ReverbDattorro::restart_modulation()
     _rnd_s1 = seed_1;
 }
 
+void ReverbDattorro::reset_modulation()
+{
+    restart_modulation();
+    for (Channel &chn : _chn_arr)
+    {
+        for (ModDlyState &st : chn.mod_arr)
+        {
+            st.rnd_step = 0;
+            st.rnd_val = 0;
+        }
+    }
+}
+
 void ReverbDattorro::set_pitch(float cents, bool multi)
 {
     // Octaves per modulated all-pass; the read-speed ratio p is 2^h by a quadratic that is exact

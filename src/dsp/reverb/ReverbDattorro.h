@@ -119,6 +119,8 @@ public:
     // Saw phases and random positions to their staggered starts, the generator to its seed,
     // the freeze amount to its target.
     void restart_modulation();
+    // restart_modulation, and the random walks back at rest (value and slope 0), as built.
+    void reset_modulation();
     // Coefficients of the two output band filters.
     void set_filter_out(const FilterSpec &spec);
     // Coefficients of the two tank damping filters.

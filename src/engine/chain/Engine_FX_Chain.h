@@ -146,6 +146,13 @@ public:
     KALB_HOST_PARAM* HOST_PARAM_get_HOST_PARAM_from_MASTER_SG (SG* knob, int position);
     /// Routes the host's current values into the tree, once per block.
     void HOST_PARAM_update_from_host (bool force, bool playing, bool unused = false);
+    /// Settles published knobs that the engine moved by itself (a knob that follows another takes
+    /// its parent's value every block) where the host value reads other than the knob by more than
+    /// half a step and no host change waits to be routed. With `tell_host` the parameter takes the
+    /// knob's value, notifying the host (the message thread's way: every format hands such a change
+    /// to its host at once); without, the knob takes the host's value back, so a state written next
+    /// holds what the host reads. Allocates nothing.
+    void HOST_PARAM_settle_followed_values (bool tell_host);
     /// Routes and returns the float parameter value of a master position (0.5 without one).
     float get_HOST_PARAM_shape_morph (int position);
     /// Readies the host parameter records for a preset load.

@@ -64,6 +64,20 @@ bool read_host_value (const KALB_HOST_PARAM& record, float& v)
     return true;
 }
 
+// Half a step of what the host reads: a value nearer than this to the host's reads as the same.
+float half_step (const KALB_HOST_PARAM& record)
+{
+    if (record.choice_parameter != nullptr)
+        return record.choice_count > 1 ? 0.5f / (float) (record.choice_count - 1) : 0.5f;
+    if (record.float_parameter != nullptr)
+    {
+        const auto& range = record.float_parameter->getNormalisableRange();
+        const float span = range.end - range.start;
+        return span > 0.0f && range.interval > 0.0f ? 0.5f * range.interval / span : 0.0f;
+    }
+    return 0.0f;
+}
+
 SG* master_at (std::vector<SG*>* masters, int position)
 {
     if (masters == nullptr || position < 0 || position >= (int) masters->size())
@@ -313,6 +327,41 @@ void Engine_FX_Chain::HOST_PARAM_update_from_host (bool force, bool playing, boo
     }
 }
 
+void Engine_FX_Chain::HOST_PARAM_settle_followed_values (bool tell_host)
+{
+    if (host_parameters == nullptr)
+        return;
+    for (auto* record : *host_parameters)
+    {
+        if (record == nullptr || (record->choice && record->choice_parameter == nullptr))
+            continue; // a single fixed choice never moves
+        auto* parameter = record->get_parameter();
+        SG* master = master_at (MASTER_SG_LIST, record->master_position);
+        if (parameter == nullptr || master == nullptr || master->data->ID_LV < 0)
+            continue;
+        const SG_DATA& m = *master->data;
+        SG* live = get_SG (m.ID_RK, m.ID_LV, m.ID_FX, m.ID_SG);
+        if (live == nullptr || live->data->CONNECTED_TO_PARENT_SG == -1)
+            continue;
+        const float v = limit_01 (live->data->SG_GUI_POS_CURRENT_IN);
+        float host = 0.0f;
+        // A host value the blocks have not routed yet wins: the next block takes it.
+        if (! read_host_value (*record, host) || host != record->last_value
+            || std::abs (host - v) <= half_step (*record))
+            continue;
+        if (! tell_host)
+        {
+            HOST_PARAM_route_to_knob (master, host);
+            continue;
+        }
+        parameter->setValueNotifyingHost (v);
+        // What the host reads now counts as routed: the next block leaves the knob where it is.
+        read_host_value (*record, host);
+        record->last_value = host;
+        master->data->SG_GUI_POS_CURRENT_IN = v;
+    }
+}
+
 float Engine_FX_Chain::get_HOST_PARAM_shape_morph (int position)
 {
     if (host_parameters == nullptr)
@@ -398,11 +447,9 @@ void Engine_FX_Chain::HOST_PARAM_update_all_values_after_preset_Load (bool hostR
 
             if (hostRestore)
             {
-                // The next block routes every restored value to its knob, ports included, as a host
-                // change would; the record of recent host changes starts afresh.
+                // The record of recent host changes starts afresh.
                 record->host_change_set = false;
                 record->last_host_change = 0;
-                record->last_value = -1.0f;
             }
 
             const bool hostChangedRecently = is_choice_routed (*record) && record->host_change_set
@@ -413,6 +460,20 @@ void Engine_FX_Chain::HOST_PARAM_update_all_values_after_preset_Load (bool hostR
                     entry->data->SG_GUI_POS_CURRENT_IN = value;
                 if (parameter != nullptr)
                     parameter->setValueNotifyingHost (value);
+                if (hostRestore && live != nullptr)
+                {
+                    // The restored value itself goes to the knob, ports included, as a host change
+                    // would; what the host reads back (on its steps) counts as routed, so the tree
+                    // keeps the exact values of the state and a state read back is the one restored.
+                    HOST_PARAM_route_to_knob (entry, value);
+                    float host = 0.0f;
+                    if (read_host_value (*record, host))
+                        record->last_value = host;
+                }
+                else if (hostRestore)
+                {
+                    record->last_value = -1.0f;
+                }
             }
             if (! is_choice_routed (*record))
                 continue;

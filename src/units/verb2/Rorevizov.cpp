@@ -219,7 +219,13 @@ void Rorevizov::empty_audio_state()
 
 void Rorevizov::clear_buffers()
 {
+    // A clear (a preset load) must leave nothing of the old sound: beyond what a reset empties,
+    // the DC blockers and the tank's random walks start from rest, so silence in gives exact
+    // silence out.
     empty_audio_state();
+    tank.reset_modulation();
+    for (Channel& chn : chn_arr)
+        chn.dc_s1 = chn.dc_s2 = 0.0f;
 }
 
 void Rorevizov::run_early_ref(Channel& chn, const float* src, int n)

@@ -473,3 +473,68 @@ TEST_F (ShapeEditorWalkDisplay, DisplayFirstSessionFromKnobToTrash)
     ASSERT_TRUE (run_until ([this] { return ! editor_open(); })) << "the close cross closes the editor";
     EXPECT_TRUE (panel().isVisible());
 }
+
+// The window closes while the shape editor shows: the shape editor closes with it (the engine
+// leaves shape editing, so no preview holds the sound while nobody sees it) and the next window
+// opens it again on the same node, the engine's state matching the screen. A shape editor the
+// user closed stays closed in the next window.
+TEST_F (ShapeEditorWalkDisplay, DisplayShapeEditorClosesWithTheWindowAndShowsAgainInTheNext)
+{
+    const auto reopen_window = [this]
+    {
+        open_editor();
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setTopLeftPosition (0, 0);
+        editor->setVisible (true);
+        gui_test::deliver_messages();
+        ASSERT_NE (editor->getPeer(), nullptr);
+        ASSERT_TRUE (run_until ([this] { return ! panel().FFX_ALL_ELEMENTS.empty(); }));
+        fade_in();
+    };
+    auto& root = *processor->root_chain;
+
+    const auto displays = shape_displays();
+    ASSERT_FALSE (displays.empty());
+    ASSERT_NO_FATAL_FAILURE (open_display (displays[0]));
+    const int rack = frame()->SG_address[0], level = frame()->SG_address[1], index = frame()->SG_address[3];
+    ASSERT_TRUE (processor->shape_editor_open);
+    ASSERT_TRUE (root.shape_editor_open) << "the node plays its preview";
+    shot ("reopen_1_shape_editor_open");
+
+    close_editor();
+    EXPECT_FALSE (processor->shape_editor_open) << "the engine left shape editing with the window";
+    EXPECT_FALSE (root.shape_editor_open) << "no preview holds the sound while the window is closed";
+    EXPECT_EQ (root.shape_editor_node[1], -1);
+    EXPECT_FALSE (processor->knob_feed_blocked);
+
+    ASSERT_NO_FATAL_FAILURE (reopen_window());
+    ASSERT_TRUE (run_until ([&] { return editor_open() && engine_sg() != nullptr && props().isShowing(); }))
+        << "the next window shows the shape editor again";
+    EXPECT_EQ (frame()->SG_address[0], rack);
+    EXPECT_EQ (frame()->SG_address[1], level);
+    EXPECT_EQ (frame()->SG_address[3], index);
+    EXPECT_FALSE (panel().isVisible()) << "the shape editor covers the front panel";
+    EXPECT_TRUE (processor->shape_editor_open) << "the engine edits the shown node again";
+    EXPECT_EQ (processor->shape_editor_rack, rack);
+    EXPECT_EQ (processor->shape_editor_level, level);
+    EXPECT_EQ (processor->shape_editor_generator, index);
+    EXPECT_TRUE (root.shape_editor_open) << "the shown node plays its preview";
+    EXPECT_EQ (root.shape_editor_node[0], rack);
+    EXPECT_EQ (root.shape_editor_node[1], level);
+    EXPECT_EQ (root.shape_editor_node[2], index);
+    EXPECT_TRUE (engine_holds_canvas_shape()) << "the canvas shows the node's selected shape";
+    shot ("reopen_2_shown_again");
+
+    click (centre_of (*props().close_button));
+    ASSERT_TRUE (run_until ([this] { return ! editor_open() && panel().isVisible(); })) << "the user closes it";
+    EXPECT_FALSE (processor->shape_editor_open);
+    close_editor();
+    ASSERT_NO_FATAL_FAILURE (reopen_window());
+    for (int i = 0; i < 20; ++i)
+        drive_once();
+    EXPECT_FALSE (editor_open()) << "closed by the user, it stays closed";
+    EXPECT_TRUE (panel().isVisible());
+    EXPECT_FALSE (processor->shape_editor_open);
+    EXPECT_FALSE (root.shape_editor_open);
+    shot ("reopen_3_front_panel");
+}

@@ -398,9 +398,8 @@ TEST(Rorevizov, ClearRequestEmptiesTheTankAndTheReflectionsAndSnapsTheLevels)
     rig.request(false, true);
     const Signal x(16384, 0.0f);
     const Signal y = rig.run_mono(x);
-    // The DC blocker keeps its state; its answer dies away.
-    EXPECT_LT(unit_rig::peak(y), 0.05f);
-    EXPECT_LT(unit_rig::peak(y, 8192), 1e-4f);
+    // The DC blockers are emptied too: silence in, exact silence out.
+    EXPECT_EQ(unit_rig::peak(y), 0.0f);
     EXPECT_EQ(rig.unit->use_ramp(0).beg, rig.unit->use_ramp(0).end);
 }
 
