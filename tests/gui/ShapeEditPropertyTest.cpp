@@ -18,16 +18,7 @@ fast_Bezier& shape_edit_property_table()
 std::string shape_edit_run_bytes (const std::vector<uint8_t>& bytes, int max_steps)
 {
     SG sg;
-    shape_edit_ops::Harness harness (shape_edit_property_table());
-    harness.sg_for_rate = &sg;
-    shape_edit_ops::ByteReader in (bytes.data(), bytes.size());
-    for (int step = 0; step < max_steps && ! in.empty(); ++step)
-    {
-        const std::string fault = harness.step (in);
-        if (! fault.empty())
-            return "step " + std::to_string (step) + ": " + fault;
-    }
-    return {};
+    return shape_edit_ops::run_input (shape_edit_property_table(), &sg, bytes.data(), bytes.size(), max_steps);
 }
 } // namespace
 
@@ -63,6 +54,7 @@ TEST (ShapeEditProperty, FuzzSeedCorpusReplaysClean)
         juce::MemoryBlock data;
         ASSERT_TRUE (file.loadFileAsData (data));
         const auto* p = static_cast<const uint8_t*> (data.getData());
+        // Up to 64 edits: more than a fuzz run reads of an input (older seeds were found with 64).
         const std::string fault = shape_edit_run_bytes (std::vector<uint8_t> (p, p + data.getSize()), 64);
         EXPECT_TRUE (fault.empty()) << file.getFileName() << ": " << fault;
     }
