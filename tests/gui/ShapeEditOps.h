@@ -97,7 +97,9 @@ public:
             case 7: return 1.25f;
             default: break;
         }
-        return (float) ((byte() << 8) | byte()) / 65535.0f;
+        const int high = byte();
+        const int low = byte();
+        return (float) ((high << 8) | low) / 65535.0f;
     }
     int grid()
     {
@@ -352,7 +354,8 @@ private:
                 draw.update_from_current_tools();
                 const int step = in.small (140) - 4;
                 const float level = in.unit(), dx = in.unit(), dy = in.unit();
-                const float repeats = (float) in.small (10) * (in.byte() % 4 == 0 ? 1000.0f : 1.0f);
+                const float repeats_base = (float) in.small (10);
+                const float repeats = repeats_base * (in.byte() % 4 == 0 ? 1000.0f : 1.0f);
                 const float level_step = in.unit() - 0.5f;
                 const int grid = in.grid();
                 edit.run_edit ([&] { draw.Insert_Step (step, level, dx, dy, dx, dy, table, repeats, level_step, &shape, grid); });
@@ -518,7 +521,11 @@ private:
             edit.glow_index[5] = in.small (2) == 0 ? -1 : k;
         }
         else if (kind == 1)
-            shape.Drag_Start_XC (std::min (in.small (n + 1), n - 1), (int) edit.area_w, (int) edit.area_h, 1.0f + in.unit());
+        {
+            const int index = std::min (in.small (n + 1), n - 1);
+            const float zoom_in = in.unit();
+            shape.Drag_Start_XC (index, (int) edit.area_w, (int) edit.area_h, 1.0f + zoom_in);
+        }
         else if (kind == 2)
         {
             edit.dragging_points = true;
