@@ -16,8 +16,15 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static auto* processor = new KALBAudioProcessor();
+    // Only a restore that took the state sets the pending preset info; a refused state changes
+    // nothing, and saving the unchanged chain again (three quarters of a run's time) would test
+    // nothing new.
+    processor->preset_info_pending = false;
     processor->setStateInformation (data, (int) size);
-    juce::MemoryBlock saved;
-    processor->getStateInformation (saved);
+    if (processor->preset_info_pending)
+    {
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+    }
     return 0;
 }

@@ -258,12 +258,17 @@ std::pair<float, float> KALB_SHAPE::Drag (float dx, float dy, int grid_x, int gr
 
     // The stretch of the block around the anchor (only used for block drags).
     float a = a0, a_press = a0, g = 1.0f, h = 1.0f;
+    // Both formulas give a at x0 = a0, but in floats only up to rounding: a point at the anchor's
+    // x (a jump, an empty segment) could land an ulp past the anchor and leave a segment's start
+    // beyond its end. Such points go exactly where the anchor goes, the others stay on their side.
+    auto stretch_left = [&] (float x0) { return x0 == a0 ? a : std::min (a, block_start + (x0 - block_start) * g); };
+    auto stretch_right = [&] (float x0) { return std::max (a, block_end - (block_end - x0) * h); };
     auto stretch_x = [&] (float x0) {
         if (block_start < a_press && a_press < block_end)
-            return x0 > a0 ? block_end - (block_end - x0) * h : block_start + (x0 - block_start) * g;
+            return x0 > a0 ? stretch_right (x0) : stretch_left (x0);
         if (a_press <= block_start)
-            return x0 > a0 ? block_end - (block_end - x0) * h : x0;
-        return x0 <= a0 ? block_start + (x0 - block_start) * g : x0;
+            return x0 > a0 ? stretch_right (x0) : x0;
+        return x0 <= a0 ? stretch_left (x0) : x0;
     };
 
     for (int i = 0; i < n; ++i)

@@ -10,6 +10,7 @@
 #include "modulation/SG_Data.h"
 #include "modulation/fast_Bezier.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -96,7 +97,9 @@ public:
             case 7: return 1.25f;
             default: break;
         }
-        return (float) ((byte() << 8) | byte()) / 65535.0f;
+        const int high = byte();
+        const int low = byte();
+        return (float) ((high << 8) | low) / 65535.0f;
     }
     int grid()
     {
@@ -125,7 +128,7 @@ public:
     /// Runs one edit chosen by the reader; returns an empty text when every invariant holds.
     std::string step (ByteReader& in)
     {
-        KALB_SHAPE before (&edit.shape);
+        before.take (edit.shape);
         const int undo_before = edit.history.get_undo_count();
         const size_t posts_before = edit.posts.size();
         const int op = in.small (16);
@@ -160,7 +163,7 @@ public:
                 return name + ": undo list too long";
             if (edit.history.get_undo_count() < std::min (undo_before + 1, ChangesManager<KALB_SHAPE>::kMaxEntries))
                 return name + ": no undo copy";
-            if (! edit.history.peek_undo()->same_geometry (&before))
+            if (! before.matches (edit.history.peek_undo()))
                 return name + ": undo copy differs from the shape before";
             if (edit.posts.size() < posts_before + 2 || edit.posts[posts_before] != 5046 || edit.posts.back() != 5005)
                 return name + ": messages not 5046 ... 5005";
@@ -173,6 +176,43 @@ public:
     SG* sg_for_rate = nullptr;
 
 private:
+    /// The geometry of the shape before a step, kept in one reused buffer: a step costs no
+    /// allocation of its own beyond the edit's.
+    struct Geometry
+    {
+        std::vector<std::array<float, 6>> points;
+        bool link = false;
+        float start = 0.0f, speed = 1.0f;
+
+        void take (const KALB_SHAPE& shape)
+        {
+            points.clear();
+            for (const auto* s : shape.segments)
+                if (s != nullptr)
+                    points.push_back ({ s->x1, s->y1, s->bend_x, s->bend_y, s->x2, s->y2 });
+            link = shape.link;
+            start = shape.start;
+            speed = shape.speed;
+        }
+
+        /// The same test as KALB_SHAPE::same_geometry.
+        bool matches (const KALB_SHAPE* shape) const
+        {
+            if (shape == nullptr || shape->segments.size() != points.size() || shape->link != link || shape->start != start
+                || shape->speed != speed)
+                return false;
+            for (size_t i = 0; i < points.size(); ++i)
+            {
+                const auto* s = shape->segments[i];
+                const std::array<float, 6> p { s->x1, s->y1, s->bend_x, s->bend_y, s->x2, s->y2 };
+                if (p != points[i])
+                    return false;
+            }
+            return true;
+        }
+    };
+
+    Geometry before;
     bool start_may_change = false;
 
     void load (ByteReader& in)
@@ -314,7 +354,8 @@ private:
                 draw.update_from_current_tools();
                 const int step = in.small (140) - 4;
                 const float level = in.unit(), dx = in.unit(), dy = in.unit();
-                const float repeats = (float) in.small (10) * (in.byte() % 4 == 0 ? 1000.0f : 1.0f);
+                const float repeats_base = (float) in.small (10);
+                const float repeats = repeats_base * (in.byte() % 4 == 0 ? 1000.0f : 1.0f);
                 const float level_step = in.unit() - 0.5f;
                 const int grid = in.grid();
                 edit.run_edit ([&] { draw.Insert_Step (step, level, dx, dy, dx, dy, table, repeats, level_step, &shape, grid); });
@@ -480,7 +521,11 @@ private:
             edit.glow_index[5] = in.small (2) == 0 ? -1 : k;
         }
         else if (kind == 1)
-            shape.Drag_Start_XC (std::min (in.small (n + 1), n - 1), (int) edit.area_w, (int) edit.area_h, 1.0f + in.unit());
+        {
+            const int index = std::min (in.small (n + 1), n - 1);
+            const float zoom_in = in.unit();
+            shape.Drag_Start_XC (index, (int) edit.area_w, (int) edit.area_h, 1.0f + zoom_in);
+        }
         else if (kind == 2)
         {
             edit.dragging_points = true;
@@ -584,4 +629,27 @@ private:
         edit.block_mode = false;
     }
 };
+
+/// The most edits one fuzz input runs. Every input starts from the default ramp; the edits before
+/// a fault matter through the shape and settings they leave, and the load and grid edits set
+/// those directly (any shape of up to 1026 segments in one step). Each further edit repeats work
+/// on ever larger shapes, milliseconds under the sanitizers for a few hundred segments: with 64
+/// edits an input ran about 26 times a second, with 8 about 160.
+constexpr int kFuzzInputSteps = 8;
+
+/// Runs the edits of one input on a fresh harness, at most max_steps of them; returns an empty
+/// text when every invariant held, else the step and its fault.
+inline std::string run_input (fast_Bezier& table, SG* sg_for_rate, const uint8_t* data, size_t size, int max_steps)
+{
+    Harness harness (table);
+    harness.sg_for_rate = sg_for_rate;
+    ByteReader in (data, size);
+    for (int step = 0; step < max_steps && ! in.empty(); ++step)
+    {
+        const std::string fault = harness.step (in);
+        if (! fault.empty())
+            return "step " + std::to_string (step) + ": " + fault;
+    }
+    return {};
+}
 } // namespace shape_edit_ops

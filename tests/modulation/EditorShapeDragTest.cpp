@@ -154,6 +154,41 @@ TEST (EditorShapeDrag, BlockStretchKeepsAPointBetweenItsNeighbours)
     }
 }
 
+TEST (EditorShapeDrag, BlockStretchKeepsPointsAtTheAnchorWithIt)
+{
+    // Points at the anchor's x (jumps and empty segments at x = 1) stretched with the block
+    // 0.327153444 .. 1 by -73.8445 pixels: the formula for the points left of the anchor gives the
+    // anchor's new x only up to rounding (here 6e-8 too far right), which put a segment's start
+    // past its end. Every point at the anchor's x moves to exactly where the anchor goes.
+    KALB_SHAPE shape;
+    fill (shape, { { 0.0f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f },
+                   { 0.5f, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f },
+                   { 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.0f },
+                   { 1.0f, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f },
+                   { 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.5f } });
+    const float block_start = 0.327153444f, block_end = 1.0f;
+    shape.Selection_Point_Select ({ block_start, -0.01f, block_end - block_start + 0.0001f, 1.02f }, false, false);
+    for (const int anchor : { 3, 2, 4 })
+    {
+        KALB_SHAPE dragged (&shape);
+        dragged.Drag_Start_X1 (anchor, 400, 200);
+        dragged.Drag (-73.8445129f, 0.0f, 0, 0, false, block_start, block_end, 0.0f);
+        const float at = dragged.segments[(size_t) anchor]->x1;
+        EXPECT_LT (at, 1.0f) << anchor;
+        for (int i = 2; i <= 4; ++i)
+        {
+            EXPECT_EQ (dragged.segments[(size_t) i]->x1, at) << anchor << ", point " << i;
+        }
+        for (int i = 0; i + 1 < dragged.count(); ++i)
+        {
+            EXPECT_LE (dragged.segments[(size_t) i]->x1, dragged.segments[(size_t) i + 1]->x1) << anchor << ", point " << i;
+        }
+        dragged.end_drag();
+        dragged.Repare_in_case_lot_of_point_mess (false);
+        expect_valid (dragged);
+    }
+}
+
 TEST (EditorShapeDrag, RectangleSelectsThePointsInside)
 {
     KALB_SHAPE shape;
