@@ -5,8 +5,28 @@
 
 namespace
 {
+// The first grid line at or above lo, and the last one at or below hi. A limit that is itself a
+// line (a neighbour snapped before) gives that line: lo * g can round past the whole number
+// either way, so the line found is checked against the limit, not the product.
+float kalb_drag_line_at_or_above (float lo, float g)
+{
+    float k = std::ceil (lo * g);
+    if ((k - 1.0f) / g >= lo)
+        k -= 1.0f;
+    return k / g;
+}
+
+float kalb_drag_line_at_or_below (float hi, float g)
+{
+    float k = std::floor (hi * g);
+    if ((k + 1.0f) / g <= hi)
+        k += 1.0f;
+    return k / g;
+}
+
 // v moved to the nearest line of a grid of `grid` cells, or to the nearest line inside lo..hi,
-// or to the limit itself when no line lies inside; then limited to lo..hi.
+// or to the limit itself when no line lies inside; then limited to lo..hi. Every v below lo
+// goes where v = lo goes, so points dragged together past a limit keep their order.
 float kalb_drag_snap (float v, int grid, float lo, float hi)
 {
     if (hi < lo)
@@ -16,9 +36,9 @@ float kalb_drag_snap (float v, int grid, float lo, float hi)
         const float g = (float) grid;
         float snapped = std::floor (v * g + 0.5f) / g;
         if (snapped < lo)
-            snapped = std::floor (lo * g + 0.999999f) / g;
+            snapped = kalb_drag_line_at_or_above (lo, g);
         if (snapped > hi)
-            snapped = std::floor (hi * g) / g;
+            snapped = kalb_drag_line_at_or_below (hi, g);
         v = snapped;
     }
     return std::min (hi, std::max (lo, v));

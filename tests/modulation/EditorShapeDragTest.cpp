@@ -29,12 +29,40 @@ TEST (EditorShapeDrag, LimitedSetterSnapsInsideTheLimits)
     for (const Case c : { Case { 8, 0.3f, 0.0f, 1.0f, 0.25f }, Case { 8, 0.3f, 0.26f, 0.7f, 0.375f },
                           Case { 8, 0.9f, 0.2f, 0.6f, 0.5f }, Case { 8, 0.3f, 0.26f, 0.3f, 0.26f },
                           Case { 0, 0.33f, 0.0f, 1.0f, 0.33f }, Case { 1, 0.33f, 0.0f, 1.0f, 0.33f },
-                          Case { 8, NAN, 0.0f, 1.0f, 0.5f }, Case { 8, 0.3f, 0.6f, 0.4f, 0.6f } })
+                          Case { 8, NAN, 0.0f, 1.0f, 0.5f }, Case { 8, 0.3f, 0.6f, 0.4f, 0.6f },
+                          // Past a limit that is a grid line: the line itself (32.999999 rounds to
+                          // 33 in floats, which put the point a cell inside).
+                          Case { 64, -0.5f, 0.5f, 1.0f, 0.5f }, Case { 64, 0.1f, 0.5f, 1.0f, 0.5f },
+                          Case { 64, 2.0f, 0.0f, 0.5f, 0.5f }, Case { 64, 0.3f, 0.503f, 1.0f, 0.515625f } })
     {
         KALB_SHAPE_SEGMENT s (0.5f, 0.5f, 0.5f, 0.5f, 1.0f, 0.5f);
         s.set_XY1_with_limit (c.grid, 0, c.x, 0.5f, c.lo, c.hi, 0.0f, 1.0f);
         EXPECT_FLOAT_EQ (s.x1, c.expected) << c.grid << " " << c.x << " " << c.lo << ".." << c.hi;
     }
+}
+
+TEST (EditorShapeDrag, GroupDraggedPastItsLimitOnAGridKeepsItsOrder)
+{
+    // Points at 0.75 and 1 (with the end) dragged 0.5 to the left, past the point at 0.5 that
+    // limits them, on a 64-line grid: the one that reaches 0.5 exactly and the one pushed beyond
+    // it both stop on the line at 0.5 (before, the one beyond stopped a cell further right, past
+    // the other).
+    KALB_SHAPE shape;
+    fill (shape, { { 0.0f, 0.1f, 0.5f, 0.5f, 0.5f, 0.2f },
+                   { 0.5f, 0.2f, 0.5f, 0.5f, 0.75f, 0.3f },
+                   { 0.75f, 0.3f, 0.5f, 0.5f, 1.0f, 0.4f },
+                   { 1.0f, 0.4f, 0.5f, 0.5f, 1.0f, 0.5f } });
+    shape.Selection_Point_Select ({ 0.7f, -0.01f, 0.4f, 1.02f }, false, false);
+    ASSERT_TRUE (shape.segments[2]->selected_start && shape.segments[3]->selected_start && shape.segments[3]->selected_end);
+    shape.Drag_Start_X1 (2, 400, 200);
+    shape.Drag (-200.0f, 0.0f, 64, 0, true, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ (shape.segments[2]->x1, 0.5f);
+    EXPECT_EQ (shape.segments[3]->x1, 0.5f);
+    for (int i = 0; i + 1 < shape.count(); ++i)
+        EXPECT_LE (shape.segments[(size_t) i]->x1, shape.segments[(size_t) i + 1]->x1) << i;
+    shape.end_drag();
+    shape.Repare_in_case_lot_of_point_mess (false);
+    expect_valid (shape);
 }
 
 TEST (EditorShapeDrag, FirstPointOnlyMovesUpAndDownAndCarriesTheLinkedEnd)
