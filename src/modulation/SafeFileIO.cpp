@@ -8,9 +8,39 @@ namespace safe_file_io
 // document of a few hundred thousand levels would overflow the (audio) thread's stack.
 constexpr int kMaxXmlNesting = 256;
 
+/// True when the "&" at `k` starts a character or entity reference: "&#" digits ";", "&#x" hex
+/// digits ";" or "&" name ";". The reader takes whatever stands between a bare "&" and the next
+/// ";" as an entity name, and a name that starts with "<" is parsed again as elements from a
+/// string of its own, past whose end the reader runs.
+bool is_reference (const char* text, size_t length, size_t k)
+{
+    auto is_digit = [] (char c) { return c >= '0' && c <= '9'; };
+    auto is_hex = [&] (char c) { return is_digit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    auto is_name_start = [] (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; };
+    auto is_name = [&] (char c) { return is_name_start (c) || is_digit (c) || c == '.' || c == '-'; };
+    size_t i = k + 1;
+    if (i < length && text[i] == '#')
+    {
+        ++i;
+        const bool hex = i < length && (text[i] == 'x' || text[i] == 'X');
+        if (hex)
+            ++i;
+        const size_t first = i;
+        while (i < length && (hex ? is_hex (text[i]) : is_digit (text[i])))
+            ++i;
+        return i > first && i < length && text[i] == ';';
+    }
+    if (! (i < length && is_name_start (text[i])))
+        return false;
+    while (i < length && is_name (text[i]))
+        ++i;
+    return i < length && text[i] == ';';
+}
+
 /// True when JUCE's XML reader can take the text: no element nests deeper than `limit`, no
 /// processing instruction ("<?") follows the first element (the reader loops for ever on one that
-/// is followed by text) and no document type (its entities are parsed again as elements).
+/// is followed by text), no document type (its entities are parsed again as elements) and every
+/// "&" starts a reference (as well-formed XML has it, and as JUCE writes it).
 /// Counts conservatively: every "<" that the reader might take as an element start adds a level,
 /// and only closing tags and "/>" outside quoted values take one away.
 bool structure_within (const char* text, size_t length, int limit)
@@ -21,9 +51,11 @@ bool structure_within (const char* text, size_t length, int limit)
     size_t first = 0;
     while (first < length && ! opens_element (first))
         ++first;
-    for (size_t k = 0; k + 1 < length; ++k)
+    for (size_t k = 0; k < length; ++k)
     {
-        if (text[k] != '<')
+        if (text[k] == '&' && ! is_reference (text, length, k))
+            return false;
+        if (text[k] != '<' || k + 1 >= length)
             continue;
         if (text[k + 1] == '?' && k > first)
             return false;

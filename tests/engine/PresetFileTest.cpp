@@ -563,6 +563,11 @@ TEST (PresetLoad, XmlTextTheParserCannotTakeIsRefused)
         { "instruction after the document", "<PRESET/><?x?>", false },
         { "instruction inside a tag", "<PRESET><SH<?xml x=\"1\"?>>t</SH></PRESET>", false },
         { "document type", "<!DOCTYPE p [<!ENTITY e \"x\">]><PRESET/>", false },
+        { "references as JUCE writes them", "<PRESET LP=\"a &amp; b &quot;&apos;&lt;&gt; &#9;&#x1F3B5;\">&lt;t&gt;&#38;</PRESET>", true },
+        { "an entity name that is an element", "<PRESET><a>&<b x=\"1\">;</a></PRESET>", false },
+        { "a bare ampersand", "<PRESET LP=\"a & b\"/>", false },
+        { "a reference cut by the end", "<PRESET>&amp", false },
+        { "an empty character reference", "<PRESET>&#;</PRESET>", false },
         { "levels hidden in a quote after a broken tag", "<PRESET !\"" + nested_text (300) + "\"/>", false },
         { "closing tags inside values do not count", [] { std::string t = "<PRESET>"; for (int i = 0; i < 300; ++i) t += "<a x=\"</b>\">"; return t; }(), false },
     };
