@@ -8,7 +8,7 @@ bash scripts/deps.sh
 # The LV2 step of the build starts the plug-in once; it must not write into the user's data folder.
 build_home=$(mktemp -d)
 trap 'rm -rf "$build_home"' EXIT
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF
+cmake --preset release -DOSTREL_TESTS=OFF
 HOME="$build_home" cmake --build build/release -j"$(nproc)" --target VEXOOstrel15_All
 
 artefacts=build/release/VEXOOstrel15_artefacts/Release

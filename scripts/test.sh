@@ -13,8 +13,6 @@ export HOME="$test_home"
 # The LV2 step of the build starts the plug-in in JUCE's helper; what it leaves at exit is not ours.
 export ASAN_OPTIONS=detect_leaks=0
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S . -B build/asan "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DOSTREL_SANITIZE=ON
+cmake --preset asan
 cmake --build build/asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build/asan -j"$jobs" --output-on-failure

@@ -13,11 +13,9 @@ cd "$(dirname "$0")/.."
 build=build/tsan
 if [ "${1:-}" != "--no-build" ]; then
     bash scripts/deps.sh
-    generator=()
-    command -v ninja >/dev/null && generator=(-G Ninja)
     launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-    cmake -S . -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release -DOSTREL_TSAN=ON
+    cmake --preset tsan "${launcher[@]}"
     cmake --build "$build" -j"${OSTREL_TSAN_JOBS:-$(nproc)}" \
         --target test_engine test_shell test_effects test_realtime test_gui ostrel_host_check
 fi
