@@ -1,17 +1,16 @@
 #pragma once
 
-// What "Noise Bleach" keeps of its gate for the editor and for its "GATE", "CLEAN" and "BLEACH"
-// buttons. One band is looked at per block, in turn: its display waveform (the mean of the two
-// channels' band signals before any gain), its three values from the exchange block (final gain,
-// detector gain, meter) and a 256-entry history of its meter and of its final gain. The eight
-// band meters are followed every block: a higher value is taken at once, otherwise they fall by
-// one unit per second, never below the gate's present value.
-//
-// A press of one of the buttons asks for suggested band levels: once every band's meter history
-// is full (256 looks at each band, 2048 blocks), each band gets a level worked out from the
-// minimum, maximum and mean of its history, for the slot to put on the band's "SUB" knob. The
-// three buttons differ in how hard they gate: "GATE" follows the mean level, "CLEAN" and
-// "BLEACH" a third and nearly half of the loudest level seen, with a weight per band.
+// What "Noise Bleach" keeps of its gate for its "GATE", "CLEAN" and "BLEACH" buttons (none of it is
+// posted to the editor). One band is looked at per block, in turn: its display waveform (the mean
+// of the two channels' band signals before any gain), its three values from the exchange block
+// (final gain, detector gain, meter) and a 256-entry history of its meter and of its final gain.
+// The eight band meters are followed every block: a higher value is taken at once, otherwise they
+// fall by one unit per second, never below the gate's present value.  A press of one of the buttons
+// asks for suggested band levels: once every band's meter history is full (256 looks at each band,
+// 2048 blocks), each band gets a level worked out from the minimum, maximum and mean of its
+// history, for the slot to put on the band's "SUB" knob. The three buttons differ in how hard they
+// gate: "GATE" follows the mean level, "CLEAN" and "BLEACH" a third and nearly half of the loudest
+// level seen, with a weight per band.
 
 #include <cstdint>
 

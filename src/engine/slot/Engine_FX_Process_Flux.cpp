@@ -1,6 +1,6 @@
 // Branches of the Flux (type 11), Noise Bleach (12) and ZOR2 recorder (13) slots: one call over
 // the whole sub-block each; after a Noise Bleach block the slot puts the unit's suggested band
-// levels on its "SUB" knobs and posts the unit's analysis to the editor.
+// levels on its "SUB" knobs (the unit's analysis stays in the unit).
 
 #include "engine/slot/Engine_FX.h"
 
