@@ -55,6 +55,7 @@ TEST (PresetXml, WriterCoversPresetIndexedEntriesFoundInTheTree)
     ASSERT_NE (data, nullptr);
     EXPECT_EQ (child_names (*data), juce::StringArray ({ "PR8", "CURVE", "PR1" }));
     auto* curve = data->getChildByName ("CURVE");
+    ASSERT_NE (curve, nullptr);
     EXPECT_EQ (curve->getIntAttribute ("LV"), 1);
     EXPECT_EQ (curve->getIntAttribute ("SG"), 1);
     EXPECT_FALSE (curve->hasAttribute ("PA")) << "a curve's drawing, not its value";
@@ -496,6 +497,7 @@ TEST (PresetXml, CurveElementsReachOnlyPanelCurvesWithoutAPresetIndex)
         }
         if (c.loaded[0])
         {
+            ASSERT_TRUE (drawn (nodes[0].node)) << c.label;
             const auto* s = nodes[0].node->SG_LFO_SHAPE[0]->segments[1];
             EXPECT_FLOAT_EQ (s->x1, 0.5f);
             EXPECT_FLOAT_EQ (s->y1, 0.75f);
