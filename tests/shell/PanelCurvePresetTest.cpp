@@ -158,6 +158,14 @@ TEST_F (PanelCurves, DrawingsAndGridsComeBackWithTheirPreset)
     draw_all (7, 8, 0);
     const auto second = states();
     const auto b = save_as ("Curves B");
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        // The editor's commands reached every tile: the two sessions left different drawings.
+        ASSERT_FALSE (first[i].drawing.empty() || second[i].drawing.empty()) << kTiles[i].name;
+        EXPECT_NE (first[i].drawing[0].size(), second[i].drawing[0].size()) << kTiles[i].name;
+        EXPECT_EQ (first[i].grid_x, 24) << kTiles[i].name;
+        EXPECT_EQ (second[i].grid_x, 8) << kTiles[i].name;
+    }
 
     // A factory preset holds no drawing of the tiles without a preset index and leaves them as they are.
     load (shell_test::presets_folder().getChildFile ("INIT.txt").getFullPathName());
