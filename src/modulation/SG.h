@@ -103,6 +103,9 @@ public:
     void fill_XML_LFO_SHAPE (juce::XmlElement* parent, int index, const juce::String& name);
     // Applies a preset's per-node element.
     void load_XML_this_PRESET (juce::XmlElement* element, bool shortKeys, bool);
+    // The part of a preset's per-node element that a drawing makes: "HS" and, when it is set, the
+    // grid and editor settings and the shapes. The node's value is left as it is.
+    void load_XML_PRESET_SHAPES (juce::XmlElement* element, bool shortKeys);
     // Writes shape index as a binary "OneShape" file through a hidden sibling and a rename, so the
     // old file stays whole on failure; true when the file now holds the shape.
     bool Save_Shape_to_Path (juce::String& path, int index);

@@ -270,6 +270,23 @@ void SG::load_XML_this_PRESET (juce::XmlElement* element, bool shortKeys, bool)
     const float in = r.value (pick ("SG_GUI_POS_CURRENT_IN", "PA"), 0.0f);
     d->SG_GUI_POS_CURRENT_IN = d->SG_GUI_POS_CURRENT_OUT = d->SG_GUI_POS_FOLLOW_OUT = in;
 
+    load_XML_PRESET_SHAPES (element, shortKeys);
+
+    if (d->SG_MODE == 6)
+    {
+        d->METAFLOAT = r.value (pick ("METAFLOAT0", "PW0"), 0.0f);
+        d->METAINT = r.integer (pick ("METAINT0", "PX0"), -1);
+        d->METABOOL = r.flag (pick ("METABOOL0", "PY0"), false);
+    }
+}
+
+void SG::load_XML_PRESET_SHAPES (juce::XmlElement* element, bool shortKeys)
+{
+    if (element == nullptr)
+        return;
+    const Reader r { element, shortKeys };
+    auto pick = [shortKeys] (const char* longKey, const char* shortKey) { return key (shortKeys ? shortKey : longKey); };
+    SG_DATA* d = data;
     if (r.flag (pick ("has_shape", "HS"), true))
     {
         d->SG_GRID_XY_LINK = r.integer (pick ("SG_GRID_XY_LINK", "PI"), 1);
@@ -286,11 +303,4 @@ void SG::load_XML_this_PRESET (juce::XmlElement* element, bool shortKeys, bool)
     }
     else
         Update_Morph();
-
-    if (d->SG_MODE == 6)
-    {
-        d->METAFLOAT = r.value (pick ("METAFLOAT0", "PW0"), 0.0f);
-        d->METAINT = r.integer (pick ("METAINT0", "PX0"), -1);
-        d->METABOOL = r.flag (pick ("METABOOL0", "PY0"), false);
-    }
 }

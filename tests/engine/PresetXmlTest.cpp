@@ -40,7 +40,7 @@ TEST (PresetXml, WriterCoversPresetIndexedEntriesFoundInTheTree)
 {
     Tree t;
     t.add (1, 0, 7);                     // PR8
-    auto noIndex = t.add (1, 1, -1);     // not preset-covered
+    auto noIndex = t.add (1, 1, -1);     // a panel curve no preset index covers: its own element
     auto excluded = t.add (1, 2, 3);     // a fixed display generator
     excluded.entry->data->excluded = true;
     auto orphan = t.add (1, 3, 4);       // master entry whose tree node is gone
@@ -53,7 +53,13 @@ TEST (PresetXml, WriterCoversPresetIndexedEntriesFoundInTheTree)
     t.root.fill_XML_KALB_PRESET (&preset, 0, false);
     auto* data = preset_data_of (preset);
     ASSERT_NE (data, nullptr);
-    EXPECT_EQ (child_names (*data), juce::StringArray ({ "PR8", "PR1" }));
+    EXPECT_EQ (child_names (*data), juce::StringArray ({ "PR8", "CURVE", "PR1" }));
+    auto* curve = data->getChildByName ("CURVE");
+    ASSERT_NE (curve, nullptr);
+    EXPECT_EQ (curve->getIntAttribute ("LV"), 1);
+    EXPECT_EQ (curve->getIntAttribute ("SG"), 1);
+    EXPECT_FALSE (curve->hasAttribute ("PA")) << "a curve's drawing, not its value";
+    EXPECT_NE (curve->getChildByName ("all_shapes"), nullptr);
     // A preset file carries only "SHO".
     EXPECT_EQ (data->getNumAttributes(), 1);
     EXPECT_EQ (data->getStringAttribute ("SHO"), "1");
@@ -422,4 +428,82 @@ TEST (PresetXml, WrittenPresetReadsBackIntoAnotherTree)
     EXPECT_FLOAT_EQ (r[2].node->data->METAFLOAT, 0.5f);
     EXPECT_EQ (r[2].node->data->METAINT, 7);
     EXPECT_TRUE (r[2].node->data->METABOOL);
+}
+
+TEST (PresetXml, CurveElementsReachOnlyPanelCurvesWithoutAPresetIndex)
+{
+    ostrel_test::ScopedTestHome home;
+    preset_test::write_bytes (juce::File (preset_test::preferences_folder() + "userlock.txt"), "0001");
+    struct Case
+    {
+        const char* label;
+        int lockMode;
+        bool applyLocks;
+        bool loaded[4]; ///< the curve, the curve named by an incomplete element, the indexed node, the knob
+    };
+    const Case cases[] = {
+        { "preset, no locks", -1, true, { true, false, false, false } },
+        { "preset, user lock on the curve", 3, true, { false, false, false, false } },
+        { "host state, user lock on the curve", 3, false, { true, false, false, false } },
+    };
+    for (const auto& c : cases)
+    {
+        Tree t;
+        t.root.value_lock_mode = c.lockMode;
+        Knob nodes[] = { t.add (1, 0, -1), t.add (1, 1, -1), t.add (1, 2, 4), t.add (1, 3, -1) };
+        // Position 3 carries the user lock; the curve is moved there.
+        std::swap ((*t.root.MASTER_SG_LIST)[0], (*t.root.MASTER_SG_LIST)[3]);
+        nodes[3].node->data->SG_GUI_SHOWS_AS = 0;
+        auto notOnThePanel = t.add (1, 4, -1);
+        notOnThePanel.node->data->SG_IS_CONNECTED_TO_MASTER = false;
+        auto entryGone = t.add (1, 5, -1);
+        entryGone.entry->data->ID_SG = 9;
+        for (auto& k : nodes)
+            k.node->data->SG_GUI_POS_CURRENT_IN = 0.7f;
+
+        juce::XmlElement data ("Preset_Data");
+        data.setAttribute ("SHO", "1");
+        for (int g = 0; g <= 5; ++g)
+        {
+            auto* e = data.createNewChildElement ("CURVE");
+            e->setAttribute ("RK", 0);
+            e->setAttribute ("LV", 1);
+            if (g != 1)
+                e->setAttribute ("FX", 0);
+            e->setAttribute ("SG", g);
+            e->setAttribute ("PJ", 24);
+            auto* shapes = e->createNewChildElement ("all_shapes");
+            shapes->setAttribute ("HS", 1);
+            auto* shape = shapes->createNewChildElement ("SH0");
+            shape->setAttribute ("nos", 2);
+            for (int j = 0; j < 2; ++j)
+            {
+                auto* s = shape->createNewChildElement ("S" + juce::String (j));
+                s->setAttribute ("a", 32 * j);
+                s->setAttribute ("b", 25000 + 50000 * j);
+                s->setAttribute ("e", 32 * j + 32);
+                s->setAttribute ("f", 75000 - 50000 * j);
+            }
+        }
+        t.root.Load_XML_KALB_PRESET (&data, c.applyLocks);
+
+        auto drawn = [] (const SG* node) { return node->SG_LFO_SHAPE.size() == 1 && node->SG_LFO_SHAPE[0]->segments.size() == 2; };
+        for (int i = 0; i < 4; ++i)
+        {
+            const SG* node = nodes[i].node;
+            EXPECT_EQ (drawn (node), c.loaded[i]) << c.label << ", node " << i;
+            EXPECT_EQ (node->data->SG_GRID_X, c.loaded[i] ? 24 : 16) << c.label << ", node " << i;
+            EXPECT_FLOAT_EQ (node->data->SG_GUI_POS_CURRENT_IN, 0.7f) << c.label << ": the value stays";
+        }
+        if (c.loaded[0])
+        {
+            ASSERT_TRUE (drawn (nodes[0].node)) << c.label;
+            const auto* s = nodes[0].node->SG_LFO_SHAPE[0]->segments[1];
+            EXPECT_FLOAT_EQ (s->x1, 0.5f);
+            EXPECT_FLOAT_EQ (s->y1, 0.75f);
+            EXPECT_FLOAT_EQ (s->y2, 0.25f);
+        }
+        EXPECT_FALSE (drawn (notOnThePanel.node)) << c.label;
+        EXPECT_FALSE (drawn (entryGone.node)) << c.label;
+    }
 }

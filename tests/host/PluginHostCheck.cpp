@@ -337,6 +337,91 @@ TEST_P (PluginHost, StateSavedInOneInstanceRestoresInAnother)
     EXPECT_EQ (again, saved);
 }
 
+namespace
+{
+// The "Rate" tile's curve (level 27, generator 1) as a drawing session leaves it: five segments
+// on a grid of 24, in the element the plug-in writes for a panel curve without a preset index.
+void put_drawn_rate_curve (juce::XmlElement& data)
+{
+    auto* curve = data.createNewChildElement ("CURVE");
+    for (const char* id : { "RK", "FX" })
+        curve->setAttribute (id, 0);
+    curve->setAttribute ("LV", 27);
+    curve->setAttribute ("SG", 1);
+    curve->setAttribute ("HS", 1);
+    curve->setAttribute ("PJ", 24);
+    curve->setAttribute ("PK", 24);
+    auto* shapes = curve->createNewChildElement ("all_shapes");
+    shapes->setAttribute ("HS", 1);
+    auto* shape = shapes->createNewChildElement ("SH0");
+    shape->setAttribute ("nos", 5);
+    for (int j = 0; j < 5; ++j)
+    {
+        auto* s = shape->createNewChildElement ("S" + juce::String (j));
+        s->setAttribute ("a", 64 * j / 5.0);
+        s->setAttribute ("b", (j % 2) * 75000);
+        s->setAttribute ("e", 64 * (j + 1) / 5.0);
+        s->setAttribute ("f", ((j + 1) % 2) * 75000);
+    }
+}
+
+const juce::XmlElement* rate_curve_of (const juce::XmlElement& data)
+{
+    for (auto* child : data.getChildWithTagNameIterator ("CURVE"))
+        if (child->getIntAttribute ("LV") == 27 && child->getIntAttribute ("SG") == 1)
+            return child;
+    return nullptr;
+}
+} // namespace
+
+// A project saved with a drawing on a tile opens with it: the state a host saved from one instance
+// gives another instance the same curve, and that instance saves it again.
+TEST_P (PluginHost, DrawnCurveTravelsWithTheProject)
+{
+    auto first = load (44100.0, 512);
+    auto second = load (44100.0, 512);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    first->prepareToPlay (44100.0, 512);
+    second->prepareToPlay (44100.0, 512);
+
+    juce::XmlElement drawn ("PRESET");
+    put_drawn_rate_curve (*drawn.createNewChildElement ("Preset_Data"));
+    drawn.getFirstChildElement()->setAttribute ("SHO", "1");
+    juce::MemoryBlock drawnState;
+    juce::AudioProcessor::copyXmlToBinary (drawn, drawnState);
+    ostrel_host::set_plugin_state (*first, GetParam(), drawnState);
+    ostrel_host::run_blocks (*first, 2, 512);
+    const auto saved = ostrel_host::plugin_state (*first, GetParam());
+    ostrel_host::set_plugin_state (*second, GetParam(), saved);
+    ostrel_host::run_blocks (*second, 2, 512);
+
+    const auto again = ostrel_host::plugin_state (*second, GetParam());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+    ASSERT_NE (xml, nullptr);
+    ASSERT_NE (xml->getFirstChildElement(), nullptr);
+    const auto* curve = rate_curve_of (*xml->getFirstChildElement());
+    ASSERT_NE (curve, nullptr) << "the drawing is not in the reopened project";
+    EXPECT_EQ (curve->getIntAttribute ("PJ"), 24);
+    EXPECT_EQ (curve->getIntAttribute ("PK"), 24);
+    const auto* shape = curve->getChildByName ("all_shapes") != nullptr
+                            ? curve->getChildByName ("all_shapes")->getChildByName ("SH0")
+                            : nullptr;
+    ASSERT_NE (shape, nullptr);
+    ASSERT_EQ (shape->getIntAttribute ("nos"), 5);
+    for (int j = 0; j < 5; ++j)
+    {
+        const auto* s = shape->getChildByName ("S" + juce::String (j));
+        ASSERT_NE (s, nullptr) << j;
+        EXPECT_NEAR (s->getDoubleAttribute ("a"), 64 * j / 5.0, 1.0e-3) << j;
+        EXPECT_NEAR (s->getDoubleAttribute ("b"), (j % 2) * 75000, 1.0) << j;
+        EXPECT_NEAR (s->getDoubleAttribute ("e"), 64 * (j + 1) / 5.0, 1.0e-3) << j;
+        EXPECT_NEAR (s->getDoubleAttribute ("f"), ((j + 1) % 2) * 75000, 1.0) << j;
+    }
+    first->releaseResources();
+    second->releaseResources();
+}
+
 // Outside data that is not this plug-in's state is ignored and the current preset stays; hosts
 // that restore before preparing or send empty blocks get no crash.
 TEST_P (PluginHost, BadStateIsIgnoredAndOddCallOrdersAreSafe)

@@ -31,6 +31,26 @@ bool is_usable_entry (const SG* entry)
     return entry != nullptr && entry->data != nullptr && ! entry->data->excluded;
 }
 
+/// "PI" .. "PU": the grid and editor settings written with a node's shapes.
+void fill_grid_settings (juce::XmlElement& element, const SG_DATA* d)
+{
+    element.setAttribute ("PI", d->SG_GRID_XY_LINK);
+    element.setAttribute ("PJ", d->SG_GRID_X);
+    element.setAttribute ("PK", d->SG_GRID_Y);
+    element.setAttribute ("PL", d->SG_GRID_SNAP);
+    element.setAttribute ("PM", d->SG_PENCIL_MODE);
+    element.setAttribute ("PU", d->SG_SHAPE_MORPH_MODE);
+}
+
+void fill_shapes (juce::XmlElement& element, SG* tree)
+{
+    auto* shapes = element.createNewChildElement ("all_shapes");
+    const int count = (int) tree->SG_LFO_SHAPE.size();
+    shapes->setAttribute ("HS", count);
+    for (int i = 0; i < count; ++i)
+        tree->fill_XML_LFO_SHAPE (shapes, i, "SH" + juce::String (i));
+}
+
 /// The element of one preset-covered generator: values from the tree node, "HS" from the entry.
 void fill_preset_element (juce::XmlElement& element, SG* tree, const SG* entry)
 {
@@ -40,14 +60,7 @@ void fill_preset_element (juce::XmlElement& element, SG* tree, const SG* entry)
         element.setAttribute ("PA", coded_value (d->SG_GUI_POS_CURRENT_IN));
     element.setAttribute ("HS", hasShape ? 1 : 0);
     if (hasShape)
-    {
-        element.setAttribute ("PI", d->SG_GRID_XY_LINK);
-        element.setAttribute ("PJ", d->SG_GRID_X);
-        element.setAttribute ("PK", d->SG_GRID_Y);
-        element.setAttribute ("PL", d->SG_GRID_SNAP);
-        element.setAttribute ("PM", d->SG_PENCIL_MODE);
-        element.setAttribute ("PU", d->SG_SHAPE_MORPH_MODE);
-    }
+        fill_grid_settings (element, d);
     if (d->SG_MIDIMAP_CH > 0)
     {
         element.setAttribute ("MCH", d->SG_MIDIMAP_CH);
@@ -63,13 +76,60 @@ void fill_preset_element (juce::XmlElement& element, SG* tree, const SG* entry)
             element.setAttribute ("PY0", 1);
     }
     if (hasShape)
-    {
-        auto* shapes = element.createNewChildElement ("all_shapes");
-        const int count = (int) tree->SG_LFO_SHAPE.size();
-        shapes->setAttribute ("HS", count);
-        for (int i = 0; i < count; ++i)
-            tree->fill_XML_LFO_SHAPE (shapes, i, "SH" + juce::String (i));
-    }
+        fill_shapes (element, tree);
+}
+
+// A curve of the front panel that no preset index covers keeps its drawing in an element of its
+// own, named by the node's ids: "CURVE" reads as element number 0, which every reader of the
+// numbered elements skips, so files without it load as they always did, and a preset without it
+// (every factory preset) leaves the curve as it is. It holds no value: a curve's value comes from
+// what drives it, and the published ones travel in the host state's "HV" attributes.
+const char* const kCurveElement = "CURVE";
+
+/// The tree node of a panel curve whose drawing goes into a "CURVE" element, or null.
+SG* drawn_curve_of (Engine_FX_Chain& chain, const SG* entry)
+{
+    const SG_DATA* e = entry->data;
+    const bool drawn = e->SG_MODE == 0 || e->SG_MODE == 1;
+    if (e->SG_VPG[KALB_VPG_PRESET] != -1 || ! drawn || e->ID_LV < 0)
+        return nullptr;
+    SG* tree = chain.get_SG (e->ID_RK, e->ID_LV, e->ID_FX, e->ID_SG);
+    // Only the curves keep drawn shapes: a preset read gives every other panel node the plain ramp.
+    if (tree == nullptr || tree->data == nullptr || tree->data->SG_GUI_SHOWS_AS != 5 || tree->SG_LFO_SHAPE.empty())
+        return nullptr;
+    return tree;
+}
+
+void fill_curve_element (juce::XmlElement& element, SG* tree)
+{
+    const SG_DATA* d = tree->data;
+    element.setAttribute ("RK", d->ID_RK);
+    element.setAttribute ("LV", d->ID_LV);
+    element.setAttribute ("FX", d->ID_FX);
+    element.setAttribute ("SG", d->ID_SG);
+    element.setAttribute ("HS", 1);
+    fill_grid_settings (element, d);
+    fill_shapes (element, tree);
+}
+
+/// The panel curve a "CURVE" element names: a node of the tree's own list, on the panel, drawn as a
+/// curve and covered by no preset index (a numbered element holds those); null for anything else.
+SG* find_drawn_curve (Engine_FX_Chain& chain, const juce::XmlElement& element)
+{
+    for (const char* id : { "RK", "LV", "FX", "SG" })
+        if (! element.hasAttribute (id))
+            return nullptr;
+    const int levelId = element.getIntAttribute ("LV");
+    if (levelId < 0)
+        return nullptr; // a slot's own generator, never on the panel
+    SG* node = chain.get_SG (element.getIntAttribute ("RK"), levelId, element.getIntAttribute ("FX"),
+                             element.getIntAttribute ("SG"));
+    if (node == nullptr || node->data == nullptr)
+        return nullptr;
+    const SG_DATA& d = *node->data;
+    if (! d.SG_IS_CONNECTED_TO_MASTER || d.SG_VPG[KALB_VPG_PRESET] != -1 || d.SG_GUI_SHOWS_AS != 5)
+        return nullptr;
+    return node;
 }
 
 /// The UTF-8 text of the root's device name (at most its buffer, zero-terminated or not).
@@ -107,8 +167,14 @@ void Engine_FX_Chain::fill_XML_KALB_PRESET (juce::XmlElement* preset, int editor
 
     for (auto* entry : *MASTER_SG_LIST)
     {
-        if (! is_usable_entry (entry) || entry->data->SG_VPG[KALB_VPG_PRESET] == -1)
+        if (! is_usable_entry (entry))
             continue;
+        if (entry->data->SG_VPG[KALB_VPG_PRESET] == -1)
+        {
+            if (SG* curve = drawn_curve_of (*this, entry))
+                fill_curve_element (*data->createNewChildElement (kCurveElement), curve);
+            continue;
+        }
         const auto* e = entry->data;
         SG* tree = get_SG (e->ID_RK, e->ID_LV, e->ID_FX, e->ID_SG);
         if (tree == nullptr || tree->data == nullptr)
@@ -178,8 +244,25 @@ void Engine_FX_Chain::Load_XML_KALB_PRESET (juce::XmlElement* presetData, bool a
     if (SG_LIST == nullptr || MASTER_SG_LIST == nullptr)
         return;
 
+    auto locked = [&] (int position)
+    {
+        if (! applyLocks || lockMode < 0)
+            return false;
+        const SG_DATA* entry = (*MASTER_SG_LIST)[(size_t) position]->data;
+        return lockMode == 3 ? position < kUserLockFlags && entry->SG_IS_MASTER && userLocks[position]
+                             : KALB_lock_set_protects (lockMode, entry->SG_VPG[KALB_VPG_LOCK]);
+    };
+
     for (auto* element : presetData->getChildIterator())
     {
+        if (element->getTagName() == kCurveElement)
+        {
+            SG* curve = find_drawn_curve (*this, *element);
+            const int position = curve != nullptr ? get_preset_master_position (curve) : -1;
+            if (position >= 0 && ! locked (position))
+                curve->load_XML_PRESET_SHAPES (element, shortKeys);
+            continue;
+        }
         const int k = KALB_preset_element_number (element->getTagName());
         if (k <= 0)
             continue;
@@ -199,15 +282,8 @@ void Engine_FX_Chain::Load_XML_KALB_PRESET (juce::XmlElement* presetData, bool a
         if (position < 0)
             continue; // not on the front panel: not loaded
 
-        if (applyLocks && lockMode >= 0)
-        {
-            const SG_DATA* entry = (*MASTER_SG_LIST)[(size_t) position]->data;
-            const bool locked = lockMode == 3
-                                    ? position < kUserLockFlags && entry->SG_IS_MASTER && userLocks[position]
-                                    : KALB_lock_set_protects (lockMode, entry->SG_VPG[KALB_VPG_LOCK]);
-            if (locked)
-                continue;
-        }
+        if (locked (position))
+            continue;
         node->load_XML_this_PRESET (element, shortKeys, false);
     }
 }
