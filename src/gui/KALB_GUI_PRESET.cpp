@@ -358,6 +358,14 @@ void KALB_GUI_PRESET::refresh_preset_list (const char* name)
             sel.current_index = found;
             sel.follow_selection (found);
             sel.name_entered = false;
+            sel.unlisted_name.clear();
+            sel.repaint();
+        }
+        else if (name == nullptr && target.isNotEmpty())
+        {
+            // The preset shown (the one the engine names) has no file any more: the bar keeps
+            // naming it rather than whichever entry the index now points at.
+            sel.unlisted_name = target;
             sel.repaint();
         }
     }
@@ -403,6 +411,7 @@ void KALB_GUI_PRESET::set_PRESET (juce::String name, bool modified, bool help, b
     current_in_pack = false;
     if (selector != nullptr)
     {
+        selector->unlisted_name.clear();
         selector->set_Displayed_preset_when_not_refreshed_yet (name);
         if (selector->modified != modified)
             selector->modified = modified, selector->repaint();
