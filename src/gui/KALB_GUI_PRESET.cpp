@@ -308,6 +308,11 @@ void KALB_GUI_PRESET::refresh_preset_list (const char* name)
     if (name == nullptr && sel.section_is_pack && ! target.contains ("/"))
         target = sel.section_name + "/" + target;
 
+    // Without a name to select, the bar goes on naming the preset it names now: the rebuilt list
+    // may hold another entry at its index.
+    const bool keep_named = ! select && ! sel.entries.isEmpty() && sel.current_index >= 0;
+    const juce::String named = keep_named ? sel.get_Current_Selected_char() : juce::String();
+
     // The section's pack, by name: the packs are listed anew below.
     juce::String section_pack;
     const int pack_at = sel.position_section - KALB_SG_SELECTOR::kPackSection;
@@ -368,6 +373,19 @@ void KALB_GUI_PRESET::refresh_preset_list (const char* name)
             sel.unlisted_name = target;
             sel.repaint();
         }
+    }
+    else if (named.isNotEmpty() && ! sel.entries.isEmpty())
+    {
+        const int found = sel.find_entry (named);
+        if (found >= 0)
+        {
+            sel.current_index = found;
+            sel.follow_selection (found);
+            sel.unlisted_name.clear();
+        }
+        else
+            sel.unlisted_name = named; // gone from the list, still sounding
+        sel.repaint();
     }
     repaint();
 }

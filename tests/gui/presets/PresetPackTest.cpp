@@ -408,7 +408,10 @@ TEST_F (PackFixture, ImportMenuItemOpensLoadPacksAndImportsTheChosenPack)
     const auto archive = archive_file ("VEXO Ostrel 15_PACK_Dark Bass.zip",
                                        build_archive ({ { "Lead.txt", preset_with_tail ("Dark Bass/Lead(A00)") },
                                                         { "Pad.txt", preset_with_tail ("Dark Bass/Pad(A00)") } }));
+    write_preset ("Alpha", "Alpha(A10)");
+    write_preset ("Zeta", "Zeta(A10)");
     relist();
+    bar().selector->set_current_selection_from_preset_name ("Zeta");
     // "Options > Import Pack(s) Manually..." in the selector's menu, then the pack in the chooser.
     desktop.menu_answers = { 20000003 };
     desktop.chooser_answers.push_back ({ archive });
@@ -422,6 +425,8 @@ TEST_F (PackFixture, ImportMenuItemOpensLoadPacksAndImportsTheChosenPack)
     EXPECT_TRUE (presets().getChildFile ("Dark Bass/Pad.txt").existsAsFile());
     EXPECT_GE (bar().selector->find_entry ("Dark Bass/Lead"), 0);
     EXPECT_GE (bar().selector->find_entry ("Dark Bass/Pad"), 0);
+    EXPECT_EQ (bar().selector->get_Current_Selected_char(), juce::String ("Zeta"))
+        << "the bar names the preset it named before, wherever the new ones went in the list";
 
     // The sound designers' page item opens the page.
     desktop.menu_answers = { 20000001 };
