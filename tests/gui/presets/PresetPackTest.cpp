@@ -437,23 +437,23 @@ TEST_F (PackFixture, ImportMenuItemOpensLoadPacksAndImportsTheChosenPack)
 
 TEST_F (PackFixture, AfterAnExportTheBarNamesTheShownPresetWhereItIsNow)
 {
-    write_preset ("Alpha", "Alpha(A11)");
     write_preset ("Beta", "Beta(A10)");
     write_preset ("Gamma", "Gamma(A11)");
     write_preset ("Zeta", "Zeta(A10)");
-    relist();
-    // Alpha, a favourite, is the preset shown; the export moves it into the pack.
-    bar().selector->set_current_selection_from_preset_name ("Alpha");
-    export_as ("Dark");
-    ASSERT_TRUE (presets().getChildFile ("Dark/Alpha.txt").existsAsFile());
-    EXPECT_EQ (bar().selector->get_Current_Selected_char(), juce::String ("Dark/Alpha"));
-
-    // A preset that stays where it is stays named, though the favourites before it left the list.
-    write_preset ("Aaron", "Aaron(A11)");
-    relist();
-    bar().selector->set_current_selection_from_preset_name ("Zeta");
-    export_as ("Dark");
-    ASSERT_TRUE (presets().getChildFile ("Dark/Aaron.txt").existsAsFile());
-    EXPECT_EQ (bar().selector->get_Current_Selected_char(), juce::String ("Zeta"));
+    struct Case { const char* favourite; const char* shown; const char* named_after; };
+    const Case cases[] = {
+        { "Alpha", "Alpha", "Dark/Alpha" }, // the shown favourite moves into the pack
+        { "Aaron", "Zeta", "Zeta" },        // it stays, though a favourite before it left the list
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.favourite);
+        write_preset (c.favourite, juce::String (c.favourite) + "(A11)");
+        relist();
+        bar().selector->set_current_selection_from_preset_name (c.shown);
+        export_as ("Dark");
+        ASSERT_TRUE (presets().getChildFile ("Dark").getChildFile (juce::String (c.favourite) + ".txt").existsAsFile());
+        EXPECT_EQ (bar().selector->get_Current_Selected_char(), juce::String (c.named_after));
+    }
 }
 } // namespace preset_pack_test
