@@ -39,7 +39,8 @@ if(OSTREL_TESTS)
             "unknown_parameter|which the chain does not have"
             "unclosed|closes <SLOTS>"
             "lock_without_preset|a lock group only acts on a node that presets store"
-            "triggers_not_lfo|only a generator in LFO mode")
+            "triggers_not_lfo|only a generator in LFO mode"
+            "steps_out_of_range|steps lies strictly between 0 and 1")
         string(REPLACE "|" ";" _parts "${_case}")
         list(GET _parts 0 _name)
         list(GET _parts 1 _message)

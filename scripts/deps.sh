@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the plug-in formats and the tests need; with
-# --bench-peers also the peer plug-ins of the peer benchmark, with --bench-editor also the LV2 host and
-# JACK server of the editor CPU benchmark (flags may be given together).
+# --bench-peers also the peer plug-ins of the peer benchmark, with --bench-editor also the LV2 host of
+# the editor CPU benchmark (flags may be given together). JACK's headers build the Standalone's JACK
+# support; its server runs in the Standalone's JACK test and in the editor CPU benchmark.
 set -euo pipefail
 
 packages=(
     cmake g++ make ninja-build pkg-config git
     juce-modules-source
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
-    libxcursor-dev libxcomposite-dev libgl-dev libasound2-dev
+    libxcursor-dev libxcomposite-dev libgl-dev libasound2-dev libjack-jackd2-dev jackd2
     fst-dev lv2-dev liblilv-dev lilv-utils
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     xvfb xauth libgl1-mesa-dri imagemagick xdotool
@@ -17,11 +18,11 @@ packages=(
     clang libclang-rt-14-dev
 )
 # Peer plug-ins only the peer benchmark hosts (bench/peers): asked for with --bench-peers.
-# The LV2 host and JACK server only the editor CPU benchmark's LV2 case needs: --bench-editor.
+# The LV2 host only the editor CPU benchmark's LV2 case needs: --bench-editor.
 for flag in "$@"; do
     case "$flag" in
         --bench-peers) packages+=(lsp-plugins-vst zam-plugins) ;;
-        --bench-editor) packages+=(jalv jackd2) ;;
+        --bench-editor) packages+=(jalv) ;;
         *) echo "unknown option: $flag" >&2; exit 2 ;;
     esac
 done

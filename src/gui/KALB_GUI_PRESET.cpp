@@ -308,6 +308,11 @@ void KALB_GUI_PRESET::refresh_preset_list (const char* name)
     if (name == nullptr && sel.section_is_pack && ! target.contains ("/"))
         target = sel.section_name + "/" + target;
 
+    // Without a name to select, the bar goes on naming the preset it names now: the rebuilt list
+    // may hold another entry at its index.
+    const bool keep_named = ! select && ! sel.entries.isEmpty() && sel.current_index >= 0;
+    const juce::String named = keep_named ? sel.get_Current_Selected_char() : juce::String();
+
     // The section's pack, by name: the packs are listed anew below.
     juce::String section_pack;
     const int pack_at = sel.position_section - KALB_SG_SELECTOR::kPackSection;
@@ -358,8 +363,29 @@ void KALB_GUI_PRESET::refresh_preset_list (const char* name)
             sel.current_index = found;
             sel.follow_selection (found);
             sel.name_entered = false;
+            sel.unlisted_name.clear();
             sel.repaint();
         }
+        else if (name == nullptr && target.isNotEmpty())
+        {
+            // The preset shown (the one the engine names) has no file any more: the bar keeps
+            // naming it rather than whichever entry the index now points at.
+            sel.unlisted_name = target;
+            sel.repaint();
+        }
+    }
+    else if (named.isNotEmpty() && ! sel.entries.isEmpty())
+    {
+        const int found = sel.find_entry (named);
+        if (found >= 0)
+        {
+            sel.current_index = found;
+            sel.follow_selection (found);
+            sel.unlisted_name.clear();
+        }
+        else
+            sel.unlisted_name = named; // gone from the list, still sounding
+        sel.repaint();
     }
     repaint();
 }
@@ -403,6 +429,7 @@ void KALB_GUI_PRESET::set_PRESET (juce::String name, bool modified, bool help, b
     current_in_pack = false;
     if (selector != nullptr)
     {
+        selector->unlisted_name.clear();
         selector->set_Displayed_preset_when_not_refreshed_yet (name);
         if (selector->modified != modified)
             selector->modified = modified, selector->repaint();

@@ -62,6 +62,8 @@ public:
     void save_preset();
     void export_preset_to_desktop();
     void delete_current_preset();
+    /// After a delete: the bar names the deleted preset, marked as edited, and tells the engine so.
+    void show_deleted_preset_as_unsaved (const juce::String& name);
     void move_into_pack();
     void toggle_auto_save();
     /// Posts the save of the current state to `target` (1011; i2 1: no answers wanted).

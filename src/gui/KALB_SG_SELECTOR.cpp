@@ -342,6 +342,12 @@ void KALB_SG_SELECTOR::paint_preset (juce::Graphics& g)
         name = displayed_name;
         midi_mapped = name.startsWith ("=");
     }
+    else if (unlisted_name.isNotEmpty())
+    {
+        name = unlisted_name.fromLastOccurrenceOf ("/", false, false);
+        shown_name = name;
+        midi_mapped = name.startsWith ("=");
+    }
     else if (current_index == -1)
         name = "INIT";
     else

@@ -153,6 +153,9 @@ public:
     bool on = false;            ///< mode 1: the toggle's state
     bool name_entered = false;
     juce::String displayed_name;
+    /// The relative name of a preset that sounds but has no entry (deleted after it was loaded):
+    /// shown and taken as the current name in place of the current entry until cleared.
+    juce::String unlisted_name;
     std::unique_ptr<KALB_SG_SELECTOR_ARROW> dice_button;
     std::vector<std::unique_ptr<PRESET_PACK>> packs;
     std::unique_ptr<KALB_SG_SELECTOR_ARROW> left_arrow, right_arrow;

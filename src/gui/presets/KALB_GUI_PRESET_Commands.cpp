@@ -97,7 +97,9 @@ void KALB_GUI_PRESET::handleCommandMessage (int code)
         KALB_post_to_parent (*this, code);
         return;
     }
-    if ((code >= 5111 && code <= 5114) || (code >= 5130 && code <= 5194))
+    // The preset menu's "Import Pack(s) Manually..." (5081) and the sound-design page (5082) are
+    // the main window's.
+    if ((code >= 5111 && code <= 5114) || (code >= 5130 && code <= 5194) || code == 5081 || code == 5082)
     {
         KALB_post_to_parent (*this, code);
         return;
@@ -157,6 +159,8 @@ void KALB_GUI_PRESET::load_chosen_preset()
 {
     if (selector->entries.isEmpty())
         refresh_preset_list (nullptr);
+    // A choice was made: the bar names the chosen entry again.
+    selector->unlisted_name.clear();
     const auto name = selector->get_Current_Selected_char();
     if (name.isEmpty())
         return;
@@ -219,6 +223,7 @@ void KALB_GUI_PRESET::save_preset()
         ___POST (true, 1020, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, kalb_bar_commands::text_512 (relative));
         if (selector->modified)
             selector->modified = false, selector->repaint();
+        selector->unlisted_name.clear();
         ___POST (true, 1024, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
         // Auto-save now follows the preset saved last.
         current_preset_path = target;
@@ -295,7 +300,20 @@ void KALB_GUI_PRESET::delete_current_preset()
         }
         self->preset_cache_add_or_delete (file.getFullPathName(), false);
         self->refresh_preset_list (nullptr);
+        self->show_deleted_preset_as_unsaved (name);
     });
+}
+
+void KALB_GUI_PRESET::show_deleted_preset_as_unsaved (const juce::String& name)
+{
+    // Nothing is loaded: the deleted preset still sounds, so the bar keeps its name, marked as
+    // edited (a save writes it back), until the next load or save.
+    auto& sel = *selector;
+    sel.unlisted_name = name;
+    sel.modified = true;
+    sel.repaint();
+    ___POST (true, 1024, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 1, 0, 0, nullptr, nullptr);
+    repaint();
 }
 
 void KALB_GUI_PRESET::move_into_pack()

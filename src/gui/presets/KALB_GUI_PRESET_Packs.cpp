@@ -66,15 +66,17 @@ void KALB_GUI_PRESET::export_favourites_to_pack (const juce::String& typed)
         return;
     }
 
-    // Whatever stopped the export, the list shows the files where they are now.
-    const auto finish = [this]
-    {
-        rebuild_cache_from_disk();
-        refresh_preset_list (nullptr);
-    };
-
     if (selector->entries.isEmpty())
         refresh_preset_list (nullptr);
+    // The bar goes on naming the preset it shows, under its new name when it moves into the pack.
+    auto shown = selector->get_Current_Selected_char();
+
+    // Whatever stopped the export, the list shows the files where they are now.
+    const auto finish = [this, &shown]
+    {
+        rebuild_cache_from_disk();
+        refresh_preset_list (shown.isNotEmpty() ? shown.toRawUTF8() : nullptr);
+    };
     juce::StringArray favourites;
     for (const auto& entry : selector->entries)
     {
@@ -108,6 +110,8 @@ void KALB_GUI_PRESET::export_favourites_to_pack (const juce::String& typed)
         }
         if (current_preset_path == source.getFullPathName())
             current_preset_path = destination.getFullPathName(), current_in_pack = true, current_moved = true;
+        if (relative == shown)
+            shown = pack + "/" + destination.getFileNameWithoutExtension();
     }
     if (current_moved && favourite)
     {

@@ -16,6 +16,8 @@ void mylabel::textEditorReturnKeyPressed (juce::TextEditor& editor)
 
 juce::String KALB_SG_SELECTOR::get_Current_Selected_char() const
 {
+    if (unlisted_name.isNotEmpty())
+        return unlisted_name;
     if (entries.isEmpty() || current_index < 0)
         return displayed_name;
     if (current_index >= entries.size())

@@ -197,6 +197,89 @@ TEST_F (BarFixture, DeleteMovesIntoTheTrashWithItsInfo)
     EXPECT_TRUE (desktop.questions.empty());
 }
 
+/// The preset name the host state carries ("*" first when edited).
+juce::String state_preset_name (KALBAudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    if (xml == nullptr)
+        return "(no state)";
+    auto* data = xml->getChildByName ("Preset_Data");
+    return data != nullptr ? data->getStringAttribute ("LP", "(no name)") : "(no data)";
+}
+
+TEST_F (BarFixture, AfterADeleteTheBarNamesTheDeletedPresetAsEditedUntilTheNextLoad)
+{
+    save_as ("Gone");
+    round_trip();
+    save_as ("Gone Next");
+    round_trip();
+    bar().selector->set_current_selection_from_preset_name ("Gone");
+    bar().handleCommandMessage (5123);
+    ASSERT_TRUE (run_until ([this] { return state_preset_name (*processor) == "Gone"; }, 4000));
+    gui_test::Records ignored;
+    ignored.list = gather_posts();
+
+    // Shift and the save button, then OK: the file goes, the sound stays.
+    desktop.question_answers = { true };
+    desktop.modifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    bar().handleCommandMessage (5253);
+    desktop.modifiers = juce::ModifierKeys();
+    gui_test::deliver_messages();
+    ASSERT_EQ (desktop.questions.size(), 1u);
+    EXPECT_EQ (desktop.questions[0].first, juce::String ("Delete Preset ?"));
+    ASSERT_FALSE (presets().getChildFile ("Gone.txt").exists());
+    ASSERT_GE (bar().selector->find_entry ("Gone Next"), 0);
+    auto& sel = *bar().selector;
+    EXPECT_EQ (sel.get_Current_Selected_char(), juce::String ("Gone"));
+    EXPECT_TRUE (sel.modified);
+    sel.createComponentSnapshot (sel.getLocalBounds());
+    EXPECT_EQ (sel.shown_name, juce::String ("Gone")) << "the name field shows the deleted preset";
+    {
+        gui_test::Records r;
+        r.list = gather_posts();
+        EXPECT_TRUE (r.with_code (1010).empty()) << "nothing is loaded";
+        ASSERT_EQ (r.with_code (1024).size(), 1u);
+        EXPECT_EQ (r.with_code (1024)[0]->i0, 1);
+        processor->ring_b.push_all (r.list);
+        r.list.clear();
+        shell_test::run_block (*processor, 256);
+    }
+    EXPECT_EQ (state_preset_name (*processor), juce::String ("*Gone")) << "the host state names it, edited";
+
+    // A closed and reopened editor shows the same, also once a click on the name has listed the presets.
+    bar().step (0.01f); // the bar's timer hands the changed list to the engine
+    round_trip();
+    close_editor();
+    open_editor();
+    round_trip(); // the engine's answer to the new editor: the name and its edited mark
+    EXPECT_EQ (bar().selector->displayed_name, juce::String ("Gone"));
+    EXPECT_TRUE (bar().selector->modified);
+    bar().handleCommandMessage (5124);
+    gui_test::deliver_messages();
+    ASSERT_FALSE (bar().selector->entries.isEmpty());
+    bar().selector->createComponentSnapshot (bar().selector->getLocalBounds());
+    EXPECT_EQ (bar().selector->shown_name, juce::String ("Gone"));
+    EXPECT_EQ (bar().selector->get_Current_Selected_char(), juce::String ("Gone"));
+    EXPECT_TRUE (bar().selector->modified);
+
+    // The next load names the loaded preset.
+    bar().selector->set_current_selection_from_preset_name ("Gone Next");
+    bar().handleCommandMessage (5123);
+    {
+        gui_test::Records r;
+        r.list = gather_posts();
+        ASSERT_EQ (r.with_code (1010).size(), 1u);
+        EXPECT_TRUE (juce::String (r.with_code (1010)[0]->text).endsWith ("/Gone Next.txt"));
+        processor->ring_b.push_all (r.list);
+        r.list.clear();
+    }
+    ASSERT_TRUE (run_until ([this] { return state_preset_name (*processor) == "Gone Next"; }, 4000));
+    EXPECT_EQ (bar().selector->get_Current_Selected_char(), juce::String ("Gone Next"));
+    EXPECT_FALSE (bar().selector->modified);
+}
+
 TEST_F (BarFixture, MoveIntoAPackRewritesTheTailAndAsksBeforeReplacing)
 {
     save_as ("A");

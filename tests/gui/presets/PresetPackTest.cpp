@@ -403,4 +403,57 @@ TEST_F (PackFixture, ExportedArchiveImportsIntoASecondHome)
     EXPECT_TRUE (presets().getChildFile ("Travel/Warm.txt").loadFileAsString().endsWith (":ENDTravel/Warm(A00)"));
     EXPECT_GE (bar().selector->find_entry ("Travel/Warm"), 0);
 }
+TEST_F (PackFixture, ImportMenuItemOpensLoadPacksAndImportsTheChosenPack)
+{
+    const auto archive = archive_file ("VEXO Ostrel 15_PACK_Dark Bass.zip",
+                                       build_archive ({ { "Lead.txt", preset_with_tail ("Dark Bass/Lead(A00)") },
+                                                        { "Pad.txt", preset_with_tail ("Dark Bass/Pad(A00)") } }));
+    write_preset ("Alpha", "Alpha(A10)");
+    write_preset ("Zeta", "Zeta(A10)");
+    relist();
+    bar().selector->set_current_selection_from_preset_name ("Zeta");
+    // "Options > Import Pack(s) Manually..." in the selector's menu, then the pack in the chooser.
+    desktop.menu_answers = { 20000003 };
+    desktop.chooser_answers.push_back ({ archive });
+    bar().selector->show_preset_menu();
+    gui_test::deliver_messages();
+    ASSERT_EQ (desktop.chooser_titles.size(), 1u) << "the menu item reaches the main window's chooser";
+    EXPECT_EQ (desktop.chooser_titles[0], juce::String ("Load Packs"));
+    ASSERT_EQ (desktop.boxes.size(), 1u);
+    EXPECT_EQ (desktop.boxes[0].first, juce::String ("Dark Bass PACK added !"));
+    EXPECT_EQ (desktop.boxes[0].second, juce::String ("2 presets added to VEXO Ostrel 15."));
+    EXPECT_TRUE (presets().getChildFile ("Dark Bass/Pad.txt").existsAsFile());
+    EXPECT_GE (bar().selector->find_entry ("Dark Bass/Lead"), 0);
+    EXPECT_GE (bar().selector->find_entry ("Dark Bass/Pad"), 0);
+    EXPECT_EQ (bar().selector->get_Current_Selected_char(), juce::String ("Zeta"))
+        << "the bar names the preset it named before, wherever the new ones went in the list";
+
+    // The sound designers' page item opens the page.
+    desktop.menu_answers = { 20000001 };
+    bar().selector->show_preset_menu();
+    gui_test::deliver_messages();
+    EXPECT_EQ (desktop.urls, std::vector<juce::String> ({ "https://vexo-audio.example/sound-design" }));
+}
+
+TEST_F (PackFixture, AfterAnExportTheBarNamesTheShownPresetWhereItIsNow)
+{
+    write_preset ("Beta", "Beta(A10)");
+    write_preset ("Gamma", "Gamma(A11)");
+    write_preset ("Zeta", "Zeta(A10)");
+    struct Case { const char* favourite; const char* shown; const char* named_after; };
+    const Case cases[] = {
+        { "Alpha", "Alpha", "Dark/Alpha" }, // the shown favourite moves into the pack
+        { "Aaron", "Zeta", "Zeta" },        // it stays, though a favourite before it left the list
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.favourite);
+        write_preset (c.favourite, juce::String (c.favourite) + "(A11)");
+        relist();
+        bar().selector->set_current_selection_from_preset_name (c.shown);
+        export_as ("Dark");
+        ASSERT_TRUE (presets().getChildFile ("Dark").getChildFile (juce::String (c.favourite) + ".txt").existsAsFile());
+        EXPECT_EQ (bar().selector->get_Current_Selected_char(), juce::String (c.named_after));
+    }
+}
 } // namespace preset_pack_test

@@ -238,19 +238,33 @@ void put_rect (Element& sg, const Grid& grid, const Element& node)
     put (sg, "SG_MASTER_GUI_H", spanY * ch - 2 * grid.margin);
 }
 
-void put_colours (Element& sg, const Element& source)
+// The colours of a "colours" list, slot by slot from 0. A curve given only its light and dark
+// colour (0 and 1) also gets them in the slots the shape editor and its thumbnails draw with, in
+// the roles the panel gives them on the tile (light line, dark fill): grid 8 dark, snapped grid 9
+// and selection 12 light, fill 3 dark, line 4 light. Left at 0 these would take the automatic
+// colour of the level's colour index, which is not the tile's.
+void put_colours (Element& sg, const Element& source, bool curve = false)
 {
     const std::string* c = source.find ("colours");
     if (c == nullptr)
         return;
     std::istringstream in (*c);
     std::string word;
-    int i = 0;
+    std::vector<double> colours;
     while (in >> word)
     {
-        if (i >= 13)
+        if (colours.size() >= 13)
             fail ("at most 13 colours", source.line);
-        put (sg, "SG_COLOR_", (double) std::stoull (word, nullptr, 16), i++);
+        colours.push_back ((double) std::stoull (word, nullptr, 16));
+    }
+    for (size_t i = 0; i < colours.size(); ++i)
+        put (sg, "SG_COLOR_", colours[i], (int) i);
+    if (curve && colours.size() == 2)
+    {
+        const double light = colours[0], dark = colours[1];
+        const std::pair<int, double> editor[] = { { 3, dark }, { 4, light }, { 8, dark }, { 9, light }, { 12, light } };
+        for (const auto& [slot, colour] : editor)
+            put (sg, "SG_COLOR_", colour, slot);
     }
 }
 
@@ -324,13 +338,26 @@ void write_master (Element& structure, int index, int level, const Element& node
     if (node.has ("shows_as_forced"))
         put (*sg, "SG_GUI_SHOWS_AS_FORCED", integer (node, "shows_as_forced", -1));
     put (*sg, "SG_UNIT", integer (node, "code", 0));
+    const bool curve = shows == 5;
     if (node.has ("colours"))
-        put_colours (*sg, node);
+        put_colours (*sg, node, curve);
     else if (! levelColours.empty())
     {
         Element c;
         c.set ("colours", levelColours);
-        put_colours (*sg, c);
+        put_colours (*sg, c, curve);
+    }
+    // A stepped knob: FFX_PARAM 48 = steps / 100 snaps edits and wheel turns to that many positions
+    // and draws the ring as a marker; any value strictly between 0 and 1 opens the value list of a
+    // choice knob on a right click.
+    if (node.has ("steps"))
+    {
+        const double steps = number (node, "steps", 0.0);
+        if (! (steps > 0.0 && steps < 1.0))
+            fail ("steps lies strictly between 0 and 1", node.line);
+        if (! knob)
+            fail ("only knobs take steps", node.line);
+        put (*sg, "FFX_PARAM", steps, 48);
     }
 
     // Ports: "Port=generator" wires a node of the same level; "Port=value" sets the port's knob.
