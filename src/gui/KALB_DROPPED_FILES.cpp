@@ -45,24 +45,29 @@ bool path_free_of_links (const juce::File& root, const juce::File& target)
     return true;
 }
 
-/// Reads the whole entry and counts its bytes; true when the count is exactly `stated`.
-bool entry_has_stated_length (juce::ZipFile& zip, int index, juce::int64 stated)
+/// Reads `in` to its end, handing each piece to `out` when there is one; true when it held exactly
+/// `stated` bytes (the reading stops as soon as it passes them).
+bool pass_stated_length (juce::InputStream& in, juce::int64 stated, juce::OutputStream* out)
 {
-    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
-    if (in == nullptr)
-        return false;
     char buffer[65536];
     juce::int64 total = 0;
     for (;;)
     {
-        const int got = in->read (buffer, (int) sizeof (buffer));
+        const int got = in.read (buffer, (int) sizeof (buffer));
         if (got <= 0)
             break;
         total += got;
-        if (total > stated)
+        if (total > stated || (out != nullptr && ! out->write (buffer, (size_t) got)))
             return false;
     }
     return total == stated;
+}
+
+/// Reads the whole entry and counts its bytes; true when the count is exactly `stated`.
+bool entry_has_stated_length (juce::ZipFile& zip, int index, juce::int64 stated)
+{
+    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
+    return in != nullptr && pass_stated_length (*in, stated, nullptr);
 }
 
 bool write_entry (juce::ZipFile& zip, int index, const juce::File& target, juce::int64 stated)
@@ -71,20 +76,7 @@ bool write_entry (juce::ZipFile& zip, int index, const juce::File& target, juce:
     if (in == nullptr || ! target.getParentDirectory().createDirectory().wasOk())
         return false;
     return PresetText_replace_file (target, [&in, stated] (juce::OutputStream& out)
-    {
-        char buffer[65536];
-        juce::int64 total = 0;
-        for (;;)
-        {
-            const int got = in->read (buffer, (int) sizeof (buffer));
-            if (got <= 0)
-                break;
-            total += got;
-            if (total > stated || ! out.write (buffer, (size_t) got))
-                return false;
-        }
-        return total == stated;
-    });
+                                    { return pass_stated_length (*in, stated, &out); });
 }
 } // namespace kalb_dropped_files
 

@@ -205,7 +205,8 @@ TEST_F (DropFixture, PresetIsCopiedIntoTheShownPackLoadedAndSelected)
                               [&] (const PresetInfo& i) { return i.path == destination.getFullPathName(); }))
         << "the dropped preset is in the cache";
     EXPECT_TRUE (desktop.boxes.empty());
-    EXPECT_FALSE (listing (presets().getChildFile ("Ambient")).joinIntoString (" ").contains (".part"));
+    EXPECT_TRUE (presets().getChildFile ("Ambient").findChildFiles (juce::File::findFiles, true, ".*").isEmpty())
+        << "no temporary file is left";
 
     // Dropped again from its destination: loaded without copying.
     editor->filesDropped (one (destination), 0, 0);
