@@ -9,6 +9,7 @@
 #include "gui/KALB_WINDOW_EVENTS.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_COMMON.h"
 #include "modulation/KALB_SHAPE_Store.h"
+#include "modulation/SafeFileIO.h"
 #include "modulation/fast_Bezier.h"
 #include "shell/DataFolders.h"
 #include "shell/KALBAudioProcessor.h"
@@ -300,7 +301,7 @@ void KALBAudioProcessorEditor::report_height()
     main_window->___POST (true, 1028, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, h, 0, 0, nullptr, nullptr);
     // Through a temporary sibling: a failed write keeps the old file.
     if (h >= 30 && h <= 1000)
-        KALB_write_file_atomically (kalb_editor::height_file(), juce::String (h));
+        PresetText_replace_file (kalb_editor::height_file(), juce::String (h));
 }
 
 bool KALBAudioProcessorEditor::COMMAND_RING_Main_POST_Routine_GUI()

@@ -1,7 +1,8 @@
 #include "gui/KALB_DROPPED_FILES.h"
 
+#include "modulation/SafeFileIO.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -44,24 +45,29 @@ bool path_free_of_links (const juce::File& root, const juce::File& target)
     return true;
 }
 
-/// Reads the whole entry and counts its bytes; true when the count is exactly `stated`.
-bool entry_has_stated_length (juce::ZipFile& zip, int index, juce::int64 stated)
+/// Reads `in` to its end, handing each piece to `out` when there is one; true when it held exactly
+/// `stated` bytes (the reading stops as soon as it passes them).
+bool pass_stated_length (juce::InputStream& in, juce::int64 stated, juce::OutputStream* out)
 {
-    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
-    if (in == nullptr)
-        return false;
     char buffer[65536];
     juce::int64 total = 0;
     for (;;)
     {
-        const int got = in->read (buffer, (int) sizeof (buffer));
+        const int got = in.read (buffer, (int) sizeof (buffer));
         if (got <= 0)
             break;
         total += got;
-        if (total > stated)
+        if (total > stated || (out != nullptr && ! out->write (buffer, (size_t) got)))
             return false;
     }
     return total == stated;
+}
+
+/// Reads the whole entry and counts its bytes; true when the count is exactly `stated`.
+bool entry_has_stated_length (juce::ZipFile& zip, int index, juce::int64 stated)
+{
+    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
+    return in != nullptr && pass_stated_length (*in, stated, nullptr);
 }
 
 bool write_entry (juce::ZipFile& zip, int index, const juce::File& target, juce::int64 stated)
@@ -69,36 +75,8 @@ bool write_entry (juce::ZipFile& zip, int index, const juce::File& target, juce:
     std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
     if (in == nullptr || ! target.getParentDirectory().createDirectory().wasOk())
         return false;
-    const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".part");
-    bool ok = false;
-    {
-        juce::FileOutputStream out (temporary);
-        if (out.openedOk() && out.setPosition (0) && out.truncate().wasOk())
-        {
-            char buffer[65536];
-            juce::int64 total = 0;
-            ok = true;
-            for (;;)
-            {
-                const int got = in->read (buffer, (int) sizeof (buffer));
-                if (got <= 0)
-                    break;
-                total += got;
-                if (total > stated || ! out.write (buffer, (size_t) got))
-                {
-                    ok = false;
-                    break;
-                }
-            }
-            out.flush();
-            ok = ok && total == stated && out.getStatus().wasOk();
-        }
-    }
-    if (ok)
-        ok = std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-    if (! ok)
-        temporary.deleteFile();
-    return ok;
+    return PresetText_replace_file (target, [&in, stated] (juce::OutputStream& out)
+                                    { return pass_stated_length (*in, stated, &out); });
 }
 } // namespace kalb_dropped_files
 
@@ -169,21 +147,11 @@ KALB_COPY_RESULT KALB_copy_preset_file (const juce::File& source, const juce::Fi
     if (std::filesystem::exists (to, error) && std::filesystem::equivalent (from, to, error) && ! error)
         return KALB_COPY_RESULT::same_file;
     // A longer path could only be sent to the engine cut, which would name another file.
-    if (destination.getFullPathName().getNumBytesAsUTF8() > 511 || source.getSize() > 16 * 1024 * 1024)
+    if (destination.getFullPathName().getNumBytesAsUTF8() > 511)
         return KALB_COPY_RESULT::failed;
-
-    const auto temporary = destination.getSiblingFile ("." + destination.getFileName() + ".part");
-    if (temporary.getFullPathName().getNumBytesAsUTF8() > 4000 || ! source.copyFileTo (temporary))
-    {
-        temporary.deleteFile();
-        return KALB_COPY_RESULT::failed;
-    }
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) != 0)
-    {
-        temporary.deleteFile();
-        return KALB_COPY_RESULT::failed;
-    }
-    return KALB_COPY_RESULT::copied;
+    constexpr juce::int64 max_preset_bytes = 16 * 1024 * 1024;
+    return PresetText_copy_file (source, destination, max_preset_bytes) ? KALB_COPY_RESULT::copied
+                                                                        : KALB_COPY_RESULT::failed;
 }
 
 bool KALB_file_starts_with_device_name (const juce::File& file, const char* device_name)
@@ -235,28 +203,6 @@ juce::String KALB_read_file_head (const juce::File& file, int max_bytes)
     juce::MemoryBlock block;
     in.readIntoMemoryBlock (block, max_bytes);
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
-}
-
-bool KALB_write_file_atomically (const juce::File& file, const juce::String& text)
-{
-    if (file.isDirectory())
-        return false;
-    const auto temporary = file.getSiblingFile ("." + file.getFileName() + ".part");
-    bool ok = false;
-    {
-        juce::FileOutputStream out (temporary, 16384);
-        if (out.openedOk() && out.setPosition (0) && out.truncate().wasOk())
-        {
-            ok = out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-            out.flush();
-            ok = ok && out.getStatus().wasOk();
-        }
-    }
-    if (ok)
-        ok = std::rename (temporary.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0;
-    if (! ok)
-        temporary.deleteFile();
-    return ok;
 }
 
 int KALB_atoi (const juce::String& text)

@@ -52,8 +52,5 @@ bool KALB_file_starts_with_device_name (const juce::File& file, const char* devi
 /// Reads at most `max_bytes` of a regular file as UTF-8 (empty for anything else).
 juce::String KALB_read_file_head (const juce::File& file, int max_bytes);
 
-/// Writes `text` through a temporary sibling renamed over `file`; false (old file kept) on failure.
-bool KALB_write_file_atomically (const juce::File& file, const juce::String& text);
-
 /// The C `atoi` value of a text (white space, sign, digits; the rest ignored; saturates).
 int KALB_atoi (const juce::String& text);

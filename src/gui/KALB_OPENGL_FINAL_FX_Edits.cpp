@@ -5,6 +5,7 @@
 
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "gui/KALB_GUI_SERVICES.h"
+#include "modulation/SafeFileIO.h"
 #include "shell/DataFolders.h"
 
 #include <cmath>
@@ -259,10 +260,7 @@ bool _VEXO_set_all_lock_user (const bool locks[256])
     for (int k = 0; k < 256; ++k)
         text[k] = locks[k] ? '1' : '0';
     // Written beside the file and renamed over it: a failed write leaves the old locks in place.
-    juce::TemporaryFile temp (file);
-    if (! temp.getFile().replaceWithData (text, sizeof (text)))
-        return false;
-    return temp.overwriteTargetFileWithTemporary();
+    return PresetText_replace_file (file, text, sizeof (text));
 }
 
 void KALB_OPENGL_FINAL_FX::set_Preference (int index, bool value, bool from_user)

@@ -1,6 +1,12 @@
 #include "modulation/SafeFileIO.h"
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace safe_file_io
 {
@@ -154,31 +160,91 @@ bool PresetText_is_safe_binary_xml (const void* data, size_t size)
            && safe_file_io::structure_within (reinterpret_cast<const char*> (bytes + 8), length, safe_file_io::kMaxXmlNesting);
 }
 
-bool PresetText_replace_file (const juce::File& target, const void* data, size_t size)
+namespace safe_file_io
 {
-    if (target.isDirectory())
+/// A hidden sibling of `target` that did not exist before: created exclusively, so a file or link
+/// of that name (another writer's, or one planted there) is never opened. Invalid when none could
+/// be created.
+juce::File create_temporary_sibling (const juce::File& target)
+{
+    static std::atomic<uint32_t> counter { 0 };
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        // Unique enough between threads and processes; the exclusive create settles any clash.
+        const auto mix = (uint32_t) juce::Time::getHighResolutionTicks() * 2654435761u
+                         ^ (uint32_t) ::getpid() * 40503u ^ counter.fetch_add (1) * 0x9E3779B9u;
+        // A hidden name that the preset list and the MIDI table (both read "*.txt") never pick up.
+        const auto name = "." + target.getFileName() + "." + juce::String::formatted ("%08x", (unsigned) mix) + ".tmp";
+        const auto temporary = target.getSiblingFile (name);
+        const int fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0)
+        {
+            ::close (fd);
+            return temporary;
+        }
+        if (errno != EEXIST)
+            break; // no folder, no room for the name, no permission: another name will not help
+    }
+    return {};
+}
+} // namespace safe_file_io
+
+bool PresetText_replace_file (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
+{
+    if (target == juce::File() || target.isDirectory() || write == nullptr)
         return false;
-    const auto folder = target.getParentDirectory();
-    const auto suffix = juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".tmp";
-    // A hidden name that the preset list and the MIDI table (both read "*.txt") never pick up.
-    const auto temporary = folder.getChildFile ("." + target.getFileName() + "." + suffix);
+    const auto temporary = safe_file_io::create_temporary_sibling (target);
+    if (temporary == juce::File())
+        return false;
 
     bool written = false;
+    juce::int64 taken = 0;
     {
         juce::FileOutputStream out (temporary, 16384);
-        if (out.openedOk())
+        if (out.openedOk() && out.getPosition() == 0)
         {
-            out.setPosition (0);
-            out.truncate();
-            written = out.write (data, size);
+            written = write (out);
+            // The stream buffers: most write errors only show at this flush (and its fsync).
             out.flush();
             written = written && out.getStatus().wasOk();
+            taken = out.getPosition();
         }
     }
-    // A short write (a full disk, a file-size limit) can still report success: the size tells.
-    written = written && temporary.getSize() == (juce::int64) size;
-    if (written && temporary.replaceFileIn (target))
+    // A short write (a full disk, a file-size limit) reports no error at all: the size tells.
+    written = written && temporary.getSize() == taken;
+    if (written
+        && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
         return true;
     temporary.deleteFile();
     return false;
+}
+
+bool PresetText_replace_file (const juce::File& target, const void* data, size_t size)
+{
+    if (data == nullptr && size > 0)
+        return false;
+    return PresetText_replace_file (target, [data, size] (juce::OutputStream& out)
+                                    { return size == 0 || out.write (data, size); });
+}
+
+bool PresetText_replace_file (const juce::File& target, const juce::String& text)
+{
+    return PresetText_replace_file (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+bool PresetText_copy_file (const juce::File& source, const juce::File& target, juce::int64 maxBytes)
+{
+    std::error_code error;
+    const std::filesystem::path from (source.getFullPathName().toStdString());
+    const std::filesystem::path to (target.getFullPathName().toStdString());
+    if (source == juce::File() || ! std::filesystem::is_regular_file (from, error))
+        return false;
+    if (std::filesystem::exists (to, error) && std::filesystem::equivalent (from, to, error))
+        return false;
+    juce::FileInputStream in (source);
+    if (! in.openedOk() || in.getTotalLength() > maxBytes)
+        return false;
+    const auto length = in.getTotalLength();
+    return PresetText_replace_file (target, [&in, length] (juce::OutputStream& out)
+                                    { return out.writeFromInputStream (in, length) == length; });
 }

@@ -1,5 +1,10 @@
 #include "shell/DataFolders.h"
 
+#include "modulation/SafeFileIO.h"
+
+#include <cstring>
+#include <filesystem>
+
 namespace
 {
 const juce::String separator = juce::File::getSeparatorString();
@@ -54,7 +59,7 @@ void _get_path_VEXO_CURRENT_PLUGIN_Preferences (juce::String& path)
     if (! get_child_folder (path, _get_path_VEXO_CURRENT_PLUGIN, "Preferences"))
     {
         const juce::File help (path + "helpactive.txt");
-        help.replaceWithText (help.getFullPathName(), false, false, nullptr);
+        PresetText_replace_file (help, help.getFullPathName());
     }
 }
 
@@ -89,4 +94,51 @@ juce::File KALB_get_desktop_folder()
     if (desktop.isDirectory())
         return desktop;
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+namespace
+{
+/// `file` with every link of its existing part resolved and the missing rest appended as written;
+/// empty when the file system cannot say.
+std::filesystem::path resolved_path (const juce::File& file)
+{
+    std::error_code error;
+    auto path = std::filesystem::weakly_canonical (std::filesystem::path (file.getFullPathName().toStdString()), error);
+    return error ? std::filesystem::path() : path;
+}
+
+/// Whether `path` lies below `folder`, compared part by part.
+bool lies_below (const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    if (path.empty() || folder.empty())
+        return false;
+    auto part = path.begin();
+    for (const auto& folderPart : folder)
+    {
+        if (part == path.end() || *part != folderPart)
+            return false;
+        ++part;
+    }
+    return part != path.end();
+}
+} // namespace
+
+bool KALB_is_preset_save_path (const char* path)
+{
+    // A path that does not fit would be cut, and a cut path names another file.
+    if (path == nullptr || ::strnlen (path, kPresetSavePathBytes) >= kPresetSavePathBytes)
+        return false;
+    const auto text = juce::String::fromUTF8 (path);
+    // A relative path would resolve against whatever folder the host runs in.
+    if (text.isEmpty() || ! juce::File::isAbsolutePath (text) || text.startsWithChar ('~'))
+        return false;
+    const juce::File target (text);
+    const auto resolved = resolved_path (target);
+
+    juce::String presets, unused;
+    _get_path_VEXO_CURRENT_PLUGIN_Presets (presets, unused);
+    if (lies_below (resolved, resolved_path (juce::File (presets))))
+        return true;
+    return target.hasFileExtension (".txt") && resolved.has_parent_path()
+           && resolved.parent_path() == resolved_path (KALB_get_desktop_folder());
 }

@@ -27,3 +27,11 @@ void _get_path_VEXO_SHAPES_TESSEL_DEEP_LEARN (juce::String& path);
 
 /// The user's desktop folder, or the home folder where no desktop folder exists.
 juce::File KALB_get_desktop_folder();
+
+/// Bytes of the engine's preset save buffer, the terminating zero included.
+constexpr size_t kPresetSavePathBytes = 512;
+
+/// Whether the engine's preset save may write `path`: an absolute path that fits the save buffer
+/// whole and, with every link resolved, names a file below the Presets folder, or a ".txt" file right
+/// in the desktop folder (the preset bar's export).
+bool KALB_is_preset_save_path (const char* path);

@@ -61,13 +61,8 @@ int write_factory_presets (const juce::File& presetsFolder, const char* const* t
         const auto target = presetsFolder.getChildFile (name + ".txt");
         if (target.existsAsFile())
             continue;
-        const auto content = with_plain_tag (text, name);
-        juce::FileOutputStream out (target, 16384);
-        if (! out.openedOk())
-            continue;
-        out.writeText (content, false, false, nullptr);
-        out.flush();
-        if (out.getStatus().wasOk())
+        // A write that fails leaves no part of a preset behind: the next start tries again.
+        if (PresetText_replace_file (target, with_plain_tag (text, name)))
             ++written;
     }
     return written;

@@ -185,7 +185,7 @@ public:
         int posted = 0;
     };
     PreferenceWrite prepare_VEXO_Preference (int index, bool value, const char* path) const;
-    static void write_VEXO_Preference (const PreferenceWrite& write);
+    static bool write_VEXO_Preference (const PreferenceWrite& write);
     void apply_VEXO_Preference (int index, bool value, int posted);
     /// The Presets folder the MIDI preset table is built from.
     juce::File get_midi_preset_folder() const;

@@ -6,6 +6,7 @@
 
 #include "engine/chain/Engine_FX_Chain.h"
 #include "modulation/SG.h"
+#include "shell/DataFolders.h"
 #include "shell/PresetLoader.h"
 #include "shell/Preferences.h"
 
@@ -77,9 +78,12 @@ void KALBAudioProcessor::run_file_command (KALB_PRESET_LOADER& loader, COMMAND_P
     const juce::File target (path);
     char folderText[kReplyTextSize] = {};
     dispatch_save_folder (record, target, payloadText).copyToUTF8 (folderText, sizeof (folderText));
-    // The save rewrites the path buffer it is given, so it gets a copy of its own.
+    // The save rewrites the path buffer it is given, so it gets a copy of its own; a path that does
+    // not fit it whole, or names a file the preset bar cannot name, is refused like a failed save.
+    const bool allowed = KALB_is_preset_save_path (record.text);
     char buffer[kReplyTextSize] = {};
-    std::strncpy (buffer, record.text, sizeof (buffer) - 1);
+    if (allowed)
+        std::strncpy (buffer, record.text, sizeof (buffer) - 1);
 
     // The tree is read under the engine lock, between two blocks; the file is written without it.
     Engine_FX_Chain::PresetSave save;
@@ -88,7 +92,7 @@ void KALBAudioProcessor::run_file_command (KALB_PRESET_LOADER& loader, COMMAND_P
         loader.lock_between_blocks (lock);
         last_saved_preset_path = juce::String::fromUTF8 (buffer);
         last_saved_preset_folder = juce::String::fromUTF8 (folderText);
-        if (root_chain != nullptr)
+        if (root_chain != nullptr && allowed)
             save = root_chain->Capture_VEXO_Preset (buffer, record.i0 == 1, folderText, record.i1 == 1);
     }
     const bool written = Engine_FX_Chain::Write_VEXO_Preset (save);
@@ -146,7 +150,9 @@ bool KALBAudioProcessor::COMMAND_alt_key_down() const
 
 bool KALBAudioProcessor::COMMAND_save_preset (const char* path, bool firstFlag, const char* folder, bool favourite)
 {
-    if (path == nullptr)
+    // Only a file the preset bar can name, and only whole: below the Presets folder, or an export
+    // on the desktop.
+    if (! KALB_is_preset_save_path (path))
         return false;
     // The save rewrites the path buffer it is given, so it gets a copy of its own.
     char buffer[kReplyTextSize] = {};

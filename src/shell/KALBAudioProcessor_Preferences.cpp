@@ -1,6 +1,7 @@
 #include "shell/KALBAudioProcessor.h"
 
 #include "engine/chain/Engine_FX_Chain.h"
+#include "modulation/SafeFileIO.h"
 #include "shell/DataFolders.h"
 #include "shell/Preferences.h"
 
@@ -65,11 +66,10 @@ KALBAudioProcessor::PreferenceWrite KALBAudioProcessor::prepare_VEXO_Preference 
     return write;
 }
 
-void KALBAudioProcessor::write_VEXO_Preference (const PreferenceWrite& write)
+bool KALBAudioProcessor::write_VEXO_Preference (const PreferenceWrite& write)
 {
-    // Written through a temporary sibling, so a failed write leaves the old file in place.
-    if (! write.file.isDirectory())
-        write.file.replaceWithText (write.text, false, false, nullptr);
+    // A failed write leaves the old file in place; the running instance still uses the new value.
+    return PresetText_replace_file (write.file, write.text);
 }
 
 void KALBAudioProcessor::apply_VEXO_Preference (int index, bool value, int posted)

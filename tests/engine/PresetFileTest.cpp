@@ -1,3 +1,4 @@
+#include "FailingWrites.h"
 #include "FileAccessCounter.h"
 #include "PresetTestSupport.h"
 
@@ -268,6 +269,65 @@ TEST (PresetFile, ShortWriteLeavesTheOldFileWhole)
     EXPECT_EQ (target.loadFileAsString(), juce::String ("old bytes"));
     EXPECT_EQ (target.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1)
         << "no temporary file is left behind";
+}
+
+TEST (PresetFile, EveryWayOfWritingKeepsTheOldFileWhenWritesFail)
+{
+    ostrel_test::ScopedTestHome home (true);
+    const juce::File folder = juce::File (juce::String (home.path())).getChildFile ("Written");
+    const juce::File target = folder.getChildFile ("Old.txt");
+    const juce::File source = juce::File (juce::String (home.path())).getChildFile ("Source.txt");
+    ASSERT_TRUE (source.replaceWithText ("the copy's bytes"));
+    Tree t;
+    add_knobs (t);
+    const std::string large (100000, 'x'); // past the stream's buffer: written in the write call itself
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> write;
+    } cases[] = {
+        { "bytes", [&] { return PresetText_replace_file (target, "new", 3); } },
+        { "text", [&] { return PresetText_replace_file (target, juce::String ("new text")); } },
+        { "stream", [&] { return PresetText_replace_file (target, [] (juce::OutputStream& out)
+                                                          { return out.writeText ("new", false, false, nullptr); }); } },
+        { "large stream", [&] { return PresetText_replace_file (target, [&] (juce::OutputStream& out)
+                                                                { return out.write (large.data(), large.size()); }); } },
+        { "copy", [&] { return PresetText_copy_file (source, target, 1000); } },
+        { "preset save", [&] {
+              char buffer[512] = {};
+              target.getFullPathName().copyToUTF8 (buffer, sizeof (buffer));
+              return t.root.Save_VEXO_Preset (buffer, true, nullptr, false);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+        preset_test::write_bytes (target, "old bytes");
+        EXPECT_EQ (ostrel_test::run_where_file_writes_fail ([&] { return c.write() ? 1 : 0; }), 0)
+            << c.what << ": the failure is reported";
+        EXPECT_EQ (preset_test::file_bytes (target), "old bytes") << c.what;
+        EXPECT_EQ (files_below (folder), std::set<std::string> ({ "Old.txt" })) << c.what << ": no temporary file is left";
+        // The same write where the disk takes it replaces the file.
+        EXPECT_TRUE (c.write()) << c.what;
+        EXPECT_NE (preset_test::file_bytes (target), "old bytes") << c.what;
+        EXPECT_EQ (files_below (folder), std::set<std::string> ({ "Old.txt" })) << c.what;
+    }
+}
+
+TEST (PresetFile, NamesLeaveRoomForTheTemporarySibling)
+{
+    ostrel_test::ScopedTestHome home (true);
+    const juce::File folder (juce::String (home.path()));
+    for (int length : { kSafeFileMaxNameBytes, kSafeFileMaxNameBytes + 1 })
+    {
+        const auto target = folder.getChildFile (juce::String::repeatedString ("n", length - 4) + ".txt");
+        preset_test::write_bytes (target, "old");
+        ASSERT_TRUE (target.existsAsFile()) << length;
+        EXPECT_EQ (PresetText_replace_file (target, juce::String ("new")), length <= kSafeFileMaxNameBytes) << length;
+        EXPECT_EQ (preset_test::file_bytes (target), length <= kSafeFileMaxNameBytes ? "new" : "old") << length;
+    }
 }
 
 TEST (PresetFile, OnlyTheFileExtensionIsSwapped)

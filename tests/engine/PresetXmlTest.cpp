@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 
+#include "FailingWrites.h"
 #include "TestHome.h"
 #include "engine/chain/PresetLocks.h"
 
@@ -310,6 +311,32 @@ TEST (PresetXml, UserLockFlagsComeFromUserlockTxt)
     for (bool f : flags)
         EXPECT_TRUE (f);
     EXPECT_TRUE (lockFile.isDirectory());
+}
+
+TEST (PresetXml, LockFileThatCannotBeWrittenWholeIsNotLeftBehind)
+{
+    ostrel_test::ScopedTestHome home;
+    const juce::File lockFile (preset_test::preferences_folder() + "userlock.txt");
+    ASSERT_FALSE (lockFile.exists());
+    Tree t;
+    auto knob = t.add (1, 0, 4);
+    t.root.value_lock_mode = 3;
+    auto load_keeps_the_knob = [&]
+    {
+        knob.node->data->SG_GUI_POS_CURRENT_IN = 0.5f;
+        auto data = preset_data ({ { "PR5", 25000 } });
+        t.root.Load_XML_KALB_PRESET (data.get(), true);
+        return knob.node->data->SG_GUI_POS_CURRENT_IN == 0.5f;
+    };
+    // The first load on a full disk: every flag is set for it, and no empty file stays to unlock
+    // everything on the loads after it.
+    EXPECT_EQ (ostrel_test::run_where_file_writes_fail ([&] { return load_keeps_the_knob() ? 1 : 0; }), 1);
+    EXPECT_FALSE (lockFile.exists());
+    EXPECT_EQ (lockFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, ".*"), 0)
+        << "no temporary file is left";
+    EXPECT_TRUE (load_keeps_the_knob());
+    EXPECT_EQ (preset_test::file_bytes (lockFile), std::string (256, '1'));
+    EXPECT_TRUE (load_keeps_the_knob());
 }
 
 TEST (PresetXml, UserLockProtectsMasterPositionsBelow256)

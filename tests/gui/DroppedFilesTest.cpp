@@ -1,3 +1,4 @@
+#include "FailingWrites.h"
 #include "GuiTestSupport.h"
 
 #include "gui/KALB_DROPPED_FILES.h"
@@ -204,7 +205,8 @@ TEST_F (DropFixture, PresetIsCopiedIntoTheShownPackLoadedAndSelected)
                               [&] (const PresetInfo& i) { return i.path == destination.getFullPathName(); }))
         << "the dropped preset is in the cache";
     EXPECT_TRUE (desktop.boxes.empty());
-    EXPECT_FALSE (listing (presets().getChildFile ("Ambient")).joinIntoString (" ").contains (".part"));
+    EXPECT_TRUE (presets().getChildFile ("Ambient").findChildFiles (juce::File::findFiles, true, ".*").isEmpty())
+        << "no temporary file is left";
 
     // Dropped again from its destination: loaded without copying.
     editor->filesDropped (one (destination), 0, 0);
@@ -231,13 +233,14 @@ TEST_F (DropFixture, PresetDroppedThroughALinkToItsDestinationIsKept)
 
 TEST_F (DropFixture, FailedOrRefusedCopiesKeepTheOldPresetAndShowTheBox)
 {
-    const auto destination = presets().getChildFile ("Warm Pad.txt");
-    ASSERT_TRUE (destination.replaceWithText ("old"));
-    const auto source = make_file ("Warm Pad.txt", preset_text());
-    // A folder where the temporary copy would go makes the copy fail.
-    const auto blocker = destination.getSiblingFile (".Warm Pad.txt.part");
-    ASSERT_TRUE (blocker.createDirectory());
-    ASSERT_TRUE (blocker.getChildFile ("in the way").replaceWithText ("x"));
+    // A name with no room for the temporary copy beside it makes the copy fail.
+    const auto name = juce::String::repeatedString ("w", 245) + ".txt";
+    const auto destination = presets().getChildFile (name);
+    {
+        juce::FileOutputStream out (destination); // in place: no sibling could be made
+        ASSERT_TRUE (out.openedOk() && out.writeText ("old", false, false, nullptr));
+    }
+    const auto source = make_file (name, preset_text());
     editor->filesDropped (one (source), 0, 0);
     EXPECT_EQ (destination.loadFileAsString(), "old");
     ASSERT_EQ (desktop.boxes.size(), 1u);
@@ -254,6 +257,34 @@ TEST_F (DropFixture, FailedOrRefusedCopiesKeepTheOldPresetAndShowTheBox)
     const auto long_source = make_file (juce::String::repeatedString ("n", 251) + ".txt", preset_text());
     editor->filesDropped (one (long_source), 0, 0);
     EXPECT_EQ (desktop.boxes.size(), 2u);
+}
+
+TEST_F (DropFixture, CopiesAndUpdatesOnAFullDiskKeepTheOldFiles)
+{
+    const auto destination = presets().getChildFile ("Warm Pad.txt");
+    ASSERT_TRUE (destination.replaceWithText ("old preset"));
+    const auto source = make_file ("Warm Pad.txt", preset_text());
+    const auto installed = updates().getChildFile ("Skins/a.txt");
+    ASSERT_TRUE (installed.getParentDirectory().createDirectory());
+    ASSERT_TRUE (installed.replaceWithText ("old skin"));
+    const auto package = make_zip ("VEXO Ostrel 15_UPDATE_150.zip", { { "Skins/a.txt", "new skin" } });
+
+    EXPECT_EQ (ostrel_test::run_where_file_writes_fail ([&] {
+                   return (KALB_copy_preset_file (source, destination) == KALB_COPY_RESULT::failed ? 1 : 0)
+                          + (KALB_install_update_package (package, updates()) == KALB_UPDATE_RESULT::failed ? 2 : 0);
+               }),
+               3)
+        << "both failures are reported";
+    EXPECT_EQ (destination.loadFileAsString(), "old preset");
+    EXPECT_EQ (installed.loadFileAsString(), "old skin");
+    EXPECT_TRUE (presets().findChildFiles (juce::File::findFiles, true, ".*").isEmpty()) << "no temporary file is left";
+    EXPECT_EQ (listing (updates()), juce::StringArray ({ "Skins", "Skins/a.txt" }));
+
+    // Where the disk takes them, the same copy and install replace the files.
+    EXPECT_EQ (KALB_copy_preset_file (source, destination), KALB_COPY_RESULT::copied);
+    EXPECT_EQ (destination.loadFileAsString(), preset_text());
+    EXPECT_EQ (KALB_install_update_package (package, updates()), KALB_UPDATE_RESULT::installed);
+    EXPECT_EQ (installed.loadFileAsString(), "new skin");
 }
 
 TEST_F (DropFixture, LargeFilesDroppedWithShiftAreRefused)

@@ -1,3 +1,4 @@
+#include "FailingWrites.h"
 #include "GuiTestSupport.h"
 
 #include "gui/KALB_DROPPED_FILES.h"
@@ -180,13 +181,17 @@ TEST_F (EditorFixture, ReadOnlyPreferencesFolderKeepsTheOldHeightFile)
 
 TEST_F (EditorFixture, FailedHeightWriteKeepsTheOldFile)
 {
-    // A folder where the temporary file would go makes the write fail, as an unwritable folder does.
-    const auto blocker = height_file().getSiblingFile (".last_resized_H.txt.part");
-    ASSERT_TRUE (blocker.createDirectory());
-    editor->setSize (1491, 280);
-    tick();
+    // On a full disk (root is bound by it too) the write fails, as in an unwritable folder.
+    EXPECT_EQ (ostrel_test::run_where_file_writes_fail ([&] {
+                   editor->setSize (1491, 280);
+                   tick();
+                   return editor->get_last_posted_height() == 280 ? 1 : 0;
+               }),
+               1)
+        << "the engine still hears of the height";
     EXPECT_EQ (height_file().loadFileAsString(), juce::String (template_size (*processor, 0).getHeight()));
-    EXPECT_EQ (editor->get_last_posted_height(), 280) << "the engine still hears of the height";
+    EXPECT_TRUE (height_file().getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*").isEmpty())
+        << "no temporary file is left";
 }
 
 TEST_F (EditorFixture, RestoredHostHeightKeepsTheRatioAndCountsAsReported)

@@ -2,8 +2,11 @@
 // display presses, masters, the double-click table, the wheel, the release rules, and the ends of
 // gestures when the pointer, the list or the panel goes away.
 
+#include "FailingWrites.h"
 #include "GuiTestSupport.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
+#include "engine/chain/PresetLocks.h"
+#include "shell/DataFolders.h"
 #include "gui/KALB_OPENGL_FINAL_FX.h"
 #include "modulation/KALB_SHAPE_Store.h"
 
@@ -280,6 +283,36 @@ TEST_F (MouseFixture, LockModeTogglesBelowEighteenPixelsAndDragsBeyond)
     EXPECT_EQ (at (0).value, 0.0f) << "lock edit mode never switches";
     press ({ 520.0f, 220.0f }, right());
     EXPECT_TRUE (panel->mouse.lock_menu_request);
+}
+
+TEST_F (MouseFixture, ALockEditOnAFullDiskKeepsTheStoredLocks)
+{
+    juce::String folder;
+    _get_path_VEXO_CURRENT_PLUGIN_Preferences (folder);
+    const auto file = juce::File (folder).getChildFile ("userlock.txt");
+    take ({ element (23, "Switch", 0.5f, 0.5f, 0.1f, 0.1f, 0) });
+    panel->LOCK_MODE_FLAGS[3] = true;
+    // The lock is set and stored.
+    click ({ 520.0f, 220.0f });
+    ASSERT_TRUE (panel->USER_LOCK[0]);
+    const auto stored = "1" + std::string (255, '0');
+    ASSERT_EQ (file.loadFileAsString().toStdString(), stored);
+
+    // Cleared on a full disk: the panel shows the flag it was given, the writer says it failed.
+    EXPECT_EQ (ostrel_test::run_where_file_writes_fail ([&] {
+                   click ({ 520.0f, 220.0f });
+                   return (panel->USER_LOCK[0] ? 1 : 0) + (_VEXO_set_all_lock_user (panel->USER_LOCK) ? 2 : 0);
+               }),
+               0);
+    EXPECT_EQ (file.loadFileAsString().toStdString(), stored);
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, ".*"), 0)
+        << "no temporary file is left";
+
+    // Read again, as the next preset load and the next panel do: the stored lock.
+    bool flags[256] = {};
+    _VEXO_get_all_lock_user (flags);
+    for (int k = 0; k < 256; ++k)
+        EXPECT_EQ (flags[k], k == 0) << k;
 }
 
 TEST_F (MouseFixture, GridsTogglesAndMomentaryButtons)

@@ -137,7 +137,8 @@ struct FileCommandRig
         return nullptr;
     }
 
-    static COMMAND_POST* save_record (const juce::String& path, int i2)
+    /// A save command; `capacity` bounds its text as the sender's buffer does.
+    static COMMAND_POST* save_record (const juce::String& path, int i2, int capacity = 512)
     {
         auto* r = COMMAND_POST_new();
         r->sender = true;
@@ -145,7 +146,7 @@ struct FileCommandRig
         r->i0 = 1;
         r->i1 = 1;
         r->i2 = i2;
-        r->text = COMMAND_POST_copy_text (path.toRawUTF8(), 512);
+        r->text = COMMAND_POST_copy_text (path.toRawUTF8(), capacity);
         return r;
     }
 
@@ -206,25 +207,32 @@ TEST (FileCommandsOffAudioThread, SaveWritesTheSameFileAndAnswersWithoutTouching
     EXPECT_TRUE (listed) << "the MIDI preset table was read again";
 }
 
-// A save that cannot be written (a folder stands at the path, a path leaving its folder) answers
-// 508 with -1 alone, as on the spot, and writes nothing.
+// A save that cannot be written (a folder stands at the path, a path leaving its folder, one outside
+// the data folder, one too long for the save's buffer) answers 508 with -1 alone, as on the spot,
+// and writes nothing.
 TEST (FileCommandsOffAudioThread, RefusedSaveAnswersOnlyTheFailure)
 {
     FileCommandRig rig;
     const auto presets = file_command_test::presets_folder();
     const auto folderInTheWay = presets.getChildFile ("Taken.txt");
     ASSERT_TRUE (folderInTheWay.getChildFile ("inside").createDirectory());
-    for (const auto& path : { folderInTheWay.getFullPathName(), presets.getFullPathName() + "/../Escaped.txt" })
+    const auto home = juce::File (rig.home.path());
+    ASSERT_TRUE (home.getChildFile ("Desktop").createDirectory()); // the home folder is no export folder
+    const auto overLong = presets.getFullPathName() + "/" + juce::String::repeatedString ("abcdefghi/", 60) + "c.txt";
+    for (const auto& path : { folderInTheWay.getFullPathName(), presets.getFullPathName() + "/../Escaped.txt",
+                              home.getFullPathName() + "/Outside.txt", overLong })
     {
         rig.received.clear();
-        rig.send ({ FileCommandRig::save_record (path, 0) });
+        rig.send ({ FileCommandRig::save_record (path, 0, 1024) });
         ASSERT_TRUE (rig.run_until (508)) << path;
         EXPECT_EQ (rig.first (508)->i0, -1) << path;
-        EXPECT_EQ (rig.first (508)->text, path);
+        EXPECT_EQ (rig.first (508)->text, path.substring (0, 511)) << "the reply's 512-byte text";
         EXPECT_EQ (rig.count (507), 0) << path;
     }
     EXPECT_TRUE (folderInTheWay.isDirectory());
     EXPECT_FALSE (presets.getParentDirectory().getChildFile ("Escaped.txt").exists());
+    EXPECT_FALSE (home.getChildFile ("Outside.txt").exists());
+    EXPECT_FALSE (presets.getChildFile ("abcdefghi").exists()) << "no cut path was written";
     EXPECT_EQ (rig.allocations, 0);
     EXPECT_EQ (rig.file_calls, 0);
 }

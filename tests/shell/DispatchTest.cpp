@@ -164,7 +164,7 @@ TEST_F (DispatchPresetCommands, LoadWithoutTextArmsNothing)
 
 TEST_F (DispatchPresetCommands, SaveNamesAPackPresetByItsParentFolder)
 {
-    const juce::String path = juce::File (home.path()).getChildFile ("Presets/Pack A/My Preset.txt").getFullPathName();
+    const juce::String path = shell_test::presets_folder().getChildFile ("Pack A/My Preset.txt").getFullPathName();
     struct Case
     {
         float f0;
@@ -206,7 +206,7 @@ TEST_F (DispatchPresetCommands, SaveNamesAPackPresetByItsParentFolder)
 
 TEST_F (DispatchPresetCommands, FailedSaveAnswersOnly508WithMinusOne)
 {
-    const auto presets = juce::File (home.path()).getChildFile ("Presets");
+    const auto presets = shell_test::presets_folder();
     const auto folder_in_the_way = presets.getChildFile ("Taken.txt");
     ASSERT_TRUE (folder_in_the_way.getChildFile ("inside").createDirectory());
     const juce::String leaving = presets.getFullPathName() + "/../Escaped.txt";
@@ -224,7 +224,56 @@ TEST_F (DispatchPresetCommands, FailedSaveAnswersOnly508WithMinusOne)
             EXPECT_EQ (juce::String::fromUTF8 (replies[0]->text), path);
         }
     EXPECT_TRUE (folder_in_the_way.isDirectory());
-    EXPECT_FALSE (juce::File (home.path()).getChildFile ("Escaped.txt").exists());
+    EXPECT_FALSE (presets.getParentDirectory().getChildFile ("Escaped.txt").exists());
+}
+
+TEST_F (DispatchPresetCommands, SaveWritesOnlyBelowThePresetsFolderOrOnTheDesktop)
+{
+    const auto presets = shell_test::presets_folder();
+    const auto home_folder = juce::File (home.path());
+    ASSERT_TRUE (home_folder.getChildFile ("Desktop").createDirectory()); // the export's folder
+    const auto outside = home_folder.getChildFile ("Elsewhere");
+    ASSERT_TRUE (outside.createDirectory());
+    // A folder inside the Presets folder that is a link to one outside it.
+    const auto link = presets.getChildFile ("Linked Pack");
+    ASSERT_TRUE (outside.createSymbolicLink (link, true));
+    const auto system_temporary = juce::File::createTempFile ("");
+    ASSERT_TRUE (system_temporary.createDirectory());
+    const auto over_long = presets.getFullPathName() + "/" + juce::String::repeatedString ("abcdefghi/", 60) + "c.txt";
+
+    struct Case
+    {
+        juce::String path;
+        float f0;
+        bool written;
+        juce::File file; // where the preset would land
+    } cases[] = {
+        { presets.getChildFile ("Lead.txt").getFullPathName(), 0.0f, true, presets.getChildFile ("Lead.txt") },
+        { presets.getChildFile ("New Pack/Pad.txt").getFullPathName(), 1.0f, true, presets.getChildFile ("New Pack/Pad.txt") },
+        { home_folder.getFullPathName() + "/Desktop/Export.txt", 0.0f, true, home_folder.getChildFile ("Desktop/Export.txt") },
+        { home_folder.getFullPathName() + "/Desktop/Export.xml", 0.0f, false, home_folder.getChildFile ("Desktop/Export.xml") },
+        { home_folder.getFullPathName() + "/Home.txt", 0.0f, false, home_folder.getChildFile ("Home.txt") },
+        { system_temporary.getFullPathName() + "/Temp.txt", 0.0f, false, system_temporary.getChildFile ("Temp.txt") },
+        { link.getFullPathName() + "/Escaped.txt", 1.0f, false, outside.getChildFile ("Escaped.txt") },
+        { over_long, 0.0f, false, juce::File (over_long) },
+        { "Presets/Relative.txt", 0.0f, false, juce::File::getCurrentWorkingDirectory().getChildFile ("Presets/Relative.txt") },
+    };
+    for (const auto& c : cases)
+    {
+        auto* r = shell_test::make_record (1011, 1);
+        r->f0 = c.f0;
+        r->text = COMMAND_POST_copy_text (c.path.toRawUTF8(), 1024); // longer than the editor sends
+        EXPECT_TRUE (dispatch (r));
+        const auto replies = with_code (508);
+        ASSERT_EQ (replies.size(), 1u) << c.path;
+        EXPECT_EQ (replies[0]->i0, c.written ? 0 : -1) << c.path;
+        EXPECT_EQ (c.file.existsAsFile(), c.written) << c.path;
+    }
+    // Nothing else was written anywhere: not a cut name in the Presets folder, not a transient file.
+    EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (system_temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_FALSE (presets.getChildFile ("abcdefghi").exists());
+    system_temporary.deleteRecursively();
 }
 
 TEST_F (DispatchRootState, CopiesEachValueIntoTheRootNode)

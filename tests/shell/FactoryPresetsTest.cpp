@@ -1,3 +1,4 @@
+#include "FailingWrites.h"
 #include "TestHome.h"
 
 #include "resources/FactoryPresetBundle.h"
@@ -71,6 +72,14 @@ TEST_F (FactoryPresetsFixture, ExistingFilesAreNeverOverwrittenAndMissingOnesRet
     EXPECT_EQ (write_factory_presets (presets, kTexts, kCount, false), 1);
     EXPECT_EQ (read_bytes (mine), "my own edit");
     EXPECT_EQ (read_bytes (presets.getChildFile ("LOAM AUDIO Bass/Ape Bass G.txt")), kTexts[2]);
+}
+
+TEST_F (FactoryPresetsFixture, WritesThatFailLeaveNoPartOfAPresetAndTheNextStartWritesThem)
+{
+    EXPECT_EQ (ostrel_test::run_where_file_writes_fail ([&] { return write_factory_presets (presets, kTexts, kCount, false); }), 0);
+    EXPECT_TRUE (presets.findChildFiles (juce::File::findFiles, true, "*").isEmpty()) << "no empty or cut preset, no temporary file";
+    EXPECT_EQ (write_factory_presets (presets, kTexts, kCount, false), kCount);
+    EXPECT_EQ (read_bytes (presets.getChildFile ("INIT.txt")), kTexts[0]);
 }
 
 TEST_F (FactoryPresetsFixture, AFolderNamedLikeTheFileMakesThatWriteFailSilently)

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "FailingWrites.h"
 #include "shell/DataFolders.h"
 #include "shell/Preferences.h"
 
@@ -139,6 +140,31 @@ TEST (Preferences, SetWritesExactOnOffWithoutLineEndAndPosts566)
     EXPECT_EQ (bytes.toString(), "OFF");
     EXPECT_FALSE (p.get_VEXO_Preference (7));
     EXPECT_EQ (drain_566 (p), (std::vector<std::pair<int, int>> { { 7, 1 }, { 7, 0 } }));
+}
+
+TEST (Preferences, SetThatCannotBeWrittenKeepsTheStoredValue)
+{
+    ostrel_test::ScopedTestHome home;
+    KALBAudioProcessor p;
+    const auto exports = juce::File (juce::String (home.path())).getChildFile ("Exports");
+    ASSERT_TRUE (exports.createDirectory());
+    p.set_VEXO_Preference (2, true, nullptr);
+    p.set_VEXO_Preference (KALB_PREFERENCE_EXPORT_PATH, true, const_cast<char*> (exports.getFullPathName().toRawUTF8()));
+
+    // Switched off on a full disk: the write says it failed, the files keep what they held.
+    for (int index : { 2, KALB_PREFERENCE_EXPORT_PATH })
+    {
+        const auto before = preference_file (index).loadFileAsString();
+        const auto write = p.prepare_VEXO_Preference (index, false, nullptr);
+        EXPECT_EQ (ostrel_test::run_where_file_writes_fail ([&] { return KALBAudioProcessor::write_VEXO_Preference (write) ? 1 : 0; }), 0)
+            << index;
+        EXPECT_EQ (preference_file (index).loadFileAsString(), before) << index;
+    }
+    EXPECT_EQ (preferences_folder().getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no temporary file is left";
+    // Read again, as the next instance does.
+    KALBAudioProcessor next;
+    EXPECT_TRUE (next.get_VEXO_Preference (2));
+    EXPECT_EQ (_get_VEXO_Preference_text (KALB_PREFERENCE_EXPORT_PATH), exports.getFullPathName());
 }
 
 TEST (Preferences, OutOfRangeSetWritesAndPostsNothing)

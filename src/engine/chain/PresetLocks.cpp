@@ -1,5 +1,6 @@
 #include "engine/chain/PresetLocks.h"
 
+#include "modulation/SafeFileIO.h"
 #include "shell/DataFolders.h"
 
 #include <climits>
@@ -50,12 +51,10 @@ void _VEXO_get_all_lock_user (bool flags[kUserLockFlags])
     {
         for (int i = 0; i < kUserLockFlags; ++i)
             flags[i] = true;
+        // A file that cannot be written whole is not left behind: an empty or cut one would read
+        // as unlocked flags.
         if (! file.exists())
-        {
-            juce::FileOutputStream out (file, 256);
-            if (out.openedOk())
-                out.writeRepeatedByte ('1', (size_t) kUserLockFlags);
-        }
+            PresetText_replace_file (file, juce::String::repeatedString ("1", kUserLockFlags));
         return;
     }
 

@@ -12,11 +12,12 @@
 
 namespace kalb_bar_commands
 {
-/// Paths of 512 bytes or more, and file names over 255 bytes, cannot be saved: refused, never cut.
+/// Paths of 512 bytes or more cannot be saved, nor file names whose temporary sibling would pass the
+/// file system's 255 bytes: refused, never cut.
 bool name_fits (const juce::String& path)
 {
     const juce::File file (path);
-    if (path.getNumBytesAsUTF8() > 511 || file.getFileName().getNumBytesAsUTF8() > 255)
+    if (path.getNumBytesAsUTF8() > 511 || file.getFileName().getNumBytesAsUTF8() > kSafeFileMaxNameBytes)
     {
         KALB_GUI_SERVICES::get().show_box ("Preset Name too Long", "Preset Name is too long.");
         return false;

@@ -5,15 +5,18 @@
 
 #include "gui/KALB_GUI_SERVICES.h"
 #include "gui/presets/PresetPacks.h"
+#include "modulation/SafeFileIO.h"
 #include "shell/DataFolders.h"
 
 namespace kalb_bar_packs
 {
-/// Paths of 512 bytes or more and file names over 255 bytes cannot be written whole: refused.
+/// Paths of 512 bytes or more and file names without room for their temporary sibling cannot be
+/// written whole: refused.
 bool names_fit (std::initializer_list<juce::File> files)
 {
     for (const auto& file : files)
-        if (file.getFullPathName().getNumBytesAsUTF8() > 511 || file.getFileName().getNumBytesAsUTF8() > 255)
+        if (file.getFullPathName().getNumBytesAsUTF8() > 511
+            || file.getFileName().getNumBytesAsUTF8() > kSafeFileMaxNameBytes)
         {
             KALB_GUI_SERVICES::get().show_box ("Preset Name too Long", "Preset Name is too long.");
             return false;

@@ -5,6 +5,7 @@
 #include "gui/KALB_GUI_SERVICES.h"
 #include "gui/presets/CustomPopupMenu.h"
 #include "gui/presets/PresetBrowserResources.h"
+#include "modulation/SafeFileIO.h"
 #include "shell/DataFolders.h"
 
 #include <algorithm>
@@ -241,7 +242,7 @@ void KALB_SG_SELECTOR::act_on_menu_result (int N)
             if (entries.size() > 1400 || file.existsAsFile())
                 file.deleteFile();
             else
-                file.replaceWithText ("On\r\n", false, false, nullptr);
+                PresetText_replace_file (file, juce::String ("On\r\n"));
             return;
         }
         default: break;

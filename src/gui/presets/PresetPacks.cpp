@@ -116,7 +116,7 @@ PresetPackImport PresetPack_extract (const juce::File& archive, const juce::File
     {
         const auto* entry = zip.getEntry (taken[k]);
         const juce::File target = pack_folder.getChildFile (names[k]);
-        if (target.getParentDirectory() != pack_folder || names[k].getNumBytesAsUTF8() > 255)
+        if (target.getParentDirectory() != pack_folder || names[k].getNumBytesAsUTF8() > kSafeFileMaxNameBytes)
         {
             result.error = PRESET_PACK_WRITE;
             return result;
@@ -214,14 +214,6 @@ bool PresetPack_write_archive (const juce::Array<juce::File>& files, const juce:
     juce::ZipFile::Builder builder;
     for (const auto& file : files)
         builder.addFile (file, 9, file.getFileName());
-    juce::TemporaryFile temporary (archive, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! builder.writeToStream (out, nullptr))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    return PresetText_replace_file (archive, [&builder] (juce::OutputStream& out)
+                                    { return builder.writeToStream (out, nullptr); });
 }

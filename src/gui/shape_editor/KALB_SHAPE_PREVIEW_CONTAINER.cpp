@@ -5,6 +5,7 @@
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG.h"
 #include "modulation/SG_Data.h"
+#include "modulation/SafeFileIO.h"
 #include "modulation/fast_Bezier.h"
 
 #include <cmath>
@@ -159,20 +160,7 @@ bool KALB_SHAPE_PREVIEW_CONTAINER::write_rating_file (const juce::File& file, in
         return false;
     if (value <= 0)
         return ! file.existsAsFile() || file.deleteFile();
-    const auto sibling = file.getSiblingFile ("." + file.getFileName() + ".writing");
-    if (sibling.isDirectory())
-        return false;
-    if (! sibling.replaceWithText (juce::String (value), false, false, nullptr))
-    {
-        sibling.deleteFile();
-        return false;
-    }
-    if (! sibling.moveFileTo (file))
-    {
-        sibling.deleteFile();
-        return false;
-    }
-    return true;
+    return PresetText_replace_file (file, juce::String (value));
 }
 
 void KALB_SHAPE_PREVIEW_CONTAINER::move_entry_files_to_trash()

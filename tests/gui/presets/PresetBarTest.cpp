@@ -117,6 +117,24 @@ TEST_F (BarFixture, OverLongNamesAreRefusedNeverCut)
     EXPECT_TRUE (r.with_code (1011).empty());
 }
 
+TEST_F (BarFixture, NamesThatLeaveNoRoomForTheWritersTemporaryFileAreRefused)
+{
+    // The file name with ".txt" of 241 bytes is saved; 242 bytes would fail in the engine's write
+    // (its temporary sibling would pass the file system's 255 bytes), so the bar refuses it first.
+    for (int length : { 237, 238, 251 })
+    {
+        desktop.boxes.clear();
+        const auto name = juce::String::repeatedString ("n", length);
+        save_as (name);
+        round_trip();
+        const bool fits = length == 237;
+        EXPECT_EQ (presets().getChildFile (name + ".txt").existsAsFile(), fits) << length;
+        ASSERT_EQ (desktop.boxes.size(), fits ? 0u : 1u) << length;
+        if (! fits)
+            EXPECT_EQ (desktop.boxes[0].first, juce::String ("Preset Name too Long")) << length;
+    }
+}
+
 TEST_F (BarFixture, FailedSaveShowsTheBoxAndKeepsTheCache)
 {
     // A folder where the preset would go: the engine cannot write it.

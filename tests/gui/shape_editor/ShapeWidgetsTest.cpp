@@ -3,6 +3,7 @@
 // animation and rating files, the rate editor's clamping, and the idle cost of many thumbnails.
 
 #include "../GuiTestSupport.h"
+#include "FailingWrites.h"
 #include "gui/shape_editor/KALB_LEVEL_COLOR.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_BUTTON.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_ICONS.h"
@@ -329,6 +330,13 @@ TEST_F (SwWidgetsFixture, ThumbnailRatingFilesReadAtMostAFewBytes)
         EXPECT_EQ (kept.loadFileAsString(), "5");
     }
     locked.setReadOnly (false);
+    // A full disk keeps the old rating too, and the write says so.
+    ASSERT_TRUE (KALB_SHAPE_PREVIEW_CONTAINER::write_rating_file (rated, 5));
+    EXPECT_EQ (ostrel_test::run_where_file_writes_fail (
+                   [&] { return KALB_SHAPE_PREVIEW_CONTAINER::write_rating_file (rated, 2) ? 1 : 0; }),
+               0);
+    EXPECT_EQ (rated.loadFileAsString(), "5");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*").size(), 0);
     // The rating file of a shape file.
     EXPECT_EQ (KALB_SHAPE_PREVIEW_CONTAINER::get_rating_file ("/x/Curve_0.XML").getFullPathName(), "/x/Curve_0.txt");
     EXPECT_EQ (KALB_SHAPE_PREVIEW_CONTAINER::get_rating_file ("/x/a.xml.xml").getFullPathName(), "/x/a.xml.txt");
