@@ -123,7 +123,7 @@ KALBAudioProcessor::KALBAudioProcessor()
         for (auto* record : *host_params)
             if (record != nullptr && record->choice && record->choice_parameter != nullptr
                 && juce::String::fromUTF8 (record->name).equalsIgnoreCase (centerNote))
-                flux_center_note_parameters.push_back (record->choice_parameter);
+                flux_center_note_parameters.push_back (record);
         KALB_HOST_PARAM_add_to_processor (*this, *host_params);
     }
 
