@@ -3,6 +3,7 @@
 
 #include "ShellTestSupport.h"
 
+#include "engine/chain/HostParamWriter.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "shell/Lv2Ports.h"
 #include "modulation/SG.h"
@@ -516,7 +517,12 @@ TEST (HostParamProcessor, Lv2PortsSetTheirParametersWhenTheHostMovesThem)
     struct Listener : juce::AudioProcessorListener
     {
         int changes = 0;
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+        int from_host = 0; // changes told while the host's write ran (the listener need not echo them)
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+        {
+            ++changes;
+            from_host += KALB_HOST_PARAM_WRITER::is_host_write() ? 1 : 0;
+        }
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     } listener;
     p.addListener (&listener);
@@ -538,6 +544,7 @@ TEST (HostParamProcessor, Lv2PortsSetTheirParametersWhenTheHostMovesThem)
     EXPECT_FLOAT_EQ (gain->get(), 25.0f);
     EXPECT_EQ (rate->getIndex(), 4);
     EXPECT_EQ (listener.changes, 2);
+    EXPECT_EQ (listener.from_host, 2) << "the listeners know the change for the host's";
     ports.apply_host_values();
     EXPECT_EQ (listener.changes, 2) << "a port is taken once";
 
@@ -562,5 +569,6 @@ TEST (HostParamProcessor, Lv2PortsSetTheirParametersWhenTheHostMovesThem)
     EXPECT_FLOAT_EQ (gain->get(), 70.0f);
     EXPECT_EQ (rate->getIndex(), 4) << "the port the host left holds the host's value";
     EXPECT_EQ (listener.changes, before + 3);
+    EXPECT_EQ (listener.from_host, before + 1) << "the plug-in's own two writes are not the host's";
     p.removeListener (&listener);
 }

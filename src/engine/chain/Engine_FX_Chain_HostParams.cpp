@@ -477,11 +477,13 @@ void Engine_FX_Chain::HOST_PARAM_update_all_values_after_preset_Load (bool hostR
                 record->last_value = -1.0f; // routed again by the next block
                 continue;
             }
-            // The loaded value itself goes to the knob, ports included, as a host change would; what
-            // the host reads back (on its steps) counts as routed, so no later block or drive puts an
-            // older value back and the tree keeps the exact values of the preset or the state.
-            HOST_PARAM_route_loaded_value (entry, value);
-            if (read_host_value (*record, host))
+            // The value goes to the knob, ports included, as a host change would, and counts as
+            // routed, so no later block or drive puts an older value back. A preset load routes what
+            // the host reads back (on its steps), as the block after it always did; a restore keeps
+            // the exact values of the state, so a state read back is the one restored.
+            const bool readBack = read_host_value (*record, host);
+            HOST_PARAM_route_loaded_value (entry, hostRestore || ! readBack ? value : host);
+            if (readBack)
                 KALB_HOST_PARAM_WRITER::note_routed (*record, host);
         }
     }

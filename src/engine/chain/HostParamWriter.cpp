@@ -21,7 +21,8 @@ void KALB_HOST_PARAM_WRITER::set (KALB_HOST_PARAM& record, float normalised)
         return;
     // The value the parameter will read back (snapped to its steps), marked before the write: a
     // block routing it on another thread meanwhile already sees it as the plug-in's.
-    record.plugin_value = parameter->convertTo0to1 (parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
+    const float limited = juce::jlimit (0.0f, 1.0f, normalised);
+    record.plugin_value = parameter->convertTo0to1 (parameter->convertFrom0to1 (limited));
     record.plugin_write_pending = true;
     parameter->setValueNotifyingHost (normalised);
 }
