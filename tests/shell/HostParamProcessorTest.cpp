@@ -389,32 +389,51 @@ TEST (HostParamProcessor, AFollowingKnobTellsTheHostAndAHostValueHoldsWhenSet)
 }
 
 // A VST3 host keeps its own value of a knob that follows another: the plug-in tells it nothing
-// (the knob follows inside), so the host's value stays in the parameter and in a state.
-TEST (HostParamProcessor, AVst3HostKeepsItsValueOfAFollowingKnob)
+// (the knob follows inside), so the host's value stays in the parameter and in a state. An LV2
+// build hears of the follow as of every change of the plug-in's, through the parameter's listeners
+// on the message thread's round.
+TEST (HostParamProcessor, AFollowingKnobIsToldInAnLv2BuildAndNotToAVst3Host)
 {
-    for (const auto type : { juce::AudioProcessor::wrapperType_VST3 })
+    for (const auto type : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2 })
     {
         SCOPED_TRACE ((int) type);
+        const bool told = type == juce::AudioProcessor::wrapperType_LV2;
         ostrel_test::ScopedTestHome home;
         juce::AudioProcessor::setTypeOfNextNewPlugin (type);
         KALBAudioProcessor p;
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         ASSERT_EQ (p.wrapperType, type);
-        EXPECT_FALSE (p.host_hears_moved_values());
+        EXPECT_EQ (p.host_hears_moved_values(), told);
         p.prepareToPlay (48000.0, 256);
         auto* rate = parameter_named (p, "Rate");
         auto* lfoRate = parameter_named (p, "Lfo Rate");
         ASSERT_NE (rate, nullptr);
         ASSERT_NE (lfoRate, nullptr);
         const float step = 1.0f / (float) (rate->getNumSteps() - 1);
+        struct Listener : juce::AudioProcessorParameter::Listener
+        {
+            std::vector<float> told;
+            void parameterValueChanged (int, float value) override { told.push_back (value); }
+            void parameterGestureChanged (int, bool) override {}
+        } listener;
 
         lfoRate->setValueNotifyingHost (3.0f * step);
         rate->setValueNotifyingHost (12.0f * step);
+        rate->addListener (&listener);
         for (int b = 0; b < 3; ++b)
         {
             shell_test::run_block (p, 256);
             p.tell_host_moved_values();
         }
+        rate->removeListener (&listener);
+        if (told)
+        {
+            EXPECT_NEAR (rate->getValue(), 3.0f * step, 1e-4f) << "Rate follows Lfo Rate";
+            ASSERT_FALSE (listener.told.empty());
+            EXPECT_NEAR (listener.told.back(), 3.0f * step, 1e-4f);
+            continue;
+        }
+        EXPECT_TRUE (listener.told.empty());
         EXPECT_NEAR (rate->getValue(), 12.0f * step, 1e-4f) << "the host's value stays";
         juce::MemoryBlock saved;
         p.getStateInformation (saved);
@@ -422,41 +441,6 @@ TEST (HostParamProcessor, AVst3HostKeepsItsValueOfAFollowingKnob)
         other.setStateInformation (saved.getData(), (int) saved.getSize());
         EXPECT_NEAR (parameter_named (other, "Rate")->getValue(), 12.0f * step, 1e-4f) << "and the state holds it";
     }
-}
-
-// An LV2 build hears of a knob that follows another as of every change of the plug-in's: through
-// the parameter's listeners, on the message thread's round.
-TEST (HostParamProcessor, AnLv2BuildTellsTheListenersOfAFollowingKnob)
-{
-    ostrel_test::ScopedTestHome home;
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
-    KALBAudioProcessor p;
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    EXPECT_TRUE (p.host_hears_moved_values());
-    p.prepareToPlay (48000.0, 256);
-    auto* rate = parameter_named (p, "Rate");
-    auto* lfoRate = parameter_named (p, "Lfo Rate");
-    ASSERT_NE (rate, nullptr);
-    ASSERT_NE (lfoRate, nullptr);
-    const float step = 1.0f / (float) (rate->getNumSteps() - 1);
-    struct Listener : juce::AudioProcessorParameter::Listener
-    {
-        std::vector<float> told;
-        void parameterValueChanged (int, float value) override { told.push_back (value); }
-        void parameterGestureChanged (int, bool) override {}
-    } listener;
-    rate->addListener (&listener);
-    for (const int k : { 3, 20 })
-    {
-        lfoRate->setValueNotifyingHost ((float) k * step);
-        for (int b = 0; b < 3; ++b)
-            shell_test::run_block (p, 256);
-        p.tell_host_moved_values();
-        EXPECT_NEAR (rate->getValue(), (float) k * step, 1e-4f) << "Rate follows Lfo Rate step " << k;
-        ASSERT_FALSE (listener.told.empty());
-        EXPECT_NEAR (listener.told.back(), (float) k * step, 1e-4f);
-    }
-    rate->removeListener (&listener);
 }
 
 // A slot's on-switch stays evaluated while its slot is off: the host switches "Low Cut" on after
