@@ -255,9 +255,9 @@ public:
     KALB_MIDI_PRESET_TABLE midi_preset_table;
     float note_value = 0.5f;
     /// Tells the host the values the engine gave published knobs by itself (a knob that follows
-    /// another); runs on the message thread (the processor's timer calls it), where every format
-    /// hands the change to its host at once. Waits for nothing: a round is skipped while the
-    /// engine is busy.
+    /// another) and, in a VST3 host, once more the values a preset load set on another thread;
+    /// runs on the message thread (the processor's timer calls it), where every format hands the
+    /// change to its host at once. Waits for nothing: a round is skipped while the engine is busy.
     void tell_host_moved_values();
     /// Whether the host is told the values a knob that follows another takes. False in a VST3 host
     /// only (JUCE's hands its own values to the plug-in later, from a queue, so a value told in

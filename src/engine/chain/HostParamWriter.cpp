@@ -24,6 +24,7 @@ void KALB_HOST_PARAM_WRITER::set (KALB_HOST_PARAM& record, float normalised)
     const float limited = juce::jlimit (0.0f, 1.0f, normalised);
     record.plugin_value = parameter->convertTo0to1 (parameter->convertFrom0to1 (limited));
     record.plugin_write_pending = true;
+    record.tell_pending = ! juce::MessageManager::existsAndIsCurrentThread();
     parameter->setValueNotifyingHost (normalised);
 }
 
@@ -42,6 +43,14 @@ void KALB_HOST_PARAM_WRITER::set_in_gesture (KALB_HOST_PARAM& record, float norm
     parameter->beginChangeGesture();
     set (record, normalised);
     parameter->endChangeGesture();
+}
+
+void KALB_HOST_PARAM_WRITER::tell_again (KALB_HOST_PARAM& record)
+{
+    if (! record.tell_pending.exchange (false))
+        return;
+    if (auto* parameter = record.get_parameter())
+        set (record, parameter->getValue());
 }
 
 void KALB_HOST_PARAM_WRITER::set_from_host (juce::AudioProcessorParameter& parameter, float normalised)

@@ -38,6 +38,7 @@ struct KALB_HOST_PARAM
     bool host_change_set = false;                         ///< last_host_change holds a time (false: never, or last change while stopped)
     std::atomic<float> plugin_value { -1.0f };            ///< the value 0..1 of the plug-in's last write (KALB_HOST_PARAM_WRITER)
     std::atomic<bool> plugin_write_pending { false };     ///< that write is not routed yet
+    std::atomic<bool> tell_pending { false };             ///< that write was made off the message thread
     bool owns_parameter = true;                           ///< the record still deletes its parameter object
 
     /// The parameter object the host sees (choice or float), or null.
