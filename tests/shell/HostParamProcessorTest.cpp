@@ -417,6 +417,7 @@ TEST (HostParamProcessor, AFollowingKnobIsToldInAnLv2BuildAndNotToAVst3Host)
             void parameterGestureChanged (int, bool) override {}
         } listener;
 
+        p.tell_host_moved_values(); // the timer's first round after the start-up load
         lfoRate->setValueNotifyingHost (3.0f * step);
         rate->setValueNotifyingHost (12.0f * step);
         rate->addListener (&listener);

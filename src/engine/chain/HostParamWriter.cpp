@@ -49,8 +49,13 @@ void KALB_HOST_PARAM_WRITER::tell_again (KALB_HOST_PARAM& record)
 {
     if (! record.tell_pending.exchange (false))
         return;
-    if (auto* parameter = record.get_parameter())
-        set (record, parameter->getValue());
+    // A value the host has set since is the host's own: nothing of the plug-in's is left to tell.
+    auto* parameter = record.get_parameter();
+    const float written = record.plugin_value.load();
+    if (parameter == nullptr || parameter->getValue() != written)
+        return;
+    record.plugin_write_pending = true;
+    parameter->setValueNotifyingHost (written);
 }
 
 void KALB_HOST_PARAM_WRITER::set_from_host (juce::AudioProcessorParameter& parameter, float normalised)

@@ -21,8 +21,9 @@ struct KALB_HOST_PARAM_WRITER
     /// `set` inside a gesture of its own (a click, a MIDI note).
     static void set_in_gesture (KALB_HOST_PARAM& record, float normalised);
     /// Message thread: tells the host once more of the value a write made on another thread (a
-    /// preset load on the loader or audio thread) gave the parameter. A VST3 host hears of the
-    /// plug-in's changes at once only from the message thread.
+    /// preset load on the loader or audio thread) gave the parameter, unless the host has set
+    /// another since. A VST3 host hears of the plug-in's changes at once only from the message
+    /// thread.
     static void tell_again (KALB_HOST_PARAM& record);
 
     /// A change the host made: the parameter takes `normalised` and its listeners hear of it, with
