@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace preset_reload_test
 {
 const char* const first_preset = "Arp Octaves F#";
@@ -29,6 +31,7 @@ struct Values
 {
     std::vector<juce::String> names;
     std::vector<float> values;
+    std::vector<std::pair<juce::String, juce::String>> texts; ///< panel knobs: name, value text
 
     void add (const juce::String& name, float v)
     {
@@ -48,6 +51,10 @@ std::vector<juce::String> differences (const Values& got, const Values& expected
         if (std::abs (got.values[i] - expected.values[i]) > 1e-6f)
             out.push_back (got.names[i] + " " + juce::String (got.values[i], 5) + " instead of "
                            + juce::String (expected.values[i], 5));
+    for (size_t i = 0; i < got.texts.size() && i < expected.texts.size(); ++i)
+        if (got.texts[i].second != expected.texts[i].second)
+            out.push_back (got.texts[i].first + " text \"" + got.texts[i].second + "\" instead of \""
+                           + expected.texts[i].second + "\"");
     return out;
 }
 
@@ -179,7 +186,10 @@ struct Session
         auto& panel = *main().front_panel;
         for (size_t i = 0; i < panel.FFX_ALL_ELEMENTS.size(); ++i)
             if (const auto* e = panel.FFX_ALL_ELEMENTS[i]; e != nullptr && e->host_param_index >= 0)
+            {
                 out.add ("panel knob " + juce::String ((int) i), e->value);
+                out.texts.emplace_back ("panel knob " + juce::String ((int) i), juce::String::fromUTF8 (e->value_text));
+            }
         return out;
     }
 };
@@ -237,6 +247,9 @@ struct PresetReload : public ::testing::Test
             fresh.load (road, road == Road::midi ? juce::String (k == 0 ? first_preset : second_preset) : names[k],
                         states[k]);
             expected[k] = fresh.values();
+            const auto shown = std::count_if (expected[k].texts.begin(), expected[k].texts.end(),
+                                              [] (const auto& t) { return t.second.isNotEmpty(); });
+            ASSERT_GT (shown, 2) << "the panel shows the knobs' value texts";
         }
         Session s (blocks);
         for (size_t step = 0; step < sequence.size(); ++step)
