@@ -3,6 +3,7 @@
 
 #include "gui/KALB_OPENGL_FINAL_FX.h"
 
+#include "engine/chain/HostParamWriter.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "gui/KALB_GUI_SERVICES.h"
 #include "modulation/SafeFileIO.h"
@@ -93,39 +94,35 @@ bool KALB_OPENGL_FINAL_FX::_____Set_Parameter_from_GUI (bool from_button_grid, b
             open_gestures.erase (it);
     };
 
+    // Every write goes through the host parameter writer: the routing then knows the edit for
+    // the plug-in's own, and the gesture and the hold flag open and close together.
+    using writer = KALB_HOST_PARAM_WRITER;
     if (link->choice)
     {
-        auto* p = link->choice_parameter;
-        if (p == nullptr)
+        if (link->choice_parameter == nullptr)
             return result;
         switch (mode)
         {
-            case 0: p->setValueNotifyingHost (v); break;
+            case 0: writer::set (*link, v); break;
             case 1:
                 post (1049, EDIT_START_VALUE, pos);
-                p->beginChangeGesture();
-                p->setValueNotifyingHost (v);
-                link->hold = true;
+                writer::begin (*link);
+                writer::set (*link, v);
                 note_gesture (true);
                 break;
             case 2:
                 post (1051, v, pos);
-                p->endChangeGesture();
-                link->hold = false;
+                writer::end (*link);
                 note_gesture (false);
                 break;
             case 3:
                 post (1050, e->out_value, pos);
                 post (1051, v, pos);
-                p->beginChangeGesture();
-                p->setValueNotifyingHost (v);
-                p->endChangeGesture();
+                writer::set_in_gesture (*link, v);
                 e->value = v;
                 break;
             case 4:
-                p->beginChangeGesture();
-                p->setValueNotifyingHost (v);
-                p->endChangeGesture();
+                writer::set_in_gesture (*link, v);
                 e->value = v;
                 break;
             default: return result;
@@ -133,8 +130,7 @@ bool KALB_OPENGL_FINAL_FX::_____Set_Parameter_from_GUI (bool from_button_grid, b
     }
     else
     {
-        auto* p = link->float_parameter;
-        if (p == nullptr)
+        if (link->float_parameter == nullptr)
             return result;
         auto take = [e, link, v]
         {
@@ -145,28 +141,24 @@ bool KALB_OPENGL_FINAL_FX::_____Set_Parameter_from_GUI (bool from_button_grid, b
         switch (mode)
         {
             case 0:
-                p->setValueNotifyingHost (v);
+                writer::set (*link, v);
                 take();
                 break;
             case 1:
                 post (1049, EDIT_START_VALUE, pos);
-                p->beginChangeGesture();
-                p->setValueNotifyingHost (v);
-                link->hold = true;
+                writer::begin (*link);
+                writer::set (*link, v);
                 note_gesture (true);
                 take();
                 break;
             case 2:
                 post (1051, v, pos);
-                p->endChangeGesture();
-                link->hold = false;
+                writer::end (*link);
                 note_gesture (false);
                 break;
             case 3: case 4:
-                p->beginChangeGesture();
-                p->setValueNotifyingHost (v);
+                writer::set_in_gesture (*link, v);
                 take();
-                p->endChangeGesture();
                 if (link->hold)
                     take();
                 break;
@@ -186,11 +178,7 @@ void KALB_OPENGL_FINAL_FX::end_open_gestures()
         for (int host_index : open_gestures)
             if (host_index >= 0 && host_index < (int) HOST_PARAMS->size())
                 if (auto* link = (*HOST_PARAMS)[(size_t) host_index])
-                {
-                    if (auto* p = link->get_parameter())
-                        p->endChangeGesture();
-                    link->hold = false;
-                }
+                    KALB_HOST_PARAM_WRITER::end (*link);
     open_gestures.clear();
 }
 

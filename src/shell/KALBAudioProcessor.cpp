@@ -8,6 +8,7 @@
 #include "effects/LibraryUnitRegistry.h"
 #include "engine/chain/Engine_FX_Chain.h"
 #include "shell/CommandRing.h"
+#include "engine/chain/HostParamWriter.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "modulation/SG_Processor.h"
 #include "modulation/fast_Bezier.h"
@@ -123,7 +124,7 @@ KALBAudioProcessor::KALBAudioProcessor()
         for (auto* record : *host_params)
             if (record != nullptr && record->choice && record->choice_parameter != nullptr
                 && juce::String::fromUTF8 (record->name).equalsIgnoreCase (centerNote))
-                flux_center_note_parameters.push_back (record->choice_parameter);
+                flux_center_note_parameters.push_back (record);
         KALB_HOST_PARAM_add_to_processor (*this, *host_params);
     }
 
@@ -174,9 +175,16 @@ KALBAudioProcessor::KALBAudioProcessor()
 void KALBAudioProcessor::tell_host_moved_values()
 {
     const std::unique_lock<std::recursive_mutex> lock (engine_lock, std::try_to_lock);
-    if (! lock.owns_lock() || being_destroyed || root_chain == nullptr || ! host_hears_moved_values())
+    if (! lock.owns_lock() || being_destroyed || root_chain == nullptr)
         return;
-    root_chain->HOST_PARAM_settle_followed_values (true);
+    // JUCE's VST3 wrapper hands a change made on another thread to the host only as an output of
+    // the next block, which hosts may leave unread: a preset load's values are told again here.
+    if (wrapperType == wrapperType_VST3 && host_params != nullptr)
+        for (auto* record : *host_params)
+            if (record != nullptr)
+                KALB_HOST_PARAM_WRITER::tell_again (*record);
+    if (host_hears_moved_values())
+        root_chain->HOST_PARAM_settle_followed_values (true);
 }
 
 KALBAudioProcessor::~KALBAudioProcessor()

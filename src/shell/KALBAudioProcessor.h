@@ -255,21 +255,25 @@ public:
     KALB_MIDI_PRESET_TABLE midi_preset_table;
     float note_value = 0.5f;
     /// Tells the host the values the engine gave published knobs by itself (a knob that follows
-    /// another); runs on the message thread (the processor's timer calls it), where every format
-    /// hands the change to its host at once. Waits for nothing: a round is skipped while the
-    /// engine is busy.
+    /// another) and, in a VST3 host, once more the values a preset load set on another thread;
+    /// runs on the message thread (the processor's timer calls it), where every format hands the
+    /// change to its host at once. Waits for nothing: a round is skipped while the engine is busy.
     void tell_host_moved_values();
-    /// Whether the host keeps the values the plug-in tells it. False in an LV2 host (it owns its
-    /// parameter ports and hears of no value from the plug-in) and in a VST3 host (JUCE's hands
-    /// its own values to the plug-in later, from a queue, so a value told in between would leave
-    /// host and plug-in disagreeing): there the host's value stays in the parameter, and a state
-    /// written next holds it, while the knob follows.
-    bool host_hears_moved_values() const { return wrapperType != wrapperType_LV2 && wrapperType != wrapperType_VST3; }
+    /// Whether the host is told the values a knob that follows another takes. False in a VST3 host
+    /// only (JUCE's hands its own values to the plug-in later, from a queue, so a value told in
+    /// between would leave host and plug-in disagreeing): there the host's value stays in the
+    /// parameter, and a state written next holds it, while the knob follows. Every other change of
+    /// the plug-in's reaches every format's host through the parameter's listeners.
+    bool host_hears_moved_values() const { return wrapperType != wrapperType_VST3; }
+    /// Whether the host's transport plays: a host change made then survives a preset load for a
+    /// while. Without a play head (the Standalone) there is no host transport and no automation to
+    /// keep, so nothing counts as playing, whatever the internal clock does.
+    bool host_transport_playing() const { return play_head != nullptr && position->isPlaying; }
     /// MIDI events lost because blocks passing dry (the engine held elsewhere) filled the waiting queue.
     uint64_t get_busy_midi_overflow() const { return busy_midi.get_overflow(); }
-    // The choice parameters named "Flux Center Note" (ignoring case), which every note-on sets;
-    // found once when the host parameters are published.
-    std::vector<juce::AudioParameterChoice*> flux_center_note_parameters;
+    // The records of the choice parameters named "Flux Center Note" (ignoring case), which every
+    // note-on sets; found once when the host parameters are published.
+    std::vector<KALB_HOST_PARAM*> flux_center_note_parameters;
 
     std::atomic<bool> editor_open { false };
     bool editor_present = false;

@@ -1,6 +1,7 @@
 #include "shell/KALBAudioProcessor.h"
 
 #include "engine/chain/Engine_FX_Chain.h"
+#include "engine/chain/HostParamWriter.h"
 #include "modulation/PayloadPool.h"
 #include "shell/PresetLoader.h"
 #include "shell/TransportMath.h"
@@ -186,7 +187,7 @@ void KALBAudioProcessor::process_host_chunk (juce::AudioBuffer<float>& host, int
     editor_present = editor_open;
 
     if (root_chain != nullptr)
-        root_chain->HOST_PARAM_update_from_host (gap > 100, position->isPlaying);
+        root_chain->HOST_PARAM_update_from_host (gap > 100, host_transport_playing());
 
     // A block on the audio thread leaves the file work of saves and preferences to the loader; a
     // block the message thread runs itself (an offline render, a test) may do it on the spot.
@@ -362,12 +363,8 @@ void KALBAudioProcessor::handle_midi_event (const juce::uint8* data, int size)
         const bool noteOn = kind == 0x90 && size == 3 && (data[2] & 0x7F) > 0;
         note_value = first == 127 ? 1.0f : (float) first / 127.0f;
         if (noteOn)
-            for (auto* parameter : flux_center_note_parameters)
-            {
-                parameter->beginChangeGesture();
-                parameter->setValueNotifyingHost (note_value);
-                parameter->endChangeGesture();
-            }
+            for (auto* record : flux_center_note_parameters)
+                KALB_HOST_PARAM_WRITER::set_in_gesture (*record, note_value);
     }
 }
 
@@ -592,8 +589,9 @@ void KALBAudioProcessor::request_preset_change (const char* path, juce::XmlEleme
 void KALBAudioProcessor::run_idle_drive()
 {
     const KALB_PAYLOAD_POOL_SCOPE payloadStores;
+    // The editor drives the engine when no blocks come: the host's transport is not playing us.
     if (root_chain != nullptr)
-        root_chain->HOST_PARAM_update_from_host (false, position->isPlaying);
+        root_chain->HOST_PARAM_update_from_host (false, false);
     COMMAND_RING_Main_POST_Routine_ENGINE (true);
 
     bool resync = resync_pending;

@@ -2,6 +2,7 @@
 // history, and the lookup every shape generator command starts with.
 
 #include "shell/KALBAudioProcessor.h"
+#include "engine/chain/HostParamWriter.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
 
 #include "engine/chain/Engine_FX_Chain.h"
@@ -168,7 +169,7 @@ void KALBAudioProcessor::COMMAND_set_host_morph_value (int position, float value
     if (host_params != nullptr)
         for (auto* record : *host_params)
             if (record != nullptr && record->master_position == position && record->float_parameter != nullptr)
-                record->float_parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
+                KALB_HOST_PARAM_WRITER::set (*record, juce::jlimit (0.0f, 1.0f, value));
     last_host_morph_position = position;
     last_host_morph_value = value;
 }

@@ -93,7 +93,7 @@ void KALBAudioProcessor::write_state (juce::MemoryBlock& dest)
 {
     // The state holds what the host set last, also when no block has routed it yet, and what the
     // host reads of a knob that moved by itself since the host was last told.
-    root_chain->HOST_PARAM_update_from_host (false, position->isPlaying);
+    root_chain->HOST_PARAM_update_from_host (false, host_transport_playing());
     root_chain->HOST_PARAM_settle_followed_values (false);
 
     // A state restored without an editor opening since keeps the height it carried.

@@ -1,5 +1,7 @@
 #include "shell/Lv2Ports.h"
 
+#include "engine/chain/HostParamWriter.h"
+
 #include <cmath>
 
 KALB_LV2_PORTS::KALB_LV2_PORTS (juce::AudioProcessor& processor, uint32_t firstPort)
@@ -49,6 +51,6 @@ void KALB_LV2_PORTS::apply_host_values()
         if (std::abs (v - agreed[(size_t) i]) <= 1.0e-6f * juce::jmax (1.0f, range.getLength()))
             continue;
         agreed[(size_t) i] = v;
-        parameters[i]->setValueNotifyingHost (r != nullptr ? r->convertTo0to1 (v) : v);
+        KALB_HOST_PARAM_WRITER::set_from_host (*parameters[i], r != nullptr ? r->convertTo0to1 (v) : v);
     }
 }

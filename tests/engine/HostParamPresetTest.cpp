@@ -3,10 +3,14 @@
 
 #include "HostParamTestSupport.h"
 
+#include "engine/chain/HostParamWriter.h"
+#include "labels/KALB_Labels.h"
 #include "shell/DataFolders.h"
 #include "TestHome.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using host_param_test::Knob;
 using host_param_test::Posts;
@@ -71,6 +75,9 @@ TEST_F (Clocked, ChoiceTheHostMovedWhilePlayingKeepsItsValueForTenSeconds)
         {
             EXPECT_EQ (p->getIndex(), 3);
             EXPECT_FLOAT_EQ (root.master (at).SG_GUI_POS_CURRENT_IN, 1.0f);
+            // The tree too, so the state saved next holds what the host shows.
+            EXPECT_FLOAT_EQ (root.live (at).SG_GUI_POS_CURRENT_IN, 1.0f);
+            EXPECT_FLOAT_EQ (root.live (at).SGC_GUI_CURRENT_IN[SG_PORT_IN], 1.0f);
         }
         else
         {
@@ -78,6 +85,41 @@ TEST_F (Clocked, ChoiceTheHostMovedWhilePlayingKeepsItsValueForTenSeconds)
             EXPECT_FLOAT_EQ (root.master (at).SG_GUI_POS_CURRENT_IN, 1.0f / 3.0f);
         }
     }
+}
+
+// A value the plug-in wrote itself while the host played (a panel click, the value of an earlier
+// load) is no change of the host's: the next load gives the choice its own value.
+TEST_F (Clocked, AChoiceThePlugInWroteWhilePlayingTakesTheNextLoadsValue)
+{
+    Root root;
+    root.chain->host_param_millisecond_clock = &fake_clock;
+    const int at = root.add ({ 1, 0, 1, "MODE", 71, 0.0f, 0 });
+    auto& list = root.build();
+    juce::AudioProcessorParameter* p = list[0]->choice_parameter;
+
+    KALB_HOST_PARAM_WRITER::set_in_gesture (*list[0], 1.0f);
+    root.chain->HOST_PARAM_update_from_host (false, true);
+    ASSERT_FLOAT_EQ (root.live (at).SG_GUI_POS_CURRENT_IN, 1.0f);
+
+    for (const float loaded : { 1.0f / 3.0f, 2.0f / 3.0f, 1.0f / 3.0f })
+    {
+        fake_now += 2000;
+        root.live (at).SG_GUI_POS_CURRENT_IN = loaded;
+        root.chain->HOST_PARAM_update_all_values_after_preset_Load();
+        root.chain->HOST_PARAM_update_from_host (false, true);
+        EXPECT_NEAR (p->getValue(), loaded, 1e-6f);
+        EXPECT_FLOAT_EQ (root.master (at).SG_GUI_POS_CURRENT_IN, loaded);
+        EXPECT_FLOAT_EQ (root.live (at).SGC_GUI_CURRENT_IN[SG_PORT_IN], loaded);
+    }
+
+    // The host's own change while playing still counts.
+    p->setValue (0.0f);
+    root.chain->HOST_PARAM_update_from_host (false, true);
+    fake_now += 2000;
+    root.live (at).SG_GUI_POS_CURRENT_IN = 1.0f;
+    root.chain->HOST_PARAM_update_all_values_after_preset_Load();
+    EXPECT_EQ (list[0]->choice_parameter->getIndex(), 0);
+    EXPECT_FLOAT_EQ (root.live (at).SG_GUI_POS_CURRENT_IN, 0.0f);
 }
 
 TEST_F (Clocked, ChoiceNeverMovedByTheHostTakesTheLoadedValueEvenRightAfterStartUp)
@@ -226,3 +268,38 @@ TEST (HostParamBeforeLoad, UserLockKeepsTheKnobsMarkedInTheLockFile)
     EXPECT_EQ (lockFile.loadFileAsString(), juce::String::repeatedString ("1", 256));
 }
 } // namespace
+
+// After every load the panel gets the value text of each knob that shows one ("+" and "*" labels,
+// choices), also when it is the text it got last time (the panel may hold another since).
+TEST (HostParamAfterLoad, SendsTheValueTextOfEveryKnobThatShowsOne)
+{
+    constexpr int code_master_label = 521;
+    Root root;
+    const int plus = root.add ({ 1, 0, 1, "+DRIVE", 7, 0.0f, 0 });
+    const int star = root.add ({ 2, 0, 2, "*TONE", 7, 0.0f, 0 });
+    const int choice = root.add ({ 3, 0, 3, "MODE", 71, 0.0f, 0 });
+    const int plain = root.add ({ 4, 0, 4, "PLAIN", 7, 0.0f, 0 });
+    root.build();
+    for (int load = 0; load < 30; ++load)
+    {
+        SCOPED_TRACE ("load " + std::to_string (load + 1));
+        root.live (plus).SG_GUI_POS_CURRENT_IN = 0.25f;
+        root.live (star).SG_GUI_POS_CURRENT_IN = 0.5f;
+        root.chain->HOST_PARAM_update_all_values_after_preset_Load (load % 2 == 1);
+        Posts posts { root.take_posts() };
+        std::map<int, const COMMAND_POST*> labels;
+        for (const auto* r : posts.records)
+            if (r->code == code_master_label)
+                labels[r->i0] = r;
+        ASSERT_EQ (labels.size(), 3u);
+        ASSERT_EQ (labels.count (plus), 1u);
+        ASSERT_EQ (labels.count (star), 1u);
+        EXPECT_EQ (labels.count (choice), 1u);
+        EXPECT_EQ (labels.count (plain), 0u);
+        EXPECT_EQ (labels[plus]->i1, 0);
+        EXPECT_EQ (labels[star]->i1, 1) << "a \"*\" label is marked as the knob feed marks it";
+        juce::String text;
+        UNIT_get_LABEL (false, text, 7, 0.25f);
+        EXPECT_EQ (juce::String::fromUTF8 (labels[plus]->text), text);
+    }
+}

@@ -145,6 +145,94 @@ TEST (Vst3Host, MidiNoteOnChannelTwoLoadsItsPreset)
 
 
 // Needs a display: run under xvfb-run (the "display" test of the host checks).
+// A preset switch tells the host every value it changed, as a change of the plug-in's: after
+// switches between two presets in turn (A B A B), what the host holds of each parameter is what a
+// host reads back from the plug-in when it restores the state saved after that preset's switch.
+TEST (Vst3Host, PresetSwitchesTellTheHostEveryValueTheyChanged)
+{
+    {
+        auto first = ostrel_host::load_plugin (Format::vst3, 48000.0, 256);
+        ASSERT_NE (first, nullptr);
+    }
+    const auto presets = presets_folder();
+    const char* const sources[] = { "Arp Octaves F#.txt", "Bad Look F.txt" };
+    const char* const targets[] = { "=C3 First.txt", "=D3 Second.txt" };
+    const int notes[] = { 60, 62 };
+    for (int k = 0; k < 2; ++k)
+    {
+        const auto found = presets.findChildFiles (juce::File::findFiles, true, sources[k]);
+        ASSERT_EQ (found.size(), 1) << sources[k];
+        ASSERT_TRUE (found[0].copyFileTo (presets.getChildFile (targets[k])));
+    }
+    ASSERT_TRUE (presets.getSiblingFile ("Preferences").getChildFile ("use_PRESETCH2.txt").replaceWithText ("ON"));
+
+    using Values = std::vector<std::pair<juce::String, float>>;
+    auto host_values = [] (juce::AudioPluginInstance& plugin)
+    {
+        Values values;
+        for (auto* parameter : ostrel_host::published_parameters (plugin))
+            values.emplace_back (parameter->getName (64), parameter->getValue());
+        return values;
+    };
+    auto same = [] (const Values& a, const Values& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::abs (a[i].second - b[i].second) > 1e-6f)
+                return false;
+        return true;
+    };
+    // Blocks keep coming and the message loop runs (the plug-in's timers, the host's dispatch).
+    auto host_round = [] (juce::AudioPluginInstance& plugin)
+    {
+        ostrel_host::run_blocks (plugin, 2, 256);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    };
+    auto switch_to = [&] (juce::AudioPluginInstance& plugin, int k)
+    {
+        const auto before = preset_name_in_state (plugin);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (2, notes[k], (juce::uint8) 100), 0);
+        ostrel_host::run_blocks (plugin, 1, 256, midi);
+        return ostrel_test::wait_until ([&] {
+            host_round (plugin);
+            return preset_name_in_state (plugin) != before;
+        }, ostrel_test::kSafetyLimit, std::chrono::milliseconds (0));
+    };
+
+    Values expected[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        auto fresh = ostrel_host::load_plugin (Format::vst3, 48000.0, 256);
+        ASSERT_NE (fresh, nullptr);
+        fresh->prepareToPlay (48000.0, 256);
+        ASSERT_TRUE (switch_to (*fresh, k)) << sources[k];
+        auto reader = ostrel_host::load_plugin (Format::vst3, 48000.0, 256);
+        ASSERT_NE (reader, nullptr);
+        ostrel_host::set_plugin_state (*reader, Format::vst3, ostrel_host::plugin_state (*fresh, Format::vst3));
+        expected[k] = host_values (*reader);
+    }
+    ASSERT_FALSE (same (expected[0], expected[1])) << "the two presets differ";
+
+    auto plugin = ostrel_host::load_plugin (Format::vst3, 48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+    for (const int k : { 0, 1, 0, 1 })
+    {
+        ASSERT_TRUE (switch_to (*plugin, k)) << sources[k];
+        ostrel_test::wait_until ([&] {
+            host_round (*plugin);
+            return same (host_values (*plugin), expected[k]);
+        }, ostrel_test::kSafetyLimit, std::chrono::milliseconds (0));
+        const auto got = host_values (*plugin);
+        ASSERT_EQ (got.size(), expected[k].size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR (got[i].second, expected[k][i].second, 1e-6f)
+                << sources[k] << ": the host holds another " << got[i].first;
+    }
+}
+
 TEST (Vst3HostDisplay, EditorOpensAndClosesInTheHostWindow)
 {
     if (std::getenv ("DISPLAY") == nullptr)

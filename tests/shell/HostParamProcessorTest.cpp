@@ -3,6 +3,7 @@
 
 #include "ShellTestSupport.h"
 
+#include "engine/chain/HostParamWriter.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "shell/Lv2Ports.h"
 #include "modulation/SG.h"
@@ -387,33 +388,53 @@ TEST (HostParamProcessor, AFollowingKnobTellsTheHostAndAHostValueHoldsWhenSet)
     p.removeListener (&listener);
 }
 
-// An LV2 or VST3 host keeps its own value of a knob that follows another: the plug-in tells it
-// nothing (the knob follows inside), so the host's value stays in the parameter and in a state.
-TEST (HostParamProcessor, AnLv2OrVst3HostKeepsItsValueOfAFollowingKnob)
+// A VST3 host keeps its own value of a knob that follows another: the plug-in tells it nothing
+// (the knob follows inside), so the host's value stays in the parameter and in a state. An LV2
+// build hears of the follow as of every change of the plug-in's, through the parameter's listeners
+// on the message thread's round.
+TEST (HostParamProcessor, AFollowingKnobIsToldInAnLv2BuildAndNotToAVst3Host)
 {
-    for (const auto type : { juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3 })
+    for (const auto type : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2 })
     {
         SCOPED_TRACE ((int) type);
+        const bool told = type == juce::AudioProcessor::wrapperType_LV2;
         ostrel_test::ScopedTestHome home;
         juce::AudioProcessor::setTypeOfNextNewPlugin (type);
         KALBAudioProcessor p;
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         ASSERT_EQ (p.wrapperType, type);
-        EXPECT_FALSE (p.host_hears_moved_values());
+        EXPECT_EQ (p.host_hears_moved_values(), told);
         p.prepareToPlay (48000.0, 256);
         auto* rate = parameter_named (p, "Rate");
         auto* lfoRate = parameter_named (p, "Lfo Rate");
         ASSERT_NE (rate, nullptr);
         ASSERT_NE (lfoRate, nullptr);
         const float step = 1.0f / (float) (rate->getNumSteps() - 1);
+        struct Listener : juce::AudioProcessorParameter::Listener
+        {
+            std::vector<float> told;
+            void parameterValueChanged (int, float value) override { told.push_back (value); }
+            void parameterGestureChanged (int, bool) override {}
+        } listener;
 
+        p.tell_host_moved_values(); // the timer's first round after the start-up load
         lfoRate->setValueNotifyingHost (3.0f * step);
         rate->setValueNotifyingHost (12.0f * step);
+        rate->addListener (&listener);
         for (int b = 0; b < 3; ++b)
         {
             shell_test::run_block (p, 256);
             p.tell_host_moved_values();
         }
+        rate->removeListener (&listener);
+        if (told)
+        {
+            EXPECT_NEAR (rate->getValue(), 3.0f * step, 1e-4f) << "Rate follows Lfo Rate";
+            ASSERT_FALSE (listener.told.empty());
+            EXPECT_NEAR (listener.told.back(), 3.0f * step, 1e-4f);
+            continue;
+        }
+        EXPECT_TRUE (listener.told.empty());
         EXPECT_NEAR (rate->getValue(), 12.0f * step, 1e-4f) << "the host's value stays";
         juce::MemoryBlock saved;
         p.getStateInformation (saved);
@@ -481,7 +502,12 @@ TEST (HostParamProcessor, Lv2PortsSetTheirParametersWhenTheHostMovesThem)
     struct Listener : juce::AudioProcessorListener
     {
         int changes = 0;
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+        int from_host = 0; // changes told while the host's write ran (the listener need not echo them)
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+        {
+            ++changes;
+            from_host += KALB_HOST_PARAM_WRITER::is_host_write() ? 1 : 0;
+        }
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     } listener;
     p.addListener (&listener);
@@ -503,6 +529,7 @@ TEST (HostParamProcessor, Lv2PortsSetTheirParametersWhenTheHostMovesThem)
     EXPECT_FLOAT_EQ (gain->get(), 25.0f);
     EXPECT_EQ (rate->getIndex(), 4);
     EXPECT_EQ (listener.changes, 2);
+    EXPECT_EQ (listener.from_host, 2) << "the listeners know the change for the host's";
     ports.apply_host_values();
     EXPECT_EQ (listener.changes, 2) << "a port is taken once";
 
@@ -527,5 +554,6 @@ TEST (HostParamProcessor, Lv2PortsSetTheirParametersWhenTheHostMovesThem)
     EXPECT_FLOAT_EQ (gain->get(), 70.0f);
     EXPECT_EQ (rate->getIndex(), 4) << "the port the host left holds the host's value";
     EXPECT_EQ (listener.changes, before + 3);
+    EXPECT_EQ (listener.from_host, before + 1) << "the plug-in's own two writes are not the host's";
     p.removeListener (&listener);
 }

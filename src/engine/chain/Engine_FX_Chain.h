@@ -157,10 +157,11 @@ public:
     float get_HOST_PARAM_shape_morph (int position);
     /// Readies the host parameter records for a preset load.
     void HOST_PARAM_init_all_values_before_preset_Load();
-    /// Publishes the values a preset load changed to the host and the editor. A preset load the
-    /// user starts keeps a choice the host changed while playing within the last seconds; a host
-    /// restoring its own state (`hostRestore`) gets every restored value and the record of recent
-    /// host changes is cleared.
+    /// Puts the values a preset load or a state restore gave the tree where a host change would
+    /// (knob, node, its input port), tells the host of each as a change of the plug-in's and sends
+    /// every value text to the editor. A preset load keeps a choice the host itself changed while
+    /// playing within the last seconds (in the tree too); a host restoring its own state
+    /// (`hostRestore`) gets every restored value and the record of recent host changes is cleared.
     void HOST_PARAM_update_all_values_after_preset_Load (bool hostRestore = false);
     /// The host state also holds the published knobs that presets do not store: "HV<host index>"
     /// attributes of Preset_Data with the value times 100000.
@@ -316,6 +317,10 @@ public:
 
     /// Sets a master knob and its live node to a host value (shared by the routing and the morph read).
     void HOST_PARAM_route_to_knob (SG* master, float value);
+    /// A loaded value to the knob the same way, with the evaluators prepared again.
+    void HOST_PARAM_route_loaded_value (SG* master, float value);
+    /// Sends the value text of every master knob that shows one ("+" and "*" labels, choices).
+    void HOST_PARAM_send_all_value_labels();
     /// The millisecond counter that dates host changes; tests replace it.
     juce::uint32 (*host_param_millisecond_clock)() = &juce::Time::getApproximateMillisecondCounter;
     /// The list was made by HOST_PARAM_create_vector and nobody took it over: the node frees it.

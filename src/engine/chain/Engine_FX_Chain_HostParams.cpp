@@ -1,6 +1,7 @@
 #include "engine/chain/Engine_FX_Chain.h"
 #include "engine/chain/PresetLocks.h"
 
+#include "engine/chain/HostParamWriter.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "labels/KALB_Labels.h"
 #include "modulation/SG.h"
@@ -281,8 +282,13 @@ void Engine_FX_Chain::HOST_PARAM_update_from_host (bool force, bool playing, boo
             continue;
 
         record->last_value = v;
-        record->host_change_set = playing;
-        record->last_host_change = playing ? host_param_millisecond_clock() : 0;
+        // Only the host's own changes count as the host's: a value the plug-in wrote (a panel edit,
+        // a MIDI switch) leaves the record of recent host changes as it was.
+        if (! KALB_HOST_PARAM_WRITER::take_plugin_change (*record))
+        {
+            record->host_change_set = playing;
+            record->last_host_change = playing ? host_param_millisecond_clock() : 0;
+        }
 
         SG* master = master_at (MASTER_SG_LIST, record->master_position);
         if (master == nullptr)
@@ -354,10 +360,10 @@ void Engine_FX_Chain::HOST_PARAM_settle_followed_values (bool tell_host)
             HOST_PARAM_route_to_knob (master, host);
             continue;
         }
-        parameter->setValueNotifyingHost (v);
+        KALB_HOST_PARAM_WRITER::set (*record, v);
         // What the host reads now counts as routed: the next block leaves the knob where it is.
         read_host_value (*record, host);
-        record->last_value = host;
+        KALB_HOST_PARAM_WRITER::note_routed (*record, host);
         master->data->SG_GUI_POS_CURRENT_IN = v;
     }
 }
@@ -436,14 +442,10 @@ void Engine_FX_Chain::HOST_PARAM_update_all_values_after_preset_Load (bool hostR
         {
             if (record == nullptr)
                 continue;
-            auto* parameter = record->get_parameter();
             SG* entry = master_at (MASTER_SG_LIST, record->master_position);
             SG* live = entry != nullptr ? get_SG (entry->data->ID_RK, entry->data->ID_LV, entry->data->ID_FX,
                                                   entry->data->ID_SG)
                                         : nullptr;
-            float value = 0.0f;
-            if (live != nullptr)
-                value = live->data->SG_GUI_POS_CURRENT_IN;
 
             if (hostRestore)
             {
@@ -454,33 +456,39 @@ void Engine_FX_Chain::HOST_PARAM_update_all_values_after_preset_Load (bool hostR
 
             const bool hostChangedRecently = is_choice_routed (*record) && record->host_change_set
                                              && now - record->last_host_change < host_change_keep_ms;
-            if (! hostChangedRecently)
+            float host = 0.0f;
+            if (hostChangedRecently)
             {
-                if (live != nullptr)
-                    entry->data->SG_GUI_POS_CURRENT_IN = value;
-                if (parameter != nullptr)
-                    parameter->setValueNotifyingHost (value);
-                if (hostRestore && live != nullptr)
+                // The host's value stays, in the knob and the tree alike: the state saved next holds
+                // what the host shows.
+                if (live != nullptr && read_host_value (*record, host))
                 {
-                    // The restored value itself goes to the knob, ports included, as a host change
-                    // would; what the host reads back (on its steps) counts as routed, so the tree
-                    // keeps the exact values of the state and a state read back is the one restored.
-                    HOST_PARAM_route_to_knob (entry, value);
-                    float host = 0.0f;
-                    if (read_host_value (*record, host))
-                        record->last_value = host;
+                    HOST_PARAM_route_loaded_value (entry, host);
+                    KALB_HOST_PARAM_WRITER::note_routed (*record, host);
                 }
-                else if (hostRestore)
-                {
-                    record->last_value = -1.0f;
-                }
-            }
-            if (! is_choice_routed (*record))
                 continue;
-            if (live != nullptr)
-                Send_Label_Value_for_this_sg (live, false, false);
+            }
+
+            const float value = live != nullptr ? live->data->SG_GUI_POS_CURRENT_IN : 0.0f;
+            // The host hears every value as a change of the plug-in's.
+            KALB_HOST_PARAM_WRITER::set (*record, value);
+            if (live == nullptr)
+            {
+                record->last_value = -1.0f; // routed again by the next block
+                continue;
+            }
+            // The value goes to the knob, ports included, as a host change would, and counts as
+            // routed, so no later block or drive puts an older value back. A preset load routes what
+            // the host reads back (on its steps), as the block after it always did; a restore keeps
+            // the exact values of the state, so a state read back is the one restored.
+            const bool readBack = read_host_value (*record, host);
+            HOST_PARAM_route_loaded_value (entry, hostRestore || ! readBack ? value : host);
+            if (readBack)
+                KALB_HOST_PARAM_WRITER::note_routed (*record, host);
         }
     }
+
+    HOST_PARAM_send_all_value_labels();
 
     if (SG_LIST != nullptr)
         for (SG* node : *SG_LIST)
@@ -493,6 +501,43 @@ void Engine_FX_Chain::HOST_PARAM_update_all_values_after_preset_Load (bool hostR
     warm_up_timer = std::min (warm_up_timer, 0.017);
     active_list_time = 0;
     Wake_Up_GUI();
+}
+
+void Engine_FX_Chain::HOST_PARAM_route_loaded_value (SG* master, float v)
+{
+    HOST_PARAM_route_to_knob (master, v);
+    // The load wrote the node before, so the routing saw no change: the evaluators still hold the
+    // values they were prepared with and are prepared again.
+    prepare_request = true;
+}
+
+void Engine_FX_Chain::HOST_PARAM_send_all_value_labels()
+{
+    if (MASTER_SG_LIST == nullptr)
+        return;
+    auto is_choice_knob = [this] (int position)
+    {
+        if (host_parameters != nullptr)
+            for (const auto* record : *host_parameters)
+                if (record != nullptr && record->master_position == position)
+                    return is_choice_routed (*record);
+        return false;
+    };
+    for (int position = 0; position < (int) MASTER_SG_LIST->size(); ++position)
+    {
+        const SG* entry = (*MASTER_SG_LIST)[(size_t) position];
+        if (entry == nullptr || entry->data->excluded)
+            continue;
+        const SG_DATA& e = *entry->data;
+        const char lead = e.SG_FINAL_LABEL[0];
+        if (lead != '+' && lead != '*' && ! is_choice_knob (position))
+            continue;
+        SG* live = get_SG (e.ID_RK, e.ID_LV, e.ID_FX, e.ID_SG);
+        if (live == nullptr)
+            continue;
+        live->data->label_repeat_count = 0; // a repeated text goes out too: the panel may hold another
+        Send_Label_Value_for_this_sg (live, lead == '*', false);
+    }
 }
 
 void Engine_FX_Chain::HOST_PARAM_write_unstored_values (juce::XmlElement& presetData)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -27,13 +28,17 @@ struct KALB_HOST_PARAM
     juce::AudioParameterFloat* float_parameter = nullptr;   ///< the 0..100 float object, or null
     float last_value = -1.0f;                             ///< value 0..1 last routed to the knob (-1: none yet,
                                                           ///< so a first host value of 0 is routed too)
-    bool hold = false;                                    ///< read by the editor timer; nothing sets it
+    bool hold = false;                                    ///< a panel gesture is open (KALB_HOST_PARAM_WRITER);
+                                                          ///< the editor timer leaves the knob to the drag
     bool follow_tag = false;                              ///< float: the final label holds ":HASFOL:"
     int64_t spare = 0;                                    ///< not used
     int32_t master_position = -1;                         ///< the knob's master list position when the record was made
     int32_t choice_count = 0;                             ///< choices of a choice record (-2: none could be worked out), 0 float
     uint32_t last_host_change = 0;                        ///< millisecond counter of the last change routed while playing
     bool host_change_set = false;                         ///< last_host_change holds a time (false: never, or last change while stopped)
+    std::atomic<float> plugin_value { -1.0f };            ///< the value 0..1 of the plug-in's last write (KALB_HOST_PARAM_WRITER)
+    std::atomic<bool> plugin_write_pending { false };     ///< that write is not routed yet
+    std::atomic<bool> tell_pending { false };             ///< that write was made off the message thread
     bool owns_parameter = true;                           ///< the record still deletes its parameter object
 
     /// The parameter object the host sees (choice or float), or null.
