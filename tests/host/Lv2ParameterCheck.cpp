@@ -30,6 +30,7 @@
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -311,7 +312,20 @@ public:
         if (ui_handle == nullptr)
             return false;
         ui_idle = static_cast<const LV2UI_Idle_Interface*> (ui_descriptor->extension_data (LV2_UI__idleInterface));
+        ui_widget = (Window) (uintptr_t) widget;
         return ui_idle != nullptr;
+    }
+
+    /// The plug-in window's place on the screen: x, y, width, height.
+    std::vector<int> window_area()
+    {
+        Window root = 0, child = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (display == nullptr || ui_widget == 0 || ! XGetGeometry (display, ui_widget, &root, &x, &y, &width, &height, &border, &depth))
+            return {};
+        XTranslateCoordinates (display, ui_widget, root, 0, 0, &x, &y, &child);
+        return { x, y, (int) width, (int) height };
     }
 
     /// The host's idle call of the window (the window's events and timers run in it).
@@ -542,6 +556,7 @@ private:
     void* ui_library = nullptr;
     const LV2UI_Descriptor* ui_descriptor = nullptr;
     LV2UI_Handle ui_handle = nullptr;
+    Window ui_widget = 0;
     const LV2UI_Idle_Interface* ui_idle = nullptr;
     LV2_Feature instance_feature {}, parent_feature {}, idle_feature {};
 };
@@ -965,5 +980,130 @@ TEST (Lv2Transport, ASyncPresetPassesItsInputWhileTheHostStandsAndPlaysWhileItRo
     EXPECT_LT (stopped, 1e-4f) << "the host stands";
     EXPECT_GT (rolling, 1e-2f) << "the host rolls";
     EXPECT_LT (stoppedAgain, 1e-4f) << "the host stands again";
+}
+namespace
+{
+bool xdotool (const std::string& arguments)
+{
+    return std::system (("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+double attribute (const std::string& element, const std::string& name)
+{
+    const auto at = element.find (" " + name + "=\"");
+    return at == std::string::npos ? -1.0 : std::atof (element.c_str() + at + name.size() + 3);
+}
+
+// Where the built-in layout puts the knob of a node, as a fraction of the front panel (its grid
+// cell's centre; the grid starts at the left margin), and the panel's width over its height.
+bool knob_in_panel (const std::string& node, double& x, double& y, double& proportion)
+{
+    std::ifstream in (OSTREL_STRUCTURE_TEMPLATE_XML);
+    const std::string xml ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    const auto panelAt = xml.find ("<PANEL ");
+    const auto nodeAt = xml.find ("<NODE generator=\"0\" name=\"" + node + "\"");
+    if (panelAt == std::string::npos || nodeAt == std::string::npos)
+        return false;
+    const std::string panel = xml.substr (panelAt, xml.find ("/>", panelAt) - panelAt);
+    const std::string knob = xml.substr (nodeAt, xml.find ("/>", nodeAt) - nodeAt);
+    const auto cellAt = knob.find (" cell=\"");
+    if (cellAt == std::string::npos)
+        return false;
+    int column = 0, row = 0;
+    if (std::sscanf (knob.c_str() + cellAt + 7, "%d %d", &column, &row) != 2)
+        return false;
+    const double left = attribute (panel, "left_margin");
+    const double columns = attribute (panel, "grid_columns"), rows = attribute (panel, "grid_rows");
+    proportion = attribute (panel, "proportion");
+    x = left + (column + 0.5) * (1.0 - left) / columns;
+    y = (row + 0.5) / rows;
+    return left >= 0.0 && columns > 0.0 && rows > 0.0 && proportion > 1.0;
+}
+} // namespace
+
+// A user drags the Flux Chaos knob on the plug-in's panel with the real pointer: the host's port
+// follows through the window's writes (that knob's port alone), and the project keeps the value.
+TEST (Lv2PluginChangesDisplay, KnobDraggedOnThePanelReachesTheHostsPort)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    if (! xdotool ("version"))
+        GTEST_SKIP() << "xdotool is missing";
+    double kx = 0.0, ky = 0.0, proportion = 0.0;
+    ASSERT_TRUE (knob_in_panel ("Flux:Flux", kx, ky, proportion));
+    ostrel_test::ScopedTestHome home;
+    Lv2Session session;
+    ASSERT_TRUE (session.ready());
+    ASSERT_TRUE (session.open_window());
+    const auto& chaos = session.named ("Flux Chaos");
+    for (int i = 0; i < 20; ++i)
+    {
+        session.run();
+        session.idle_window();
+    }
+    const auto area = session.window_area();
+    ASSERT_EQ (area.size(), 4u);
+    const double W = area[2], P = W / proportion;
+    const int x = area[0] + (int) std::lround (kx * W);
+    const int y = area[1] + area[3] - (int) std::lround (P) + (int) std::lround (ky * P);
+    auto move_to = [&] (int dy) { xdotool ("mousemove " + std::to_string (x) + " " + std::to_string (y - dy)); };
+    auto pump = [&session] (int rounds)
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            session.run();
+            session.idle_window();
+        }
+    };
+    auto chaos_written = [&] {
+        for (const auto& w : session.writes)
+            if (w.first == chaos.symbol)
+                return true;
+        return false;
+    };
+
+    // The panel takes the press once the engine's first element list has reached it: the press is
+    // tried again until the drag writes the knob's port.
+    ASSERT_TRUE (ostrel_test::wait_until ([&] {
+        session.writes.clear();
+        move_to (0);
+        xdotool ("mousedown 1");
+        for (int round = 0; round < 100 && ! chaos_written(); ++round)
+        {
+            move_to (4 + round % 2);
+            pump (2);
+        }
+        if (chaos_written())
+            return true;
+        xdotool ("mouseup 1");
+        pump (50);
+        return false;
+    }, ostrel_test::kSafetyLimit, std::chrono::milliseconds (0)))
+        << "no press on the knob at (" << x << ", " << y << ") wrote its port";
+    for (int d = 8; d <= 40; d += 4)
+    {
+        move_to (d);
+        pump (2);
+    }
+    xdotool ("mouseup 1");
+    pump (20);
+
+    for (const auto& w : session.writes)
+        EXPECT_EQ (w.first, chaos.symbol) << "the drag wrote another port";
+    const float dragged = session.port_value (chaos.symbol);
+    EXPECT_GT (dragged, chaos.fallback + 1.0f) << "dragging up raises Flux Chaos";
+    ask_for_reports (session);
+    EXPECT_NEAR (session.reported[chaos.symbol], dragged, 1e-3f * (chaos.maximum - chaos.minimum))
+        << "the host's port and the knob disagree";
+
+    const auto project = session.save_state_text();
+    session.close_window();
+    Lv2Session reopened;
+    ASSERT_TRUE (reopened.ready());
+    ASSERT_TRUE (reopened.restore_state_text (project));
+    reopened.run();
+    ask_for_reports (reopened);
+    EXPECT_NEAR (reopened.reported[chaos.symbol], dragged, 1e-3f * (chaos.maximum - chaos.minimum));
+    EXPECT_NEAR (reopened.port_value (chaos.symbol), dragged, 1e-3f * (chaos.maximum - chaos.minimum));
 }
 #endif
