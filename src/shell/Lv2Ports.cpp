@@ -33,9 +33,12 @@ KALB_LV2_PORTS::KALB_LV2_PORTS (juce::AudioProcessor& p, uint32_t firstPort)
     changed = std::make_unique<std::atomic<bool>[]> (n);
     written = std::make_unique<std::atomic<float>[]> (n);
     restored_ports.assign (n, 0.0f);
+    // A host starts its ports at their defaults; a parameter the plug-in's start-up preset set
+    // elsewhere keeps its value until the host moves the port.
     for (int i = 0; i < parameters.size(); ++i)
     {
-        seen[(size_t) i] = own_value (i);
+        auto* r = ranged[(size_t) i];
+        seen[(size_t) i] = r != nullptr ? r->convertFrom0to1 (r->getDefaultValue()) : parameters[i]->getDefaultValue();
         changed[(size_t) i] = false;
         written[(size_t) i] = none;
     }

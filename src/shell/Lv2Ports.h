@@ -24,7 +24,7 @@
 class KALB_LV2_PORTS : private juce::AudioProcessorListener
 {
 public:
-    /// Takes the processor's parameters; every port counts as holding its parameter's value.
+    /// Takes the processor's parameters; every port counts as holding its parameter's default.
     KALB_LV2_PORTS (juce::AudioProcessor& processor, uint32_t first_port);
     ~KALB_LV2_PORTS() override;
 

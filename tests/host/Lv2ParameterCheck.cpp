@@ -871,6 +871,31 @@ TEST (Lv2PluginChanges, MidiSwitchWithTheWindowClosedReopensWithThePresetsValues
     expect_reports (session, moved, "after the host moved Gain");
 }
 
+// A user's own INIT (the preset every new instance starts with) that is not the defaults: the new
+// instance keeps it while the host's ports stand at their defaults.
+TEST (Lv2PluginChanges, AStartUpPresetOtherThanTheDefaultsKeepsItsValues)
+{
+    ostrel_test::ScopedTestHome home;
+    Values preset;
+    {
+        arm_midi_switch (sync_preset);
+        Lv2Session session;
+        ASSERT_TRUE (session.ready());
+        preset = switch_by_midi (session);
+    }
+    std::ifstream in (presets_folder() + "/" + sync_preset, std::ios::binary);
+    std::ofstream (presets_folder() + "/INIT.txt", std::ios::binary) << in.rdbuf();
+
+    Lv2Session session;
+    ASSERT_TRUE (session.ready());
+    for (int i = 0; i < 8; ++i)
+        session.run();
+    const auto& chaos = session.named ("Flux Chaos");
+    EXPECT_NEAR (session.port_value (chaos.symbol), chaos.fallback, 1e-4f) << "the host's port stands at its default";
+    ask_for_reports (session);
+    expect_reports (session, preset, "not the start-up preset's");
+}
+
 // The window open: a MIDI switch reaches the host's ports through the window's port writes, the
 // ports' echo changes nothing and is not written back, a port the host moves is not written back,
 // and the project reopens with every value.
@@ -925,11 +950,20 @@ TEST (Lv2PluginChangesDisplay, MidiSwitchWithTheWindowOpenReachesTheHostsPorts)
     }
     EXPECT_TRUE (session.writes.empty()) << session.writes.front().first << " written back to the host";
 
+    // What the plug-in holds when the project is saved, every parameter read back through a state.
+    ask_for_reports (session);
+    auto expected = session.reported;
+    EXPECT_NEAR (expected[gain.symbol], 10.0f, 1e-3f);
+    EXPECT_NEAR (expected[session.named ("Flux Chaos").symbol], 86.5f, 1e-3f);
+    session.run_until ([&] {
+        for (const auto& p : session.parameters())
+            if (std::fabs (session.port_value (p.symbol) - expected.at (p.symbol)) > 1e-3f * (p.maximum - p.minimum))
+                return false;
+        return true;
+    });
     const auto project = session.save_state_text();
     ASSERT_FALSE (project.empty());
     session.close_window();
-    auto expected = preset;
-    expected[gain.symbol] = 10.0f;
 
     Lv2Session reopened;
     ASSERT_TRUE (reopened.ready());
