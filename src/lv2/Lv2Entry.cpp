@@ -37,7 +37,9 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 namespace
 {
 // JUCE numbers its ports: the audio inputs, the audio outputs, then the atom input, the atom
-// output, latency, free wheeling and enabled. The parameter ports follow.
+// output, latency, free wheeling and enabled. Our transport input follows (an atom input for the
+// host's time:Position alone: a host that feeds no MIDI to the plug-in, as on an audio track,
+// sends its transport there), then the parameter ports.
 constexpr uint32_t juce_ports_after_audio = 5;
 // The state key of the parameter ports' values as the host held them when it saved.
 constexpr const char* port_values_key = JucePlugin_LV2URI "#portValues";
@@ -46,8 +48,9 @@ struct Instance
 {
     const LV2_Descriptor* juce = nullptr;
     LV2_Handle handle = nullptr;
-    uint32_t atom_input = 0;
+    uint32_t atom_input = 0, transport_input = 0;
     const LV2_Atom_Sequence* events = nullptr;
+    const LV2_Atom_Sequence* transport_events = nullptr;
     std::unique_ptr<KALB_LV2_PORTS> ports;
     std::unique_ptr<KALB_LV2_TRANSPORT> transport;
     LV2_URID port_values = 0, atom_string = 0;
@@ -89,7 +92,8 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
     instance->handle = handle;
     const auto audio = (uint32_t) (processor->getTotalNumInputChannels() + processor->getTotalNumOutputChannels());
     instance->atom_input = audio;
-    instance->ports = std::make_unique<KALB_LV2_PORTS> (*processor, audio + juce_ports_after_audio);
+    instance->transport_input = audio + juce_ports_after_audio;
+    instance->ports = std::make_unique<KALB_LV2_PORTS> (*processor, instance->transport_input + 1);
     instance->transport = std::make_unique<KALB_LV2_TRANSPORT> (*map, rate);
     instance->port_values = map->map (map->handle, port_values_key);
     instance->atom_string = map->map (map->handle, LV2_ATOM__String);
@@ -103,6 +107,11 @@ void connect_port (LV2_Handle handle, uint32_t port, void* data)
     auto& instance = instance_of (handle);
     if (instance.ports->connect (port, data))
         return;
+    if (port == instance.transport_input)
+    {
+        instance.transport_events = static_cast<const LV2_Atom_Sequence*> (data);
+        return;
+    }
     if (port == instance.atom_input)
         instance.events = static_cast<const LV2_Atom_Sequence*> (data);
     instance.juce->connect_port (instance.handle, port, data);
@@ -117,7 +126,7 @@ void activate (LV2_Handle handle)
 void run (LV2_Handle handle, uint32_t samples)
 {
     auto& instance = instance_of (handle);
-    instance.transport->begin_block (instance.events, samples);
+    instance.transport->begin_block (instance.events, instance.transport_events, samples);
     instance.ports->apply_host_values();
     instance.juce->run (instance.handle, samples);
 }

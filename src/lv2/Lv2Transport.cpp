@@ -48,7 +48,8 @@ bool KALB_LV2_TRANSPORT::read_number (const LV2_Atom* atom, double& value) const
     return true;
 }
 
-void KALB_LV2_TRANSPORT::begin_block (const LV2_Atom_Sequence* events, uint32_t samples)
+void KALB_LV2_TRANSPORT::begin_block (const LV2_Atom_Sequence* events, const LV2_Atom_Sequence* transport,
+                                      uint32_t samples)
 {
     // The block before has played at the speed it had.
     if (known && speed != 0.0)
@@ -66,7 +67,12 @@ void KALB_LV2_TRANSPORT::begin_block (const LV2_Atom_Sequence* events, uint32_t 
         }
     }
     last_block = samples;
+    take_positions (events);
+    take_positions (transport);
+}
 
+void KALB_LV2_TRANSPORT::take_positions (const LV2_Atom_Sequence* events)
+{
     if (events == nullptr || events->atom.size < sizeof (LV2_Atom_Sequence_Body))
         return;
     // Events follow the sequence's body, each padded to 8 bytes.

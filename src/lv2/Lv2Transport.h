@@ -19,12 +19,14 @@ public:
     KALB_LV2_TRANSPORT (const LV2_URID_Map& map, double sample_rate);
 
     /// Audio thread, before the block of `samples`: moves on by the block before, then takes the
-    /// last time:Position of `events` (when there is one). Allocates nothing.
-    void begin_block (const LV2_Atom_Sequence* events, uint32_t samples);
+    /// time:Position objects of `events` and then of `transport` (either may be null), the last
+    /// one holding. Allocates nothing.
+    void begin_block (const LV2_Atom_Sequence* events, const LV2_Atom_Sequence* transport, uint32_t samples);
 
     juce::Optional<PositionInfo> getPosition() const override;
 
 private:
+    void take_positions (const LV2_Atom_Sequence* events);
     void take_position (const LV2_Atom_Object& object, int64_t offset);
     bool read_number (const LV2_Atom* atom, double& value) const;
 

@@ -129,7 +129,10 @@ public:
         lilv_world_free (world);
     }
 
-    bool ready() const { return instance != nullptr && atom_in != UINT32_MAX && atom_out != UINT32_MAX; }
+    bool ready() const
+    {
+        return instance != nullptr && atom_in != UINT32_MAX && atom_out != UINT32_MAX && transport_in != UINT32_MAX;
+    }
     const std::vector<Lv2Parameter>& parameters() const { return params; }
 
     /// Sets parameter ports, as a host does between blocks.
@@ -145,17 +148,9 @@ public:
     void run (const Values& values = {})
     {
         set (values);
-        auto* in = reinterpret_cast<LV2_Atom_Sequence*> (atoms[atom_in].data());
-        in->atom.size = sizeof (LV2_Atom_Sequence_Body);
-        in->atom.type = id (LV2_ATOM__Sequence);
-        in->body.unit = 0;
-        in->body.pad = 0;
-        // The events queued for this block follow the sequence's body.
-        if (! events.empty())
-            std::memcpy (reinterpret_cast<uint8_t*> (&in->body) + sizeof (LV2_Atom_Sequence_Body), events.data(),
-                         events.size());
-        in->atom.size += (uint32_t) events.size();
-        events.clear();
+        fill_sequence (atom_in, events);
+        if (transport_in != UINT32_MAX)
+            fill_sequence (transport_in, transport_events);
 
         auto* out = reinterpret_cast<LV2_Atom_Sequence*> (atoms[atom_out].data());
         out->atom.size = atom_bytes - sizeof (LV2_Atom);
@@ -207,12 +202,13 @@ public:
     void queue_midi (std::initializer_list<uint8_t> bytes)
     {
         std::vector<uint8_t> body (bytes);
-        queue_event (id (LV2_MIDI__MidiEvent), body);
+        queue_event (id (LV2_MIDI__MidiEvent), body, events);
     }
 
     /// Queues the host's transport for the next block, as a host sends it when its transport
-    /// starts or stops: a time:Position with frame, speed, tempo and bar.
-    void queue_position (double speed, int64_t frame, float bpm = 120.0f)
+    /// starts or stops: a time:Position with frame, speed, tempo and bar; on the MIDI input, or on
+    /// the transport input (where a host that feeds the plug-in no MIDI sends it).
+    void queue_position (double speed, int64_t frame, bool on_transport_input, float bpm = 120.0f)
     {
         std::vector<uint8_t> body;
         auto add = [&body] (const void* data, size_t size)
@@ -241,7 +237,7 @@ public:
         property (LV2_TIME__beatUnit, id (LV2_ATOM__Int), &beatUnit, sizeof (beatUnit));
         property (LV2_TIME__beatsPerBar, id (LV2_ATOM__Float), &beatsPerBar, sizeof (beatsPerBar));
         property (LV2_TIME__beatsPerMinute, id (LV2_ATOM__Float), &bpm, sizeof (bpm));
-        queue_event (id (LV2_ATOM__Object), body);
+        queue_event (id (LV2_ATOM__Object), body, on_transport_input ? transport_events : events);
     }
 
     /// The largest output sample of the last block, and its largest difference from the input.
@@ -412,16 +408,31 @@ private:
         return 0;
     }
 
-    void queue_event (LV2_URID type, const std::vector<uint8_t>& body)
+    // An input sequence holding the events queued for this block (taken).
+    void fill_sequence (uint32_t port, std::vector<uint8_t>& queued)
+    {
+        auto* in = reinterpret_cast<LV2_Atom_Sequence*> (atoms[port].data());
+        in->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        in->atom.type = id (LV2_ATOM__Sequence);
+        in->body.unit = 0;
+        in->body.pad = 0;
+        if (! queued.empty())
+            std::memcpy (reinterpret_cast<uint8_t*> (&in->body) + sizeof (LV2_Atom_Sequence_Body), queued.data(),
+                         queued.size());
+        in->atom.size += (uint32_t) queued.size();
+        queued.clear();
+    }
+
+    void queue_event (LV2_URID type, const std::vector<uint8_t>& body, std::vector<uint8_t>& queue)
     {
         LV2_Atom_Event event {};
         event.time.frames = 0;
         event.body.type = type;
         event.body.size = (uint32_t) body.size();
         const auto* head = reinterpret_cast<const uint8_t*> (&event);
-        events.insert (events.end(), head, head + sizeof (event));
-        events.insert (events.end(), body.begin(), body.end());
-        events.resize ((events.size() + 7u) & ~size_t (7));
+        queue.insert (queue.end(), head, head + sizeof (event));
+        queue.insert (queue.end(), body.begin(), body.end());
+        queue.resize ((queue.size() + 7u) & ~size_t (7));
     }
 
     static void write_port (LV2UI_Controller self, uint32_t port, uint32_t size, uint32_t protocol, const void* data)
@@ -465,6 +476,7 @@ private:
         LilvNode* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
         LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
         LilvNode* designation = lilv_new_uri (world, LV2_CORE__designation);
+        LilvNode* midiEvent = lilv_new_uri (world, LV2_MIDI__MidiEvent);
         const uint32_t ports = lilv_plugin_get_num_ports (plugin);
         audio.resize (ports);
         atoms.resize (ports);
@@ -483,7 +495,12 @@ private:
             {
                 atoms[p].assign (atom_bytes / sizeof (uint64_t), 0);
                 lilv_instance_connect_port (instance, p, atoms[p].data());
-                (input ? atom_in : atom_out) = p;
+                if (! input)
+                    atom_out = p;
+                else if (lilv_port_supports_event (plugin, port, midiEvent))
+                    atom_in = p;
+                else
+                    transport_in = p;
             }
             else
             {
@@ -527,7 +544,7 @@ private:
                     lilv_node_free (node);
             }
         }
-        for (auto* node : { audioClass, atomClass, controlClass, inputClass, designation })
+        for (auto* node : { audioClass, atomClass, controlClass, inputClass, designation, midiEvent })
             lilv_node_free (node);
     }
 
@@ -545,7 +562,8 @@ private:
     std::vector<std::vector<float>> audio;
     std::vector<std::vector<uint64_t>> atoms; // 8-byte aligned
     std::vector<float> controls;
-    uint32_t atom_in = UINT32_MAX, atom_out = UINT32_MAX;
+    uint32_t atom_in = UINT32_MAX, atom_out = UINT32_MAX, transport_in = UINT32_MAX;
+    std::vector<uint8_t> transport_events; ///< queued for the next block, on the transport input
     std::vector<uint32_t> audio_inputs, audio_outputs;
     uint32_t noise_seed = 12345;
     float last_change = 0.0f;
@@ -978,42 +996,47 @@ TEST (Lv2PluginChangesDisplay, MidiSwitchWithTheWindowOpenReachesTheHostsPorts)
 
 // A SYNC preset stops its effects while the host's transport stands: the input passes as it came
 // and the panel stops; while the transport rolls the effects play. The host tells its transport
-// only when it starts, stops or jumps, not in every block.
+// only when it starts, stops or jumps, not in every block: on the MIDI input, or on the transport
+// input (a host that feeds the plug-in no MIDI, as on an audio track).
 TEST (Lv2Transport, ASyncPresetPassesItsInputWhileTheHostStandsAndPlaysWhileItRolls)
 {
-    ostrel_test::ScopedTestHome home;
-    arm_midi_switch (sync_preset);
-    Lv2Session session;
-    ASSERT_TRUE (session.ready());
-    session.queue_position (0.0, 0);
-    switch_by_midi (session);
-    const auto& sync = session.named ("Sync");
-    ASSERT_EQ (session.reported.count (sync.symbol), 1u);
-    ASSERT_NEAR (session.reported[sync.symbol], 1.0f, 1e-4f);
-
-    session.noise_input = true;
-    auto largest_change = [&session] (int blocks)
+    for (const bool onTransportInput : { false, true })
     {
-        float change = 0.0f;
-        for (int i = 0; i < blocks; ++i)
-        {
-            session.run();
-            change = std::max (change, session.change());
-        }
-        return change;
-    };
-    largest_change (200); // the start-up fade and the preset's fades pass
-    const float stopped = largest_change (100);
-    session.queue_position (1.0, 0);
-    largest_change (20);
-    const float rolling = largest_change (200);
-    session.queue_position (0.0, 220 * (int64_t) Lv2Session::block);
-    largest_change (100); // the effects fade out
-    const float stoppedAgain = largest_change (100);
+        SCOPED_TRACE (onTransportInput ? "on the transport input" : "on the MIDI input");
+        ostrel_test::ScopedTestHome home;
+        arm_midi_switch (sync_preset);
+        Lv2Session session;
+        ASSERT_TRUE (session.ready());
+        session.queue_position (0.0, 0, onTransportInput);
+        switch_by_midi (session);
+        const auto& sync = session.named ("Sync");
+        ASSERT_EQ (session.reported.count (sync.symbol), 1u);
+        ASSERT_NEAR (session.reported[sync.symbol], 1.0f, 1e-4f);
 
-    EXPECT_LT (stopped, 1e-4f) << "the host stands";
-    EXPECT_GT (rolling, 1e-2f) << "the host rolls";
-    EXPECT_LT (stoppedAgain, 1e-4f) << "the host stands again";
+        session.noise_input = true;
+        auto largest_change = [&session] (int blocks)
+        {
+            float change = 0.0f;
+            for (int i = 0; i < blocks; ++i)
+            {
+                session.run();
+                change = std::max (change, session.change());
+            }
+            return change;
+        };
+        largest_change (200); // the start-up fade and the preset's fades pass
+        const float stopped = largest_change (100);
+        session.queue_position (1.0, 0, onTransportInput);
+        largest_change (20);
+        const float rolling = largest_change (200);
+        session.queue_position (0.0, 220 * (int64_t) Lv2Session::block, onTransportInput);
+        largest_change (100); // the effects fade out
+        const float stoppedAgain = largest_change (100);
+
+        EXPECT_LT (stopped, 1e-4f) << "the host stands";
+        EXPECT_GT (rolling, 1e-2f) << "the host rolls";
+        EXPECT_LT (stoppedAgain, 1e-4f) << "the host stands again";
+    }
 }
 namespace
 {

@@ -6,7 +6,8 @@
 //    integer (choice) parameter as integers;
 //  - a maintainer e-mail written without a scheme becomes a mailto: IRI (a bare address would be
 //    resolved against the file's own location);
-//  - every parameter becomes a control input port after JUCE's own ports, in the order the helper
+//  - an atom input for the host's transport (time:Position) follows JUCE's own ports;
+//  - every parameter becomes a control input port after it, in the order the helper
 //    lists them (the order of the processor's parameters, which the plug-in's entry points give
 //    the same port numbers): its identifier is the port symbol, its name, range, default and
 //    scale points go with it, and a choice is an integer port. The patch:writable and
@@ -302,7 +303,15 @@ bool parameters_to_ports (std::vector<std::string>& lines, const std::string& pa
         std::cerr << "ostrel_lv2_ttl_fix: no port list to extend in " << path << "\n";
         return false;
     }
-    std::vector<std::string> added;
+    // The transport input: an atom input for the host's time:Position alone, before the parameters.
+    std::vector<std::string> added { "\t] , [",
+                                     "\t\ta lv2:InputPort , atom:AtomPort ;",
+                                     "\t\tatom:bufferType atom:Sequence ;",
+                                     "\t\tatom:supports time:Position ;",
+                                     "\t\tlv2:index " + std::to_string (nextIndex++) + " ;",
+                                     "\t\tlv2:symbol \"transport\" ;",
+                                     "\t\tlv2:name \"Transport\" ;",
+                                     "\t\tlv2:portProperty lv2:connectionOptional ;" };
     for (auto& port : ports)
     {
         port[1] = "\t\tlv2:index " + std::to_string (nextIndex++) + " ;";
