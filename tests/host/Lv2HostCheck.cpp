@@ -248,4 +248,80 @@ TEST (Lv2Host, TtlGivesEveryParameterOneControlPortOfItsOwn)
         lilv_node_free (node);
     lilv_world_free (world);
 }
+// What a host shows and sorts by: the plug-in's effect class, a choice's numbers as integers, and
+// the unit of a port whose texts are its value with a unit (Flux Chaos "25.0 %"); a port whose
+// texts are no such number (Low Pass runs 20 Hz to 10 kHz along a curve over 0..100) gets none.
+TEST (Lv2Host, TtlGivesTheClassIntegerChoicesAndUnits)
+{
+    ::setenv ("LV2_PATH", (std::string (OSTREL_LV2_BUNDLE_PARENT) + ":/usr/lib/lv2").c_str(), 1);
+    LilvWorld* world = lilv_world_new();
+    lilv_world_load_all (world);
+    LilvNode* uri = lilv_new_uri (world, OSTREL_LV2_URI);
+    LilvNode* unitKey = lilv_new_uri (world, "http://lv2plug.in/ns/extensions/units#unit");
+    LilvNode* renderKey = lilv_new_uri (world, "http://lv2plug.in/ns/extensions/units#render");
+    LilvNode* symbolKey = lilv_new_uri (world, "http://lv2plug.in/ns/extensions/units#symbol");
+    LilvNode* integerProperty = lilv_new_uri (world, LV2_CORE__integer);
+    LilvNode* enumeration = lilv_new_uri (world, LV2_CORE__enumeration);
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_STREQ (lilv_node_as_uri (lilv_plugin_class_get_uri (lilv_plugin_get_class (plugin))),
+                  LV2_CORE__ModulatorPlugin);
+
+    std::map<std::string, std::pair<std::string, std::string>> units; // by port name: symbol, render
+    int integers = 0;
+    for (uint32_t p = 0; p < lilv_plugin_get_num_ports (plugin); ++p)
+    {
+        const LilvPort* port = lilv_plugin_get_port_by_index (plugin, p);
+        LilvNode* name = lilv_port_get_name (plugin, port);
+        const std::string label = name != nullptr ? lilv_node_as_string (name) : "";
+        lilv_node_free (name);
+        if (lilv_port_has_property (plugin, port, enumeration))
+        {
+            SCOPED_TRACE (label);
+            EXPECT_TRUE (lilv_port_has_property (plugin, port, integerProperty));
+            LilvNode* fallback = nullptr;
+            LilvNode* minimum = nullptr;
+            LilvNode* maximum = nullptr;
+            lilv_port_get_range (plugin, port, &fallback, &minimum, &maximum);
+            for (auto* node : { fallback, minimum, maximum })
+            {
+                ASSERT_NE (node, nullptr);
+                EXPECT_TRUE (lilv_node_is_int (node)) << lilv_node_as_string (node);
+                lilv_node_free (node);
+            }
+            if (LilvScalePoints* points = lilv_port_get_scale_points (plugin, port))
+            {
+                LILV_FOREACH (scale_points, j, points)
+                    EXPECT_TRUE (lilv_node_is_int (lilv_scale_point_get_value (lilv_scale_points_get (points, j))));
+                lilv_scale_points_free (points);
+            }
+            ++integers;
+        }
+        if (LilvNodes* found = lilv_port_get_value (plugin, port, unitKey))
+        {
+            const LilvNode* unit = lilv_nodes_get_first (found);
+            LilvNode* symbol = lilv_world_get (world, unit, symbolKey, nullptr);
+            LilvNode* render = lilv_world_get (world, unit, renderKey, nullptr);
+            units[label] = { symbol != nullptr ? lilv_node_as_string (symbol) : "",
+                             render != nullptr ? lilv_node_as_string (render) : "" };
+            lilv_node_free (symbol);
+            lilv_node_free (render);
+            lilv_nodes_free (found);
+        }
+    }
+    EXPECT_EQ (integers, 9);
+    for (const char* label : { "Flux Chaos", "Range", "Lfo", "Tube", "Gain", "D/w Max" })
+    {
+        ASSERT_EQ (units.count (label), 1u) << label;
+        EXPECT_EQ (units[label].first, "%") << label;
+        EXPECT_EQ (units[label].second, "%.1f %%") << label;
+    }
+    EXPECT_EQ (units.count ("Low Pass"), 0u);
+    EXPECT_EQ (units.count ("Flux Stereo"), 0u);
+
+    for (auto* node : { unitKey, renderKey, symbolKey, integerProperty, enumeration, uri })
+        lilv_node_free (node);
+    lilv_world_free (world);
+}
 #endif

@@ -4,25 +4,39 @@
 // atom output. The TTL's ranges, defaults and scale points agree; a state keeps and gives back what
 // the host set last, in the orders validators call in.
 
-#include "TestHome.h"
+#include "BareXServer.h"
 #include "StateCallOrders.h"
+#include "TestHome.h"
+#include "TestWait.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
+
+// Last: Xlib defines names (None, Bool) other headers use.
+#include <X11/Xlib.h>
 
 #if OSTREL_HOST_PARAM_CHECKS
 namespace
@@ -106,6 +120,7 @@ public:
 
     ~Lv2Session()
     {
+        close_window();
         if (instance != nullptr)
         {
             lilv_instance_deactivate (instance);
@@ -114,7 +129,10 @@ public:
         lilv_world_free (world);
     }
 
-    bool ready() const { return instance != nullptr && atom_in != UINT32_MAX && atom_out != UINT32_MAX; }
+    bool ready() const
+    {
+        return instance != nullptr && atom_in != UINT32_MAX && atom_out != UINT32_MAX && transport_in != UINT32_MAX;
+    }
     const std::vector<Lv2Parameter>& parameters() const { return params; }
 
     /// Sets parameter ports, as a host does between blocks.
@@ -130,11 +148,9 @@ public:
     void run (const Values& values = {})
     {
         set (values);
-        auto* in = reinterpret_cast<LV2_Atom_Sequence*> (atoms[atom_in].data());
-        in->atom.size = sizeof (LV2_Atom_Sequence_Body);
-        in->atom.type = id (LV2_ATOM__Sequence);
-        in->body.unit = 0;
-        in->body.pad = 0;
+        fill_sequence (atom_in, events);
+        if (transport_in != UINT32_MAX)
+            fill_sequence (transport_in, transport_events);
 
         auto* out = reinterpret_cast<LV2_Atom_Sequence*> (atoms[atom_out].data());
         out->atom.size = atom_bytes - sizeof (LV2_Atom);
@@ -142,7 +158,27 @@ public:
         for (auto& buffer : audio)
             for (auto& s : buffer)
                 s = 0.0f;
+        if (noise_input)
+            for (auto p : audio_inputs)
+                for (auto& s : audio[p])
+                {
+                    noise_seed = noise_seed * 1664525u + 1013904223u;
+                    s = ((float) (noise_seed >> 8) / (float) (1u << 24) - 0.5f) * 0.5f;
+                }
+        std::vector<std::vector<float>> inputs;
+        for (auto p : audio_inputs)
+            inputs.push_back (audio[p]);
         lilv_instance_run (instance, block);
+        last_peak = 0.0f;
+        last_change = 0.0f;
+        for (size_t c = 0; c < audio_outputs.size(); ++c)
+            for (uint32_t i = 0; i < block; ++i)
+            {
+                const float v = audio[audio_outputs[c]][i];
+                last_peak = std::max (last_peak, std::fabs (v));
+                if (c < inputs.size())
+                    last_change = std::max (last_change, std::fabs (v - inputs[c][i]));
+            }
 
         LV2_ATOM_SEQUENCE_FOREACH (out, event)
         {
@@ -162,6 +198,165 @@ public:
         }
     }
 
+    /// Queues a MIDI message for the next block (at its start).
+    void queue_midi (std::initializer_list<uint8_t> bytes)
+    {
+        std::vector<uint8_t> body (bytes);
+        queue_event (id (LV2_MIDI__MidiEvent), body, events);
+    }
+
+    /// Queues the host's transport for the next block, as a host sends it when its transport
+    /// starts or stops: a time:Position with frame, speed, tempo and bar; on the MIDI input, or on
+    /// the transport input (where a host that feeds the plug-in no MIDI sends it).
+    void queue_position (double speed, int64_t frame, bool on_transport_input, float bpm = 120.0f)
+    {
+        std::vector<uint8_t> body;
+        auto add = [&body] (const void* data, size_t size)
+        {
+            const auto* bytes = static_cast<const uint8_t*> (data);
+            body.insert (body.end(), bytes, bytes + size);
+            body.resize ((body.size() + 7u) & ~size_t (7));
+        };
+        const LV2_Atom_Object_Body head { 0, id (LV2_TIME__Position) };
+        add (&head, sizeof (head));
+        auto property = [&] (const char* key, LV2_URID type, const void* value, uint32_t size)
+        {
+            const LV2_Atom_Property_Body p { id (key), 0, { size, type } };
+            add (&p, sizeof (p));
+            add (value, size);
+        };
+        const float s = (float) speed, beatsPerBar = 4.0f, barBeat = 0.0f;
+        const int32_t beatUnit = 4;
+        const int64_t bar = 0;
+        const double beat = (double) frame / 48000.0 * bpm / 60.0;
+        property (LV2_TIME__frame, id (LV2_ATOM__Long), &frame, sizeof (frame));
+        property (LV2_TIME__speed, id (LV2_ATOM__Float), &s, sizeof (s));
+        property (LV2_TIME__bar, id (LV2_ATOM__Long), &bar, sizeof (bar));
+        property (LV2_TIME__barBeat, id (LV2_ATOM__Float), &barBeat, sizeof (barBeat));
+        property (LV2_TIME__beat, id (LV2_ATOM__Double), &beat, sizeof (beat));
+        property (LV2_TIME__beatUnit, id (LV2_ATOM__Int), &beatUnit, sizeof (beatUnit));
+        property (LV2_TIME__beatsPerBar, id (LV2_ATOM__Float), &beatsPerBar, sizeof (beatsPerBar));
+        property (LV2_TIME__beatsPerMinute, id (LV2_ATOM__Float), &bpm, sizeof (bpm));
+        queue_event (id (LV2_ATOM__Object), body, on_transport_input ? transport_events : events);
+    }
+
+    /// The largest output sample of the last block, and its largest difference from the input.
+    float peak() const { return last_peak; }
+    float change() const { return last_change; }
+    /// Blocks of noise at the inputs from now on (else silence).
+    bool noise_input = false;
+
+    /// The parameter port of a parameter's name.
+    const Lv2Parameter& named (const std::string& label) const
+    {
+        for (const auto& p : params)
+            if (p.label == label)
+                return p;
+        ADD_FAILURE() << "no parameter " << label;
+        return params.front();
+    }
+
+    /// Opens the plug-in's window in an X window of this host, with a port write that sets the
+    /// host's port (as a host's control does) and notes the write; false without a display.
+    bool open_window()
+    {
+        ostrel_test::prepare_bare_x_server();
+        ostrel_test::keep_gl_driver_loaded();
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+        parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1200, 700, 0, 0, 0);
+        XMapWindow (display, parent);
+        XSync (display, False);
+
+        LilvUIs* uis = lilv_plugin_get_uis (plugin);
+        const LilvUI* ui = nullptr;
+        LILV_FOREACH (uis, i, uis)
+            ui = lilv_uis_get (uis, i);
+        if (ui == nullptr)
+        {
+            lilv_uis_free (uis);
+            return false;
+        }
+        char* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
+        char* bundlePath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
+        const std::string uiUri = lilv_node_as_uri (lilv_ui_get_uri (ui));
+        ui_library = dlopen (path, RTLD_NOW);
+        lilv_free (path);
+        lilv_uis_free (uis);
+        if (ui_library == nullptr)
+        {
+            lilv_free (bundlePath);
+            return false;
+        }
+        auto descriptorOf = reinterpret_cast<const LV2UI_Descriptor* (*) (uint32_t)> (dlsym (ui_library, "lv2ui_descriptor"));
+        ui_descriptor = descriptorOf != nullptr ? descriptorOf (0) : nullptr;
+        if (ui_descriptor == nullptr)
+        {
+            lilv_free (bundlePath);
+            return false;
+        }
+        instance_feature = { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
+        parent_feature = { LV2_UI__parent, (void*) parent };
+        idle_feature = { LV2_UI__idleInterface, nullptr };
+        const LV2_Feature* uiFeatures[] = { &map_feature, &unmap_feature, &instance_feature, &parent_feature,
+                                            &idle_feature, nullptr };
+        LV2UI_Widget widget = nullptr;
+        ui_handle = ui_descriptor->instantiate (ui_descriptor, OSTREL_LV2_URI, bundlePath, &Lv2Session::write_port, this,
+                                                &widget, uiFeatures);
+        lilv_free (bundlePath);
+        if (ui_handle == nullptr)
+            return false;
+        ui_idle = static_cast<const LV2UI_Idle_Interface*> (ui_descriptor->extension_data (LV2_UI__idleInterface));
+        ui_widget = (Window) (uintptr_t) widget;
+        return ui_idle != nullptr;
+    }
+
+    /// The plug-in window's place on the screen: x, y, width, height.
+    std::vector<int> window_area()
+    {
+        Window root = 0, child = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (display == nullptr || ui_widget == 0 || ! XGetGeometry (display, ui_widget, &root, &x, &y, &width, &height, &border, &depth))
+            return {};
+        XTranslateCoordinates (display, ui_widget, root, 0, 0, &x, &y, &child);
+        return { x, y, (int) width, (int) height };
+    }
+
+    /// The host's idle call of the window (the window's events and timers run in it).
+    void idle_window()
+    {
+        if (ui_handle != nullptr && ui_idle != nullptr)
+            ui_idle->idle (ui_handle);
+    }
+
+    void close_window()
+    {
+        if (ui_handle != nullptr)
+            ui_descriptor->cleanup (ui_handle);
+        ui_handle = nullptr;
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, parent);
+            XCloseDisplay (display);
+            display = nullptr;
+        }
+    }
+
+    /// Blocks and idle calls, as a host runs both, until `done` holds (within the safety limit).
+    template <typename Done> bool run_until (Done&& done)
+    {
+        return ostrel_test::wait_until ([&] {
+            run();
+            idle_window();
+            return done();
+        }, std::chrono::milliseconds (15000), std::chrono::microseconds (0));
+    }
+
+    /// The window's port writes since the last clear: port symbol and value, in order.
+    std::vector<std::pair<std::string, float>> writes;
+
     /// The LV2 state of the instance as a host stores it with a project: the plug-in's own state
     /// and the values of its input control ports.
     LilvState* save_state()
@@ -169,6 +364,28 @@ public:
         return lilv_state_new_from_instance (plugin, instance, &map, nullptr, nullptr, nullptr, nullptr,
                                              &Lv2Session::get_port, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
                                              features);
+    }
+
+    /// The state as a host writes it into a project file (Turtle), and read back from one.
+    std::string save_state_text()
+    {
+        LilvState* state = save_state();
+        if (state == nullptr)
+            return {};
+        char* text = lilv_state_to_string (world, &map, &unmap, state, "urn:ostrel:project-state", nullptr);
+        std::string result = text != nullptr ? text : "";
+        lilv_free (text);
+        lilv_state_free (state);
+        return result;
+    }
+    bool restore_state_text (const std::string& text)
+    {
+        LilvState* state = lilv_state_new_from_string (world, &map, text.c_str());
+        if (state == nullptr)
+            return false;
+        restore_state (state);
+        lilv_state_free (state);
+        return true;
     }
 
     /// Restores a state; with `ports` the host sets its ports from it too (as lilv hosts do).
@@ -189,6 +406,44 @@ private:
                 return p.port;
         ADD_FAILURE() << "no parameter port " << symbol;
         return 0;
+    }
+
+    // An input sequence holding the events queued for this block (taken).
+    void fill_sequence (uint32_t port, std::vector<uint8_t>& queued)
+    {
+        auto* in = reinterpret_cast<LV2_Atom_Sequence*> (atoms[port].data());
+        in->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        in->atom.type = id (LV2_ATOM__Sequence);
+        in->body.unit = 0;
+        in->body.pad = 0;
+        if (! queued.empty())
+            std::memcpy (reinterpret_cast<uint8_t*> (&in->body) + sizeof (LV2_Atom_Sequence_Body), queued.data(),
+                         queued.size());
+        in->atom.size += (uint32_t) queued.size();
+        queued.clear();
+    }
+
+    void queue_event (LV2_URID type, const std::vector<uint8_t>& body, std::vector<uint8_t>& queue)
+    {
+        LV2_Atom_Event event {};
+        event.time.frames = 0;
+        event.body.type = type;
+        event.body.size = (uint32_t) body.size();
+        const auto* head = reinterpret_cast<const uint8_t*> (&event);
+        queue.insert (queue.end(), head, head + sizeof (event));
+        queue.insert (queue.end(), body.begin(), body.end());
+        queue.resize ((queue.size() + 7u) & ~size_t (7));
+    }
+
+    static void write_port (LV2UI_Controller self, uint32_t port, uint32_t size, uint32_t protocol, const void* data)
+    {
+        auto& session = *static_cast<Lv2Session*> (self);
+        if (protocol != 0 || size != sizeof (float) || port >= session.controls.size())
+            return;
+        session.controls[port] = *static_cast<const float*> (data);
+        for (const auto& p : session.params)
+            if (p.port == port)
+                session.writes.emplace_back (p.symbol, session.controls[port]);
     }
 
     static const void* get_port (const char* symbol, void* self, uint32_t* size, uint32_t* type)
@@ -221,6 +476,7 @@ private:
         LilvNode* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
         LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
         LilvNode* designation = lilv_new_uri (world, LV2_CORE__designation);
+        LilvNode* midiEvent = lilv_new_uri (world, LV2_MIDI__MidiEvent);
         const uint32_t ports = lilv_plugin_get_num_ports (plugin);
         audio.resize (ports);
         atoms.resize (ports);
@@ -233,12 +489,18 @@ private:
             {
                 audio[p].assign (block, 0.0f);
                 lilv_instance_connect_port (instance, p, audio[p].data());
+                (input ? audio_inputs : audio_outputs).push_back (p);
             }
             else if (lilv_port_is_a (plugin, port, atomClass))
             {
                 atoms[p].assign (atom_bytes / sizeof (uint64_t), 0);
                 lilv_instance_connect_port (instance, p, atoms[p].data());
-                (input ? atom_in : atom_out) = p;
+                if (! input)
+                    atom_out = p;
+                else if (lilv_port_supports_event (plugin, port, midiEvent))
+                    atom_in = p;
+                else
+                    transport_in = p;
             }
             else
             {
@@ -282,7 +544,7 @@ private:
                     lilv_node_free (node);
             }
         }
-        for (auto* node : { audioClass, atomClass, controlClass, inputClass, designation })
+        for (auto* node : { audioClass, atomClass, controlClass, inputClass, designation, midiEvent })
             lilv_node_free (node);
     }
 
@@ -300,7 +562,21 @@ private:
     std::vector<std::vector<float>> audio;
     std::vector<std::vector<uint64_t>> atoms; // 8-byte aligned
     std::vector<float> controls;
-    uint32_t atom_in = UINT32_MAX, atom_out = UINT32_MAX;
+    uint32_t atom_in = UINT32_MAX, atom_out = UINT32_MAX, transport_in = UINT32_MAX;
+    std::vector<uint8_t> transport_events; ///< queued for the next block, on the transport input
+    std::vector<uint32_t> audio_inputs, audio_outputs;
+    uint32_t noise_seed = 12345;
+    float last_change = 0.0f;
+    std::vector<uint8_t> events; ///< queued for the next block
+    float last_peak = 0.0f;
+    Display* display = nullptr;
+    Window parent = 0;
+    void* ui_library = nullptr;
+    const LV2UI_Descriptor* ui_descriptor = nullptr;
+    LV2UI_Handle ui_handle = nullptr;
+    Window ui_widget = 0;
+    const LV2UI_Idle_Interface* ui_idle = nullptr;
+    LV2_Feature instance_feature {}, parent_feature {}, idle_feature {};
 };
 
 const Lv2ScalePoint* nearest_point (const Lv2Parameter& p, float value)
@@ -512,5 +788,379 @@ TEST_F (Lv2Parameters, EveryValueSetReadsBackAndEveryScalePointItsOwnLabel)
             EXPECT_EQ (read->label, point.label) << "read back " << session.reported[p.symbol];
         }
     }
+}
+namespace
+{
+std::string presets_folder()
+{
+    return std::string (std::getenv ("HOME")) + "/.config/VEXO Audio/VEXO Ostrel 15/Presets";
+}
+
+// Note C3 on channel 2 switches to `preset` (a file below the Presets folder): the preset as "=C3 …"
+// and MIDI preset switching on. A first instance has written the factory presets.
+void arm_midi_switch (const std::string& preset)
+{
+    {
+        Lv2Session first;
+        ASSERT_TRUE (first.ready());
+    }
+    std::ifstream in (presets_folder() + "/" + preset, std::ios::binary);
+    ASSERT_TRUE (in.good()) << preset;
+    std::ofstream (presets_folder() + "/=C3 Host Switch.txt", std::ios::binary) << in.rdbuf();
+    std::ofstream (presets_folder() + "/../Preferences/use_PRESETCH2.txt") << "ON";
+}
+
+constexpr const char* sync_preset = "LOAM AUDIO Fx/Beach Waves.txt";
+
+// Switches `session` to the armed preset by MIDI and waits for the plug-in to report its new
+// values; returns every parameter's value (a parameter the preset left as it was at its default).
+Values switch_by_midi (Lv2Session& session)
+{
+    session.run();
+    session.reported.clear();
+    session.queue_midi ({ 0x91, 60, 100 });
+    // The preset's Flux Chaos is at 86.5 %.
+    const auto& chaos = session.named ("Flux Chaos");
+    EXPECT_TRUE (session.run_until ([&] {
+        return session.reported.count (chaos.symbol) != 0 && std::fabs (session.reported[chaos.symbol] - 86.5f) < 0.01f;
+    })) << "the MIDI switch never loaded the preset";
+    // The preset's fade back in ends (a state is never saved half-way).
+    for (int i = 0; i < 40; ++i)
+    {
+        session.run();
+        session.idle_window();
+    }
+    Values values;
+    for (const auto& p : session.parameters())
+        values[p.symbol] = session.reported.count (p.symbol) != 0 ? session.reported[p.symbol] : p.fallback;
+    return values;
+}
+
+std::vector<std::string> written_symbols (const Lv2Session& session)
+{
+    std::vector<std::string> symbols;
+    for (const auto& w : session.writes)
+        symbols.push_back (w.first);
+    return symbols;
+}
+} // namespace
+
+// A preset switched by MIDI while no window is open: the host's ports still hold what they held,
+// and a project saved then reopens with the preset's values, not the ports'; a port the host moves
+// after the reopening takes over.
+TEST (Lv2PluginChanges, MidiSwitchWithTheWindowClosedReopensWithThePresetsValues)
+{
+    ostrel_test::ScopedTestHome home;
+    arm_midi_switch (sync_preset);
+    std::string project;
+    Values preset;
+    {
+        Lv2Session session;
+        ASSERT_TRUE (session.ready());
+        preset = switch_by_midi (session);
+        const auto& chaos = session.named ("Flux Chaos");
+        EXPECT_NEAR (session.port_value (chaos.symbol), chaos.fallback, 1e-4f) << "no window wrote the port";
+        project = session.save_state_text();
+        ASSERT_FALSE (project.empty());
+    }
+    for (int reopening = 0; reopening < 2; ++reopening)
+    {
+        SCOPED_TRACE (reopening == 0 ? "first reopening" : "second reopening");
+        Lv2Session session;
+        ASSERT_TRUE (session.ready());
+        ASSERT_TRUE (session.restore_state_text (project));
+        for (int i = 0; i < 4; ++i)
+            session.run();
+        ask_for_reports (session);
+        expect_reports (session, preset, "not the saved preset's");
+        project = session.save_state_text();
+        ASSERT_FALSE (project.empty());
+    }
+
+    Lv2Session session;
+    ASSERT_TRUE (session.ready());
+    ASSERT_TRUE (session.restore_state_text (project));
+    const auto& gain = session.named ("Gain");
+    session.run ({ { gain.symbol, 10.0f } });
+    session.run();
+    ask_for_reports (session);
+    auto moved = preset;
+    moved[gain.symbol] = 10.0f;
+    expect_reports (session, moved, "after the host moved Gain");
+}
+
+// A user's own INIT (the preset every new instance starts with) that is not the defaults: the new
+// instance keeps it while the host's ports stand at their defaults.
+TEST (Lv2PluginChanges, AStartUpPresetOtherThanTheDefaultsKeepsItsValues)
+{
+    ostrel_test::ScopedTestHome home;
+    Values preset;
+    {
+        arm_midi_switch (sync_preset);
+        Lv2Session session;
+        ASSERT_TRUE (session.ready());
+        preset = switch_by_midi (session);
+    }
+    std::ifstream in (presets_folder() + "/" + sync_preset, std::ios::binary);
+    std::ofstream (presets_folder() + "/INIT.txt", std::ios::binary) << in.rdbuf();
+
+    Lv2Session session;
+    ASSERT_TRUE (session.ready());
+    for (int i = 0; i < 8; ++i)
+        session.run();
+    const auto& chaos = session.named ("Flux Chaos");
+    EXPECT_NEAR (session.port_value (chaos.symbol), chaos.fallback, 1e-4f) << "the host's port stands at its default";
+    ask_for_reports (session);
+    expect_reports (session, preset, "not the start-up preset's");
+}
+
+// The window open: a MIDI switch reaches the host's ports through the window's port writes, the
+// ports' echo changes nothing and is not written back, a port the host moves is not written back,
+// and the project reopens with every value.
+TEST (Lv2PluginChangesDisplay, MidiSwitchWithTheWindowOpenReachesTheHostsPorts)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    ostrel_test::ScopedTestHome home;
+    arm_midi_switch (sync_preset);
+    Lv2Session session;
+    ASSERT_TRUE (session.ready());
+    ASSERT_TRUE (session.open_window());
+    for (int i = 0; i < 20; ++i)
+    {
+        session.run();
+        session.idle_window();
+    }
+    EXPECT_TRUE (session.writes.empty()) << "a fresh instance agrees with its ports";
+
+    const auto preset = switch_by_midi (session);
+    EXPECT_TRUE (session.run_until ([&] {
+        for (const auto& p : session.parameters())
+            if (std::fabs (session.port_value (p.symbol) - preset.at (p.symbol)) > 1e-3f * (p.maximum - p.minimum))
+                return false;
+        return true;
+    })) << "the host's ports never took the preset's values";
+    const auto symbols = written_symbols (session);
+    for (const char* label : { "Flux Chaos", "Gain", "Tube", "D/w Max" })
+        EXPECT_NE (std::find (symbols.begin(), symbols.end(), session.named (label).symbol), symbols.end()) << label;
+
+    // The ports now hold what the window wrote: nothing moves, nothing is written again.
+    session.writes.clear();
+    session.reported.clear();
+    for (int i = 0; i < 40; ++i)
+    {
+        session.run();
+        session.idle_window();
+    }
+    EXPECT_TRUE (session.writes.empty()) << session.writes.front().first << " written again";
+    EXPECT_TRUE (session.reported.empty()) << session.reported.begin()->first << " moved by its own echo";
+
+    // A port the host moves: the parameter follows, the window writes nothing back.
+    const auto& gain = session.named ("Gain");
+    session.set ({ { gain.symbol, 10.0f } });
+    EXPECT_TRUE (session.run_until ([&] {
+        return session.reported.count (gain.symbol) != 0 && std::fabs (session.reported[gain.symbol] - 10.0f) < 1e-3f;
+    }));
+    for (int i = 0; i < 20; ++i)
+    {
+        session.run();
+        session.idle_window();
+    }
+    EXPECT_TRUE (session.writes.empty()) << session.writes.front().first << " written back to the host";
+
+    // What the plug-in holds when the project is saved, every parameter read back through a state.
+    ask_for_reports (session);
+    auto expected = session.reported;
+    EXPECT_NEAR (expected[gain.symbol], 10.0f, 1e-3f);
+    EXPECT_NEAR (expected[session.named ("Flux Chaos").symbol], 86.5f, 1e-3f);
+    session.run_until ([&] {
+        for (const auto& p : session.parameters())
+            if (std::fabs (session.port_value (p.symbol) - expected.at (p.symbol)) > 1e-3f * (p.maximum - p.minimum))
+                return false;
+        return true;
+    });
+    const auto project = session.save_state_text();
+    ASSERT_FALSE (project.empty());
+    session.close_window();
+
+    Lv2Session reopened;
+    ASSERT_TRUE (reopened.ready());
+    ASSERT_TRUE (reopened.restore_state_text (project));
+    for (const auto& p : reopened.parameters())
+        EXPECT_NEAR (reopened.port_value (p.symbol), expected.at (p.symbol), 1e-3f * (p.maximum - p.minimum))
+            << p.label << ": the host's port not restored";
+    reopened.run();
+    ask_for_reports (reopened);
+    expect_reports (reopened, expected, "not restored");
+}
+
+// A SYNC preset stops its effects while the host's transport stands: the input passes as it came
+// and the panel stops; while the transport rolls the effects play. The host tells its transport
+// only when it starts, stops or jumps, not in every block: on the MIDI input, or on the transport
+// input (a host that feeds the plug-in no MIDI, as on an audio track).
+TEST (Lv2Transport, ASyncPresetPassesItsInputWhileTheHostStandsAndPlaysWhileItRolls)
+{
+    for (const bool onTransportInput : { false, true })
+    {
+        SCOPED_TRACE (onTransportInput ? "on the transport input" : "on the MIDI input");
+        ostrel_test::ScopedTestHome home;
+        arm_midi_switch (sync_preset);
+        Lv2Session session;
+        ASSERT_TRUE (session.ready());
+        session.queue_position (0.0, 0, onTransportInput);
+        switch_by_midi (session);
+        const auto& sync = session.named ("Sync");
+        ASSERT_EQ (session.reported.count (sync.symbol), 1u);
+        ASSERT_NEAR (session.reported[sync.symbol], 1.0f, 1e-4f);
+
+        session.noise_input = true;
+        auto largest_change = [&session] (int blocks)
+        {
+            float change = 0.0f;
+            for (int i = 0; i < blocks; ++i)
+            {
+                session.run();
+                change = std::max (change, session.change());
+            }
+            return change;
+        };
+        largest_change (200); // the start-up fade and the preset's fades pass
+        const float stopped = largest_change (100);
+        session.queue_position (1.0, 0, onTransportInput);
+        largest_change (20);
+        const float rolling = largest_change (200);
+        session.queue_position (0.0, 220 * (int64_t) Lv2Session::block, onTransportInput);
+        largest_change (100); // the effects fade out
+        const float stoppedAgain = largest_change (100);
+
+        EXPECT_LT (stopped, 1e-4f) << "the host stands";
+        EXPECT_GT (rolling, 1e-2f) << "the host rolls";
+        EXPECT_LT (stoppedAgain, 1e-4f) << "the host stands again";
+    }
+}
+namespace
+{
+bool xdotool (const std::string& arguments)
+{
+    return std::system (("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+double attribute (const std::string& element, const std::string& name)
+{
+    const auto at = element.find (" " + name + "=\"");
+    return at == std::string::npos ? -1.0 : std::atof (element.c_str() + at + name.size() + 3);
+}
+
+// Where the built-in layout puts the knob of a node, as a fraction of the front panel (its grid
+// cell's centre; the grid starts at the left margin), and the panel's width over its height.
+bool knob_in_panel (const std::string& node, double& x, double& y, double& proportion)
+{
+    std::ifstream in (OSTREL_STRUCTURE_TEMPLATE_XML);
+    const std::string xml ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    const auto panelAt = xml.find ("<PANEL ");
+    const auto nodeAt = xml.find ("<NODE generator=\"0\" name=\"" + node + "\"");
+    if (panelAt == std::string::npos || nodeAt == std::string::npos)
+        return false;
+    const std::string panel = xml.substr (panelAt, xml.find ("/>", panelAt) - panelAt);
+    const std::string knob = xml.substr (nodeAt, xml.find ("/>", nodeAt) - nodeAt);
+    const auto cellAt = knob.find (" cell=\"");
+    if (cellAt == std::string::npos)
+        return false;
+    int column = 0, row = 0;
+    if (std::sscanf (knob.c_str() + cellAt + 7, "%d %d", &column, &row) != 2)
+        return false;
+    const double left = attribute (panel, "left_margin");
+    const double columns = attribute (panel, "grid_columns"), rows = attribute (panel, "grid_rows");
+    proportion = attribute (panel, "proportion");
+    x = left + (column + 0.5) * (1.0 - left) / columns;
+    y = (row + 0.5) / rows;
+    return left >= 0.0 && columns > 0.0 && rows > 0.0 && proportion > 1.0;
+}
+} // namespace
+
+// A user drags the Flux Chaos knob on the plug-in's panel with the real pointer: the host's port
+// follows through the window's writes (that knob's port alone), and the project keeps the value.
+TEST (Lv2PluginChangesDisplay, KnobDraggedOnThePanelReachesTheHostsPort)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    if (! xdotool ("version"))
+        GTEST_SKIP() << "xdotool is missing";
+    double kx = 0.0, ky = 0.0, proportion = 0.0;
+    ASSERT_TRUE (knob_in_panel ("Flux:Flux", kx, ky, proportion));
+    ostrel_test::ScopedTestHome home;
+    Lv2Session session;
+    ASSERT_TRUE (session.ready());
+    ASSERT_TRUE (session.open_window());
+    const auto& chaos = session.named ("Flux Chaos");
+    for (int i = 0; i < 20; ++i)
+    {
+        session.run();
+        session.idle_window();
+    }
+    const auto area = session.window_area();
+    ASSERT_EQ (area.size(), 4u);
+    const double W = area[2], P = W / proportion;
+    const int x = area[0] + (int) std::lround (kx * W);
+    const int y = area[1] + area[3] - (int) std::lround (P) + (int) std::lround (ky * P);
+    auto move_to = [&] (int dy) { xdotool ("mousemove " + std::to_string (x) + " " + std::to_string (y - dy)); };
+    auto pump = [&session] (int rounds)
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            session.run();
+            session.idle_window();
+        }
+    };
+    auto chaos_written = [&] {
+        for (const auto& w : session.writes)
+            if (w.first == chaos.symbol)
+                return true;
+        return false;
+    };
+
+    // The panel takes the press once the engine's first element list has reached it: the press is
+    // tried again until the drag writes the knob's port.
+    ASSERT_TRUE (ostrel_test::wait_until ([&] {
+        session.writes.clear();
+        move_to (0);
+        xdotool ("mousedown 1");
+        for (int round = 0; round < 100 && ! chaos_written(); ++round)
+        {
+            move_to (4 + round % 2);
+            pump (2);
+        }
+        if (chaos_written())
+            return true;
+        xdotool ("mouseup 1");
+        pump (50);
+        return false;
+    }, ostrel_test::kSafetyLimit, std::chrono::milliseconds (0)))
+        << "no press on the knob at (" << x << ", " << y << ") wrote its port";
+    for (int d = 8; d <= 40; d += 4)
+    {
+        move_to (d);
+        pump (2);
+    }
+    xdotool ("mouseup 1");
+    pump (20);
+
+    for (const auto& w : session.writes)
+        EXPECT_EQ (w.first, chaos.symbol) << "the drag wrote another port";
+    const float dragged = session.port_value (chaos.symbol);
+    EXPECT_GT (dragged, chaos.fallback + 1.0f) << "dragging up raises Flux Chaos";
+    ask_for_reports (session);
+    EXPECT_NEAR (session.reported[chaos.symbol], dragged, 1e-3f * (chaos.maximum - chaos.minimum))
+        << "the host's port and the knob disagree";
+
+    const auto project = session.save_state_text();
+    session.close_window();
+    Lv2Session reopened;
+    ASSERT_TRUE (reopened.ready());
+    ASSERT_TRUE (reopened.restore_state_text (project));
+    reopened.run();
+    ask_for_reports (reopened);
+    EXPECT_NEAR (reopened.reported[chaos.symbol], dragged, 1e-3f * (chaos.maximum - chaos.minimum));
+    EXPECT_NEAR (reopened.port_value (chaos.symbol), dragged, 1e-3f * (chaos.maximum - chaos.minimum));
 }
 #endif

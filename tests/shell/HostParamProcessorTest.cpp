@@ -548,7 +548,7 @@ TEST (HostParamProcessor, Lv2PortsSetTheirParametersWhenTheHostMovesThem)
     const int before = listener.changes;
     gain->setValueNotifyingHost (gain->convertTo0to1 (70.0f));
     rate->setValueNotifyingHost (rate->convertTo0to1 (1.0f));
-    ports.note_restore();
+    ports.note_restore ({}); // a state stored without its ports' values
     gainPort = 70.0f;
     ports.apply_host_values();
     EXPECT_FLOAT_EQ (gain->get(), 70.0f);
@@ -556,4 +556,80 @@ TEST (HostParamProcessor, Lv2PortsSetTheirParametersWhenTheHostMovesThem)
     EXPECT_EQ (listener.changes, before + 3);
     EXPECT_EQ (listener.from_host, before + 1) << "the plug-in's own two writes are not the host's";
     p.removeListener (&listener);
+}
+
+// The plug-in's own changes go to the host through the window's writes, once each; the port's echo
+// sets nothing and is not written back, nor is a value the host moved; a restore with the ports'
+// saved values leaves a port the host hands back unchanged alone and lets a moved one take over.
+TEST (HostParamProcessor, Lv2PortsHandThePluginsChangesToTheHostAndKnowTheSavedPorts)
+{
+    BareProcessor p;
+    auto* gain = new juce::AudioParameterFloat ("p1", "Gain", juce::NormalisableRange<float> (0.0f, 100.0f), 50.0f);
+    auto* rate = new juce::AudioParameterChoice ("p2", "Rate", juce::StringArray { "a", "b", "c", "d", "e" }, 2);
+    p.addParameter (gain);
+    p.addParameter (rate);
+    KALB_LV2_PORTS ports (p, 9);
+    float gainPort = 50.0f, ratePort = 2.0f;
+    ports.connect (9, &gainPort);
+    ports.connect (10, &ratePort);
+    std::vector<std::pair<uint32_t, float>> writes;
+    auto window = [&] { ports.take_plugin_changes ([&] (uint32_t port, float v) { writes.emplace_back (port, v); }); };
+
+    ports.apply_host_values();
+    window();
+    EXPECT_TRUE (writes.empty());
+
+    // The panel moves the gain twice before the window's next turn: one write, the newest value.
+    gain->setValueNotifyingHost (gain->convertTo0to1 (30.0f));
+    gain->setValueNotifyingHost (gain->convertTo0to1 (35.0f));
+    window();
+    ASSERT_EQ (writes.size(), 1u);
+    EXPECT_EQ (writes[0].first, 9u);
+    EXPECT_FLOAT_EQ (writes[0].second, 35.0f);
+    window();
+    EXPECT_EQ (writes.size(), 1u) << "written once";
+
+    // The panel moves on before the host's port shows the write: the echo of 35 sets nothing.
+    gain->setValueNotifyingHost (gain->convertTo0to1 (40.0f));
+    gainPort = 35.0f;
+    ports.apply_host_values();
+    EXPECT_FLOAT_EQ (gain->get(), 40.0f);
+    window();
+    ASSERT_EQ (writes.size(), 2u);
+    EXPECT_FLOAT_EQ (writes[1].second, 40.0f);
+    gainPort = 40.0f;
+    ports.apply_host_values();
+    EXPECT_FLOAT_EQ (gain->get(), 40.0f);
+
+    // The host moves the rate: the parameter follows and nothing is written back.
+    ratePort = 4.0f;
+    ports.apply_host_values();
+    EXPECT_EQ (rate->getIndex(), 4);
+    window();
+    EXPECT_EQ (writes.size(), 2u) << "the host's own value written back";
+
+    // Saved with the gain port at 40 and the rate port at 4; the state gives 60 and 1. The host
+    // hands the gain port back as saved and moves the rate port to 3.
+    const auto saved = ports.port_values();
+    ASSERT_EQ (saved.size(), 2u);
+    EXPECT_FLOAT_EQ (saved[0], 40.0f);
+    EXPECT_FLOAT_EQ (saved[1], 4.0f);
+    gainPort = 12.0f; // the host's port before the restore
+    ports.apply_host_values();
+    gain->setValueNotifyingHost (gain->convertTo0to1 (60.0f));
+    rate->setValueNotifyingHost (rate->convertTo0to1 (1.0f));
+    ports.note_restore (saved);
+    gainPort = 40.0f;
+    ratePort = 3.0f;
+    ports.apply_host_values();
+    EXPECT_FLOAT_EQ (gain->get(), 60.0f) << "a port handed back as saved";
+    EXPECT_EQ (rate->getIndex(), 3) << "a port the host moved";
+
+    // A window that opens hands over every value its port does not hold.
+    writes.clear();
+    ports.mark_ports_that_differ();
+    window();
+    ASSERT_EQ (writes.size(), 1u);
+    EXPECT_EQ (writes[0].first, 9u);
+    EXPECT_FLOAT_EQ (writes[0].second, 60.0f);
 }
