@@ -57,6 +57,26 @@ struct KALB_ARC_UNIFORMS
     float ellipse_w = 0.183f, ellipse_h = 0.8f, colorred = 1, colorblue = 0.5f;
 };
 
+inline bool operator== (const KALB_ARC_UNIFORMS& a, const KALB_ARC_UNIFORMS& b)
+{
+    return a.location_x == b.location_x && a.location_y == b.location_y && a.zoom == b.zoom && a.note == b.note
+        && a.volume == b.volume && a.lightning == b.lightning && a.maximize == b.maximize && a.ellipse_w == b.ellipse_w
+        && a.ellipse_h == b.ellipse_h && a.colorred == b.colorred && a.colorblue == b.colorblue;
+}
+
+/// What the OpenGL pass draws left of the element drawing: the target's size, the background
+/// quad's extent (the whole panel behind the about panel), and the arc with its uniforms.
+struct LEFT_PART_KEY
+{
+    int width = 0, height = 0;
+    bool whole = false, arc = false;
+    KALB_ARC_UNIFORMS uniforms;
+    bool operator== (const LEFT_PART_KEY& o) const
+    {
+        return width == o.width && height == o.height && whole == o.whole && arc == o.arc && (! arc || uniforms == o.uniforms);
+    }
+};
+
 /// The arc's uniforms from its ten inputs (each 0..1), the strike flag, the target size and two
 /// draws of a uniform 0..1 generator (used only in strike mode).
 KALB_ARC_UNIFORMS KALB_arc_uniforms (const float inputs[10], bool strike, float W, float H, float r1, float r2);
@@ -244,6 +264,9 @@ public:
     bool arc_strike = false;
     std::atomic<bool> gl_drawing { false }; ///< the OpenGL pass draws the left fifth (shader compiled)
     std::atomic<int> gl_frames { 0 };       ///< frames rendered (diagnostics and tests)
+    std::atomic<int> arc_passes { 0 };      ///< arc shader fills (diagnostics and tests)
+    std::atomic<int> left_part_draws { 0 }; ///< drawings of the background quad and the arc (diagnostics and tests)
+    std::atomic<int> textures_uploaded { 0 }; ///< background pictures uploaded into the texture (diagnostics and tests)
     KALB_ARC_UNIFORMS arc_uniforms;         ///< the last frame's uniforms (rendering thread)
     float arc_signature = 0.0f;             ///< the arc inputs the last frame request saw (message thread)
     bool arc_frame_pending = false;         ///< the arc's inputs moved: this frame renders
@@ -331,6 +354,18 @@ private:
     juce::uint32 last_tick_ms = 0;
     std::mutex background_lock; ///< guards `BACKGROUND_IMAGE` between the message and rendering threads
     juce::Image gl_background;  ///< the picture the texture holds (rendering thread)
+    /// The background quad and the arc as last drawn, copied to the screen every frame (rendering thread).
+    struct
+    {
+        juce::OpenGLFrameBuffer buffer;
+        LEFT_PART_KEY key;
+        bool valid = false;
+    } left_part;
+    /// Whether the left part's frame buffer exists at the key's size (made when it does not).
+    bool left_part_cached (const LEFT_PART_KEY& key);
+    /// Draws the background quad and the arc into frame buffer `target` (0: the screen, as it
+    /// stands); false when the arc could not be drawn this time.
+    bool draw_left_part (const LEFT_PART_KEY& key, unsigned int target);
     juce::Image left_fifth, left_fifth_source; ///< the left fifth of the picture at the panel's size, and its source
     void draw_flash_and_rings (juce::Graphics& g);
     /// Asks for a repaint of element `pos`'s rectangle (what its live drawing covers) at the next

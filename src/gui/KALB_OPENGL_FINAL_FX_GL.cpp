@@ -188,12 +188,15 @@ void KALB_OPENGL_FINAL_FX::initialise()
     arc_shader = std::make_unique<juce::OpenGLGraphicsContextCustomShader> (KALB_arc_shader_text());
     gl_background = {};
     background_texture.release();
+    left_part.valid = false;
     gl_drawing = false; // until the shader compiles in the first frame
 }
 
 void KALB_OPENGL_FINAL_FX::shutdown()
 {
     gl_drawing = false;
+    left_part.buffer.release();
+    left_part.valid = false;
     arc_shader.reset();
     background_texture.release();
     gl_background = {};
@@ -240,9 +243,83 @@ void KALB_OPENGL_FINAL_FX::render()
         {
             gl_background = picture;
             background_texture.loadImage (picture);
+            ++textures_uploaded;
+            left_part.valid = false;
         }
     }
 
+    // What the pass draws this frame: the background quad (whole behind the about panel), and the
+    // arc with this frame's uniforms (the strike draws its two random numbers per frame).
+    LEFT_PART_KEY key;
+    key.width = tw;
+    key.height = th;
+    key.whole = about_alpha > 0.0f;
+    key.arc = PREF_FULL_GL;
+    if (key.arc)
+    {
+        auto& random = juce::Random::getSystemRandom();
+        const float r1 = juce::jmin (0.9999999f, random.nextFloat()), r2 = juce::jmin (0.9999999f, random.nextFloat());
+        arc_uniforms = KALB_arc_uniforms (arc_value, strike, (float) tw, (float) th, r1, r2);
+        key.uniforms = arc_uniforms;
+    }
+
+    // The left part is drawn once into its own frame buffer and copied to the screen in the frames
+    // after it, until something it shows changes: the arc's noise costs a software renderer more
+    // than the rest of the frame.
+    if (! left_part_cached (key))
+    {
+        draw_left_part (key, 0);
+        return;
+    }
+    const GLuint screen = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
+    if (! left_part.valid || ! (left_part.key == key))
+    {
+        left_part.valid = draw_left_part (key, left_part.buffer.getFrameBufferID());
+        left_part.key = key;
+        gl_context.extensions.glBindFramebuffer (GL_FRAMEBUFFER, screen);
+        glViewport (0, 0, tw, th);
+    }
+    // Everything right of the background quad and the arc is the transparent clear.
+    const int arc_right = juce::roundToInt (0.32f * (float) th + 0.5f * 0.62f * 0.183f * (float) tw);
+    const int drawn = key.whole ? tw : juce::jlimit (1, tw, juce::jmax ((int) std::ceil (0.2f * (float) tw), arc_right) + 2);
+    gl_context.extensions.glBindFramebuffer (GL_READ_FRAMEBUFFER, left_part.buffer.getFrameBufferID());
+    gl_context.extensions.glBindFramebuffer (GL_DRAW_FRAMEBUFFER, screen);
+    glBlitFramebuffer (0, 0, drawn, th, 0, 0, drawn, th, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl_context.extensions.glBindFramebuffer (GL_FRAMEBUFFER, screen);
+}
+
+bool KALB_OPENGL_FINAL_FX::left_part_cached (const LEFT_PART_KEY& key)
+{
+    using namespace juce::gl;
+    if (glBlitFramebuffer == nullptr)
+        return false;
+    auto& buffer = left_part.buffer;
+    if (! buffer.isValid() || buffer.getWidth() != key.width || buffer.getHeight() != key.height)
+    {
+        left_part.valid = false;
+        const GLuint screen = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
+        const bool made = buffer.initialise (gl_context, key.width, key.height);
+        gl_context.extensions.glBindFramebuffer (GL_FRAMEBUFFER, screen);
+        if (! made)
+        {
+            buffer.release();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KALB_OPENGL_FINAL_FX::draw_left_part (const LEFT_PART_KEY& key, unsigned int target)
+{
+    using namespace juce::gl;
+    ++left_part_draws;
+    if (target != 0)
+    {
+        gl_context.extensions.glBindFramebuffer (GL_FRAMEBUFFER, target);
+        glViewport (0, 0, key.width, key.height);
+        glClearColor (0.0f, 0.0f, 0.0f, 0.0f);
+        glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
     glEnable (GL_BLEND);
     // The background quad in the fixed-function pipeline.
     {
@@ -260,14 +337,13 @@ void KALB_OPENGL_FINAL_FX::render()
         glMatrixMode (GL_MODELVIEW);
         glLoadIdentity();
         background_texture.bind();
-        const bool whole = about_alpha > 0.0f;
-        const float x1 = whole ? 1.0f : -0.6f;
+        const float x1 = key.whole ? 1.0f : -0.6f;
         // The texture may be padded to powers of two: the picture fills its lower-left part.
         const float us = background_texture.getWidth() > 0 && gl_background.isValid()
                            ? (float) gl_background.getWidth() / (float) background_texture.getWidth() : 1.0f;
         const float vs = background_texture.getHeight() > 0 && gl_background.isValid()
                            ? (float) gl_background.getHeight() / (float) background_texture.getHeight() : 1.0f;
-        const float u1 = (whole ? 1.0f : 0.2f) * us;
+        const float u1 = (key.whole ? 1.0f : 0.2f) * us;
         glBegin (GL_QUADS);
         glTexCoord2f (0.0f, 0.0f);
         glVertex2f (-1.0f, -1.0f);
@@ -282,16 +358,17 @@ void KALB_OPENGL_FINAL_FX::render()
         glDisable (GL_TEXTURE_2D);
     }
 
-    if (! PREF_FULL_GL)
-        return;
+    if (! key.arc)
+        return true;
 
-    std::unique_ptr<juce::LowLevelGraphicsContext> context (juce::createOpenGLGraphicsContext (gl_context, tw, th));
+    std::unique_ptr<juce::LowLevelGraphicsContext> context (
+        juce::createOpenGLGraphicsContext (gl_context, target != 0 ? target : gl_context.getFrameBufferID(), key.width, key.height));
     if (context == nullptr)
-        return;
+        return false;
     const auto clip = context->getClipBounds();
     const float W = (float) clip.getWidth(), H = (float) clip.getHeight();
     if (! (W > 1.0f && H > 1.0f))
-        return;
+        return true;
     if (! gl_drawing)
     {
         const auto compiled = arc_shader->checkCompilation (*context);
@@ -301,17 +378,14 @@ void KALB_OPENGL_FINAL_FX::render()
             if (! ffx_gl::shader_failure_logged.exchange (true))
                 juce::Logger::writeToLog ("Front panel: the arc shader did not compile: " + compiled.getErrorMessage());
             arc_shader.reset();
-            return;
+            return true;
         }
         gl_drawing = true;
         // The 2-D painting so far covered the left part: it is painted again without it.
         juce::Component::SafePointer<juce::Component> panel (this);
         juce::MessageManager::callAsync ([panel] { if (panel != nullptr) panel->repaint(); });
     }
-    auto& random = juce::Random::getSystemRandom();
-    const float r1 = juce::jmin (0.9999999f, random.nextFloat()), r2 = juce::jmin (0.9999999f, random.nextFloat());
-    arc_uniforms = KALB_arc_uniforms (arc_value, strike, W, H, r1, r2);
-    const auto u = arc_uniforms;
+    const auto u = key.uniforms;
     arc_shader->onShaderActivated = [u, W, H] (juce::OpenGLShaderProgram& program)
     {
         program.setUniform ("iResolution", W, H);
@@ -331,5 +405,7 @@ void KALB_OPENGL_FINAL_FX::render()
     const int top = juce::roundToInt (0.5f * H - 0.5f * 1.16f * 0.8f * H);
     const int right = juce::roundToInt (0.32f * H + 0.5f * 0.62f * 0.183f * W);
     const int bottom = juce::roundToInt (0.5f * H + 0.5f * 1.16f * 0.8f * H);
+    ++arc_passes;
     arc_shader->fillRect (*context, { left, top, right - left, bottom - top });
+    return true;
 }
