@@ -139,6 +139,9 @@ public:
     void mark_element (int pos);
     /// Marks every element and the layers 0..3 and 5, and asks for a repaint.
     void mark_all_for_redraw();
+    /// What the left part covers on the panel: the background quad and the arc (the whole panel
+    /// behind the about panel).
+    juce::Rectangle<int> left_part_area() const;
     /// The part of the panel an update of element `pos` repaints (its live drawing); empty for none.
     juce::Rectangle<int> element_repaint_area (int pos) const;
     /// The element at `index`, or null.
@@ -269,7 +272,6 @@ public:
     std::atomic<int> textures_uploaded { 0 }; ///< background pictures uploaded into the texture (diagnostics and tests)
     KALB_ARC_UNIFORMS arc_uniforms;         ///< the last frame's uniforms (rendering thread)
     float arc_signature = 0.0f;             ///< the arc inputs the last frame request saw (message thread)
-    bool arc_frame_pending = false;         ///< the arc's inputs moved: this frame renders
 
     // ---- frame gate and list requests (message thread)
     juce::uint32 last_frame_ms = 0;
@@ -354,15 +356,19 @@ private:
     juce::uint32 last_tick_ms = 0;
     std::mutex background_lock; ///< guards `BACKGROUND_IMAGE` between the message and rendering threads
     juce::Image gl_background;  ///< the picture the texture holds (rendering thread)
-    /// The background quad and the arc as last drawn, copied to the screen every frame (rendering thread).
+    /// The background quad and the arc as last drawn: an OpenGL image that the 2-D painting
+    /// composites where it repaints the left part (rendering thread).
     struct
     {
-        juce::OpenGLFrameBuffer buffer;
+        juce::Image image;
         LEFT_PART_KEY key;
         bool valid = false;
     } left_part;
-    /// Whether the left part's frame buffer exists at the key's size (made when it does not).
+    /// Whether the left part's image exists at the key's size (made when it does not).
     bool left_part_cached (const LEFT_PART_KEY& key);
+    /// Draws the left part's image into the panel's painting (the OpenGL painting only).
+    void paint_left_part (juce::Graphics& g);
+
     /// Draws the background quad and the arc into frame buffer `target` (0: the screen, as it
     /// stands); false when the arc could not be drawn this time.
     bool draw_left_part (const LEFT_PART_KEY& key, unsigned int target);
@@ -371,9 +377,9 @@ private:
     /// Asks for a repaint of element `pos`'s rectangle (what its live drawing covers) at the next
     /// animation frame.
     void repaint_element (int pos);
-    juce::RectangleList<int> frame_area; ///< what the next animation frame repaints
+    juce::RectangleList<int> frame_area; ///< what the next animation frame repaints, rectangle by rectangle
     /// Asks for `area` to be repainted by the next animation frame (the frame gate bounds the
-    /// frames; the area's whole bounds are repainted at once).
+    /// frames; the frame repaints each of its rectangles, not their bounds).
     void request_frame (juce::Rectangle<int> area);
     void make_short_shape (int pos, const KALB_SHAPE_Store* source);
     void parse_panel_options (int pos);
@@ -395,6 +401,8 @@ private:
     void draw_curve_grid (juce::Graphics& g, int index, const FFX_Element& e);
     void draw_curve (juce::Graphics& g, int index, const FFX_Element& e);
     void draw_curve_live (juce::Graphics& g, int index, const FFX_Element& e);
+    /// What element `index`'s live drawing may cover: its repaint area, with a display's level bar.
+    juce::Rectangle<int> live_drawing_area (int index) const;
     void draw_curve_hover (juce::Graphics& g, const FFX_Element& e);
     void draw_trail_dots (juce::Graphics& g, int index, const FFX_Element& e, float thick);
     void draw_overlay (juce::Graphics& g);

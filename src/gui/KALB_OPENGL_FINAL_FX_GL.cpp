@@ -1,5 +1,7 @@
 // The front panel's OpenGL pass: the background texture over the left fifth (the whole panel behind
-// the about panel) and the lightning arc of the left screen, driven by ten "FLUXARC" elements.
+// the about panel) and the lightning arc of the left screen, driven by ten "FLUXARC" elements. The
+// pass draws them into an image of their own when they change; the panel's OpenGL painting
+// composites that image where it repaints.
 
 #include "gui/KALB_OPENGL_FINAL_FX.h"
 
@@ -195,7 +197,7 @@ void KALB_OPENGL_FINAL_FX::initialise()
 void KALB_OPENGL_FINAL_FX::shutdown()
 {
     gl_drawing = false;
-    left_part.buffer.release();
+    left_part.image = {};
     left_part.valid = false;
     arc_shader.reset();
     background_texture.release();
@@ -263,50 +265,56 @@ void KALB_OPENGL_FINAL_FX::render()
         key.uniforms = arc_uniforms;
     }
 
-    // The left part is drawn once into its own frame buffer and copied to the screen in the frames
-    // after it, until something it shows changes: the arc's noise costs a software renderer more
-    // than the rest of the frame.
+    // The left part is drawn into an image of its own when something it shows changes; the 2-D
+    // painting composites that image where it repaints (the arc's noise costs a software renderer
+    // more than the rest of a frame, and a copy of the left part every frame as much again).
     if (! left_part_cached (key))
     {
         draw_left_part (key, 0);
         return;
     }
-    const GLuint screen = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
     if (! left_part.valid || ! (left_part.key == key))
     {
-        left_part.valid = draw_left_part (key, left_part.buffer.getFrameBufferID());
+        const GLuint screen = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
+        left_part.valid = draw_left_part (key, juce::OpenGLImageType::getFrameBufferFrom (left_part.image)->getFrameBufferID());
         left_part.key = key;
         gl_context.extensions.glBindFramebuffer (GL_FRAMEBUFFER, screen);
         glViewport (0, 0, tw, th);
     }
-    // Everything right of the background quad and the arc is the transparent clear.
-    const int arc_right = juce::roundToInt (0.32f * (float) th + 0.5f * 0.62f * 0.183f * (float) tw);
-    const int drawn = key.whole ? tw : juce::jlimit (1, tw, juce::jmax ((int) std::ceil (0.2f * (float) tw), arc_right) + 2);
-    gl_context.extensions.glBindFramebuffer (GL_READ_FRAMEBUFFER, left_part.buffer.getFrameBufferID());
-    gl_context.extensions.glBindFramebuffer (GL_DRAW_FRAMEBUFFER, screen);
-    glBlitFramebuffer (0, 0, drawn, th, 0, 0, drawn, th, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    gl_context.extensions.glBindFramebuffer (GL_FRAMEBUFFER, screen);
 }
 
 bool KALB_OPENGL_FINAL_FX::left_part_cached (const LEFT_PART_KEY& key)
 {
-    using namespace juce::gl;
-    if (glBlitFramebuffer == nullptr)
-        return false;
-    auto& buffer = left_part.buffer;
-    if (! buffer.isValid() || buffer.getWidth() != key.width || buffer.getHeight() != key.height)
+    auto& image = left_part.image;
+    if (image.isNull() || image.getWidth() != key.width || image.getHeight() != key.height)
     {
         left_part.valid = false;
-        const GLuint screen = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
-        const bool made = buffer.initialise (gl_context, key.width, key.height);
-        gl_context.extensions.glBindFramebuffer (GL_FRAMEBUFFER, screen);
-        if (! made)
-        {
-            buffer.release();
-            return false;
-        }
+        const auto screen = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
+        image = juce::Image (juce::Image::ARGB, key.width, key.height, true, juce::OpenGLImageType());
+        gl_context.extensions.glBindFramebuffer (juce::gl::GL_FRAMEBUFFER, screen);
     }
-    return true;
+    return image.isValid() && juce::OpenGLImageType::getFrameBufferFrom (image) != nullptr;
+}
+
+void KALB_OPENGL_FINAL_FX::paint_left_part (juce::Graphics& g)
+{
+    // Only the OpenGL painting (the rendering thread, the panel's context current) draws it, after
+    // the pass of the same frame brought it up to date.
+    if (juce::OpenGLContext::getCurrentContext() != &gl_context || ! left_part.valid || left_part.image.isNull())
+        return;
+    const auto& image = left_part.image;
+    g.setColour (juce::Colours::white);
+    g.drawImageTransformed (image, juce::AffineTransform::scale ((float) getWidth() / (float) image.getWidth(),
+                                                                  (float) getHeight() / (float) image.getHeight()));
+}
+
+juce::Rectangle<int> KALB_OPENGL_FINAL_FX::left_part_area() const
+{
+    const int W = getWidth(), H = getHeight();
+    if (about_alpha > 0.0f)
+        return getLocalBounds();
+    const int arc_right = juce::roundToInt (0.32f * (float) H + 0.5f * 0.62f * 0.183f * (float) W);
+    return { 0, 0, juce::jlimit (0, W, juce::jmax ((int) std::ceil (0.2f * (float) W), arc_right) + 2), H };
 }
 
 bool KALB_OPENGL_FINAL_FX::draw_left_part (const LEFT_PART_KEY& key, unsigned int target)
