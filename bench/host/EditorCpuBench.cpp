@@ -49,17 +49,22 @@ std::atomic<bool> child_stop { false };
 
 /// A plain area of the given size that redraws itself whole `rate` times a second: a panel-sized
 /// picture copied to the screen, through the software renderer or an OpenGL context. The frames
-/// follow the clock (a 1 ms timer), so a rate such as 86 a second is kept on average.
-struct BareArea : juce::Component, juce::Timer
+/// follow the clock (a 1 ms timer) and, with OpenGL, the frames shown: a new one is asked for once
+/// the last one showed and the shown ones are behind the clock, so a frame rate such as 86 a
+/// second is kept on average even where the context shows a frame more than it was asked for.
+struct BareArea : juce::Component, juce::Timer, juce::OpenGLRenderer
 {
     juce::Image picture;
     juce::OpenGLContext context;
     double rate;
     double start_ms = juce::Time::getMillisecondCounterHiRes();
-    juce::int64 frames_done = 0;
+    juce::int64 frames_asked = 0, shown_when_asked = -1;
+    double asked_ms = 0.0;
+    std::atomic<juce::int64> frames_shown { 0 };
+    const bool opengl;
 
-    BareArea (int w, int h, double frames_per_second, bool opengl)
-        : picture (juce::Image::ARGB, w, h, true), rate (frames_per_second)
+    BareArea (int w, int h, double frames_per_second, bool with_opengl)
+        : picture (juce::Image::ARGB, w, h, true), rate (frames_per_second), opengl (with_opengl)
     {
         juce::Graphics g (picture);
         g.setGradientFill (juce::ColourGradient (juce::Colours::darkblue, 0, 0, juce::Colours::black, (float) w, (float) h, false));
@@ -68,6 +73,8 @@ struct BareArea : juce::Component, juce::Timer
         setOpaque (true);
         if (opengl)
         {
+            // The renderer only counts the frames; the component painting draws them.
+            context.setRenderer (this);
             context.setComponentPaintingEnabled (true);
             context.setContinuousRepainting (false);
             context.attachTo (*this);
@@ -77,16 +84,24 @@ struct BareArea : juce::Component, juce::Timer
     }
     ~BareArea() override { context.detach(); }
 
+    void newOpenGLContextCreated() override {}
+    void renderOpenGL() override { ++frames_shown; }
+    void openGLContextClosing() override {}
+
     void paint (juce::Graphics& g) override { g.drawImageAt (picture, 0, 0); }
     /// Frame `n` (counted from 0): the whole area.
     virtual void frame (juce::int64) { repaint(); }
     void timerCallback() override
     {
-        const auto due = (juce::int64) ((juce::Time::getMillisecondCounterHiRes() - start_ms) * 0.001 * rate);
-        if (due <= frames_done)
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        const auto due = (juce::int64) ((now - start_ms) * 0.001 * rate);
+        const auto done = opengl ? frames_shown.load() : frames_asked;
+        // (A frame that changed nothing on the screen shows nothing: asked again after 100 ms.)
+        if (due <= done || (opengl && done == shown_when_asked && now - asked_ms < 100.0))
             return;
-        frames_done = due;
-        frame (due);
+        shown_when_asked = done;
+        asked_ms = now;
+        frame (frames_asked++);
     }
 };
 
