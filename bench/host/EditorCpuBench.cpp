@@ -271,24 +271,18 @@ int run_child (const juce::StringArray& args)
     juce::ScopedJuceInitialiser_GUI gui;
     ostrel_test::prepare_bare_x_server();
     const auto kind = args[0];
-    if (kind == "bare-window" || kind == "bare-gl")
+    if (kind == "bare-window" || kind == "bare-gl" || kind == "bare-gl-replay")
     {
-        BareArea area (args[1].getIntValue(), args[2].getIntValue(), args[3].getDoubleValue(), kind == "bare-gl");
-        area.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        area.setTopLeftPosition (0, 0);
-        area.setVisible (true);
-        report_ready (area);
-        run_until_stopped();
-        return 0;
-    }
-    if (kind == "bare-gl-replay")
-    {
-        ReplayArea area (args[1].getIntValue(), args[2].getIntValue(), args[3].getDoubleValue(),
-                         read_frame_rects (juce::StringArray::fromLines (juce::File (args[4]).loadFileAsString())));
-        area.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        area.setTopLeftPosition (0, 0);
-        area.setVisible (true);
-        report_ready (area);
+        std::unique_ptr<BareArea> area;
+        if (kind == "bare-gl-replay")
+            area = std::make_unique<ReplayArea> (args[1].getIntValue(), args[2].getIntValue(), args[3].getDoubleValue(),
+                                                 read_frame_rects (juce::StringArray::fromLines (juce::File (args[4]).loadFileAsString())));
+        else
+            area = std::make_unique<BareArea> (args[1].getIntValue(), args[2].getIntValue(), args[3].getDoubleValue(), kind == "bare-gl");
+        area->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        area->setTopLeftPosition (0, 0);
+        area->setVisible (true);
+        report_ready (*area);
         run_until_stopped();
         return 0;
     }
