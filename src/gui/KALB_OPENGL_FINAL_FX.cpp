@@ -513,7 +513,7 @@ bool KALB_OPENGL_FINAL_FX::animation_frame (float dt)
         moving = true;
         request_frame (left_part_area());
     }
-    else if (arc_strike && arc_value[7] > 0.5f && ! frame_area.isEmpty())
+    else if (arc_striking && ! frame_area.isEmpty())
         request_frame (left_part_area());
     return moving;
 }

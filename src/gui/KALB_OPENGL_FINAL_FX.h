@@ -264,7 +264,8 @@ public:
     bool arc_scan_pending = true;
     int arc_element[10] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
     float arc_value[10] = {};
-    bool arc_strike = false;
+    std::atomic<bool> arc_strike { false }; ///< the last frame's strike flag (rendering thread)
+    std::atomic<bool> arc_striking { false }; ///< the arc strikes: each frame draws it anew (rendering thread)
     std::atomic<bool> gl_drawing { false }; ///< the OpenGL pass draws the left fifth (shader compiled)
     std::atomic<int> gl_frames { 0 };       ///< frames rendered (diagnostics and tests)
     std::atomic<int> arc_passes { 0 };      ///< arc shader fills (diagnostics and tests)

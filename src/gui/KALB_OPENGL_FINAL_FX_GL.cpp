@@ -229,6 +229,7 @@ void KALB_OPENGL_FINAL_FX::render()
         strike = update_arc_inputs();
     }
     arc_strike = strike;
+    arc_striking = strike && arc_value[7] > 0.5f;
 
     const int tw = juce::roundToInt (scale * getWidth()), th = juce::roundToInt (scale * getHeight());
     if (tw <= 1 || th <= 1)

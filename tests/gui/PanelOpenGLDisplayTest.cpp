@@ -65,6 +65,18 @@ struct GLDisplayFixture : public EditorFixture
         return wait_for ([&p] { return p.gl_context.isAttached() && p.gl_drawing.load(); }, ostrel_test::kSafetyLimitMs);
     }
 
+    /// Runs the panel's frames until its fades ended (a hover where the pointer was left on the
+    /// screen, the start-up fades).
+    void end_fades()
+    {
+        auto& p = panel();
+        for (int i = 0; i < 2000 && p.fades_pending(); ++i)
+        {
+            desktop.now += 10;
+            p.timerCallback();
+        }
+    }
+
     /// Lets the panel's frames run out (the timer stopped, no frame for 300 ms); the frame count.
     int settle()
     {
@@ -175,6 +187,7 @@ TEST_F (GLDisplayFixture, DisplayArcAndBackgroundAreDrawnOnlyWhenTheyChange)
     ASSERT_NE (editor->getPeer(), nullptr) << "needs an X display";
     auto& p = panel();
     ASSERT_TRUE (bring_up_panel());
+    end_fades();
     settle();
     // Frames for a knob's change: the arc's inputs and the background stay, so the left part is
     // not drawn again (the arc's noise is the costliest part of a frame on a software renderer).
@@ -239,6 +252,7 @@ TEST_F (GLDisplayFixture, DisplayFrameRepaintsTheDisplaysThatMovedNotTheSpaceBet
     inside.setBounds (ra.getCentreX(), ra.getCentreY(), 4, 4);
     p.addAndMakeVisible (between);
     p.addAndMakeVisible (inside);
+    end_fades();
     settle();
     between.paints = inside.paints = 0;
 
