@@ -1,13 +1,17 @@
 // CPU of the open editor in the windows a user runs, under xvfb-run with Mesa's llvmpipe: the
 // Standalone, and the VST3 editor in a JUCE host window, each beside two baselines measured in the
 // same run: a bare JUCE window and a bare JUCE OpenGL component of the editor's size, drawing that
-// whole area at a given rate (0: never).
+// whole area at a given rate (0: never), or repainting, frame by frame, the rectangles the
+// editor's own OpenGL component painting repainted in a measured run (its fair floor: the least a
+// JUCE OpenGL component of that size does for the same changes at the same frame rate).
 //
 // Every case is a process of its own (this program started again with --child, or the Standalone):
 // it opens its window, the pointer goes away from it or rests on one kind of element, the fades
 // settle, and then the process's CPU (utime + stime from /proc, less the host's own audio thread)
 // is read over 10 s, with the frames it showed (glXSwapBuffers, counted by the preloaded
-// libostrel_swap_counter.so). The counters give % of one core and frames per second.
+// libostrel_swap_counter.so). The counters give % of one core and frames per second; an animating
+// editor's case also records the rectangles each of its frames repainted (the counter library's
+// repaint log) and gives the pixels repainted per frame, and its fair floor replays them.
 //
 // Environment: OSTREL_VST3_BUNDLE (the .vst3 folder), OSTREL_STANDALONE (the binary),
 // OSTREL_SWAP_COUNTER_LIB (the counter library), OSTREL_BUSY_PRESET (a preset file for the busiest
@@ -44,13 +48,23 @@ std::atomic<bool> child_stop { false };
 // Child processes
 
 /// A plain area of the given size that redraws itself whole `rate` times a second: a panel-sized
-/// picture copied to the screen, through the software renderer or an OpenGL context.
-struct BareArea : juce::Component, juce::Timer
+/// picture copied to the screen, through the software renderer or an OpenGL context. The frames
+/// follow the clock (a 1 ms timer) and, with OpenGL, the frames shown: a new one is asked for once
+/// the last one showed and the shown ones are behind the clock, so a frame rate such as 86 a
+/// second is kept on average even where the context shows a frame more than it was asked for.
+struct BareArea : juce::Component, juce::Timer, juce::OpenGLRenderer
 {
     juce::Image picture;
     juce::OpenGLContext context;
+    double rate;
+    double start_ms = juce::Time::getMillisecondCounterHiRes();
+    juce::int64 frames_asked = 0, shown_when_asked = -1;
+    double asked_ms = 0.0;
+    std::atomic<juce::int64> frames_shown { 0 };
+    const bool opengl;
 
-    BareArea (int w, int h, int rate, bool opengl) : picture (juce::Image::ARGB, w, h, true)
+    BareArea (int w, int h, double frames_per_second, bool with_opengl)
+        : picture (juce::Image::ARGB, w, h, true), rate (frames_per_second), opengl (with_opengl)
     {
         juce::Graphics g (picture);
         g.setGradientFill (juce::ColourGradient (juce::Colours::darkblue, 0, 0, juce::Colours::black, (float) w, (float) h, false));
@@ -59,17 +73,84 @@ struct BareArea : juce::Component, juce::Timer
         setOpaque (true);
         if (opengl)
         {
+            // The renderer only counts the frames; the component painting draws them.
+            context.setRenderer (this);
             context.setComponentPaintingEnabled (true);
             context.setContinuousRepainting (false);
             context.attachTo (*this);
         }
-        if (rate > 0)
-            startTimerHz (rate);
+        if (rate > 0.0)
+            startTimer (1);
     }
     ~BareArea() override { context.detach(); }
 
+    void newOpenGLContextCreated() override {}
+    void renderOpenGL() override { ++frames_shown; }
+    void openGLContextClosing() override {}
+
     void paint (juce::Graphics& g) override { g.drawImageAt (picture, 0, 0); }
-    void timerCallback() override { repaint(); }
+    /// Frame `n` (counted from 0): the whole area.
+    virtual void frame (juce::int64) { repaint(); }
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        const auto due = (juce::int64) ((now - start_ms) * 0.001 * rate);
+        const auto done = opengl ? frames_shown.load() : frames_asked;
+        // (A frame that changed nothing on the screen shows nothing: asked again after 100 ms.)
+        if (due <= done || (opengl && done == shown_when_asked && now - asked_ms < 100.0))
+            return;
+        shown_when_asked = done;
+        asked_ms = now;
+        frame (frames_asked++);
+    }
+};
+
+/// The rectangles of each frame of a repaint log ("W H x y w h ..." per line; see SwapCounter.cpp).
+using FrameRects = std::vector<std::vector<juce::Rectangle<int>>>;
+
+FrameRects read_frame_rects (const juce::StringArray& lines)
+{
+    FrameRects frames;
+    for (const auto& line : lines)
+    {
+        const auto n = juce::StringArray::fromTokens (line, " ", "");
+        if (n.size() < 2)
+            continue;
+        std::vector<juce::Rectangle<int>> rects;
+        for (int i = 2; i + 3 < n.size(); i += 4)
+            rects.emplace_back (n[i].getIntValue(), n[i + 1].getIntValue(), n[i + 2].getIntValue(), n[i + 3].getIntValue());
+        frames.push_back (std::move (rects));
+    }
+    return frames;
+}
+
+/// The mean number of pixels a frame repainted.
+double mean_repainted_pixels (const FrameRects& frames)
+{
+    double pixels = 0.0;
+    for (const auto& f : frames)
+        for (const auto& r : f)
+            pixels += (double) r.getWidth() * (double) r.getHeight();
+    return frames.empty() ? 0.0 : pixels / (double) frames.size();
+}
+
+/// The bare OpenGL component repainting the recorded rectangles, one frame's set per frame,
+/// round and round (a frame that repainted nothing shows a frame all the same, as the editor's
+/// arc frames do).
+struct ReplayArea : BareArea
+{
+    FrameRects frames;
+
+    ReplayArea (int w, int h, double fps, FrameRects f) : BareArea (w, h, f.empty() ? 0.0 : fps, true), frames (std::move (f)) {}
+
+    void frame (juce::int64 n) override
+    {
+        const auto& rects = frames[(size_t) (n % (juce::int64) frames.size())];
+        for (const auto& r : rects)
+            repaint (r);
+        if (rects.empty())
+            context.triggerRepaint();
+    }
 };
 
 /// A transport at 120 BPM, 4/4, moving with the blocks while `playing`.
@@ -190,13 +271,18 @@ int run_child (const juce::StringArray& args)
     juce::ScopedJuceInitialiser_GUI gui;
     ostrel_test::prepare_bare_x_server();
     const auto kind = args[0];
-    if (kind == "bare-window" || kind == "bare-gl")
+    if (kind == "bare-window" || kind == "bare-gl" || kind == "bare-gl-replay")
     {
-        BareArea area (args[1].getIntValue(), args[2].getIntValue(), args[3].getIntValue(), kind == "bare-gl");
-        area.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        area.setTopLeftPosition (0, 0);
-        area.setVisible (true);
-        report_ready (area);
+        std::unique_ptr<BareArea> area;
+        if (kind == "bare-gl-replay")
+            area = std::make_unique<ReplayArea> (args[1].getIntValue(), args[2].getIntValue(), args[3].getDoubleValue(),
+                                                 read_frame_rects (juce::StringArray::fromLines (juce::File (args[4]).loadFileAsString())));
+        else
+            area = std::make_unique<BareArea> (args[1].getIntValue(), args[2].getIntValue(), args[3].getDoubleValue(), kind == "bare-gl");
+        area->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        area->setTopLeftPosition (0, 0);
+        area->setVisible (true);
+        report_ready (*area);
         run_until_stopped();
         return 0;
     }
@@ -340,7 +426,7 @@ struct Child
 };
 
 /// Starts `args` with the frame counter preloaded; its standard output comes through a pipe.
-bool spawn (Child& child, const juce::StringArray& args, const SwapCounter& swaps)
+bool spawn (Child& child, const juce::StringArray& args, const SwapCounter& swaps, const juce::File& repaint_log = {})
 {
     int pipe_fds[2];
     if (::pipe (pipe_fds) != 0)
@@ -351,8 +437,10 @@ bool spawn (Child& child, const juce::StringArray& args, const SwapCounter& swap
     posix_spawn_file_actions_addclose (&actions, pipe_fds[0]);
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp (*e, "LD_PRELOAD=", 11) != 0)
+        if (std::strncmp (*e, "LD_PRELOAD=", 11) != 0 && std::strncmp (*e, "OSTREL_REPAINT_LOG=", 19) != 0)
             env.emplace_back (*e);
+    if (repaint_log != juce::File())
+        env.push_back ("OSTREL_REPAINT_LOG=" + repaint_log.getFullPathName().toStdString());
     env.push_back ("OSTREL_SWAP_COUNTER=" + swaps.file.getFullPathName().toStdString());
     env.push_back ("LD_PRELOAD=" + juce::SystemStats::getEnvironmentVariable ("OSTREL_SWAP_COUNTER_LIB", {}).toStdString());
     std::vector<char*> envp, argv;
@@ -444,16 +532,19 @@ struct Measure
 {
     double cpu_share = 0.0, audio_share = 0.0, frames_per_second = 0.0;
     bool ok = false;
+    juce::StringArray repaint_lines; ///< the repaint log's lines of the measured frames (when asked for)
 };
 
 /// One case: start, wait for its window, rest the pointer, let the fades settle, measure 10 s.
+/// With `record_repaints` the frames' repainted rectangles of the measured 10 s come back too.
 Measure measure (const juce::StringArray& args, const Target& target, bool standalone, double aspect,
-                 juce::Rectangle<int>* editor_area = nullptr)
+                 juce::Rectangle<int>* editor_area = nullptr, bool record_repaints = false)
 {
     Measure m;
     SwapCounter swaps;
     Child child;
-    if (! spawn (child, args, swaps))
+    const auto log = record_repaints ? juce::File::createTempFile ("repaints") : juce::File();
+    if (! spawn (child, args, swaps, log))
         return m;
     juce::Rectangle<int> area;
     if (standalone ? ! find_standalone_editor (child.pid, aspect, area) : ! read_ready (child, area))
@@ -468,10 +559,24 @@ Measure measure (const juce::StringArray& args, const Target& target, bool stand
     juce::Thread::sleep (4000);
     const auto c0 = process_cpu (child.pid);
     const auto f0 = swaps.get();
+    const auto l0 = log.getSize();
     const auto t0 = juce::Time::getMillisecondCounterHiRes();
     juce::Thread::sleep ((int) (kMeasureSeconds * 1000.0));
     const auto c1 = process_cpu (child.pid);
     const auto f1 = swaps.get();
+    const auto l1 = log.getSize();
+    if (record_repaints)
+    {
+        // The lines the measured frames wrote (whole lines only: one may be half written).
+        juce::MemoryBlock bytes;
+        if (auto in = log.createInputStream(); in != nullptr && in->setPosition (l0))
+            in->readIntoMemoryBlock (bytes, (ssize_t) (l1 - l0));
+        auto text = bytes.toString();
+        if (l0 > 0)
+            text = text.fromFirstOccurrenceOf ("\n", false, false);
+        m.repaint_lines = juce::StringArray::fromLines (text.upToLastOccurrenceOf ("\n", false, false));
+        log.deleteFile();
+    }
     const double wall = (juce::Time::getMillisecondCounterHiRes() - t0) * 0.001;
     m.audio_share = (c1.second - c0.second) / wall;
     m.cpu_share = (c1.first - c0.first) / wall - m.audio_share;
@@ -491,6 +596,8 @@ void report (benchmark::State& state, const Measure& m)
     state.counters["cpu_pct"] = 100.0 * m.cpu_share;
     state.counters["audio_pct"] = 100.0 * m.audio_share;
     state.counters["fps"] = m.frames_per_second;
+    if (! m.repaint_lines.isEmpty())
+        state.counters["px_per_frame"] = mean_repainted_pixels (read_frame_rects (m.repaint_lines));
 }
 
 juce::String self_path() { return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(); }
@@ -499,16 +606,53 @@ juce::String self_path() { return juce::File::getSpecialLocation (juce::File::cu
 juce::Rectangle<int> editor_size { 0, 0, 1056, 597 };
 double animating_fps = 0.0;
 
+/// The last animating editor's measure: its CPU, frame rate, size and repainted rectangles, which
+/// its fair floor replays in the case after it.
+struct AnimatingEditor
+{
+    double cpu_share = 0.0, fps = 0.0;
+    juce::Rectangle<int> area;
+    juce::File rects = juce::File::createTempFile ("editor_rects");
+    ~AnimatingEditor() { rects.deleteFile(); }
+};
+AnimatingEditor& animating_editor()
+{
+    static AnimatingEditor editor;
+    return editor;
+}
+
+void keep_animating (const Measure& m, juce::Rectangle<int> area)
+{
+    auto& a = animating_editor();
+    a.cpu_share = m.cpu_share;
+    a.fps = m.frames_per_second;
+    a.area = area;
+    a.rects.replaceWithText (m.repaint_lines.joinIntoString ("\n") + "\n");
+}
+
+/// The fair floor of the last animating editor: its rectangles replayed at its frame rate by a bare
+/// OpenGL component of its size, with the editor's CPU over the floor's.
+void measure_fair_floor (benchmark::State& s)
+{
+    const auto& a = animating_editor();
+    const auto m = measure ({ self_path(), "--child", "bare-gl-replay", juce::String (a.area.getWidth()),
+                              juce::String (a.area.getHeight()), juce::String (a.fps, 3), a.rects.getFullPathName() },
+                            kTargets[0], false, 1.0);
+    report (s, m);
+    if (m.ok && m.cpu_share > 0.0)
+        s.counters["editor_over_floor"] = a.cpu_share / m.cpu_share;
+}
+
 void register_cases()
 {
     const auto bundle = juce::SystemStats::getEnvironmentVariable ("OSTREL_VST3_BUNDLE", {});
     const auto standalone = juce::SystemStats::getEnvironmentVariable ("OSTREL_STANDALONE", {});
     const auto busy = juce::SystemStats::getEnvironmentVariable ("OSTREL_BUSY_PRESET", {});
     auto aspect = [] { return (double) editor_size.getWidth() / (double) juce::jmax (1, editor_size.getHeight()); };
-    auto bare = [] (const char* kind, int rate)
+    auto bare = [] (const char* kind, double rate)
     {
         return juce::StringArray { self_path(), "--child", kind, juce::String (editor_size.getWidth()),
-                                   juce::String (editor_size.getHeight()), juce::String (rate) };
+                                   juce::String (editor_size.getHeight()), juce::String (rate, 3) };
     };
     auto add = [] (const std::string& name, std::function<void (benchmark::State&)> body)
     {
@@ -531,14 +675,17 @@ void register_cases()
          { report (s, measure ({ self_path(), "--child", "vst3", bundle, "stop" }, kTargets[0], false, 1.0)); });
     add ("HostedVST3/play120/INIT", [bundle] (benchmark::State& s)
          {
-             const auto m = measure ({ self_path(), "--child", "vst3", bundle, "play" }, kTargets[0], false, 1.0);
+             juce::Rectangle<int> area;
+             const auto m = measure ({ self_path(), "--child", "vst3", bundle, "play" }, kTargets[0], false, 1.0, &area, true);
              animating_fps = m.frames_per_second;
+             keep_animating (m, area);
              report (s, m);
          });
+    add ("BareOpenGL/editor_rects", [] (benchmark::State& s) { measure_fair_floor (s); });
     add ("BareOpenGL/editor_fps", [bare] (benchmark::State& s)
-         { report (s, measure (bare ("bare-gl", juce::jmax (1, juce::roundToInt (animating_fps))), kTargets[0], false, 1.0)); });
+         { report (s, measure (bare ("bare-gl", juce::jmax (1.0, animating_fps)), kTargets[0], false, 1.0)); });
     add ("BareWindow/editor_fps", [bare] (benchmark::State& s)
-         { report (s, measure (bare ("bare-window", juce::jmax (1, juce::roundToInt (animating_fps))), kTargets[0], false, 1.0)); });
+         { report (s, measure (bare ("bare-window", juce::jmax (1.0, animating_fps)), kTargets[0], false, 1.0)); });
     // The LV2 in jalv (GTK) on a JACK server with the dummy driver: blocks flow, the transport
     // stands, so the engine runs (its LFOs move) and the panel animates; the plug-in's audio runs in
     // jalv's JACK thread and is counted with the editor.
@@ -557,7 +704,7 @@ void register_cases()
                  report (s, m);
              });
         add ("BareOpenGL/jalv_fps", [bare] (benchmark::State& s)
-             { report (s, measure (bare ("bare-gl", juce::jmax (1, juce::roundToInt (animating_fps))), kTargets[0], false, 1.0)); });
+             { report (s, measure (bare ("bare-gl", juce::jmax (1.0, animating_fps)), kTargets[0], false, 1.0)); });
     }
     if (busy.isNotEmpty())
     {
@@ -569,7 +716,7 @@ void register_cases()
                  report (s, m);
              });
         add ("BareOpenGL/busiest_fps", [bare] (benchmark::State& s)
-             { report (s, measure (bare ("bare-gl", juce::jmax (1, juce::roundToInt (animating_fps))), kTargets[0], false, 1.0)); });
+             { report (s, measure (bare ("bare-gl", juce::jmax (1.0, animating_fps)), kTargets[0], false, 1.0)); });
     }
 }
 } // namespace editor_cpu

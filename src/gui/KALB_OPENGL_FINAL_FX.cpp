@@ -136,6 +136,9 @@ void KALB_OPENGL_FINAL_FX::paint (juce::Graphics& g)
 {
     if (about_alpha > 0.0f)
     {
+        // Behind the about panel the OpenGL pass shows the whole picture.
+        if (gl_drawing.load())
+            paint_left_part (g);
         paint_about (g);
         if (fades_pending())
             wake();
@@ -183,6 +186,8 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_paint (juce::Graphics& g)
         g.fillRect (gl_left, 0, W - gl_left, H);
     else if (! gl && ! left_picture)
         g.fillRect (0, 0, left, H);
+    if (gl)
+        paint_left_part (g);
     if (left_picture)
     {
         // The left fifth shows the background itself (the screen behind the arc); the element
@@ -501,13 +506,15 @@ bool KALB_OPENGL_FINAL_FX::animation_frame (float dt)
             moving = true;
     }
 
-    // The arc follows the engine: a frame of the OpenGL pass when its inputs moved (a frame that
-    // repaints anything draws the arc as well).
+    // The arc follows the engine: its part of the panel is repainted when its inputs moved, and
+    // with every frame while it strikes (each frame draws the strike anew).
     if (arc_inputs_changed())
     {
         moving = true;
-        arc_frame_pending = true;
+        request_frame (left_part_area());
     }
+    else if (arc_striking && ! frame_area.isEmpty())
+        request_frame (left_part_area());
     return moving;
 }
 
@@ -537,15 +544,14 @@ void KALB_OPENGL_FINAL_FX::timerCallback()
             ___POST (true, 1062, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
     }
     const bool moving = animation_frame (dt);
-    // One repaint per frame: each repaint call may start a frame of the OpenGL context.
+    // The frame's areas are asked for together, each on its own: the OpenGL context paints just
+    // those rectangles (their bounds would take in every display between two that move).
     if (! frame_area.isEmpty())
     {
-        repaint (frame_area.getBounds());
+        for (const auto& area : frame_area)
+            repaint (area);
         frame_area.clear();
     }
-    else if (arc_frame_pending && gl_context.isAttached())
-        gl_context.triggerRepaint();
-    arc_frame_pending = false;
     // At rest (a list, nothing moving) the timer sleeps: no frame is asked for until a change
     // wakes it (an update, a hover, a preference, a repaint with a fade to run).
     if (! moving && ! FFX_ALL_ELEMENTS.empty())

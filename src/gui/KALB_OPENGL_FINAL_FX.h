@@ -57,6 +57,26 @@ struct KALB_ARC_UNIFORMS
     float ellipse_w = 0.183f, ellipse_h = 0.8f, colorred = 1, colorblue = 0.5f;
 };
 
+inline bool operator== (const KALB_ARC_UNIFORMS& a, const KALB_ARC_UNIFORMS& b)
+{
+    return a.location_x == b.location_x && a.location_y == b.location_y && a.zoom == b.zoom && a.note == b.note
+        && a.volume == b.volume && a.lightning == b.lightning && a.maximize == b.maximize && a.ellipse_w == b.ellipse_w
+        && a.ellipse_h == b.ellipse_h && a.colorred == b.colorred && a.colorblue == b.colorblue;
+}
+
+/// What the OpenGL pass draws left of the element drawing: the target's size, the background
+/// quad's extent (the whole panel behind the about panel), and the arc with its uniforms.
+struct LEFT_PART_KEY
+{
+    int width = 0, height = 0;
+    bool whole = false, arc = false;
+    KALB_ARC_UNIFORMS uniforms;
+    bool operator== (const LEFT_PART_KEY& o) const
+    {
+        return width == o.width && height == o.height && whole == o.whole && arc == o.arc && (! arc || uniforms == o.uniforms);
+    }
+};
+
 /// The arc's uniforms from its ten inputs (each 0..1), the strike flag, the target size and two
 /// draws of a uniform 0..1 generator (used only in strike mode).
 KALB_ARC_UNIFORMS KALB_arc_uniforms (const float inputs[10], bool strike, float W, float H, float r1, float r2);
@@ -119,6 +139,9 @@ public:
     void mark_element (int pos);
     /// Marks every element and the layers 0..3 and 5, and asks for a repaint.
     void mark_all_for_redraw();
+    /// What the left part covers on the panel: the background quad and the arc (the whole panel
+    /// behind the about panel).
+    juce::Rectangle<int> left_part_area() const;
     /// The part of the panel an update of element `pos` repaints (its live drawing); empty for none.
     juce::Rectangle<int> element_repaint_area (int pos) const;
     /// The element at `index`, or null.
@@ -241,12 +264,15 @@ public:
     bool arc_scan_pending = true;
     int arc_element[10] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
     float arc_value[10] = {};
-    bool arc_strike = false;
+    std::atomic<bool> arc_strike { false }; ///< the last frame's strike flag (rendering thread)
+    std::atomic<bool> arc_striking { false }; ///< the arc strikes: each frame draws it anew (rendering thread)
     std::atomic<bool> gl_drawing { false }; ///< the OpenGL pass draws the left fifth (shader compiled)
     std::atomic<int> gl_frames { 0 };       ///< frames rendered (diagnostics and tests)
+    std::atomic<int> arc_passes { 0 };      ///< arc shader fills (diagnostics and tests)
+    std::atomic<int> left_part_draws { 0 }; ///< drawings of the background quad and the arc (diagnostics and tests)
+    std::atomic<int> textures_uploaded { 0 }; ///< background pictures uploaded into the texture (diagnostics and tests)
     KALB_ARC_UNIFORMS arc_uniforms;         ///< the last frame's uniforms (rendering thread)
     float arc_signature = 0.0f;             ///< the arc inputs the last frame request saw (message thread)
-    bool arc_frame_pending = false;         ///< the arc's inputs moved: this frame renders
 
     // ---- frame gate and list requests (message thread)
     juce::uint32 last_frame_ms = 0;
@@ -331,14 +357,30 @@ private:
     juce::uint32 last_tick_ms = 0;
     std::mutex background_lock; ///< guards `BACKGROUND_IMAGE` between the message and rendering threads
     juce::Image gl_background;  ///< the picture the texture holds (rendering thread)
+    /// The background quad and the arc as last drawn: an OpenGL image that the 2-D painting
+    /// composites where it repaints the left part (rendering thread).
+    struct
+    {
+        juce::Image image;
+        LEFT_PART_KEY key;
+        bool valid = false;
+    } left_part;
+    /// Whether the left part's image exists at the key's size (made when it does not).
+    bool left_part_cached (const LEFT_PART_KEY& key);
+    /// Draws the left part's image into the panel's painting (the OpenGL painting only).
+    void paint_left_part (juce::Graphics& g);
+
+    /// Draws the background quad and the arc into frame buffer `target` (0: the screen, as it
+    /// stands); false when the arc could not be drawn this time.
+    bool draw_left_part (const LEFT_PART_KEY& key, unsigned int target);
     juce::Image left_fifth, left_fifth_source; ///< the left fifth of the picture at the panel's size, and its source
     void draw_flash_and_rings (juce::Graphics& g);
     /// Asks for a repaint of element `pos`'s rectangle (what its live drawing covers) at the next
     /// animation frame.
     void repaint_element (int pos);
-    juce::RectangleList<int> frame_area; ///< what the next animation frame repaints
+    juce::RectangleList<int> frame_area; ///< what the next animation frame repaints, rectangle by rectangle
     /// Asks for `area` to be repainted by the next animation frame (the frame gate bounds the
-    /// frames; the area's whole bounds are repainted at once).
+    /// frames; the frame repaints each of its rectangles, not their bounds).
     void request_frame (juce::Rectangle<int> area);
     void make_short_shape (int pos, const KALB_SHAPE_Store* source);
     void parse_panel_options (int pos);
@@ -360,6 +402,8 @@ private:
     void draw_curve_grid (juce::Graphics& g, int index, const FFX_Element& e);
     void draw_curve (juce::Graphics& g, int index, const FFX_Element& e);
     void draw_curve_live (juce::Graphics& g, int index, const FFX_Element& e);
+    /// What element `index`'s live drawing may cover: its repaint area, with a display's level bar.
+    juce::Rectangle<int> live_drawing_area (int index) const;
     void draw_curve_hover (juce::Graphics& g, const FFX_Element& e);
     void draw_trail_dots (juce::Graphics& g, int index, const FFX_Element& e, float thick);
     void draw_overlay (juce::Graphics& g);

@@ -176,6 +176,22 @@ void KALB_OPENGL_FINAL_FX::draw_curve (juce::Graphics& g, int index, const FFX_E
     }
 }
 
+juce::Rectangle<int> KALB_OPENGL_FINAL_FX::live_drawing_area (int index) const
+{
+    auto area = element_repaint_area (index);
+    const auto* e = get_element (index);
+    if (e == nullptr || ! (e->kind == 9 || e->kind == 10) || ! (e->FFX_PARAM[12] > 0.0f))
+        return area;
+    // The level bar may stand beside its display or above it (a level up to 2).
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float x0 = e->x * W, wpx = e->w * W, hpx = e->h * H, y1 = (e->y + e->h) * H;
+    const float bx0 = x0 + (1.4f * e->FFX_PARAM[15] - 0.2f) * wpx, bw = (e->FFX_PARAM[14] + 0.0001f) * wpx;
+    const juce::Rectangle<float> bar (bx0, y1 - 2.0f * hpx, bw, 3.0f * hpx);
+    if (! bar.isFinite())
+        return getLocalBounds();
+    return area.getUnion (bar.expanded (2.0f).getSmallestIntegerContainer());
+}
+
 void KALB_OPENGL_FINAL_FX::draw_curve_live (juce::Graphics& g, int index, const FFX_Element& e)
 {
     using namespace ffx_curves;

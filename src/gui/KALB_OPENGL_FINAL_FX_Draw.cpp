@@ -541,11 +541,13 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_render (juce::Graphics& g)
         g.drawImageAt (composite, 0, 0);
     }
 
-    // Live pass: what moves continuously draws straight onto the screen.
+    // Live pass: what moves continuously draws straight onto the screen. An element whose live
+    // drawing lies outside what this paint repaints is left out (a frame repaints the displays
+    // that moved, not the other two dozen).
     for (int i = 0; i < n; ++i)
     {
         auto* e = FFX_ALL_ELEMENTS[(size_t) i];
-        if (e == nullptr || ! e->visible || ! finite_rect (*e))
+        if (e == nullptr || ! e->visible || ! finite_rect (*e) || ! g.clipRegionIntersects (live_drawing_area (i)))
             continue;
         if (e->kind >= 17 && e->kind <= 19 && LIVE_FLAG[i])
             draw_knob (g, i, *e);

@@ -1,5 +1,7 @@
 // The front panel's OpenGL pass: the background texture over the left fifth (the whole panel behind
-// the about panel) and the lightning arc of the left screen, driven by ten "FLUXARC" elements.
+// the about panel) and the lightning arc of the left screen, driven by ten "FLUXARC" elements. The
+// pass draws them into an image of their own when they change; the panel's OpenGL painting
+// composites that image where it repaints.
 
 #include "gui/KALB_OPENGL_FINAL_FX.h"
 
@@ -188,12 +190,15 @@ void KALB_OPENGL_FINAL_FX::initialise()
     arc_shader = std::make_unique<juce::OpenGLGraphicsContextCustomShader> (KALB_arc_shader_text());
     gl_background = {};
     background_texture.release();
+    left_part.valid = false;
     gl_drawing = false; // until the shader compiles in the first frame
 }
 
 void KALB_OPENGL_FINAL_FX::shutdown()
 {
     gl_drawing = false;
+    left_part.image = {};
+    left_part.valid = false;
     arc_shader.reset();
     background_texture.release();
     gl_background = {};
@@ -224,6 +229,7 @@ void KALB_OPENGL_FINAL_FX::render()
         strike = update_arc_inputs();
     }
     arc_strike = strike;
+    arc_striking = strike && arc_value[7] > 0.5f;
 
     const int tw = juce::roundToInt (scale * getWidth()), th = juce::roundToInt (scale * getHeight());
     if (tw <= 1 || th <= 1)
@@ -240,9 +246,89 @@ void KALB_OPENGL_FINAL_FX::render()
         {
             gl_background = picture;
             background_texture.loadImage (picture);
+            ++textures_uploaded;
+            left_part.valid = false;
         }
     }
 
+    // What the pass draws this frame: the background quad (whole behind the about panel), and the
+    // arc with this frame's uniforms (the strike draws its two random numbers per frame).
+    LEFT_PART_KEY key;
+    key.width = tw;
+    key.height = th;
+    key.whole = about_alpha > 0.0f;
+    key.arc = PREF_FULL_GL;
+    if (key.arc)
+    {
+        auto& random = juce::Random::getSystemRandom();
+        const float r1 = juce::jmin (0.9999999f, random.nextFloat()), r2 = juce::jmin (0.9999999f, random.nextFloat());
+        arc_uniforms = KALB_arc_uniforms (arc_value, strike, (float) tw, (float) th, r1, r2);
+        key.uniforms = arc_uniforms;
+    }
+
+    // The left part is drawn into an image of its own when something it shows changes; the 2-D
+    // painting composites that image where it repaints (the arc's noise costs a software renderer
+    // more than the rest of a frame, and a copy of the left part every frame as much again).
+    if (! left_part_cached (key))
+    {
+        draw_left_part (key, 0);
+        return;
+    }
+    if (! left_part.valid || ! (left_part.key == key))
+    {
+        const GLuint screen = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
+        left_part.valid = draw_left_part (key, juce::OpenGLImageType::getFrameBufferFrom (left_part.image)->getFrameBufferID());
+        left_part.key = key;
+        gl_context.extensions.glBindFramebuffer (GL_FRAMEBUFFER, screen);
+        glViewport (0, 0, tw, th);
+    }
+}
+
+bool KALB_OPENGL_FINAL_FX::left_part_cached (const LEFT_PART_KEY& key)
+{
+    auto& image = left_part.image;
+    if (image.isNull() || image.getWidth() != key.width || image.getHeight() != key.height)
+    {
+        left_part.valid = false;
+        const auto screen = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
+        image = juce::Image (juce::Image::ARGB, key.width, key.height, true, juce::OpenGLImageType());
+        gl_context.extensions.glBindFramebuffer (juce::gl::GL_FRAMEBUFFER, screen);
+    }
+    return image.isValid() && juce::OpenGLImageType::getFrameBufferFrom (image) != nullptr;
+}
+
+void KALB_OPENGL_FINAL_FX::paint_left_part (juce::Graphics& g)
+{
+    // Only the OpenGL painting (the rendering thread, the panel's context current) draws it, after
+    // the pass of the same frame brought it up to date.
+    if (juce::OpenGLContext::getCurrentContext() != &gl_context || ! left_part.valid || left_part.image.isNull())
+        return;
+    const auto& image = left_part.image;
+    g.setColour (juce::Colours::white);
+    g.drawImageTransformed (image, juce::AffineTransform::scale ((float) getWidth() / (float) image.getWidth(),
+                                                                  (float) getHeight() / (float) image.getHeight()));
+}
+
+juce::Rectangle<int> KALB_OPENGL_FINAL_FX::left_part_area() const
+{
+    const int W = getWidth(), H = getHeight();
+    if (about_alpha > 0.0f)
+        return getLocalBounds();
+    const int arc_right = juce::roundToInt (0.32f * (float) H + 0.5f * 0.62f * 0.183f * (float) W);
+    return { 0, 0, juce::jlimit (0, W, juce::jmax ((int) std::ceil (0.2f * (float) W), arc_right) + 2), H };
+}
+
+bool KALB_OPENGL_FINAL_FX::draw_left_part (const LEFT_PART_KEY& key, unsigned int target)
+{
+    using namespace juce::gl;
+    ++left_part_draws;
+    if (target != 0)
+    {
+        gl_context.extensions.glBindFramebuffer (GL_FRAMEBUFFER, target);
+        glViewport (0, 0, key.width, key.height);
+        glClearColor (0.0f, 0.0f, 0.0f, 0.0f);
+        glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
     glEnable (GL_BLEND);
     // The background quad in the fixed-function pipeline.
     {
@@ -260,14 +346,13 @@ void KALB_OPENGL_FINAL_FX::render()
         glMatrixMode (GL_MODELVIEW);
         glLoadIdentity();
         background_texture.bind();
-        const bool whole = about_alpha > 0.0f;
-        const float x1 = whole ? 1.0f : -0.6f;
+        const float x1 = key.whole ? 1.0f : -0.6f;
         // The texture may be padded to powers of two: the picture fills its lower-left part.
         const float us = background_texture.getWidth() > 0 && gl_background.isValid()
                            ? (float) gl_background.getWidth() / (float) background_texture.getWidth() : 1.0f;
         const float vs = background_texture.getHeight() > 0 && gl_background.isValid()
                            ? (float) gl_background.getHeight() / (float) background_texture.getHeight() : 1.0f;
-        const float u1 = (whole ? 1.0f : 0.2f) * us;
+        const float u1 = (key.whole ? 1.0f : 0.2f) * us;
         glBegin (GL_QUADS);
         glTexCoord2f (0.0f, 0.0f);
         glVertex2f (-1.0f, -1.0f);
@@ -282,16 +367,17 @@ void KALB_OPENGL_FINAL_FX::render()
         glDisable (GL_TEXTURE_2D);
     }
 
-    if (! PREF_FULL_GL)
-        return;
+    if (! key.arc)
+        return true;
 
-    std::unique_ptr<juce::LowLevelGraphicsContext> context (juce::createOpenGLGraphicsContext (gl_context, tw, th));
+    std::unique_ptr<juce::LowLevelGraphicsContext> context (
+        juce::createOpenGLGraphicsContext (gl_context, target != 0 ? target : gl_context.getFrameBufferID(), key.width, key.height));
     if (context == nullptr)
-        return;
+        return false;
     const auto clip = context->getClipBounds();
     const float W = (float) clip.getWidth(), H = (float) clip.getHeight();
     if (! (W > 1.0f && H > 1.0f))
-        return;
+        return true;
     if (! gl_drawing)
     {
         const auto compiled = arc_shader->checkCompilation (*context);
@@ -301,17 +387,14 @@ void KALB_OPENGL_FINAL_FX::render()
             if (! ffx_gl::shader_failure_logged.exchange (true))
                 juce::Logger::writeToLog ("Front panel: the arc shader did not compile: " + compiled.getErrorMessage());
             arc_shader.reset();
-            return;
+            return true;
         }
         gl_drawing = true;
         // The 2-D painting so far covered the left part: it is painted again without it.
         juce::Component::SafePointer<juce::Component> panel (this);
         juce::MessageManager::callAsync ([panel] { if (panel != nullptr) panel->repaint(); });
     }
-    auto& random = juce::Random::getSystemRandom();
-    const float r1 = juce::jmin (0.9999999f, random.nextFloat()), r2 = juce::jmin (0.9999999f, random.nextFloat());
-    arc_uniforms = KALB_arc_uniforms (arc_value, strike, W, H, r1, r2);
-    const auto u = arc_uniforms;
+    const auto u = key.uniforms;
     arc_shader->onShaderActivated = [u, W, H] (juce::OpenGLShaderProgram& program)
     {
         program.setUniform ("iResolution", W, H);
@@ -331,5 +414,7 @@ void KALB_OPENGL_FINAL_FX::render()
     const int top = juce::roundToInt (0.5f * H - 0.5f * 1.16f * 0.8f * H);
     const int right = juce::roundToInt (0.32f * H + 0.5f * 0.62f * 0.183f * W);
     const int bottom = juce::roundToInt (0.5f * H + 0.5f * 1.16f * 0.8f * H);
+    ++arc_passes;
     arc_shader->fillRect (*context, { left, top, right - left, bottom - top });
+    return true;
 }

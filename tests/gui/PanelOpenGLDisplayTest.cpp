@@ -45,6 +45,61 @@ struct GLDisplayFixture : public EditorFixture
         return done();
     }
 
+    /// Opens the panel as the user sees it: the list arrived, the cover faded, the OpenGL pass
+    /// drawing. False when no context came up or the shader did not compile.
+    bool bring_up_panel()
+    {
+        auto& p = panel();
+        // The template chain's list reaches the panel through the editor's pass.
+        for (int i = 0; i < 40 && p.FFX_ALL_ELEMENTS.empty(); ++i)
+        {
+            tick (20);
+            deliver_messages();
+        }
+        if (p.FFX_ALL_ELEMENTS.empty())
+            return false;
+        desktop.now += 400;
+        main().timerCallback(); // the cover fades
+        p.BLACK_LEVEL = 0.0f;
+        p.repaint();
+        return wait_for ([&p] { return p.gl_context.isAttached() && p.gl_drawing.load(); }, ostrel_test::kSafetyLimitMs);
+    }
+
+    /// Runs the panel's frames until its fades ended (a hover where the pointer was left on the
+    /// screen, the start-up fades).
+    void end_fades()
+    {
+        auto& p = panel();
+        for (int i = 0; i < 2000 && p.fades_pending(); ++i)
+        {
+            desktop.now += 10;
+            p.timerCallback();
+        }
+    }
+
+    /// Lets the panel's frames run out (the timer stopped, no frame for 300 ms); the frame count.
+    int settle()
+    {
+        auto& p = panel();
+        p.stopTimer();
+        for (int settled = -1, waited = 0; settled != p.gl_frames.load() && waited < ostrel_test::kSafetyLimitMs; waited += 300)
+        {
+            settled = p.gl_frames.load();
+            wait_for ([] { return false; }, 300);
+        }
+        return p.gl_frames.load();
+    }
+
+    /// One animation frame of the panel's timer (past the frame gate), shown on the screen.
+    bool animation_frame_shown()
+    {
+        auto& p = panel();
+        const int frames = p.gl_frames.load();
+        desktop.now += 10;
+        p.timerCallback();
+        return wait_for ([&p, frames] { return p.gl_frames.load() > frames; }, ostrel_test::kSafetyLimitMs);
+    }
+
     /// The window as the X server shows it (OpenGL included), through ImageMagick's import.
     juce::Image capture (const juce::String& name)
     {
@@ -72,19 +127,7 @@ TEST_F (GLDisplayFixture, DisplayOpenGLPassDrawsTheBackgroundAndTheArcAndRestsWh
 {
     ASSERT_NE (editor->getPeer(), nullptr) << "needs an X display";
     auto& p = panel();
-    // The template chain's list reaches the panel through the editor's pass.
-    for (int i = 0; i < 40 && p.FFX_ALL_ELEMENTS.empty(); ++i)
-    {
-        tick (20);
-        deliver_messages();
-    }
-    ASSERT_FALSE (p.FFX_ALL_ELEMENTS.empty());
-    desktop.now += 400;
-    main().timerCallback(); // the cover fades
-    p.BLACK_LEVEL = 0.0f;
-    p.repaint();
-    ASSERT_TRUE (wait_for ([&p] { return p.gl_context.isAttached() && p.gl_drawing.load(); }, ostrel_test::kSafetyLimitMs))
-        << "no OpenGL context or the arc shader did not compile";
+    ASSERT_TRUE (bring_up_panel()) << "no list, no OpenGL context or the arc shader did not compile";
     const int frames = p.gl_frames.load();
     p.repaint();
     ASSERT_TRUE (wait_for ([&p, frames] { return p.gl_frames.load() > frames; }, ostrel_test::kSafetyLimitMs));
@@ -115,13 +158,7 @@ TEST_F (GLDisplayFixture, DisplayOpenGLPassDrawsTheBackgroundAndTheArcAndRestsWh
 
     // At rest nothing asks for a frame. A frame asked for before the timer stopped may still come:
     // the count is taken once it stayed the same for 300 ms.
-    p.stopTimer();
-    for (int settled = -1, waited = 0; settled != p.gl_frames.load() && waited < ostrel_test::kSafetyLimitMs; waited += 300)
-    {
-        settled = p.gl_frames.load();
-        wait_for ([] { return false; }, 300);
-    }
-    const int resting = p.gl_frames.load();
+    const int resting = settle();
     wait_for ([] { return false; }, 600);
     EXPECT_EQ (p.gl_frames.load(), resting) << "a panel at rest renders no frame";
 
@@ -143,4 +180,88 @@ TEST_F (GLDisplayFixture, DisplayOpenGLPassDrawsTheBackgroundAndTheArcAndRestsWh
     ASSERT_TRUE (about.isValid());
     EXPECT_GT (brightness_at (about, W - 20, top + H / 2), 0.8f) << "the light veil covers the panel";
     EXPECT_LT (brightness_at (about, W / 2, top + H / 2), 0.5f) << "the about picture over it";
+}
+
+TEST_F (GLDisplayFixture, DisplayArcAndBackgroundAreDrawnOnlyWhenTheyChange)
+{
+    ASSERT_NE (editor->getPeer(), nullptr) << "needs an X display";
+    auto& p = panel();
+    ASSERT_TRUE (bring_up_panel());
+    end_fades();
+    settle();
+    // Frames for a knob's change: the arc's inputs and the background stay, so the left part is
+    // not drawn again (the arc's noise is the costliest part of a frame on a software renderer).
+    const int arcs = p.arc_passes.load(), lefts = p.left_part_draws.load(), frames = p.gl_frames.load();
+    int knob = -1;
+    for (int i = 0; i < (int) p.FFX_ALL_ELEMENTS.size() && knob < 0; ++i)
+        if (const auto* e = p.get_element (i); e != nullptr && e->visible && e->kind == 17)
+            knob = i;
+    ASSERT_GE (knob, 0);
+    for (int k = 0; k < 8; ++k)
+    {
+        p.mark_element (knob);
+        ASSERT_TRUE (animation_frame_shown());
+    }
+    EXPECT_GE (p.gl_frames.load() - frames, 8);
+    EXPECT_EQ (p.arc_passes.load(), arcs);
+    EXPECT_EQ (p.left_part_draws.load(), lefts);
+
+    // The about panel's fade changes the background quad: drawn again, every frame of the fade.
+    main().handleCommandMessage (5087);
+    const int fading = p.left_part_draws.load();
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE (animation_frame_shown());
+    EXPECT_GE (p.left_part_draws.load() - fading, 1);
+}
+
+namespace panel_gl_display_test
+{
+/// A see-through child of the panel that counts the paints reaching its rectangle.
+struct PaintProbe : juce::Component
+{
+    int paints = 0;
+    PaintProbe() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+};
+} // namespace panel_gl_display_test
+
+TEST_F (GLDisplayFixture, DisplayFrameRepaintsTheDisplaysThatMovedNotTheSpaceBetweenThem)
+{
+    ASSERT_NE (editor->getPeer(), nullptr) << "needs an X display";
+    auto& p = panel();
+    ASSERT_TRUE (bring_up_panel());
+    // Two curve displays far apart, each updated in the same frame (as the engine's feeds do).
+    std::vector<int> displays;
+    for (int i = 0; i < (int) p.FFX_ALL_ELEMENTS.size(); ++i)
+        if (const auto* e = p.get_element (i); e != nullptr && e->visible && (e->kind == 9 || e->kind == 10))
+            displays.push_back (i);
+    ASSERT_GE (displays.size(), 2u);
+    const int a = displays.front(), b = displays.back();
+    const auto ra = p.element_repaint_area (a), rb = p.element_repaint_area (b);
+    ASSERT_FALSE (ra.intersects (rb));
+    // A spot inside the two areas' bounds that neither covers.
+    juce::Rectangle<int> gap;
+    const auto bounds = ra.getUnion (rb);
+    for (int y = bounds.getY(); y + 4 <= bounds.getBottom() && gap.isEmpty(); y += 4)
+        for (int x = bounds.getX(); x + 4 <= bounds.getRight() && gap.isEmpty(); x += 4)
+            if (const juce::Rectangle<int> r (x, y, 4, 4); ! r.intersects (ra) && ! r.intersects (rb) && ! r.intersects (p.left_part_area()))
+                gap = r;
+    ASSERT_FALSE (gap.isEmpty());
+    PaintProbe between, inside;
+    between.setBounds (gap);
+    inside.setBounds (ra.getCentreX(), ra.getCentreY(), 4, 4);
+    p.addAndMakeVisible (between);
+    p.addAndMakeVisible (inside);
+    end_fades();
+    settle();
+    between.paints = inside.paints = 0;
+
+    p.mark_element (a);
+    p.mark_element (b);
+    ASSERT_TRUE (animation_frame_shown());
+    settle();
+    EXPECT_GE (inside.paints, 1) << "the display that moved is repainted";
+    EXPECT_EQ (between.paints, 0) << "what lies between the two displays is not";
+    p.removeChildComponent (&between);
+    p.removeChildComponent (&inside);
 }
