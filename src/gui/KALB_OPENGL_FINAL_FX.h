@@ -36,8 +36,6 @@ FFX_Element* FFX_Element_copy (const FFX_Element* source);
 /// sibling, so a failed write keeps the old file. Returns whether the file was replaced.
 bool _VEXO_set_all_lock_user (const bool locks[256]);
 
-/// The front panel: the element list the engine describes, the tables derived from it, the edits
-/// that reach host parameters, and the cached drawing of the elements.
 /// Help text `index` (0..39; empty outside), as the help bar shows it.
 juce::String KALB_OPENGL_FINAL_FX_help_text (int index, bool packs_exist, const juce::String& export_folder = {});
 /// The update drop hint of a version 101..199 ("Drop to Update to 1.0.5"); empty for others.
@@ -84,6 +82,8 @@ KALB_ARC_UNIFORMS KALB_arc_uniforms (const float inputs[10], bool strike, float 
 /// The arc shader's text, as embedded; empty when the plug-in carries none.
 juce::String KALB_arc_shader_text();
 
+/// The front panel: the element list the engine describes, the tables derived from it, the edits
+/// that reach host parameters, and the cached drawing of the elements.
 class KALB_OPENGL_FINAL_FX : public juce::Component, public POST_COMMAND, public juce::Timer, public juce::OpenGLRenderer
 {
 public:

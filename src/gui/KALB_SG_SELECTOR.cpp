@@ -1,8 +1,8 @@
 #include "gui/KALB_SG_SELECTOR.h"
 
+#include "gui/CustomPopupMenu.h"
 #include "gui/KALB_FONTS.h"
 #include "gui/KALB_GUI_SERVICES.h"
-#include "gui/presets/CustomPopupMenu.h"
 
 // ---------------------------------------------------------------------------------------------
 // Arrows and dice

@@ -2,8 +2,8 @@
 // "BLEACH" put levels worked out from each band's meter history on the "SUB" knobs (checked
 // against a history the test keeps itself) and so gate the noise floor of material they have
 // heard; a press waits for full histories, the strongest of two presses wins, solo keeps the other
-// bands, "Dry/Wet" at 0 forgets everything; the records follow the gate; the slot's snapshots
-// reach the editor about 30 times a second from a fixed store.
+// bands, "Dry/Wet" at 0 forgets everything; the records follow the gate and stay in the unit (no
+// block posts them to the editor).
 
 #include "NoiseBleachTestSupport.h"
 

@@ -2,8 +2,8 @@
 // gate: band-limited tones kept or removed band by band as "SUB" sets each threshold, the
 // slot's defaults closing every band, the removed signal in the auxiliary pair and that pair's
 // gain slew, solo, "GENERAL", "LR Link", the exchange block the gate receives, the events sent,
-// dry/wet, the on/off fade, rate changes and bad input. The analysis ("GATE", "CLEAN", "BLEACH",
-// the records and the editor's snapshots) is in NoiseBleachAnalysisTest.cpp.
+// dry/wet, the on/off fade, rate changes and bad input. The analysis ("GATE", "CLEAN", "BLEACH"
+// and the records) is in NoiseBleachAnalysisTest.cpp.
 
 #include "NoiseBleachTestSupport.h"
 

@@ -4,8 +4,8 @@
 #include "gui/KALB_GUI_PRESET.h"
 
 #include "engine/chain/PresetText.h"
+#include "gui/CustomPopupMenu.h"
 #include "gui/KALB_GUI_SERVICES.h"
-#include "gui/presets/CustomPopupMenu.h"
 #include "gui/presets/PresetFileRewrite.h"
 #include "gui/presets/PresetTrash.h"
 #include "shell/DataFolders.h"

@@ -2,8 +2,8 @@
 
 #include "gui/KALB_SG_SELECTOR.h"
 
+#include "gui/CustomPopupMenu.h"
 #include "gui/KALB_GUI_SERVICES.h"
-#include "gui/presets/CustomPopupMenu.h"
 #include "gui/presets/PresetBrowserResources.h"
 #include "modulation/SafeFileIO.h"
 #include "shell/DataFolders.h"
