@@ -771,8 +771,14 @@ TEST_F (Lv2Parameters, EveryValueSetReadsBackAndEveryScalePointItsOwnLabel)
             ask_for_reports (session);
             EXPECT_NEAR (session.reported[p.symbol], v, 1e-3f * (p.maximum - p.minimum)) << p.label;
         }
-    // "Rate" follows the Lfo Rate knob (a link of the built-in structure); its port is the host's,
-    // so what the host sets there is what the plug-in reports and saves.
+    // "Rate" follows the Lfo Rate knob (a link of the built-in structure): whatever the host sets on
+    // its port, the plug-in's value follows that knob (the plug-in tells the host from its message
+    // thread, as a change of its own), so it reads back the Lfo Rate's choice.
+    const Lv2Parameter* lfoRate = nullptr;
+    for (const auto& p : session.parameters())
+        if (p.label == "Lfo Rate")
+            lfoRate = &p;
+    ASSERT_NE (lfoRate, nullptr);
     for (const auto& p : session.parameters())
     {
         for (const auto& point : p.points)
@@ -783,6 +789,19 @@ TEST_F (Lv2Parameters, EveryValueSetReadsBackAndEveryScalePointItsOwnLabel)
             session.run();
             ask_for_reports (session);
             ASSERT_EQ (session.reported.count (p.symbol), 1u);
+            if (p.label == "Rate")
+            {
+                std::string rate, followed;
+                const bool follows = ostrel_test::wait_until ([&] {
+                    session.run();
+                    ask_for_reports (session);
+                    rate = nearest_point (p, session.reported[p.symbol])->label;
+                    followed = nearest_point (*lfoRate, session.reported[lfoRate->symbol])->label;
+                    return rate == followed;
+                }, ostrel_test::kSafetyLimit, std::chrono::microseconds (2000));
+                ASSERT_TRUE (follows) << "Rate reads " << rate << ", Lfo Rate " << followed;
+                continue;
+            }
             const Lv2ScalePoint* read = nearest_point (p, session.reported[p.symbol]);
             ASSERT_NE (read, nullptr);
             EXPECT_EQ (read->label, point.label) << "read back " << session.reported[p.symbol];
