@@ -136,6 +136,11 @@ private:
     // per oversampled sample, channel c in lane c.
     AlignedBuf buf_main;
     AlignedBuf buf_sc;
+    // The ladder's output while it runs within its shaper's identity range (see run_lanes), and
+    // the sub-blocks still to run shaped after a sub-block left that range.
+    AlignedBuf buf_inner;
+    int inner_wait = 0;
+    static constexpr int inner_miss_wait = 8;
     float weights[_nbr_taps] = {0, 0, 0, 0, 1};
 
     vbase::util::NotificationFlagCascadeSingle param_change_flag_type;
