@@ -466,7 +466,7 @@ void MoogLpf::run_lanes(int len, int nbr_chn)
         {
             --inner_wait;
         }
-        else
+        else if (unshaped_runs)
         {
             vad::dsp::va::LadderKernel<4> inner = kern;
             inner.outside = _mm_setzero_ps();
