@@ -200,8 +200,8 @@ private:
     void reserve_operation_buffers();
 
     bool is_shown (const SG_EDITOR_SGC_FOR_GUI_UPDATE* editor) const;
-    SG_Processor* port_source (int port, bool previewed) const;
-    float port_value (int port, bool previewed) const;
+    inline SG_Processor* port_source (int port, bool previewed) const; // defined in SG_ProcessorInternal.h
+    inline float port_value (int port, bool previewed) const;          // defined in SG_ProcessorInternal.h
     int proc_operation (bool previewed) const;
 
     void run_sources (const BlockArgs& a);

@@ -22,28 +22,6 @@ bool SG_Processor::is_shown (const SG_EDITOR_SGC_FOR_GUI_UPDATE* editor) const
     return d.ID_RK == editor->rack && d.ID_LV == editor->level && d.ID_SG == editor->generator;
 }
 
-SG_Processor* SG_Processor::port_source (int p, bool previewed) const
-{
-    if (previewed)
-    {
-        if (p == SG_PORT_UP || p == SG_PORT_DOWN || p == SG_PORT_INERTIA)
-            return port_constant[p];
-        if (p == SG_PORT_RATE || p == SG_PORT_SYNC || p == SG_PORT_RETRIG || p == SG_PORT_RESYNC)
-            return wired[p] != nullptr ? wired[p] : port_constant[p];
-    }
-    if (p == SG_PORT_IN || p == SG_PORT_OTHER || p == SG_PORT_PROC || p == SG_PORT_MIXER)
-        return port_previewed[p] ? port_constant[p] : wired[p];
-    return wired[p];
-}
-
-float SG_Processor::port_value (int p, bool previewed) const
-{
-    if (const SG_Processor* s = port_source (p, previewed))
-        return s->follow;
-    const SG_DATA& d = *node->data;
-    return p == SG_PORT_PROC ? d.SGC_GUI_FOLLOW_OUT[p] : d.SGC_GUI_CURRENT_IN[p];
-}
-
 int SG_Processor::proc_operation (bool previewed) const
 {
     return operation_of (port_value (SG_PORT_PROC, previewed));
