@@ -82,6 +82,11 @@ struct Volume_Capture_Worker::State
 
 namespace volume_capture_detail
 {
+/// Set when the list below has been destroyed (the library's static destruction, or the host's
+/// own at exit, has passed it): a worker retired after that joins its own thread. Constant
+/// initialised and never destroyed, so it can be read at any time.
+std::atomic<bool> retired_workers_gone { false };
+
 /// Retired workers' threads with their ended flags: joined once ended (when another worker
 /// retires), and all of them when the library is unloaded.
 struct Retired_Workers
@@ -107,9 +112,11 @@ struct Retired_Workers
     ~Retired_Workers()
     {
         // An export still being written is completed before the library goes.
+        std::lock_guard<std::mutex> lock (mutex);
         for (auto& t : threads)
             if (t.first.joinable())
                 t.first.join();
+        retired_workers_gone.store (true);
     }
 };
 
@@ -137,6 +144,14 @@ Volume_Capture_Worker::~Volume_Capture_Worker()
 {
     state->stopping.store (true);
     sem_post (&state->wake);
+    // A worker destroyed after the list (a processor a host deletes during its static
+    // destruction) finishes here: nothing is left to join its thread later.
+    if (retired_workers_gone.load())
+    {
+        if (thread.joinable())
+            thread.join();
+        return;
+    }
     // The flag shares the state's ownership: the state lives until the thread has been joined.
     retired_workers().add (std::move (thread), std::shared_ptr<std::atomic<bool>> (state, &state->ended));
 }

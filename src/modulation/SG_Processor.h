@@ -187,6 +187,11 @@ public:
     int32_t lock_serial = 0;                  // counts host locks that changed the phase increment
     int32_t chaos_lock_serial = 0;            // lock count seen by the last "CHAOS" restart check
     int32_t build_state = 0;                  // graph build: 0 not built, 1 in progress, 2 built
+    float increment_rate = -1.0f;             // rate value of the last free-running increment worked out
+    int32_t increment_mode = -1;              // its sync mode, -1 none yet
+    double increment_sample_rate = 0.0;       // its sample rate
+    double increment_written = -1.0;          // the node's increment after it
+    uint32_t increment_updates = 0;           // free-running increments worked out so far
 
     // Arguments of one block, shared by the evaluation steps.
     struct BlockArgs;
@@ -200,8 +205,8 @@ private:
     void reserve_operation_buffers();
 
     bool is_shown (const SG_EDITOR_SGC_FOR_GUI_UPDATE* editor) const;
-    SG_Processor* port_source (int port, bool previewed) const;
-    float port_value (int port, bool previewed) const;
+    inline SG_Processor* port_source (int port, bool previewed) const; // defined in SG_ProcessorInternal.h
+    inline float port_value (int port, bool previewed) const;          // defined in SG_ProcessorInternal.h
     int proc_operation (bool previewed) const;
 
     void run_sources (const BlockArgs& a);

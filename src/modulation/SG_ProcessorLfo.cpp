@@ -254,7 +254,10 @@ void SG_Processor::process_lfo (const BlockArgs& a)
         if (triggersOn)
         {
             int bits = 0;
-            const int tick = static_cast<int> (std::fmod (std::floor (x * ticksPerCycle), 192.0));
+            // A whole number of ticks: its remainder as an integer (fmod's exact value).
+            const double ticks = std::floor (x * ticksPerCycle);
+            const int tick = ticks >= 0.0 && ticks < 9.0e15 ? static_cast<int> (static_cast<long long> (ticks) % 192)
+                                                           : static_cast<int> (std::fmod (ticks, 192.0));
             if (tick != last_tick)
             {
                 for (const auto& t : kTickBits)

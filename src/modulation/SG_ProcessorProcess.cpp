@@ -4,6 +4,7 @@
 
 #include "dsp/ctrl/env/AdsrRc.h"
 #include "modulation/KALB_SHAPE_Store.h"
+#include "modulation/SG_ShapeLookup.h"
 
 #include <cmath>
 #include <cstring>
@@ -19,28 +20,6 @@ bool SG_Processor::is_shown (const SG_EDITOR_SGC_FOR_GUI_UPDATE* editor) const
         return false;
     const SG_DATA& d = *node->data;
     return d.ID_RK == editor->rack && d.ID_LV == editor->level && d.ID_SG == editor->generator;
-}
-
-SG_Processor* SG_Processor::port_source (int p, bool previewed) const
-{
-    if (previewed)
-    {
-        if (p == SG_PORT_UP || p == SG_PORT_DOWN || p == SG_PORT_INERTIA)
-            return port_constant[p];
-        if (p == SG_PORT_RATE || p == SG_PORT_SYNC || p == SG_PORT_RETRIG || p == SG_PORT_RESYNC)
-            return wired[p] != nullptr ? wired[p] : port_constant[p];
-    }
-    if (p == SG_PORT_IN || p == SG_PORT_OTHER || p == SG_PORT_PROC || p == SG_PORT_MIXER)
-        return port_previewed[p] ? port_constant[p] : wired[p];
-    return wired[p];
-}
-
-float SG_Processor::port_value (int p, bool previewed) const
-{
-    if (const SG_Processor* s = port_source (p, previewed))
-        return s->follow;
-    const SG_DATA& d = *node->data;
-    return p == SG_PORT_PROC ? d.SGC_GUI_FOLLOW_OUT[p] : d.SGC_GUI_CURRENT_IN[p];
 }
 
 int SG_Processor::proc_operation (bool previewed) const
@@ -262,6 +241,38 @@ void SG_Processor::run_sources (const BlockArgs& a)
     }
 }
 
+namespace
+{
+/// The value of a drawn shape at x: its start and speed applied, one or two straight segments
+/// worked out directly, any other shape through `curve` (the store's lookup or a prepared one).
+template <class Curve>
+float drawn_shape_value (float x, const KALB_SHAPE_Store& shape, Curve&& curve)
+{
+    if (shape.speed != 1.0f || shape.start != 0.0f)
+    {
+        x = shape.start + shape.speed * x;
+        x = clamp01_nan (x - std::floor (x));
+    }
+    const auto& segs = shape.segments;
+    if (segs.size() == 1 && straight (*segs[0]))
+        return segs[0]->y1 + x * (segs[0]->y2 - segs[0]->y1);
+    if (segs.size() == 2 && straight (*segs[0]) && straight (*segs[1]))
+    {
+        const auto& s0 = *segs[0];
+        const auto& s1 = *segs[1];
+        const float L = s0.x2;
+        // L below 1 as well: a first segment ending at 1 leaves no room for the second line.
+        if (L > 0.0f && L < 1.0f)
+        {
+            if (x < L)
+                return s0.y1 + x * (s0.y2 - s0.y1) / L;
+            return s1.y1 + (x - L) * (s1.y2 - s1.y1) / (1.0f - L);
+        }
+    }
+    return curve (x);
+}
+} // namespace
+
 float SG_Processor::shape_function (float x, KALB_SHAPE_Store* shape, int kind)
 {
     const float* c = node->data->fast_coef;
@@ -281,28 +292,7 @@ float SG_Processor::shape_function (float x, KALB_SHAPE_Store* shape, int kind)
     }
     if (shape == nullptr || shape->segments.empty())
         return out;
-    if (shape->speed != 1.0f || shape->start != 0.0f)
-    {
-        x = shape->start + shape->speed * x;
-        x = clamp01_nan (x - std::floor (x));
-    }
-    const auto& segs = shape->segments;
-    if (segs.size() == 1 && straight (*segs[0]))
-        return segs[0]->y1 + x * (segs[0]->y2 - segs[0]->y1);
-    if (segs.size() == 2 && straight (*segs[0]) && straight (*segs[1]))
-    {
-        const auto& s0 = *segs[0];
-        const auto& s1 = *segs[1];
-        const float L = s0.x2;
-        // L below 1 as well: a first segment ending at 1 leaves no room for the second line.
-        if (L > 0.0f && L < 1.0f)
-        {
-            if (x < L)
-                return s0.y1 + x * (s0.y2 - s0.y1) / L;
-            return s1.y1 + (x - L) * (s1.y2 - s1.y1) / (1.0f - L);
-        }
-    }
-    return shape->get_value_at_X_Position (x, curve_table);
+    return drawn_shape_value (x, *shape, [this, shape] (float v) { return shape->get_value_at_X_Position (v, curve_table); });
 }
 
 void SG_Processor::process_follow (const BlockArgs& a)
@@ -385,13 +375,18 @@ void SG_Processor::process_follow (const BlockArgs& a)
         float keepIn = in, keepOut = out, keepFollow = follow, keepVelocity = velocity;
         float f = follow, w = velocity;
         bool snapped = false;
+        // A drawn shape is looked up through a lookup that keeps the segment it is in (the
+        // store's values).
+        const bool drawn = kind == 0 && shape != nullptr && ! shape->segments.empty();
+        SG_ShapeLookup lookup (shape, curve_table);
         for (int i = 0; i < count; ++i)
         {
             float x = in, y = out;
             if (srcVaries)
             {
                 x = input[i];
-                y = shape_function (x, shape, kind);
+                y = drawn ? drawn_shape_value (x, *shape, [&lookup] (float v) { return lookup.value_at (v); })
+                          : shape_function (x, shape, kind);
             }
             if (snapped)
                 f = y;

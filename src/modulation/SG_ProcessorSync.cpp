@@ -392,10 +392,19 @@ void SG_Processor::block_start_sync (const BlockArgs& a)
 
     // Outside the bar and MIDI-shot modes the LFO runs at the period the Rate knob gives in
     // seconds (or note periods); the host lock sets the increment in those two.
-    if (d.SG_SYNC != 2 && d.SG_SYNC != 3)
+    // It is worked out again only when the rate, the mode or the sample rate changed, or when
+    // something else wrote the increment since: otherwise it would come out as it stands.
+    if (d.SG_SYNC != 2 && d.SG_SYNC != 3
+        && (r != increment_rate || d.SG_SYNC != increment_mode || sample_rate != increment_sample_rate
+            || d.phase_increment != increment_written))
     {
+        ++increment_updates;
         const double seconds = SYNC_Translate_01_to_Real_Second (r, d.SG_SYNC);
         if (seconds > 0.0 && sample_rate > 0.0)
             d.phase_increment = 1.0 / (seconds * sample_rate);
+        increment_rate = r;
+        increment_mode = d.SG_SYNC;
+        increment_sample_rate = sample_rate;
+        increment_written = d.phase_increment;
     }
 }

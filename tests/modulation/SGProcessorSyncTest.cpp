@@ -176,6 +176,55 @@ TEST (SGProcessorHostLock, FreeModesTakeTheirPeriodFromTheRate)
     }
 }
 
+// The free-running increment is worked out in the first block and then only in a block whose
+// rate, mode or sample rate changed, or after something else wrote the node's increment: each
+// of those changes gives the increment of its new period in that same block.
+TEST (SGProcessorHostLock, FreeRunningIncrementIsWorkedOutOnlyWhenItsInputsChange)
+{
+    Harness h;
+    SG* lfo = h.add (0, 0, 1);
+    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = sync_value (1);
+    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.5f;
+    SG_Processor* e = h.top (lfo);
+    h.build();
+    const auto expectPeriod = [&] (double seconds, double rate, const char* what) {
+        EXPECT_NEAR (lfo->data->phase_increment * seconds * rate, 1.0, 1e-6) << what;
+    };
+    for (int b = 0; b < 8; ++b)
+        h.block (64);
+    EXPECT_EQ (e->increment_updates, 1u);
+    expectPeriod (0.001 + 7.999 / 16.0, 44100.0, "first block");
+
+    struct Step
+    {
+        const char* what;
+        void (*change) (Harness&, SG*);
+        double seconds, rate;
+    };
+    const Step steps[] = {
+        { "rate knob", [] (Harness&, SG* s) { s->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 1.0f; }, 8.0, 44100.0 },
+        { "increment written", [] (Harness&, SG* s) { s->data->phase_increment = 0.25; }, 8.0, 44100.0 },
+        { "sample rate", [] (Harness& hh, SG*) { hh.rate = 96000.0; }, 8.0, 96000.0 },
+        { "note mode", [] (Harness&, SG* s) {
+              s->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = sync_value (4);
+              s->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 69.0f / 127.0f;
+          }, 8.0 / 440.0, 96000.0 },
+    };
+    uint32_t updates = e->increment_updates;
+    for (const auto& s : steps)
+    {
+        s.change (h, lfo);
+        h.block (64);
+        EXPECT_EQ (e->increment_updates, updates + 1) << s.what;
+        expectPeriod (s.seconds, s.rate, s.what);
+        for (int b = 0; b < 4; ++b)
+            h.block (64);
+        EXPECT_EQ (e->increment_updates, updates + 1) << s.what << ", unchanged after";
+        expectPeriod (s.seconds, s.rate, s.what);
+        updates = e->increment_updates;
+    }
+}
+
 TEST (SGProcessorPreparation, SampleRatesOf2000OrLessAreIgnored)
 {
     Harness h;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -384,6 +385,76 @@ TEST(LadderUnit, BlockSizesGiveTheSameSignal)
             EXPECT_EQ(y_ref[1], out[1]) << "mode " << mode << " block " << block;
         }
     }
+}
+
+// Quiet stretches, where every stage input stays within the stage shaper's identity range, and
+// loud bursts that drive the shapers, changing mid-block: the unit gives what it gives with every
+// sub-block shaped, bit for bit, in each variant, with and without side-chain FM, in several
+// block sizes.
+TEST(LadderUnit, QuietAndLoudStretchesGiveWhatTheShapedLadderGives)
+{
+    const size_t n = 6000;
+    Signal x = noise(n, 0.05f, 12);
+    const Signal y = noise(n, 0.05f, 13);
+    const Signal sc = noise(n, 0.2f, 14);
+    for (size_t i = 0; i < n; ++i)
+    {
+        // A burst of 90 samples every 700, its start moving against the 64-sample sub-blocks.
+        if (i % 700 >= 300 && i % 700 < 390)
+        {
+            x[i] *= 160.0f;
+        }
+    }
+    struct Case
+    {
+        int variant;
+        bool sc;
+        int block;
+    };
+    for (const Case c : {Case{0, false, 64}, Case{0, false, 100}, Case{1, false, 64}, Case{2, false, 37},
+                         Case{0, true, 64}, Case{2, true, 256}})
+    {
+        auto configure = [&c](LadderRunner &r) {
+            r.set(P::Param_VARIANT, c.variant);
+            r.set(P::Param_FREQ, 3000);
+            r.set(P::Param_RESO, 0.9);
+            if (c.sc)
+            {
+                r.set(P::Param_SC_FM, 1);
+                r.set(P::Param_SC_FM_AMP, 0.3);
+            }
+        };
+        LadderRunner shaped(48000, 256);
+        shaped.unit->set_unshaped_runs(false);
+        configure(shaped);
+        LadderRunner r(48000, 256);
+        configure(r);
+        const auto want = shaped.run(x, y, &sc, &sc, c.block);
+        const auto got = r.run(x, y, &sc, &sc, c.block);
+        EXPECT_EQ(want[0], got[0]) << "variant " << c.variant << " sc " << c.sc << " block " << c.block;
+        EXPECT_EQ(want[1], got[1]) << "variant " << c.variant << " sc " << c.sc << " block " << c.block;
+    }
+    // The bursts do reach the shapers: scaled down 100 times they give a different shape.
+    LadderRunner full(48000, 256);
+    LadderRunner small(48000, 256);
+    for (LadderRunner *r : {&full, &small})
+    {
+        r->set(P::Param_FREQ, 3000);
+        r->set(P::Param_RESO, 0.9);
+    }
+    Signal x_small = x;
+    for (float &v : x_small)
+    {
+        v *= 0.01f;
+    }
+    const Signal out_full = full.run(x, x)[0];
+    const Signal out_small = small.run(x_small, x_small)[0];
+    double worst = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        worst = std::max(worst, double(std::fabs(out_full[i] * 0.01f - out_small[i])));
+    }
+    EXPECT_GT(worst, 0.01);
 }
 
 TEST(LadderUnit, DesignedFrequenciesStayBelowTheirFilterRates)

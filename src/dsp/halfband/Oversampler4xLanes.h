@@ -126,39 +126,50 @@ public:
     /// null: channel 1 silent).
     void process_block(__m128 dst[], const float src0[], const float src1[], int nbr_spl)
     {
+        // The states run in locals: written to memory through the loop, every sample's
+        // recurrence would wait for its own store to come back.
+        auto s42 = _s42;
+        auto s21 = _s21;
         for (int i = 0; i < nbr_spl; ++i)
         {
             __m128 f01, f23;
-            up_one(src0[i], (src1 != nullptr) ? src1[i] : 0.0f, f01, f23);
+            up_one(s42, s21, src0[i], (src1 != nullptr) ? src1[i] : 0.0f, f01, f23);
             dst[4 * i] = _mm_movelh_ps(f01, _mm_setzero_ps());
             dst[4 * i + 1] = _mm_movehl_ps(_mm_setzero_ps(), f01);
             dst[4 * i + 2] = _mm_movelh_ps(f23, _mm_setzero_ps());
             dst[4 * i + 3] = _mm_movehl_ps(_mm_setzero_ps(), f23);
         }
+        _s42 = s42;
+        _s21 = s21;
     }
     /// Writes 4 nbr_spl frames (8 nbr_spl floats) to dst from nbr_spl samples of src0 and src1
     /// (src1 may be null: channel 1 silent).
     void process_block(float dst[], const float src0[], const float src1[], int nbr_spl)
     {
+        auto s42 = _s42;
+        auto s21 = _s21;
         for (int i = 0; i < nbr_spl; ++i)
         {
             __m128 f01, f23;
-            up_one(src0[i], (src1 != nullptr) ? src1[i] : 0.0f, f01, f23);
+            up_one(s42, s21, src0[i], (src1 != nullptr) ? src1[i] : 0.0f, f01, f23);
             _mm_storeu_ps(dst + 8 * i, f01);
             _mm_storeu_ps(dst + 8 * i + 4, f23);
         }
+        _s42 = s42;
+        _s21 = s21;
     }
 
 private:
     // One input sample per channel -> oversampled frames 0, 1 and 2, 3.
-    void up_one(float x0, float x1, __m128 &f01, __m128 &f23)
+    static void up_one(os_lanes_detail::StageLanes<NC42> &s42, os_lanes_detail::StageLanes<NC21> &s21, float x0,
+                       float x1, __m128 &f01, __m128 &f23)
     {
         const __m128 x = _mm_setr_ps(x0, x0, x1, x1);
-        const __m128 ab = _s21.run(x); // {a0, b0, a1, b1}
+        const __m128 ab = s21.run(x); // {a0, b0, a1, b1}
         const __m128 a = _mm_shuffle_ps(ab, ab, _MM_SHUFFLE(2, 2, 0, 0));
         const __m128 b = _mm_shuffle_ps(ab, ab, _MM_SHUFFLE(3, 3, 1, 1));
-        f01 = os_lanes_detail::outputs_as_frames(_s42.run(a));
-        f23 = os_lanes_detail::outputs_as_frames(_s42.run(b));
+        f01 = os_lanes_detail::outputs_as_frames(s42.run(a));
+        f23 = os_lanes_detail::outputs_as_frames(s42.run(b));
     }
 
     os_lanes_detail::StageLanes<NC42> _s42;
@@ -201,8 +212,12 @@ public:
             return;
         if constexpr (HOLD == 0)
         {
+            auto s42 = _s42;
+            auto s21 = _s21;
             for (int i = 0; i < nbr_spl; ++i)
-                down_frames(dst0, dst1, i, _mm_loadu_ps(src + 8 * i), _mm_loadu_ps(src + 8 * i + 4));
+                down_frames(s42, s21, dst0, dst1, i, _mm_loadu_ps(src + 8 * i), _mm_loadu_ps(src + 8 * i + 4));
+            _s42 = s42;
+            _s21 = s21;
         }
         else
         {
@@ -226,38 +241,46 @@ private:
         if (nbr_spl <= 0)
             return;
         const int n4 = 4 * nbr_spl;
+        // The states run in locals (see the up-sampler).
+        auto s42 = _s42;
+        auto s21 = _s21;
         // The first group reads the held samples; the others read the block directly.
         auto at = [this, &read](int k) { return (k < 0) ? _hold[HOLD + k] : read(k); };
-        down_one(dst0, dst1, 0, at(-HOLD), at(1 - HOLD), at(2 - HOLD), at(3 - HOLD));
+        down_one(s42, s21, dst0, dst1, 0, at(-HOLD), at(1 - HOLD), at(2 - HOLD), at(3 - HOLD));
         for (int i = 1; i < nbr_spl; ++i)
         {
             const int k = 4 * i - HOLD;
-            down_one(dst0, dst1, i, read(k), read(k + 1), read(k + 2), read(k + 3));
+            down_one(s42, s21, dst0, dst1, i, read(k), read(k + 1), read(k + 2), read(k + 3));
         }
+        _s42 = s42;
+        _s21 = s21;
         for (int k = 0; k < HOLD; ++k)
             _hold[k] = read(n4 - HOLD + k);
     }
 
     // Four lane samples in time order -> output i.
-    void down_one(float dst0[], float dst1[], int i, __m128 s0, __m128 s1, __m128 s2, __m128 s3)
+    using S42 = os_lanes_detail::StageLanes<NC42>;
+    using S21 = os_lanes_detail::StageLanes<NC21>;
+    static void down_one(S42 &s42, S21 &s21, float dst0[], float dst1[], int i, __m128 s0, __m128 s1, __m128 s2,
+                         __m128 s3)
     {
         // Lanes 0 and 2 of a stage's input take path 0 (the newer sample of the pair).
-        down_pairs(dst0, dst1, i, _mm_unpacklo_ps(s1, s0), _mm_unpacklo_ps(s3, s2));
+        down_pairs(s42, s21, dst0, dst1, i, _mm_unpacklo_ps(s1, s0), _mm_unpacklo_ps(s3, s2));
     }
     // Two pairs of frames {s0 c0, s0 c1, s1 c0, s1 c1} -> output i.
-    void down_frames(float dst0[], float dst1[], int i, __m128 f01, __m128 f23)
+    static void down_frames(S42 &s42, S21 &s21, float dst0[], float dst1[], int i, __m128 f01, __m128 f23)
     {
-        down_pairs(dst0, dst1, i, _mm_shuffle_ps(f01, f01, _MM_SHUFFLE(1, 3, 0, 2)),
+        down_pairs(s42, s21, dst0, dst1, i, _mm_shuffle_ps(f01, f01, _MM_SHUFFLE(1, 3, 0, 2)),
                    _mm_shuffle_ps(f23, f23, _MM_SHUFFLE(1, 3, 0, 2)));
     }
     // Stage inputs {newer c0, older c0, newer c1, older c1} of both pairs -> output i.
-    void down_pairs(float dst0[], float dst1[], int i, __m128 p01, __m128 p23)
+    static void down_pairs(S42 &s42, S21 &s21, float dst0[], float dst1[], int i, __m128 p01, __m128 p23)
     {
         const __m128 even = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
-        const __m128 a = os_lanes_detail::half_sum_of_paths(_s42.run(p01));
-        const __m128 b = os_lanes_detail::half_sum_of_paths(_s42.run(p23));
+        const __m128 a = os_lanes_detail::half_sum_of_paths(s42.run(p01));
+        const __m128 b = os_lanes_detail::half_sum_of_paths(s42.run(p23));
         const __m128 ba = _mm_or_ps(_mm_and_ps(even, b), _mm_andnot_ps(even, a));
-        const __m128 y = os_lanes_detail::half_sum_of_paths(_s21.run(ba));
+        const __m128 y = os_lanes_detail::half_sum_of_paths(s21.run(ba));
         dst0[i] = _mm_cvtss_f32(y);
         if (dst1 != nullptr)
             dst1[i] = _mm_cvtss_f32(_mm_movehl_ps(y, y));

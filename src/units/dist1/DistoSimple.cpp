@@ -159,19 +159,45 @@ int DistoSimple::process_piece (const piapi::ProcInfo& proc)
 
     const int n4 = (n + 3) & ~3;
     const __m128 v_abs = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
-    for (int c = 0; c < nbr_chn; ++c)
-    {
-        Channel& chn = chn_arr[size_t (c)];
-        const float* src = proc.in_buf_arr[c];
-        float* buf = chn.buf.data();
-        float* env = chn.buf_env.data();
 
-        // Input high-pass.
+    // Input high-pass; two channels side by side, so that their recursions overlap.
+    if (nbr_chn == 2)
+    {
+        Channel& c0 = chn_arr[0];
+        Channel& c1 = chn_arr[1];
+        const float* src0 = proc.in_buf_arr[0];
+        const float* src1 = proc.in_buf_arr[1];
+        float* buf0 = c0.buf.data();
+        float* buf1 = c1.buf.data();
+        const float b00 = c0.hpf_b0, b10 = c0.hpf_b1, a10 = c0.hpf_a1;
+        const float b01 = c1.hpf_b0, b11 = c1.hpf_b1, a11 = c1.hpf_a1;
+        float x10 = c0.hpf_x1, y10 = c0.hpf_y1, x11 = c1.hpf_x1, y11 = c1.hpf_y1;
+        for (int i = 0; i < n; ++i)
+        {
+            const float xa = src0[i];
+            const float xb = src1[i];
+            const float ya = b00 * xa + b10 * x10 - a10 * y10;
+            const float yb = b01 * xb + b11 * x11 - a11 * y11;
+            buf0[i] = ya;
+            buf1[i] = yb;
+            x10 = xa;
+            y10 = ya;
+            x11 = xb;
+            y11 = yb;
+        }
+        c0.hpf_x1 = x10;
+        c0.hpf_y1 = y10;
+        c1.hpf_x1 = x11;
+        c1.hpf_y1 = y11;
+    }
+    else
+    {
+        Channel& chn = chn_arr[0];
+        const float* src = proc.in_buf_arr[0];
+        float* buf = chn.buf.data();
+        const float b0 = chn.hpf_b0, b1 = chn.hpf_b1, a1 = chn.hpf_a1;
         float x1 = chn.hpf_x1;
         float y1 = chn.hpf_y1;
-        const float b0 = chn.hpf_b0;
-        const float b1 = chn.hpf_b1;
-        const float a1 = chn.hpf_a1;
         for (int i = 0; i < n; ++i)
         {
             const float x = src[i];
@@ -182,15 +208,34 @@ int DistoSimple::process_piece (const piapi::ProcInfo& proc)
         }
         chn.hpf_x1 = x1;
         chn.hpf_y1 = y1;
-        std::fill (buf + n, buf + n4, 0.0f);
+    }
 
-        // Rectified and smoothed: the bias follows the signal's level.
+    // Rectified and smoothed: the bias follows the signal's level.
+    for (int c = 0; c < nbr_chn; ++c)
+    {
+        Channel& chn = chn_arr[size_t (c)];
+        float* buf = chn.buf.data();
+        float* env = chn.buf_env.data();
+        std::fill (buf + n, buf + n4, 0.0f);
         for (int i = 0; i < n4; i += 4)
         {
             _mm_store_ps (env + i, _mm_and_ps (_mm_load_ps (buf + i), v_abs));
         }
-        chn.env_lpf.process_block (env, env, n);
-        dsp::mix::Align::mix_1_1_vlrauto (buf, env, n, bias, b_new);
+    }
+    if (nbr_chn == 2)
+    {
+        dsp::iir::Biquad::process_block_dual (chn_arr[0].env_lpf, chn_arr[0].buf_env.data(), chn_arr[0].buf_env.data(),
+                                              chn_arr[1].env_lpf, chn_arr[1].buf_env.data(), chn_arr[1].buf_env.data(),
+                                              n);
+    }
+    else
+    {
+        chn_arr[0].env_lpf.process_block (chn_arr[0].buf_env.data(), chn_arr[0].buf_env.data(), n);
+    }
+    for (int c = 0; c < nbr_chn; ++c)
+    {
+        Channel& chn = chn_arr[size_t (c)];
+        dsp::mix::Align::mix_1_1_vlrauto (chn.buf.data(), chn.buf_env.data(), n, bias, b_new);
     }
     bias = b_new;
 

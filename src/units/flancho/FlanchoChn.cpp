@@ -292,12 +292,15 @@ void FlanchoChn::process_block(float* dst, const float* src, int nbr_spl)
         // is kept within +-10000 (80 dB over full scale, far above what a stable loop reaches),
         // a guard that keeps such a corner finite, not a level any ordinary setting meets.
         constexpr float loop_limit = 10000.0f;
-        dsp::iir::OnePole& hpf = voice_arr[0].hpf;
+        // The high-pass runs in a local through the loop: kept in the voice, its state would be
+        // stored and read back on every sample's recursion (the buffer writes may alias it).
+        dsp::iir::OnePole hpf = voice_arr[0].hpf;
         for (int i = 0; i < len; ++i)
         {
             const float w = hpf.process_sample(buf_voice[i] * (fg0 + dfg * float(i))) + in[i];
             buf_voice[i] = std::min(std::max(w, -loop_limit), loop_limit);
         }
+        voice_arr[0].hpf = hpf;
         delay_line.push_block(buf_voice, len);
         pos += len;
         g0 = g1;

@@ -47,6 +47,18 @@ struct LadderLaneType<4>
     using type = __m128;
 };
 
+// True for a shaper that marks the lanes whose values left its range.
+template <typename WS>
+constexpr bool marks_outside(long)
+{
+    return false;
+}
+template <typename WS>
+constexpr auto marks_outside(int) -> decltype(WS::marks_outside)
+{
+    return WS::marks_outside;
+}
+
 template <int NL>
 class LadderKernel
 {
@@ -66,6 +78,9 @@ public:
     V s[4];                  // stage integrators divided by scale
     V z[4], p[4];            // stage memories, predictor registers
     V scale, inv_scale;
+    // Lanes in which a value reached a shaper that marks values outside its range (see
+    // WsSqLinInner); the caller clears it.
+    V outside;
 
     // Loads the coefficients and the state of nbr ladders (1 for float, up to 4 for __m128; the
     // coefficients must be up to date). Unused lanes get the first ladder's coefficients and a
@@ -80,6 +95,14 @@ public:
     V step(V x, V pitch, V taps[4])
     {
         using namespace ladder_lane_ops;
+        const auto shape = [this](V v) {
+            if constexpr (marks_outside<WS>(0))
+            {
+                static_assert(NL == 4, "the range marks are kept in lanes");
+                outside = _mm_or_ps(outside, WS::outside(v));
+            }
+            return WS::process_sample(v);
+        };
         V gs_p = gs;
         V g_p = g;
         if constexpr (MOD)
@@ -88,7 +111,7 @@ public:
             g_p = clamp0(add(mul(g_slope, pitch), g), g_max);
         }
         const V u = add(mul(h, x), WSF::process_sample(mul(h, p[0])));
-        V o_prev = WS::process_sample(u);
+        V o_prev = shape(u);
         if constexpr (TAPS)
         {
             taps[0] = mul(out_gain, o_prev);
@@ -100,7 +123,7 @@ public:
             const V t = mul(add(z[i], o_prev), gs_p);
             sigma = add(pre, mul(gs_p, o_prev));
             s[i] = add(sigma, t);
-            const V o = WS::process_sample(sigma);
+            const V o = shape(sigma);
             z[i] = sub(mul(sub(o, o_prev), g_p), o);
             if constexpr (TAPS)
             {

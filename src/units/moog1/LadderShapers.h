@@ -37,6 +37,23 @@ public:
     }
 };
 
+// WsSqLin within its identity range: for |u| <= 0.5 WsSqLin gives back exactly what it gets (c,
+// l and u are equal and d is 0). A kernel that runs this shaper passes the values on unchanged
+// and marks the lanes in which one left that range (or was not a number); where no lane did, its
+// outputs are WsSqLin's, bit for bit.
+class WsSqLinInner
+{
+public:
+    static constexpr bool marks_outside = true;
+    static float process_sample(float u) { return u; }
+    static __m128 process_sample(__m128 u) { return u; }
+    // All ones in the lanes where |u| > 0.5 or u is not a number.
+    static __m128 outside(__m128 u)
+    {
+        return _mm_cmpnle_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), u), _mm_set1_ps(0.5f));
+    }
+};
+
 // Passes the value unchanged.
 class WsBypass
 {

@@ -235,6 +235,8 @@ void MoogLpf::reset_unit(int /*max_block_len*/, int &latency)
     // sub-blocks.
     buf_main.assign(size_t(4 * _os_ratio * _sub_block_len), 0.0f);
     buf_sc.assign(size_t(4 * _os_ratio * _sub_block_len), 0.0f);
+    buf_inner.assign(size_t(4 * _os_ratio * _sub_block_len), 0.0f);
+    inner_wait = 0;
     for (Channel &chn : chn_arr)
     {
         chn.flt_cur->init(_os_ratio * sample_freq, 0.6f * sample_freq, 0.125f);
@@ -432,23 +434,62 @@ void MoogLpf::run_lanes(int len, int nbr_chn)
 
     if constexpr (!TAPS)
     {
-        for (int i = 0; i < len_os; ++i)
-        {
-            __m128 y;
-            if constexpr (SC)
+        // The ladder and the DC blocker over the sub-block with stage shaper WS, from bm to dst
+        // (which may be bm).
+        const auto run = [&](auto shaper, __m128 *dst, vad::dsp::va::LadderKernel<4> &k, __m128 &x1, __m128 &y1) {
+            using WS = decltype(shaper);
+            for (int i = 0; i < len_os; ++i)
             {
-                const __m128 pitch = _mm_mul_ps(bs[i], _mm_set1_ps(sc_g0 + sc_dg * float(i)));
-                y = kern.step<WsSqLin, WSF, true, false>(bm[i], pitch, nullptr);
+                __m128 y;
+                if constexpr (SC)
+                {
+                    const __m128 pitch = _mm_mul_ps(bs[i], _mm_set1_ps(sc_g0 + sc_dg * float(i)));
+                    y = k.template step<WS, WSF, true, false>(bm[i], pitch, nullptr);
+                }
+                else
+                {
+                    y = k.template step<WS, WSF, false, false>(bm[i], _mm_setzero_ps(), nullptr);
+                }
+                const __m128 out = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dc_b0, y), _mm_mul_ps(dc_b1, x1)),
+                                              _mm_mul_ps(dc_a1, y1));
+                x1 = y;
+                y1 = out;
+                dst[i] = out;
+            }
+        };
+        // While every stage input of the sub-block stays within the shaper's identity range the
+        // ladder runs without it: the same values through a far shorter chain per sample. A
+        // sub-block in which a value left that range runs again, shaped, from the saved state;
+        // after such a miss the next few sub-blocks go straight to the shaped path.
+        bool done = false;
+        if (inner_wait > 0)
+        {
+            --inner_wait;
+        }
+        else if (unshaped_runs)
+        {
+            vad::dsp::va::LadderKernel<4> inner = kern;
+            inner.outside = _mm_setzero_ps();
+            __m128 x1 = dc_x1;
+            __m128 y1 = dc_y1;
+            __m128 *dst = reinterpret_cast<__m128 *>(buf_inner.data());
+            run(vad::dsp::shape::WsSqLinInner(), dst, inner, x1, y1);
+            if (_mm_movemask_ps(inner.outside) == 0)
+            {
+                std::copy(dst, dst + len_os, bm);
+                kern = inner;
+                dc_x1 = x1;
+                dc_y1 = y1;
+                done = true;
             }
             else
             {
-                y = kern.step<WsSqLin, WSF, false, false>(bm[i], _mm_setzero_ps(), nullptr);
+                inner_wait = inner_miss_wait;
             }
-            const __m128 out = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dc_b0, y), _mm_mul_ps(dc_b1, dc_x1)),
-                                          _mm_mul_ps(dc_a1, dc_y1));
-            dc_x1 = y;
-            dc_y1 = out;
-            bm[i] = out;
+        }
+        if (!done)
+        {
+            run(WsSqLin(), bm, kern, dc_x1, dc_y1);
         }
     }
     else

@@ -55,6 +55,10 @@ public:
     int get_variant_index() const noexcept { return variant_index; }
     // The ladder in use on a channel.
     FltInterface &use_filter(int chn) noexcept { return *chn_arr[size_t(chn)].flt_cur; }
+    // On (the default), a sub-block whose stage inputs stay within the stage shaper's identity
+    // range runs without the shaper, with the same result; off, every sub-block is shaped (the
+    // reference the equivalence checks compare with).
+    void set_unshaped_runs(bool allowed) noexcept { unshaped_runs = allowed; }
     // Last oversampled output of a channel (the self-FM source).
     float get_self_fm_spl(int chn) const noexcept { return chn_arr[size_t(chn)].self_fm_spl; }
 
@@ -136,6 +140,12 @@ private:
     // per oversampled sample, channel c in lane c.
     AlignedBuf buf_main;
     AlignedBuf buf_sc;
+    // The ladder's output while it runs within its shaper's identity range (see run_lanes), and
+    // the sub-blocks still to run shaped after a sub-block left that range.
+    AlignedBuf buf_inner;
+    int inner_wait = 0;
+    bool unshaped_runs = true;
+    static constexpr int inner_miss_wait = 8;
     float weights[_nbr_taps] = {0, 0, 0, 0, 1};
 
     vbase::util::NotificationFlagCascadeSingle param_change_flag_type;
