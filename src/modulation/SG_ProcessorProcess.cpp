@@ -92,12 +92,11 @@ double SG_Processor::SG_Process_node_Process (bool, juce::AudioPlayHead::Current
             previous_out = out;
             previous_follow = follow;
         }
+        // The previous values need no clamping here: step 10 sets them from these before anything
+        // reads them.
         in = clamp01_nan (in);
         out = clamp01_nan (out);
         follow = clamp01_nan (follow);
-        previous_in = clamp01_nan (previous_in);
-        previous_out = clamp01_nan (previous_out);
-        previous_follow = clamp01_nan (previous_follow);
     }
 
     // 3. A slot parameter that follows no node takes its knob value.
