@@ -59,16 +59,9 @@ void KALB_VUMETER::raise_levels (float left, float right)
     // NaN counts as silence.
     const float l = left > 0.0f ? juce::jmin (left, 1.0f) : 0.0f;
     const float r = right > 0.0f ? juce::jmin (right, 1.0f) : 0.0f;
-    if (l > level_left)
-    {
-        level_left = l;
-        repaint();
-    }
-    if (r > level_right)
-    {
-        level_right = r;
-        repaint();
-    }
+    // The raw levels are not drawn: the bars follow them at the next step, which repaints then.
+    level_left = juce::jmax (level_left, l);
+    level_right = juce::jmax (level_right, r);
     if (l > 0.0f || r > 0.0f)
         wake();
 }
@@ -120,19 +113,29 @@ void KALB_VUMETER::step_channel (float dt, float& level, float& display, float& 
     }
     peak_hold = juce::jlimit (0.0f, 1.0f, h - 0.8f * dt);
     if (peak_hold == 0.0f)
-    {
-        if (peak_db != d)
-            repaint();
         peak_db = d;
-    }
+}
+
+KALB_VUMETER::Drawn KALB_VUMETER::drawn() const
+{
+    // The peak texts show only while the hover fade is up.
+    const bool texts = hover_fade > 0.0f;
+    return { display_left, display_right, clip_left, clip_right, hover_fade,
+             texts ? peak_text (peak_db_left) : juce::String(), texts ? peak_text (peak_db_right) : juce::String() };
 }
 
 void KALB_VUMETER::step (float dt)
 {
+    const auto before = drawn();
     hover_fade = juce::jlimit (0.0f, 1.0f, hover_fade + ((hovered || enlarged) ? dt * 1.8f : -dt * 1.8f));
     step_channel (dt, level_left, display_left, clip_left, peak_db_left);
     step_channel (dt, level_right, display_right, clip_right, peak_db_right);
-    repaint();
+    // A step that moved nothing drawn (a hovered meter in silence) repaints nothing.
+    if (drawn() != before)
+    {
+        ++repaints_asked;
+        repaint();
+    }
 }
 
 juce::String KALB_VUMETER::peak_text (float db)

@@ -45,7 +45,23 @@ public:
     bool enlarged = false;
     float hover_fade = 0.0f;
     juce::uint32 last_tick_ms = 0;
+    /// The repaints the steps asked for (a step asks only when something drawn moved).
+    int repaints_asked = 0;
 
 private:
+    /// What `paint` shows that the steps move.
+    struct Drawn
+    {
+        float display_left, display_right, clip_left, clip_right, hover_fade;
+        juce::String peak_left, peak_right;
+        bool operator!= (const Drawn& o) const
+        {
+            return display_left != o.display_left || display_right != o.display_right || clip_left != o.clip_left
+                || clip_right != o.clip_right || hover_fade != o.hover_fade || peak_left != o.peak_left
+                || peak_right != o.peak_right;
+        }
+    };
+    Drawn drawn() const;
+
     void step_channel (float dt, float& level, float& display, float& clip, float& peak_db);
 };

@@ -102,6 +102,75 @@ TEST_F (DisplayFixture, DisplayInputMeterShowsBypassWhileTheHostIsStopped)
     EXPECT_GT (mean_brightness (shot, meter), mean_brightness (shot, bar().meter_out->getBoundsInParent()));
 }
 
+TEST_F (DisplayFixture, DisplayHoveredMeterRepaintsOnlyWhatMoves)
+{
+    ASSERT_NE (editor->getPeer(), nullptr) << "needs an X display";
+    desktop.now += 400;
+    main().timerCallback();
+    auto& meter = *bar().meter_out;
+    ASSERT_FALSE (meter.getLocalBounds().isEmpty());
+    auto steps = [&meter, this] (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            desktop.now += 30;
+            meter.timerCallback();
+        }
+    };
+    auto shot = [&meter] { return meter.createComponentSnapshot (meter.getLocalBounds()); };
+    auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return a.getBounds() == b.getBounds();
+    };
+    steps (1); // the meter's clock catches up with the fade-in's 400 ms
+    // The pointer comes onto the meter through the window: its dB texts and scale fade in.
+    const auto centre = editor->getLocalPoint (&meter, meter.getLocalBounds().getCentre()).toFloat();
+    editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre, {},
+                                         juce::MouseInputSource::defaultPressure,
+                                         juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    ASSERT_TRUE (meter.hovered);
+    const int before = meter.repaints_asked;
+    steps (25);
+    EXPECT_EQ (meter.hover_fade, 1.0f);
+    EXPECT_GE (meter.repaints_asked - before, 18) << "each step of the fade repaints";
+
+    // Hovered in silence: the timer runs on (the meter is not at rest) but nothing drawn moves.
+    const auto shown = shot();
+    save (shown, "display_meter_hovered.png");
+    const int faded_in = meter.repaints_asked;
+    steps (40);
+    EXPECT_TRUE (meter.isTimerRunning());
+    EXPECT_EQ (meter.repaints_asked, faded_in);
+    EXPECT_TRUE (same (shown, shot())) << "the picture it did not repaint is the picture it shows";
+
+    // A level comes in: the bars fall and repaint each step until they are empty, then stop again.
+    meter.raise_levels (0.5f, 0.4f);
+    EXPECT_EQ (meter.repaints_asked, faded_in) << "the raw level is not drawn";
+    steps (5);
+    EXPECT_EQ (meter.repaints_asked, faded_in + 5);
+    EXPECT_GT (meter.display_left, 0.0f);
+    steps (100);
+    EXPECT_EQ (meter.display_left, 0.0f);
+    const int emptied = meter.repaints_asked;
+    steps (20);
+    EXPECT_EQ (meter.repaints_asked, emptied);
+    EXPECT_TRUE (same (shown, shot()));
+
+    // The pointer leaves: the texts fade out, and the meter at rest stops its timer.
+    editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 2.0f, 2.0f }, {},
+                                         juce::MouseInputSource::defaultPressure,
+                                         juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    ASSERT_FALSE (meter.hovered);
+    steps (25);
+    EXPECT_EQ (meter.hover_fade, 0.0f);
+    EXPECT_FALSE (meter.isTimerRunning());
+    EXPECT_GE (meter.repaints_asked - emptied, 18);
+}
+
 TEST_F (DisplayFixture, DisplaySettingsPanelSlidesInAndOut)
 {
     desktop.now += 400;
