@@ -5,7 +5,7 @@
 
 #include "engine/chain/Engine_FX_Chain.h"
 #include "modulation/SG.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "engine/slot/Engine_FX.h"
 #include "modulation/SG.h"
 #include "modulation/SG_Processor.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 #include "units/nzbl/NoiseBleach.h"
 #include "units/nzbl/NoiseBleachExchange.h"
 

@@ -4,7 +4,7 @@
 #include "engine/chain/Engine_FX_Chain.h"
 #include "engine/chain/FFX_Element.h"
 #include "modulation/SG.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <benchmark/benchmark.h>
 

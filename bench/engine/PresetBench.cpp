@@ -4,8 +4,8 @@
 
 #include "engine/chain/Engine_FX_Chain.h"
 #include "modulation/SG.h"
-#include "shell/COMMAND_POST.h"
-#include "shell/DataFolders.h"
+#include "messages/COMMAND_POST.h"
+#include "files/DataFolders.h"
 
 #include <benchmark/benchmark.h>
 

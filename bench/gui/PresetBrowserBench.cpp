@@ -7,7 +7,7 @@
 #include "engine/chain/PresetText.h"
 #include "gui/KALB_GUI_PRESET.h"
 #include "gui/presets/PresetCacheManager.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 #include "shell/KALBAudioProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -4,8 +4,8 @@
 
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/PayloadPool.h"
-#include "shell/COMMAND_POST.h"
-#include "shell/CommandPool.h"
+#include "messages/COMMAND_POST.h"
+#include "messages/CommandPool.h"
 
 #include <benchmark/benchmark.h>
 

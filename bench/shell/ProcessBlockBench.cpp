@@ -8,7 +8,7 @@
 #include "resources/FactoryPresetBundle.h"
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 #include "shell/KALBAudioProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 
 #include "effects/UnitAllocation.h"
 #include "effects/WR_Export_Class.h"
-#include "shell/Preferences.h"
+#include "files/Preferences.h"
 
 #include <semaphore.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "effects/WR_Export_Class.h"
 
 #include "effects/UnitAllocation.h"
-#include "shell/Preferences.h"
+#include "files/Preferences.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

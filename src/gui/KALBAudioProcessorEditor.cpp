@@ -9,9 +9,9 @@
 #include "gui/KALB_WINDOW_EVENTS.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_COMMON.h"
 #include "modulation/KALB_SHAPE_Store.h"
-#include "modulation/SafeFileIO.h"
+#include "files/SafeFileIO.h"
 #include "modulation/fast_Bezier.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 #include "shell/KALBAudioProcessor.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/KALB_FONTS.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

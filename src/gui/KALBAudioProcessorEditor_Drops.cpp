@@ -4,7 +4,7 @@
 #include "gui/KALB_DROPPED_FILES.h"
 #include "gui/KALB_GUI_MAIN.h"
 #include "gui/KALB_GUI_SERVICES.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <cstring>
 

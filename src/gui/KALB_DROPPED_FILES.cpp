@@ -1,6 +1,6 @@
 #include "gui/KALB_DROPPED_FILES.h"
 
-#include "modulation/SafeFileIO.h"
+#include "files/SafeFileIO.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "gui/KALB_GUI_SERVICES.h"
 #include "modulation/SG.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 KALB_GUI_MAIN::KALB_GUI_MAIN (juce::MidiKeyboardState& keyboard)
 {

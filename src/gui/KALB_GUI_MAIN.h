@@ -3,7 +3,7 @@
 #include "gui/KALB_GUI_PRESET.h"
 #include "gui/KALB_OPENGL_FINAL_FX.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_COMMON.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>

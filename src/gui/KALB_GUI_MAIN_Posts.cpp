@@ -4,7 +4,7 @@
 #include "gui/KALB_GUI_MAIN.h"
 
 #include "gui/KALB_GUI_SERVICES.h"
-#include "shell/Preferences.h"
+#include "files/Preferences.h"
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG.h"
 

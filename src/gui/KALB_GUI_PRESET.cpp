@@ -2,7 +2,7 @@
 
 #include "gui/KALB_FONTS.h"
 #include "gui/KALB_GUI_SERVICES.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <cmath>
 #include <iterator>

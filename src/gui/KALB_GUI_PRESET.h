@@ -7,7 +7,7 @@
 #include "gui/KALB_SG_SELECTOR.h"
 #include "gui/KALB_VUMETER.h"
 #include "gui/presets/PresetCacheManager.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include "engine/chain/ChainPayloads.h"
 #include "gui/KALB_OPENGL_FINAL_FX_Mouse.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>

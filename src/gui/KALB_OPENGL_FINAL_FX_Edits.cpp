@@ -6,8 +6,8 @@
 #include "engine/chain/HostParamWriter.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "gui/KALB_GUI_SERVICES.h"
-#include "modulation/SafeFileIO.h"
-#include "shell/DataFolders.h"
+#include "files/SafeFileIO.h"
+#include "files/DataFolders.h"
 
 #include <cmath>
 

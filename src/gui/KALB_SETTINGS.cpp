@@ -1,7 +1,7 @@
 #include "gui/KALB_SETTINGS.h"
 
 #include "gui/KALB_GUI_SERVICES.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/KALB_SG_SELECTOR.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 // Shape files: one shape in JUCE's binary XML form, root "OneShape" with one child "Shape".
 #include "modulation/SG.h"
-#include "modulation/SafeFileIO.h"
+#include "files/SafeFileIO.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

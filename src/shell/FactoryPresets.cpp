@@ -3,7 +3,7 @@
 #include "engine/chain/PresetText.h"
 
 #include "resources/FactoryPresetBundle.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 #include "shell/KALBAudioProcessor.h"
 
 namespace

@@ -1,5 +1,5 @@
 #include "shell/KALBAudioProcessor.h"
-#include "shell/CommandPool.h"
+#include "messages/CommandPool.h"
 #include "shell/PresetLoader.h"
 #include "engine/chain/KnobFeedPayloads.h"
 #include "modulation/PayloadPool.h"
@@ -7,13 +7,13 @@
 
 #include "effects/LibraryUnitRegistry.h"
 #include "engine/chain/Engine_FX_Chain.h"
-#include "shell/CommandRing.h"
+#include "messages/CommandRing.h"
 #include "engine/chain/HostParamWriter.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "modulation/SG_Processor.h"
 #include "modulation/fast_Bezier.h"
 #include "resources/template/StructureTemplate.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "modulation/ChangesManager.h"
-#include "shell/COMMAND_POST.h"
-#include "shell/CommandRing.h"
+#include "messages/COMMAND_POST.h"
+#include "messages/CommandRing.h"
 #include "shell/MidiPresetTable.h"
 #include "shell/MidiQueue.h"
 

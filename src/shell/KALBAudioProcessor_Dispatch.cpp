@@ -7,9 +7,9 @@
 
 #include "engine/chain/Engine_FX_Chain.h"
 #include "modulation/SG.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 #include "shell/PresetLoader.h"
-#include "shell/Preferences.h"
+#include "files/Preferences.h"
 
 #include <algorithm>
 #include <cstring>

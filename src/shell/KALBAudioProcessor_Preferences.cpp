@@ -1,9 +1,9 @@
 #include "shell/KALBAudioProcessor.h"
 
 #include "engine/chain/Engine_FX_Chain.h"
-#include "modulation/SafeFileIO.h"
-#include "shell/DataFolders.h"
-#include "shell/Preferences.h"
+#include "files/SafeFileIO.h"
+#include "files/DataFolders.h"
+#include "files/Preferences.h"
 
 bool KALBAudioProcessor::get_VEXO_Preference (int index)
 {

@@ -6,7 +6,7 @@
 #include "gui/KALBAudioProcessorEditor.h"
 #include "gui/KALB_GUI_MAIN.h"
 #include "modulation/fast_Bezier.h"
-#include "shell/Preferences.h"
+#include "files/Preferences.h"
 
 bool KALBAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

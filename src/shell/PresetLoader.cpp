@@ -1,7 +1,7 @@
 #include "shell/PresetLoader.h"
 
 #include "engine/chain/PresetText.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <chrono>
 #include <cstring>

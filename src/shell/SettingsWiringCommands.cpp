@@ -6,7 +6,7 @@
 #include "modulation/SG.h"
 #include "modulation/SG_Processor.h"
 #include "modulation/SG_ShapeList.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "NoiseBleachTestSupport.h"
 
 #include "modulation/SG.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <gtest/gtest.h>
 

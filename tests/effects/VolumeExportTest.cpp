@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/DataFolders.h"
-#include "shell/Preferences.h"
+#include "files/DataFolders.h"
+#include "files/Preferences.h"
 
 #include <atomic>
 #include <chrono>

@@ -9,7 +9,7 @@
 #include "modulation/SG.h"
 #include "modulation/SG_Processor.h"
 #include "modulation/fast_Bezier.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

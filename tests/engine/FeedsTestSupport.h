@@ -9,7 +9,7 @@
 #include "labels/KALB_Labels.h"
 #include "modulation/SG.h"
 #include "modulation/SG_Processor.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <juce_core/juce_core.h>
 

@@ -5,7 +5,7 @@
 
 #include "engine/chain/HostParamWriter.h"
 #include "labels/KALB_Labels.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 #include "TestHome.h"
 
 #include <gtest/gtest.h>

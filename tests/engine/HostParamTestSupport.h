@@ -6,8 +6,8 @@
 #include "engine/chain/Engine_FX_Chain.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "modulation/SG.h"
-#include "shell/COMMAND_POST.h"
-#include "shell/CommandRing.h"
+#include "messages/COMMAND_POST.h"
+#include "messages/CommandRing.h"
 
 #include <cstring>
 #include <memory>

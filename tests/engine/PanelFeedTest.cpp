@@ -6,7 +6,7 @@
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "labels/KALB_Labels.h"
 #include "modulation/SG.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <gtest/gtest.h>
 

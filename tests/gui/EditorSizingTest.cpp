@@ -2,7 +2,7 @@
 #include "GuiTestSupport.h"
 
 #include "gui/KALB_DROPPED_FILES.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "modulation/SG.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 using namespace gui_test;
 

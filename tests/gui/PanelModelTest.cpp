@@ -6,7 +6,7 @@
 #include "gui/KALB_GUI_SERVICES.h"
 #include "gui/KALB_OPENGL_FINAL_FX.h"
 #include "modulation/KALB_SHAPE_Store.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 #include "TestHome.h"
 
 #include <gtest/gtest.h>

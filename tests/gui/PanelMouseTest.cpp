@@ -6,7 +6,7 @@
 #include "GuiTestSupport.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "engine/chain/PresetLocks.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 #include "gui/KALB_OPENGL_FINAL_FX.h"
 #include "modulation/KALB_SHAPE_Store.h"
 

@@ -8,7 +8,7 @@
 #include "engine/chain/Engine_FX_Chain.h"
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/PayloadPool.h"
-#include "shell/CommandPool.h"
+#include "messages/CommandPool.h"
 #include "shell/KALBAudioProcessor.h"
 
 #include <gtest/gtest.h>

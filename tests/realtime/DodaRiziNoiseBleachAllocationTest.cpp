@@ -9,7 +9,7 @@
 
 #include "effects/Didadu_FX_Noise_Bleach.h"
 #include "modulation/SG.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <gtest/gtest.h>
 

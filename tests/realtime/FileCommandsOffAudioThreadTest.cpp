@@ -10,9 +10,9 @@
 #include "engine/chain/Engine_FX_Chain.h"
 #include "engine/chain/PresetText.h"
 #include "resources/FactoryPresetBundle.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 #include "shell/KALBAudioProcessor.h"
-#include "shell/Preferences.h"
+#include "files/Preferences.h"
 
 #include <gtest/gtest.h>
 

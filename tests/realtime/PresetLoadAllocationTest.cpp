@@ -9,8 +9,8 @@
 #include "engine/chain/PresetText.h"
 #include "modulation/PayloadPool.h"
 #include "resources/FactoryPresetBundle.h"
-#include "shell/CommandPool.h"
-#include "shell/DataFolders.h"
+#include "messages/CommandPool.h"
+#include "files/DataFolders.h"
 #include "shell/KALBAudioProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "ShellTestSupport.h"
-#include "shell/Preferences.h"
+#include "files/Preferences.h"
 
 #include <gtest/gtest.h>
 

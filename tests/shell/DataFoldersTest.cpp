@@ -1,5 +1,5 @@
 #include "ShellTestSupport.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "engine/chain/Engine_FX_Chain.h"
 #include "engine/chain/PresetText.h"
 #include "resources/FactoryPresetBundle.h"
-#include "shell/CommandRing.h"
+#include "messages/CommandRing.h"
 #include "shell/FactoryPresets.h"
 #include "units/rfft/RealFft.h"
 

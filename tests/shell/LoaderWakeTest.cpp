@@ -2,7 +2,7 @@
 // woken by the signal from another thread; and the preset loader, asleep with nothing to do, starts
 // a job as soon as it is handed over, without waiting for its own next look.
 
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 #include "shell/LoaderWake.h"
 #include "shell/PresetLoader.h"
 #include "TestWait.h"

@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 #include "FailingWrites.h"
-#include "shell/DataFolders.h"
-#include "shell/Preferences.h"
+#include "files/DataFolders.h"
+#include "files/Preferences.h"
 
 #include <gtest/gtest.h>
 

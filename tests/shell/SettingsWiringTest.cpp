@@ -4,7 +4,7 @@
 #include "labels/KALB_Labels.h"
 #include "modulation/SG.h"
 #include "modulation/SG_Processor.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 #include "shell/SettingsWiringCommands.h"
 
 #include <gtest/gtest.h>

@@ -16,8 +16,8 @@
 #include "engine/chain/Engine_FX_Chain.h"
 #include "modulation/PayloadPool.h"
 #include "resources/FactoryPresetBundle.h"
-#include "shell/CommandPool.h"
-#include "shell/DataFolders.h"
+#include "messages/CommandPool.h"
+#include "files/DataFolders.h"
 #include "shell/KALBAudioProcessor.h"
 
 #include <juce_events/juce_events.h>

@@ -5,7 +5,7 @@
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "labels/KALB_Labels.h"
 #include "modulation/SG.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <algorithm>
 #include <cmath>

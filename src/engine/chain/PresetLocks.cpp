@@ -1,7 +1,7 @@
 #include "engine/chain/PresetLocks.h"
 
-#include "modulation/SafeFileIO.h"
-#include "shell/DataFolders.h"
+#include "files/SafeFileIO.h"
+#include "files/DataFolders.h"
 
 #include <climits>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modulation/SafeFileIO.h"
+#include "files/SafeFileIO.h"
 
 #include <juce_core/juce_core.h>
 

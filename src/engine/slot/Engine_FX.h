@@ -6,7 +6,7 @@
 
 #include "engine/slot/FX_ParamTables.h"
 #include "engine/slot/Slot_Unit_Call.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>

@@ -8,7 +8,7 @@
 #include "gui/KALB_GUI_SERVICES.h"
 #include "gui/presets/PresetFileRewrite.h"
 #include "gui/presets/PresetTrash.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 namespace kalb_bar_commands
 {

@@ -5,8 +5,8 @@
 
 #include "gui/KALB_GUI_SERVICES.h"
 #include "gui/presets/PresetPacks.h"
-#include "modulation/SafeFileIO.h"
-#include "shell/DataFolders.h"
+#include "files/SafeFileIO.h"
+#include "files/DataFolders.h"
 
 namespace kalb_bar_packs
 {

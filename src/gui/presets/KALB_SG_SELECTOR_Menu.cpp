@@ -5,8 +5,8 @@
 #include "gui/CustomPopupMenu.h"
 #include "gui/KALB_GUI_SERVICES.h"
 #include "gui/presets/PresetBrowserResources.h"
-#include "modulation/SafeFileIO.h"
-#include "shell/DataFolders.h"
+#include "files/SafeFileIO.h"
+#include "files/DataFolders.h"
 
 #include <algorithm>
 

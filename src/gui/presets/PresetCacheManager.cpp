@@ -1,7 +1,7 @@
 #include "gui/presets/PresetCacheManager.h"
 
 #include "engine/chain/PresetText.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

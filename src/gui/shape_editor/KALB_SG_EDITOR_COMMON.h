@@ -4,7 +4,7 @@
 #include "gui/shape_editor/KALB_SG_EDITOR_LOAD.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_PROPS.h"
 #include "modulation/KALB_SHAPE.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

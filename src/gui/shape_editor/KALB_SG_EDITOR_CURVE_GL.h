@@ -2,7 +2,7 @@
 
 #include "gui/shape_editor/KALB_LEVEL_COLOR.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_CURVE_EDIT.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

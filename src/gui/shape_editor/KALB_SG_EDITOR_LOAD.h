@@ -4,7 +4,7 @@
 #include "gui/KALB_SG_SELECTOR.h"
 #include "gui/shape_editor/KALB_SG_EDITOR_CLOSE.h"
 #include "gui/shape_editor/KALB_SHAPE_PREVIEW_CONTAINER.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -12,7 +12,7 @@
 #include "gui/shape_editor/KALB_SHAPE_PREVIEW_CONTAINER.h"
 #include "gui/shape_editor/SG_GUI.h"
 #include "gui/shape_editor/SHAPE_DRAW_Data.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

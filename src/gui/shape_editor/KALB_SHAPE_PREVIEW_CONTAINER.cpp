@@ -5,7 +5,7 @@
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG.h"
 #include "modulation/SG_Data.h"
-#include "modulation/SafeFileIO.h"
+#include "files/SafeFileIO.h"
 #include "modulation/fast_Bezier.h"
 
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "gui/shape_editor/ShapeEditorPanelCommands.h"
 #include "gui/shape_editor/ShapeLibraryFiles.h"
 #include "modulation/SG.h"
-#include "shell/COMMAND_POST.h"
-#include "shell/DataFolders.h"
+#include "messages/COMMAND_POST.h"
+#include "files/DataFolders.h"
 
 #include <sys/stat.h>
 

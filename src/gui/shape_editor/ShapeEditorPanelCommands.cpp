@@ -2,7 +2,7 @@
 
 #include "gui/KALB_GUI_SERVICES.h"
 #include "modulation/SG.h"
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "gui/shape_editor/ShapeLibraryFiles.h"
 
 #include "modulation/SG.h"
-#include "modulation/SafeFileIO.h"
+#include "files/SafeFileIO.h"
 #include "gui/presets/PresetTrash.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 #include "gui/KALB_GUI_PRESET.h"
 #include "gui/presets/PresetBrowserResources.h"
 #include "gui/presets/PresetTrash.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "FileAccessCounter.h"
 #include "TestHome.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "engine/chain/PresetText.h"
 #include "gui/KALB_GUI_PRESET.h"
 #include "gui/presets/PresetPacks.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "gui/KALB_GUI_PRESET.h"
 #include "modulation/SG.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 #include "shell/PresetLoader.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "../GuiTestSupport.h"
 #include "gui/KALB_SG_SELECTOR.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "BareXServer.h"
 #include "gui/KALB_GUI_PRESET.h"
 #include "gui/presets/PresetTrash.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <gtest/gtest.h>
 

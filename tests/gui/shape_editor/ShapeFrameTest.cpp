@@ -14,7 +14,7 @@
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG.h"
 #include "modulation/fast_Bezier.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <cmath>
 #include <functional>

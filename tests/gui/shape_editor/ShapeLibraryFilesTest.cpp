@@ -6,7 +6,7 @@
 #include "gui/presets/PresetTrash.h"
 #include "gui/shape_editor/ShapeLibraryFiles.h"
 #include "modulation/SG.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -19,7 +19,7 @@
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG.h"
 #include "modulation/SG_Data.h"
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "shell/CommandRing.h"
+#include "messages/CommandRing.h"
 
 void KALB_COMMAND_RING::take_all (std::vector<COMMAND_POST*>& incoming)
 {

@@ -1,9 +1,9 @@
-#include "shell/COMMAND_POST.h"
+#include "messages/COMMAND_POST.h"
 
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG.h"
 #include "engine/chain/ChainPayloads.h"
-#include "shell/CommandPool.h"
+#include "messages/CommandPool.h"
 #include "shell/KALBAudioProcessor.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
-#include "modulation/SafeFileIO.h"
+#include "files/SafeFileIO.h"
 
 #include <cstring>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "shell/CommandPool.h"
+#include "messages/CommandPool.h"
 
 #include <new>
 

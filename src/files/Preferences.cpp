@@ -1,6 +1,6 @@
-#include "shell/Preferences.h"
+#include "files/Preferences.h"
 
-#include "shell/DataFolders.h"
+#include "files/DataFolders.h"
 
 const KALB_PREFERENCE KALB_PREFERENCES[KALB_PREFERENCE_COUNT] = {
     { "Allow_ESC_Key.txt", true },

@@ -1,4 +1,4 @@
-#include "modulation/SafeFileIO.h"
+#include "files/SafeFileIO.h"
 
 #include <atomic>
 #include <cerrno>
