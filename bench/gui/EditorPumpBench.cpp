@@ -66,7 +66,7 @@ struct PumpRig
         auto* list = new FFX_Element_List();
         for (int i = 0; i < 255; ++i)
             list->push_back (new FFX_Element());
-        r->payload = list;
+        COMMAND_POST_attach (*r, FFX_Element_List_payload (list));
         return r;
     }
 
@@ -108,8 +108,8 @@ void Pump_tickOf4096KnobUpdates (benchmark::State& state)
         for (int i = 0; i < 4096; ++i)
         {
             batch.push_back (PumpRig::post (514, i % 255, 16, 16, 1, 0.5f));
-            batch.back()->payload = new KALB_SHAPE_Store();
-            batch.back()->payload2 = new KALB_KNOB_ANIMATION();
+            COMMAND_POST_attach (*batch.back(), COMMAND_POST_owned (new KALB_SHAPE_Store()));
+            COMMAND_POST_attach2 (*batch.back(), COMMAND_POST_owned (new KALB_KNOB_ANIMATION()));
         }
         rig.processor->ring_a.push_all (batch);
         state.ResumeTiming();

@@ -97,7 +97,7 @@ void BM_ShapeCopyPostAndFree (benchmark::State& state)
             std::unique_ptr<KALB_PAYLOAD_POOL_SCOPE> scope (pooled ? new KALB_PAYLOAD_POOL_SCOPE() : nullptr);
             for (int i = 0; i < 64; ++i)
                 poster.___POST_4VALUE (false, 514, false, 0, i, 0, 0, 0.5f, 0.5f, 0.5f, 0.0f, i, 16, 16, 1,
-                                       new KALB_SHAPE_Store (&shape), nullptr, nullptr);
+                                       COMMAND_POST_owned (new KALB_SHAPE_Store (&shape)), nullptr, nullptr);
         }
         poster.fill_all_posts (&out);
         for (auto*& record : out)

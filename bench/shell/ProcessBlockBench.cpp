@@ -165,7 +165,7 @@ void BM_ProcessBlockWhileADragSends1030EveryBlock (benchmark::State& state)
         r->id2 = node->data->ID_FX;
         r->id3 = node->data->ID_SG;
         r->i0 = 0;
-        r->payload = shape;
+        COMMAND_POST_attach (*r, COMMAND_POST_owned (shape));
         out.push_back (r);
         b.processor->ring_b.push_all (out);
         out.clear();

@@ -298,7 +298,8 @@ void KALBAudioProcessorEditor::report_height()
     if (h == last_posted_height)
         return;
     last_posted_height = h;
-    main_window->___POST (true, 1028, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, h, 0, 0, nullptr, nullptr);
+    main_window->___POST (true, kCommandEditorHeight, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, h, 0, 0, nullptr,
+                          nullptr);
     // Through a temporary sibling: a failed write keeps the old file.
     if (h >= 30 && h <= 1000)
         PresetText_replace_file (kalb_editor::height_file(), juce::String (h));
@@ -374,13 +375,14 @@ void execute (KALB_SG_EDITOR_COMMON& frame, COMMAND_POST& r)
         sg = frame.props->SG_Current;
         table = frame.props->bezier;
     }
-    std::unique_ptr<KALB_SHAPE_Store> shape (r.code == 504 ? static_cast<KALB_SHAPE_Store*> (r.payload) : nullptr);
-    if (r.code == 504)
+    std::unique_ptr<KALB_SHAPE_Store> shape (
+        r.code == kPostShapeStripFill ? static_cast<KALB_SHAPE_Store*> (r.payload) : nullptr);
+    if (r.code == kPostShapeStripFill)
         r.payload = nullptr; // freed here whatever happens to it
     if (slots == nullptr)
         return;
 
-    if (r.code == 503)
+    if (r.code == kPostShapeStripClear)
     {
         if (strip != nullptr)
         {
@@ -394,7 +396,7 @@ void execute (KALB_SG_EDITOR_COMMON& frame, COMMAND_POST& r)
     const int slot = r.i0;
     if (slot < 0 || slot > 9)
         return;
-    if (r.code == 502)
+    if (r.code == kPostShapeFlash)
     {
         if (auto* thumb = slots[slot].get())
             thumb->start_flash (! in_library && r.i1 == 1 ? 1.16f : 0.8f);
@@ -437,7 +439,8 @@ void KALBAudioProcessorEditor::COMMAND_send_and_get_All_POST()
     // The thumbnail posts, after the main window's pass and only while the shape editor exists.
     if (auto* frame = main.shape_editor.get())
         for (auto* record : incoming)
-            if (record != nullptr && record->pending && record->code >= 502 && record->code <= 504)
+            if (record != nullptr && record->pending && record->code >= kPostShapeFlash
+                && record->code <= kPostShapeStripFill)
                 kalb_editor_thumbnails::execute (*frame, *record);
 
     main.fill_all_posts (&outgoing);

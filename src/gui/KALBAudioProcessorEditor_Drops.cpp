@@ -195,8 +195,8 @@ void KALBAudioProcessorEditor::copy_and_load_preset (const juce::File& source)
                                            juce::translate ("Could not copy & load Preset."));
         return;
     }
-    bar.___POST (true, 1010, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, path_text);
+    bar.___POST (true, kCommandPresetLoad, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, path_text);
     bar.preset_cache_add_or_delete (destination.getFullPathName(), true);
     bar.selector->set_current_selection_from_preset_name (in_pack ? section + "/" + n : n);
-    bar.___POST (true, 1020, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, name_text);
+    bar.___POST (true, kCommandPresetName, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, name_text);
 }

@@ -93,6 +93,7 @@ juce::AudioProcessorEditor* KALB_open_editor (KALBAudioProcessor& processor)
     if (main != nullptr)
         main->front_panel->update_VISUAL_DST_SRC();
 
-    processor.___POST (false, 522, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, -1, processor.knob_undo.get_undo_count(),
+    processor.___POST (false, kPostKnobUndoState, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, -1,
+                       processor.knob_undo.get_undo_count(),
              processor.knob_undo.get_redo_count(), nullptr, nullptr);
     return editor;}

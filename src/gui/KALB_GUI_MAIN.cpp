@@ -151,7 +151,7 @@ void KALB_GUI_MAIN::paintOverChildren (juce::Graphics& g)
 void KALB_GUI_MAIN::reset_lock_mode (bool help_or_settings_open)
 {
     front_panel->HELP_OR_SETTINGS_OPEN = help_or_settings_open;
-    ___POST (true, 1027, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, -1, 0, 0, nullptr, nullptr);
+    ___POST (true, kCommandValueLockMode, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, -1, 0, 0, nullptr, nullptr);
     for (auto& flag : front_panel->LOCK_MODE_FLAGS)
         flag = false;
     preset_bar->lock_mode = 0;
@@ -174,14 +174,16 @@ void KALB_GUI_MAIN::handleCommandMessage (int code)
     switch (code)
     {
         case 5000:
-            ___POST (true, 1007, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
+            ___POST (true, kCommandShapeEditorClose, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0,
+                     nullptr, nullptr);
             set_black_cover (1.0f);
             repaint();
             return;
         case 5001:
         {
             const bool on_27 = edited_sg != nullptr && edited_sg->data != nullptr && edited_sg->data->ID_LV == 27;
-            ___POST (true, 1002, false, 0, on_27 ? 26 : 27, 0, 0, 0.0f, 1.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
+            ___POST (true, kCommandShapeEditorOpen, false, 0, on_27 ? 26 : 27, 0, 0, 0.0f, 1.0f, 0.0f, 0, 0,
+                     0, nullptr, nullptr);
             return;
         }
         case 5077:
@@ -190,7 +192,8 @@ void KALB_GUI_MAIN::handleCommandMessage (int code)
                 preset_bar->selector->modified = true;
                 preset_bar->selector->repaint();
             }
-            ___POST (true, 1024, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 1, 0, 0, nullptr, nullptr);
+            ___POST (true, kCommandPresetModified, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 1, 0, 0, nullptr,
+                     nullptr);
             return;
         case 5078:
             set_black_cover (1.0f);
@@ -229,7 +232,8 @@ void KALB_GUI_MAIN::handleCommandMessage (int code)
     if (code >= 5111 && code <= 5115)
     {
         const int m = code - 5111;
-        ___POST (true, 1027, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, m - 1, 0, 0, nullptr, nullptr);
+        ___POST (true, kCommandValueLockMode, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, m - 1, 0, 0, nullptr,
+                 nullptr);
         for (int k = 0; k < 4; ++k)
             front_panel->LOCK_MODE_FLAGS[k] = m == k + 1;
         preset_bar->lock_mode = m;

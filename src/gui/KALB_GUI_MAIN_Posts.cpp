@@ -31,7 +31,8 @@ void KALB_GUI_MAIN::COMMAND_execute_GUI_POST (std::vector<COMMAND_POST*>* record
         return;
     for (auto* record : *records)
     {
-        if (record == nullptr || ! record->pending || record->code < 505 || record->code > kPostExportFolderFallback)
+        if (record == nullptr || ! record->pending || record->code < kPostPanelProportion
+            || record->code > kPostLastCode)
             continue;
         execute_post (*record);
     }
@@ -53,7 +54,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
 
     switch (r.code)
     {
-        case 505:
+        case kPostPanelProportion:
             if (std::isfinite (r.f0) && r.f0 > 0.0f)
                 panel_proportion = r.f0;
             if (ready)
@@ -64,7 +65,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             resized();
             break;
 
-        case 506:
+        case kPostFactoryPresetsMade:
             if (bar != nullptr)
             {
                 bar->rebuild_cache_from_disk();
@@ -72,7 +73,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             }
             break;
 
-        case 507:
+        case kPostPresetShown:
             if (r.text != nullptr && bar != nullptr)
             {
                 auto name = text_of (r);
@@ -89,7 +90,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
                 bar->pack_names = pack_names;
             break;
 
-        case 508:
+        case kPostPresetSaved:
             if (r.i0 == -1 && r.text != nullptr)
                 KALB_GUI_SERVICES::get().show_box ("Failed to Save...", "Could not save Preset "
                                                    + juce::File (text_of (r)).getFileName() + ".");
@@ -98,7 +99,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             free_text (r);
             break;
 
-        case 509:
+        case kPostInputMeter:
             if (bar != nullptr)
             {
                 raise_meter (*bar->meter_in, r.f0, r.f1);
@@ -116,7 +117,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             }
             break;
 
-        case 510:
+        case kPostOutputMeter:
             if (bar != nullptr)
             {
                 raise_meter (*bar->meter_out, r.f0, r.f1);
@@ -128,13 +129,13 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             }
             break;
 
-        case 511:
+        case kPostMidiPresetSwitched:
             if (bar != nullptr && r.text != nullptr)
                 bar->selector->set_current_selection_from_preset_name (text_of (r)), bar->current_preset_path.clear();
             free_text (r);
             break;
 
-        case 512:
+        case kPostPanelElements:
             if (panel != nullptr && r.payload != nullptr && r.i2 == 1)
             {
                 auto* list = static_cast<FFX_Element_List*> (r.payload);
@@ -145,7 +146,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             }
             break;
 
-        case 514:
+        case kPostKnobUpdate:
             if (panel != nullptr)
             {
                 auto* shape = static_cast<KALB_SHAPE_Store*> (r.payload);
@@ -159,7 +160,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             }
             break;
 
-        case 515:
+        case kPostKnobRedraw:
             if (panel != nullptr)
                 if (auto* e = panel->get_element (r.i0))
                 {
@@ -168,7 +169,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
                 }
             break;
 
-        case 520:
+        case kPostShapeStripFull:
             if (shape_editor != nullptr && shape_editor->isVisible() && canvas != nullptr)
             {
                 canvas->flash = 1.0f;
@@ -176,13 +177,13 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             }
             break;
 
-        case 521:
+        case kPostLabelValue:
             if (panel != nullptr)
                 panel->set_FFX_Label_Value (r.i0, r.text, r.i1 == 1);
             free_text (r);
             break;
 
-        case 522:
+        case kPostKnobUndoState:
             if (panel != nullptr)
             {
                 if (bar != nullptr)
@@ -196,7 +197,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             }
             break;
 
-        case 523:
+        case kPostPanelRefresh:
             if (panel != nullptr)
             {
                 panel->update_HIDE_SHOW_FFX();
@@ -206,15 +207,17 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             }
             break;
 
-        case 525: case 526: case 527: case 528: case 529: case 530:
-        case 531: case 532: case 533: case 534: case 535:
+        case kPostLoadFailed: case kPostLoadFailedNoEnd: case kPostLoadFailedBadBase64:
+        case kPostLoadFailedNoEntry: case kPostLoadFailedEntryMissing: case kPostLoadFailedEntryUnopened:
+        case kPostLoadFailedEntryLength: case kPostLoadFailedNotXml: case kPostLoadFailedNotPreset:
+        case kPostLoadFailedNoFile: case kPostLoadFailedUnreadable:
             r.pending = false;
             KALB_GUI_SERVICES::get().show_box (juce::translate ("Failed to Load..."),
                                                juce::translate ("Could not load Preset...(error ")
-                                                   + juce::String (r.code - 524) + ")");
+                                                   + juce::String (r.code - (kPostLoadFailed - 1)) + ")");
             break;
 
-        case 538:
+        case kPostPresetInfo:
             if (r.text != nullptr)
             {
                 if (bar != nullptr)
@@ -229,7 +232,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             free_text (r);
             break;
 
-        case 539:
+        case kPostFluxScale:
             if (canvas != nullptr)
             {
                 canvas->scale_mask = r.i0;
@@ -245,21 +248,21 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             }
             break;
 
-        case 540:
+        case kPostShapeEditorOpen:
             open_shape_editor (r);
             break;
 
-        case 541:
+        case kPostShapeHistoryClear:
             if (canvas != nullptr)
                 canvas->clear_history();
             break;
 
-        case 542:
-        case 543:
+        case kPostShapeEditorRebind:
+        case kPostShapeEditorRefreshed:
             rebind_shape_editor (r);
             break;
 
-        case 546:
+        case kPostShapeStore:
             if (edited_sg != nullptr)
             {
                 auto* store = static_cast<KALB_SHAPE_Store*> (r.payload);
@@ -271,12 +274,12 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             }
             break;
 
-        case 547: case 549:
+        case kPostMorphPreviewOff: case kPostMorphPortReleased:
             if (shape_editor != nullptr && edited_sg != nullptr && canvas != nullptr)
                 morph_preview_off();
             break;
 
-        case 548:
+        case kPostMorphShape:
             if (shape_editor != nullptr && edited_sg != nullptr)
             {
                 auto* store = static_cast<KALB_SHAPE_Store*> (r.payload);
@@ -302,7 +305,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             }
             break;
 
-        case 551:
+        case kPostMorphPortValue:
             if (shape_editor != nullptr && edited_sg != nullptr && edited_sg->data != nullptr && std::isfinite (r.f0))
             {
                 edited_sg->data->SGC_GUI_CURRENT_IN[SG_PORT_MORPH] = r.f0;
@@ -312,17 +315,17 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             }
             break;
 
-        case 552:
+        case kPostGlobalUndoState:
             if (shape_editor != nullptr && edited_sg != nullptr)
                 shape_editor->global_undo_available = r.i0 == 1;
             break;
 
-        case 553:
+        case kPostPencilMode:
             if (edited_sg != nullptr && props != nullptr)
                 props->postCommandMessage (5011);
             break;
 
-        case 554:
+        case kPostCanvasZoom:
             if (edited_sg != nullptr && canvas != nullptr && std::isfinite (r.f0) && std::isfinite (r.f1))
             {
                 canvas->close_on_unzoom = r.f2 > 0.5f;
@@ -346,7 +349,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             }
             break;
 
-        case 559:
+        case kPostShapeSpeed:
             if (shape_editor != nullptr && edited_sg != nullptr && std::isfinite (r.f0))
             {
                 if (r.i0 >= 0 && r.i0 < (int) edited_sg->SG_LFO_SHAPE.size() && edited_sg->SG_LFO_SHAPE[(size_t) r.i0])
@@ -356,7 +359,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             }
             break;
 
-        case 561:
+        case kPostSegmentGlow:
             if (canvas != nullptr)
             {
                 for (auto* segment : canvas->shape.segments)
@@ -366,11 +369,11 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             }
             break;
 
-        case 562:
+        case kPostLiveState:
             show_live_state (r);
             break;
 
-        case 564:
+        case kPostValueMessage:
             if (props != nullptr)
             {
                 props->value_label->show_message (text_of (r));
@@ -378,7 +381,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             free_text (r);
             break;
 
-        case 565:
+        case kPostShapeEditorClose:
             close_shape_editor();
             break;
 
@@ -395,7 +398,7 @@ void KALB_GUI_MAIN::execute_post (COMMAND_POST& r)
             break;
         }
 
-        case 566:
+        case kPostPreferenceApplied:
             r.pending = false;
             if (r.i0 >= 0 && r.i0 <= 23)
                 route_preference (r.i0, r.i1 == 1, true);

@@ -174,7 +174,8 @@ void KALB_GUI_PRESET::step (float dt)
         cache_manager->cacheChanged = false;
         auto* holder = new KALBAudioProcessor::PresetListHolder {
             std::make_shared<const juce::Array<PresetInfo>> (cache_manager->presets) };
-        ___POST (true, 1019, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, holder, nullptr);
+        ___POST (true, kCommandPresetList, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0,
+                 COMMAND_POST_owned (holder), nullptr);
     }
 
     bool moved = false;

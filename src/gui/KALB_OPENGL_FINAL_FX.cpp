@@ -541,7 +541,8 @@ void KALB_OPENGL_FINAL_FX::timerCallback()
     {
         list_request_count = 0;
         if (FFX_ALL_ELEMENTS.empty())
-            ___POST (true, 1062, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
+            ___POST (true, kCommandPanelResend, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
+                     nullptr);
     }
     const bool moving = animation_frame (dt);
     // The frame's areas are asked for together, each on its own: the OpenGL context paints just

@@ -45,7 +45,7 @@ float snap_to_steps (float value, float p48)
 
 void KALB_OPENGL_FINAL_FX::post (int code, float f0, int i0)
 {
-    if (code == 1068)
+    if (code == kCommandWarmUp)
         ___POST (true, code, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
     else
         ___POST (true, code, false, 0, 0, 0, 0, f0, 0.0f, 0.0f, i0, 0, 0, nullptr, nullptr);
@@ -59,7 +59,7 @@ bool KALB_OPENGL_FINAL_FX::_____Set_Parameter_from_GUI (bool from_button_grid, b
     if (e->options[15] == FFX_Element::kOptionUnset)
         e->options[15] = ffx_edits::label_text (*e).contains (juce::translate (":UPDATEALLPROC")) ? 1 : 0;
     if (e->options[15] == 1)
-        post (1068, 0.0f, 0);
+        post (kCommandWarmUp, 0.0f, 0);
 
     float v = std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f;
     mark_element (pos);
@@ -75,7 +75,7 @@ bool KALB_OPENGL_FINAL_FX::_____Set_Parameter_from_GUI (bool from_button_grid, b
     const bool result = label_starts_with_plus_or_star (*e);
     if (! to_host)
     {
-        post (1048, 0.0f, pos);
+        post (kCommandKnobLabel, 0.0f, pos);
         return result;
     }
     if (e->host_param_index < 0 || e->host_param_index >= (int) HOST_PARAMS->size())
@@ -105,19 +105,19 @@ bool KALB_OPENGL_FINAL_FX::_____Set_Parameter_from_GUI (bool from_button_grid, b
         {
             case 0: writer::set (*link, v); break;
             case 1:
-                post (1049, EDIT_START_VALUE, pos);
+                post (kCommandKnobUndoPushValueOf, EDIT_START_VALUE, pos);
                 writer::begin (*link);
                 writer::set (*link, v);
                 note_gesture (true);
                 break;
             case 2:
-                post (1051, v, pos);
+                post (kCommandKnobUndoSetCurrent, v, pos);
                 writer::end (*link);
                 note_gesture (false);
                 break;
             case 3:
-                post (1050, e->out_value, pos);
-                post (1051, v, pos);
+                post (kCommandKnobUndoPush, e->out_value, pos);
+                post (kCommandKnobUndoSetCurrent, v, pos);
                 writer::set_in_gesture (*link, v);
                 e->value = v;
                 break;
@@ -145,14 +145,14 @@ bool KALB_OPENGL_FINAL_FX::_____Set_Parameter_from_GUI (bool from_button_grid, b
                 take();
                 break;
             case 1:
-                post (1049, EDIT_START_VALUE, pos);
+                post (kCommandKnobUndoPushValueOf, EDIT_START_VALUE, pos);
                 writer::begin (*link);
                 writer::set (*link, v);
                 note_gesture (true);
                 take();
                 break;
             case 2:
-                post (1051, v, pos);
+                post (kCommandKnobUndoSetCurrent, v, pos);
                 writer::end (*link);
                 note_gesture (false);
                 break;

@@ -219,7 +219,7 @@ void KALB_OPENGL_FINAL_FX::post_morph (int code, int i0, KALB_SHAPE_Store* shape
 {
     auto* e = get_element (mouse.morph_menu_index);
     ___POST (true, code, false, 0, e != nullptr ? e->sg_level : 0, 0, e != nullptr ? e->sg_index : 0, 0.0f, 0.0f, 0.0f,
-             i0, 0, 0, shape, nullptr);
+             i0, 0, 0, COMMAND_POST_owned (shape), nullptr);
 }
 
 void KALB_OPENGL_FINAL_FX::take_morph_menu_result (int result)
@@ -243,7 +243,7 @@ void KALB_OPENGL_FINAL_FX::take_morph_menu_result (int result)
                 k = p >= 1.0f ? n - 2 : p <= 0.0f ? 0 : juce::jmin (ffx_menus::nearest (p * (float) (n - 2)), n - 2);
             const float q = n < 2 ? 1.0f : (float) (k + 1) / (float) n;
             _____Set_Parameter_from_GUI (false, true, mouse.morph_param_index, 0, juce::jlimit (0.0f, 1.0f, q));
-            post_morph (1012, k, mouse.morph_menu_shape.release());
+            post_morph (kCommandMorphShapeAdd, k, mouse.morph_menu_shape.release());
             break;
         }
         case 2:
@@ -251,7 +251,7 @@ void KALB_OPENGL_FINAL_FX::take_morph_menu_result (int result)
             int j = 0;
             if (n >= 2)
                 j = p >= 1.0f ? n - 1 : p <= 0.0f ? 0 : juce::jmin (ffx_menus::nearest (p * (float) (n - 1)), n - 1);
-            post_morph (1013, j, nullptr);
+            post_morph (kCommandMorphShapeDelete, j, nullptr);
             break;
         }
         case 3: case 4:
@@ -278,14 +278,14 @@ void KALB_OPENGL_FINAL_FX::take_morph_menu_result (int result)
             start_with_morph (result == 4);
             break;
         }
-        case 5: post_morph (1015, 0, nullptr); break;
+        case 5: post_morph (kCommandMorphShapesReverse, 0, nullptr); break;
         case 20: case 21: case 22: case 23: case 24: case 25: case 26:
             _____Set_Parameter_from_GUI (false, true, mouse.morph_param_index, 0, 0.0f);
-            post_morph (1017, result - 20, nullptr);
+            post_morph (kCommandMorphStartEnd, result - 20, nullptr);
             break;
         case 13: case 14: case 15: case 16:
             _____Set_Parameter_from_GUI (false, true, mouse.morph_param_index, 0, 0.0f);
-            post_morph (1018, result - 13, nullptr);
+            post_morph (kCommandMorphGroove, result - 13, nullptr);
             break;
         default: break;
     }
@@ -310,7 +310,7 @@ void KALB_OPENGL_FINAL_FX::start_with_morph (bool ranged)
         }
     // The morph knob goes back to the first shape, as with every other fresh start of the list.
     _____Set_Parameter_from_GUI (false, true, mouse.morph_param_index, 0, 0.0f);
-    post_morph (1014, ranged ? 1 : 0, mouse.morph_menu_shape.release());
+    post_morph (kCommandMorphShapeOnly, ranged ? 1 : 0, mouse.morph_menu_shape.release());
 }
 
 // ---------------------------------------------------------------------------------------------

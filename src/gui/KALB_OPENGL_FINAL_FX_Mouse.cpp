@@ -186,7 +186,7 @@ void KALB_OPENGL_FINAL_FX::Activate_Master (int master)
     }
     refresh_master_values();
     repaint();
-    post (1067, 0.0f, 0);
+    post (kCommandLabelsResend, 0.0f, 0);
     mouse.activating &= ~((uint64_t) 1 << master);
     wake_mouse_timer();
 }
@@ -202,7 +202,7 @@ bool KALB_OPENGL_FINAL_FX::switch_on_masters_of (int pos)
             if (! (mouse.master_value[m] > 0.5f) && mouse.master_element[m] >= 0)
             {
                 Activate_Master (m);
-                post (1068, 0.0f, 0);
+                post (kCommandWarmUp, 0.0f, 0);
                 any = true;
             }
     return any;
@@ -427,7 +427,7 @@ void KALB_OPENGL_FINAL_FX::mouseDown (const juce::MouseEvent& event)
                     mouse.button_held = false;
                     mouse.button_held_element = -1;
                     _____Set_Parameter_from_GUI (true, true, i, 3, total > 1 ? (float) k / (float) (total - 1) : 0.0f);
-                    post (1067, 0.0f, 0);
+                    post (kCommandLabelsResend, 0.0f, 0);
                 }
                 for (auto* cell : *cells)
                     delete cell;
@@ -446,7 +446,7 @@ void KALB_OPENGL_FINAL_FX::mouseDown (const juce::MouseEvent& event)
                 mouse.button_held = false;
                 mouse.button_held_element = -1;
                 _____Set_Parameter_from_GUI (false, true, i, 3, 1.0f);
-                post (1067, 0.0f, 0);
+                post (kCommandLabelsResend, 0.0f, 0);
                 if (e->FFX_PARAM[24] > 0.5f)
                 {
                     start_master_flash (*e);
@@ -461,7 +461,7 @@ void KALB_OPENGL_FINAL_FX::mouseDown (const juce::MouseEvent& event)
                 mouse.button_held = true;
                 mouse.button_held_element = i;
                 _____Set_Parameter_from_GUI (false, true, i, 3, 0.0f);
-                post (1067, 0.0f, 0);
+                post (kCommandLabelsResend, 0.0f, 0);
                 repaint();
             }
             else
@@ -469,7 +469,7 @@ void KALB_OPENGL_FINAL_FX::mouseDown (const juce::MouseEvent& event)
                 mouse.button_held = true;
                 mouse.button_held_element = i;
                 _____Set_Parameter_from_GUI (false, true, i, 3, 1.0f);
-                post (1067, 0.0f, 0);
+                post (kCommandLabelsResend, 0.0f, 0);
             }
             wake();
             return;
@@ -489,7 +489,8 @@ void KALB_OPENGL_FINAL_FX::mouseDown (const juce::MouseEvent& event)
                 return;
             auto open_shape_editor = [this, e]
             {
-                ___POST (true, 1002, false, 0, e->sg_level, 0, e->sg_index, 0.0f, 1.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
+                ___POST (true, kCommandShapeEditorOpen, false, 0, e->sg_level, 0, e->sg_index, 0.0f, 1.0f,
+                         0.0f, 0, 0, 0, nullptr, nullptr);
                 KALB_post_to_parent (*this, 5078);
                 KALB_post_to_parent (*this, 5077);
             };
@@ -621,7 +622,7 @@ void KALB_OPENGL_FINAL_FX::mouseUp (const juce::MouseEvent& event)
         if (get_element (mouse.button_held_element) != nullptr)
         {
             _____Set_Parameter_from_GUI (false, true, mouse.button_held_element, 3, 0.0f);
-            post (1067, 0.0f, 0);
+            post (kCommandLabelsResend, 0.0f, 0);
             KALB_post_to_parent (*this, 5077);
         }
         mouse.button_held = false;
@@ -769,7 +770,7 @@ void KALB_OPENGL_FINAL_FX::mouseDoubleClick (const juce::MouseEvent& event)
                         && mouse.master_element[m] >= 0)
                     {
                         Activate_Master (m);
-                        post (1068, 0.0f, 0);
+                        post (kCommandWarmUp, 0.0f, 0);
                     }
             }
         }
@@ -853,7 +854,7 @@ void KALB_OPENGL_FINAL_FX::mouseDoubleClick (const juce::MouseEvent& event)
     mouse.wheel_value = clamp01 (e.value);
     mouse.wheel_value_element = index;
     DRAG_ACTIVE = false;
-    post (1067, 0.0f, 0);
+    post (kCommandLabelsResend, 0.0f, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -202,7 +202,8 @@ void KALB_SETTINGS::handleCommandMessage (int code)
 
 void KALB_SETTINGS::post_1005 (int index, bool on, char* text)
 {
-    ___POST (true, 1005, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, index, on ? 1 : 0, 0, nullptr, text);
+    ___POST (true, kCommandPreference, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, index, on ? 1 : 0, 0, nullptr,
+             text);
 }
 
 void KALB_SETTINGS::send_preference (int index)

@@ -1,10 +1,6 @@
 #include "messages/COMMAND_POST.h"
 
-#include "modulation/KALB_SHAPE_Store.h"
-#include "modulation/SG.h"
-#include "engine/chain/ChainPayloads.h"
 #include "messages/CommandPool.h"
-#include "shell/KALBAudioProcessor.h"
 
 #include <cstring>
 
@@ -23,50 +19,17 @@ int COMMAND_POST_cut_length (const char* source, int capacity)
     return length;
 }
 
-void free_shape_store (void* p) { delete static_cast<KALB_SHAPE_Store*> (p); }
-
-void free_payload (COMMAND_POST& record)
-{
-    switch (record.code)
-    {
-        case 504: case 514: case 546: case 548:
-        case 1012: case 1013: case 1014: case 1030: case 1032: case 1039:
-            free_shape_store (record.payload);
-            break;
-        case 540: case 543: case 1035:
-            delete static_cast<SG*> (record.payload);
-            break;
-        case 512:
-            // The list only: the elements pass to the front panel. A list freed undelivered
-            // would leak its elements, so they go with it.
-            FFX_Element_List_free (static_cast<FFX_Element_List*> (record.payload));
-            break;
-        case 562:
-            delete static_cast<SG_EDITOR_PROPERTY_SNAPSHOT*> (record.payload);
-            break;
-        case 1043:
-            delete[] static_cast<int32_t*> (record.payload);
-            break;
-        case 1019:
-            delete static_cast<KALBAudioProcessor::PresetListHolder*> (record.payload);
-            break;
-        default:
-            break; // not owned by the record
-    }
-    record.payload = nullptr;
-}
-
-/// Frees the payloads the record's code owns (not its text).
+/// Frees the payloads the record owns (not its text); a payload without a deleter is left alone.
 void free_owned_payloads (COMMAND_POST& record)
 {
-    if (record.payload != nullptr)
-        free_payload (record);
-    if (record.code == 514 && record.payload2 != nullptr)
-        delete static_cast<KALB_KNOB_ANIMATION*> (record.payload2);
-    if (record.code == 1010 && record.payload2 != nullptr)
-        delete static_cast<juce::XmlElement*> (record.payload2); // the preset read ahead
-
+    if (record.payload != nullptr && record.payload_free != nullptr)
+        record.payload_free (record.payload);
+    if (record.payload2 != nullptr && record.payload2_free != nullptr)
+        record.payload2_free (record.payload2);
+    record.payload = nullptr;
     record.payload2 = nullptr;
+    record.payload_free = nullptr;
+    record.payload2_free = nullptr;
 }
 } // namespace
 
@@ -98,6 +61,8 @@ void COMMAND_POST_reset (COMMAND_POST& record)
     record.payload = nullptr;
     record.text = nullptr;
     record.payload2 = nullptr;
+    record.payload_free = nullptr;
+    record.payload2_free = nullptr;
     record.text_storage[0] = 0;
 }
 
@@ -145,19 +110,21 @@ POST_COMMAND::~POST_COMMAND()
 }
 
 void POST_COMMAND::___POST (bool sender, int code, bool, int id0, int id1, int id2, int id3, float f0, float f1,
-                            float f2, int i0, int i1, int i2, void* payload, char* text)
+                            float f2, int i0, int i1, int i2, COMMAND_PAYLOAD payload, char* text)
 {
     append_record (sender, code, id0, id1, id2, id3, f0, f1, f2, i0, i1, i2, payload)->text = text;
 }
 
 void POST_COMMAND::___POST_COPY_TEXT (bool sender, int code, int id0, int id1, int id2, int id3, float f0, float f1,
-                                      float f2, int i0, int i1, int i2, void* payload, const char* text)
+                                      float f2, int i0, int i1, int i2, COMMAND_PAYLOAD payload,
+                                      const char* text)
 {
     COMMAND_POST_set_text (*append_record (sender, code, id0, id1, id2, id3, f0, f1, f2, i0, i1, i2, payload), text);
 }
 
 COMMAND_POST* POST_COMMAND::append_record (bool sender, int code, int id0, int id1, int id2, int id3, float f0,
-                                           float f1, float f2, int i0, int i1, int i2, void* payload)
+                                           float f1, float f2, int i0, int i1, int i2,
+                                           COMMAND_PAYLOAD payload)
 {
     auto* record = COMMAND_POST_new();
     record->sender = sender;
@@ -172,14 +139,14 @@ COMMAND_POST* POST_COMMAND::append_record (bool sender, int code, int id0, int i
     record->i0 = i0;
     record->i1 = i1;
     record->i2 = i2;
-    record->payload = payload;
+    COMMAND_POST_attach (*record, payload);
     queue->push_back (record);
     return record;
 }
 
 void POST_COMMAND::___POST_4VALUE (bool sender, int code, bool merge, int id0, int id1, int id2, int id3, float f0,
-                                   float f1, float f2, float f3, int i0, int i1, int i2, int i3, void* payload,
-                                   char* text, void* payload2)
+                                   float f1, float f2, float f3, int i0, int i1, int i2, int i3,
+                                   COMMAND_PAYLOAD payload, char* text, COMMAND_PAYLOAD payload2)
 {
     if (merge)
     {
@@ -203,8 +170,8 @@ void POST_COMMAND::___POST_4VALUE (bool sender, int code, bool merge, int id0, i
             // The merged record keeps its own payloads; the new ones would otherwise leak.
             COMMAND_POST discarded;
             discarded.code = code;
-            discarded.payload = payload;
-            discarded.payload2 = payload2;
+            COMMAND_POST_attach (discarded, payload);
+            COMMAND_POST_attach2 (discarded, payload2);
             free_owned_payloads (discarded);
             return;
         }
@@ -213,7 +180,7 @@ void POST_COMMAND::___POST_4VALUE (bool sender, int code, bool merge, int id0, i
     ___POST (sender, code, false, id0, id1, id2, id3, f0, f1, f2, i0, i1, i2, payload, text);
     queue->back()->f3 = f3;
     queue->back()->i3 = i3;
-    queue->back()->payload2 = payload2;
+    COMMAND_POST_attach2 (*queue->back(), payload2);
 }
 
 void POST_COMMAND::fill_all_posts (std::vector<COMMAND_POST*>* out)

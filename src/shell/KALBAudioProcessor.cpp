@@ -160,7 +160,8 @@ KALBAudioProcessor::KALBAudioProcessor()
             root_chain->preset_name = KALB_midi_preset_name (juce::File (juce::CharPointer_UTF8 (path)),
                                                              get_midi_preset_folder());
             if (editor_open)
-                ___POST (false, 511, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
+                ___POST (false, kPostMidiPresetSwitched, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0,
+                         nullptr,
                          COMMAND_POST_copy_text (root_chain->preset_name.toRawUTF8(), 512));
         },
         [this] (KALB_PRESET_LOADER& loader, COMMAND_POST& record, const char* payloadText)

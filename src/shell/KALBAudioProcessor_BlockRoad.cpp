@@ -270,7 +270,8 @@ void KALBAudioProcessor::post_preset_info()
     if (! editor_open)
         return;
     auto& root = *root_chain;
-    ___POST_4VALUE (false, 538, false, 0, 0, 0, 0, (float) root.preset_number, (float) (value_lock_mode + 1), 0.0f,
+    ___POST_4VALUE (false, kPostPresetInfo, false, 0, 0, 0, 0, (float) root.preset_number,
+                    (float) (value_lock_mode + 1), 0.0f,
                     0.0f, root.preset_modified ? 1 : 0, root.preset_flag_1 ? 1 : 0, root.preset_flag_2 ? 1 : 0,
                     root.preset_favourite ? 1 : 0, nullptr,
                     COMMAND_POST_copy_text (root.preset_name.toRawUTF8(), 512), nullptr);
@@ -424,7 +425,7 @@ void KALBAudioProcessor::KALB_processBlock_SUB (Position* block_position, juce::
     {
         input_meter_ms -= 100.0;
         if (editor_open)
-            ___POST (false, 509, true, 0, 0, 0, 0, peak (left, n), peak (right, n), 0.0f,
+            ___POST (false, kPostInputMeter, true, 0, 0, 0, 0, peak (left, n), peak (right, n), 0.0f,
                      sub_position.isPlaying ? 0 : 1, follow_transport ? 1 : 0, 0, nullptr, nullptr);
     }
 
@@ -539,7 +540,8 @@ void KALBAudioProcessor::KALB_processBlock_SUB (Position* block_position, juce::
     {
         output_meter_ms -= 100.0;
         if (editor_open)
-            ___POST (false, 510, true, 0, 0, 0, 0, peak (left, n), peak (right, n), 0.0f, 1, 0, 0, nullptr, nullptr);
+            ___POST (false, kPostOutputMeter, true, 0, 0, 0, 0, peak (left, n), peak (right, n), 0.0f, 1, 0,
+                     0, nullptr, nullptr);
     }
 }
 

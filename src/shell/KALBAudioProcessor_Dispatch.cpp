@@ -40,15 +40,16 @@ bool KALBAudioProcessor::hand_file_command_to_loader (COMMAND_POST* record)
 {
     if (! file_commands_to_loader || preset_loader == nullptr || root_chain == nullptr || record == nullptr)
         return false;
-    if (record->code == 1011 && record->text == nullptr)
+    if (record->code == kCommandPresetSave && record->text == nullptr)
         return false; // nothing to save: the dispatcher marks it handled
     // A pack preset's folder comes from its path; any other's from the payload, which the editor
     // owns: the loader gets a copy of its text.
-    const char* payloadText = record->code == 1011 && record->f0 <= 0.5f ? static_cast<const char*> (record->payload)
-                                                                           : nullptr;
+    const char* payloadText = record->code == kCommandPresetSave && record->f0 <= 0.5f
+                                  ? static_cast<const char*> (record->payload)
+                                  : nullptr;
     // The record is the loader's from the moment it is handed over: everything is set before.
     void* const payload = record->payload;
-    if (record->code == 1011)
+    if (record->code == kCommandPresetSave)
         record->payload = nullptr;
     record->pending = false;
     if (preset_loader->post_job (record, payloadText))
@@ -60,7 +61,7 @@ bool KALBAudioProcessor::hand_file_command_to_loader (COMMAND_POST* record)
 
 void KALBAudioProcessor::run_file_command (KALB_PRESET_LOADER& loader, COMMAND_POST& record, const char* payloadText)
 {
-    if (record.code == 1005)
+    if (record.code == kCommandPreference)
     {
         if (record.i0 < 0 || record.i0 >= KALB_PREFERENCE_COUNT)
             return;
@@ -72,7 +73,7 @@ void KALBAudioProcessor::run_file_command (KALB_PRESET_LOADER& loader, COMMAND_P
         apply_VEXO_Preference (record.i0, value, write.posted);
         return;
     }
-    if (record.code != 1011 || record.text == nullptr)
+    if (record.code != kCommandPresetSave || record.text == nullptr)
         return;
 
     const juce::String path = text_of (record);
@@ -111,18 +112,18 @@ void KALBAudioProcessor::run_file_command (KALB_PRESET_LOADER& loader, COMMAND_P
     loader.lock_between_blocks (lock);
     if (! written)
     {
-        ___POST (false, 508, false, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, nullptr,
+        ___POST (false, kPostPresetSaved, false, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, nullptr,
                  COMMAND_POST_copy_text (path.toRawUTF8(), kReplyTextSize));
         return;
     }
     if (table == nullptr)
         return;
     if (name.isNotEmpty())
-        ___POST (false, 507, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
+        ___POST (false, kPostPresetShown, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
                  COMMAND_POST_copy_text (name.toRawUTF8(), kReplyTextSize));
     midi_preset_table = *table;
     if (path.isNotEmpty())
-        ___POST (false, 508, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
+        ___POST (false, kPostPresetSaved, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
                  COMMAND_POST_copy_text (path.toRawUTF8(), kReplyTextSize));
 }
 
@@ -178,11 +179,11 @@ void KALBAudioProcessor::COMMAND_execute_engine_command (COMMAND_POST& record)
 {
     switch (record.code)
     {
-        case 1005:
+        case kCommandPreference:
             set_VEXO_Preference (record.i0, record.i1 == 1, record.text);
             break;
 
-        case 1010:
+        case kCommandPresetLoad:
         {
             // The bar's reading of the preset goes with the pending load; the file is the fallback.
             auto* read_ahead = static_cast<juce::XmlElement*> (record.payload2);
@@ -195,7 +196,7 @@ void KALBAudioProcessor::COMMAND_execute_engine_command (COMMAND_POST& record)
             break;
         }
 
-        case 1011:
+        case kCommandPresetSave:
         {
             if (root_chain == nullptr || record.text == nullptr)
                 break;
@@ -210,7 +211,7 @@ void KALBAudioProcessor::COMMAND_execute_engine_command (COMMAND_POST& record)
             if (! written)
             {
                 // The editor says so; its list and cache stay as they were.
-                ___POST (false, 508, false, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, nullptr,
+                ___POST (false, kPostPresetSaved, false, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, nullptr,
                          COMMAND_POST_copy_text (path.toRawUTF8(), kReplyTextSize));
                 break;
             }
@@ -220,17 +221,17 @@ void KALBAudioProcessor::COMMAND_execute_engine_command (COMMAND_POST& record)
                 const juce::String name = (record.f0 > 0.5f ? juce::String::fromUTF8 (folderText) : juce::String())
                                           + target.getFileNameWithoutExtension();
                 if (name.isNotEmpty())
-                    ___POST (false, 507, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                    ___POST (false, kPostPresetShown, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
                              COMMAND_POST_copy_text (name.toRawUTF8(), kReplyTextSize));
                 ACTIVATOR_STORE_ALL_TEXTS();
                 if (path.isNotEmpty())
-                    ___POST (false, 508, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                    ___POST (false, kPostPresetSaved, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
                              COMMAND_POST_copy_text (path.toRawUTF8(), kReplyTextSize));
             }
             break;
         }
 
-        case 1019:
+        case kCommandPresetList:
         {
             auto* holder = static_cast<PresetListHolder*> (record.payload);
             if (holder != nullptr && holder->list != nullptr && ! holder->list->isEmpty())
@@ -240,53 +241,54 @@ void KALBAudioProcessor::COMMAND_execute_engine_command (COMMAND_POST& record)
             break;
         }
 
-        case 1020:
+        case kCommandPresetName:
             if (root_chain != nullptr && record.text != nullptr)
                 root_chain->preset_name = text_of (record);
             break;
-        case 1021:
+        case kCommandPresetFlag1:
             if (root_chain != nullptr)
                 root_chain->preset_flag_1 = record.i0 == 1;
             break;
-        case 1022:
+        case kCommandPresetFlag2:
             if (root_chain != nullptr)
                 root_chain->preset_flag_2 = record.i0 == 1;
             break;
-        case 1023:
+        case kCommandPresetNumber:
             if (root_chain != nullptr)
                 root_chain->preset_number = record.i0;
             break;
-        case 1024:
+        case kCommandPresetModified:
             if (root_chain != nullptr)
                 root_chain->preset_modified = record.i0 == 1;
             break;
-        case 1025:
+        case kCommandPresetFavourite:
             if (root_chain != nullptr)
                 root_chain->preset_favourite = record.i0 == 1;
             break;
 
-        case 1026:
+        case kCommandPanelRefresh:
             if (root_chain != nullptr && root_chain->host_parameters != nullptr
                 && ! root_chain->host_parameters->empty())
                 for (int i = 0; i < 2; ++i)
-                    root_chain->___POST (false, 523, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+                    root_chain->___POST (false, kPostPanelRefresh, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0,
+                                         nullptr, nullptr);
             break;
 
-        case 1027:
+        case kCommandValueLockMode:
             if (root_chain != nullptr)
                 root_chain->value_lock_mode = record.i0;
             value_lock_mode = record.i0;
             break;
 
-        case 1028:
+        case kCommandEditorHeight:
             editor_height = record.i0;
             break;
 
-        case 1046:
-            ___POST (false, 520, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+        case kCommandShapeStripFull:
+            ___POST (false, kPostShapeStripFull, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
             break;
 
-        case 1048:
+        case kCommandKnobLabel:
             if (root_chain != nullptr && record.i0 >= 0 && record.i0 < (int) root_chain->MASTER_SG_LIST->size())
                 if (SG* master = (*root_chain->MASTER_SG_LIST)[(size_t) record.i0])
                     root_chain->FX_SG_MASTER_KNOB_send_Label_Value_to_GUI (master->data->ID_RK, master->data->ID_LV,
@@ -294,23 +296,23 @@ void KALBAudioProcessor::COMMAND_execute_engine_command (COMMAND_POST& record)
                                                                            true, nullptr, true, false);
             break;
 
-        case 1049: KNOB_UNDO_push_value_of (record.i0); break;
-        case 1050: KNOB_UNDO_push (record.i0, record.f0); break;
-        case 1051: KNOB_UNDO_set_current (record.i0, record.f0); break;
-        case 1052: KNOB_UNDO_step_back(); break;
-        case 1053: KNOB_UNDO_step_forward(); break;
+        case kCommandKnobUndoPushValueOf: KNOB_UNDO_push_value_of (record.i0); break;
+        case kCommandKnobUndoPush: KNOB_UNDO_push (record.i0, record.f0); break;
+        case kCommandKnobUndoSetCurrent: KNOB_UNDO_set_current (record.i0, record.f0); break;
+        case kCommandKnobUndo: KNOB_UNDO_step_back(); break;
+        case kCommandKnobRedo: KNOB_UNDO_step_forward(); break;
 
-        case 1061:
+        case kCommandFactoryPresets:
             Create_factory_presets_from_bundle (false);
-            ___POST (false, 506, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+            ___POST (false, kPostFactoryPresetsMade, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
             break;
 
-        case 1062:
+        case kCommandPanelResend:
             if (root_chain != nullptr)
                 root_chain->OPENGL_Send_FFX_Data (false, false);
             break;
 
-        case 1067:
+        case kCommandLabelsResend:
             if (root_chain != nullptr)
                 for (auto* node : *root_chain->SG_LIST)
                     if (node != nullptr)
@@ -321,7 +323,7 @@ void KALBAudioProcessor::COMMAND_execute_engine_command (COMMAND_POST& record)
                     }
             break;
 
-        case 1068:
+        case kCommandWarmUp:
             if (root_chain != nullptr)
             {
                 root_chain->warm_up_pulses_left = 3;

@@ -74,7 +74,8 @@ bool KALBAudioProcessor::write_VEXO_Preference (const PreferenceWrite& write)
 
 void KALBAudioProcessor::apply_VEXO_Preference (int index, bool value, int posted)
 {
-    ___POST (false, 566, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, index, posted, 0, nullptr, nullptr);
+    ___POST (false, kPostPreferenceApplied, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, index, posted, 0, nullptr,
+             nullptr);
 
     switch (index)
     {

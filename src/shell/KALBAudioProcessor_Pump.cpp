@@ -32,19 +32,25 @@ void KALBAudioProcessor::COMMAND_Process_Messages_ENGINE_POST_To_ENGINE()
     for (auto*& slot : *incoming)
     {
         auto* record = slot;
-        if (record == nullptr || ! record->pending || record->code < 1002 || record->code > 1068)
+        if (record == nullptr || ! record->pending || record->code < kCommandFirstCode
+            || record->code > kCommandLastCode)
             continue;
         switch (record->code)
         {
-            case 1002: case 1004: case 1006: case 1007:
-            case 1012: case 1013: case 1014: case 1015: case 1017: case 1018:
-            case 1030: case 1031: case 1032: case 1033: case 1034: case 1035:
-            case 1037: case 1039: case 1040: case 1041: case 1042: case 1043: case 1044:
-            case 1065:
+            case kCommandShapeEditorOpen: case kCommandShapeLibraryLeft: case kCommandMorphRefresh:
+            case kCommandShapeEditorClose:
+            case kCommandMorphShapeAdd: case kCommandMorphShapeDelete: case kCommandMorphShapeOnly:
+            case kCommandMorphShapesReverse: case kCommandMorphStartEnd: case kCommandMorphGroove:
+            case kCommandShapeSend: case kCommandShapesSent: case kCommandShapeReplace:
+            case kCommandShapesChopOptimise: case kCommandMorphChopOptimise: case kCommandShapeSetApply:
+            case kCommandShapeAdd: case kCommandShapeAppend: case kCommandShapeDelete:
+            case kCommandShapesRestore: case kCommandShapesUndoClear: case kCommandShapesReorder:
+            case kCommandShapeSelect:
+            case kCommandPortValueUp:
                 COMMAND_execute_shape_editor_command (*record);
                 break;
 
-            case 1005: case 1011:
+            case kCommandPreference: case kCommandPresetSave:
                 // Inside a block the file work of these runs on the loader's thread, which frees them.
                 if (hand_file_command_to_loader (record))
                     slot = nullptr;
@@ -52,16 +58,22 @@ void KALBAudioProcessor::COMMAND_Process_Messages_ENGINE_POST_To_ENGINE()
                     COMMAND_execute_engine_command (*record);
                 break;
 
-            case 1010:
-            case 1019: case 1020: case 1021: case 1022: case 1023: case 1024: case 1025:
-            case 1026: case 1027: case 1028:
-            case 1046: case 1048: case 1049: case 1050: case 1051: case 1052: case 1053:
-            case 1061: case 1062: case 1067: case 1068:
+            case kCommandPresetLoad:
+            case kCommandPresetList: case kCommandPresetName: case kCommandPresetFlag1:
+            case kCommandPresetFlag2: case kCommandPresetNumber: case kCommandPresetModified:
+            case kCommandPresetFavourite:
+            case kCommandPanelRefresh: case kCommandValueLockMode: case kCommandEditorHeight:
+            case kCommandShapeStripFull: case kCommandKnobLabel: case kCommandKnobUndoPushValueOf:
+            case kCommandKnobUndoPush: case kCommandKnobUndoSetCurrent: case kCommandKnobUndo:
+            case kCommandKnobRedo:
+            case kCommandFactoryPresets: case kCommandPanelResend: case kCommandLabelsResend:
+            case kCommandWarmUp:
                 COMMAND_execute_engine_command (*record);
                 break;
 
-            case 1055: case 1056: case 1057: case 1058: case 1059: case 1060:
-            case 1063: case 1064: case 1066:
+            case kCommandMorphMode: case kCommandPencilMode: case kCommandGridX: case kCommandGridY:
+            case kCommandGridLink: case kCommandGridSnap:
+            case kCommandPortValue: case kCommandPortWiring: case kCommandShapeRate:
             {
                 ShapeSettingsHooks hooks;
                 hooks.context = this;

@@ -71,10 +71,11 @@ void KALBAudioProcessor::GUI_Update_ALL_Editor (SG* sg)
     if (shape_edit_flag)
     {
         shape_edit_flag = false;
-        ___POST (false, 541, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+        ___POST (false, kPostShapeHistoryClear, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
     }
-    ___POST (false, 540, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, root_chain->screen_division,
-             root_chain->screen_division_follow, 0, scale, note, 0, copy, nullptr);
+    ___POST (false, kPostShapeEditorOpen, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG,
+             root_chain->screen_division,
+             root_chain->screen_division_follow, 0, scale, note, 0, COMMAND_POST_owned (copy), nullptr);
 }
 
 void KALBAudioProcessor::GUI_Update_editor_set_shape_from_int (SG* sg, int n)
@@ -90,7 +91,8 @@ void KALBAudioProcessor::GUI_Update_editor_set_shape_from_int (SG* sg, int n)
     const float c = SG_position_of_shape (n, count);
 
     d.SGC_GUI_CURRENT_IN[SG_PORT_MORPH] = c;
-    ___POST (false, 551, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, c, 0, 0, 0, 0, 0, nullptr, nullptr);
+    ___POST (false, kPostMorphPortValue, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, c, 0, 0, 0, 0, 0,
+             nullptr, nullptr);
 
     if (d.SG_MODE > 1)
         return;
@@ -164,7 +166,7 @@ void KALBAudioProcessor::GUI_Update_reorder_shapes (SG* sg, const int* order, in
 
     if (shape_editor_open)
     {
-        ___POST (false, 503, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+        ___POST (false, kPostShapeStripClear, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
         for (int i = 0; i < count; ++i)
             GUI_Update_LFO_SHAPE (sg, i);
         GUI_Update_editor_set_shape_from_int (sg, moved);
@@ -178,11 +180,13 @@ void KALBAudioProcessor::GUI_Update_LFO_SHAPE (SG* sg, int n)
         return;
     const SG_DATA& d = *sg->data;
     const KALB_SHAPE_Store* shape = sg->SG_LFO_SHAPE[(size_t) n];
-    for (int code : { 504, 546 })
+    for (int code : { kPostShapeStripFill, kPostShapeStore })
     {
         auto* copy = new KALB_SHAPE_Store();
         copy->copy_from_store (shape);
-        ___POST (false, code, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0, n, 0, 0, copy, nullptr);
+        ___POST (false, code, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0, n, 0, 0,
+                 COMMAND_POST_owned (copy),
+                 nullptr);
     }
 }
 
@@ -198,7 +202,7 @@ void KALBAudioProcessor::UNDO_STORE_ALL_SHAPE (SG* sg)
     for (const auto* shape : sg->SG_LFO_SHAPE)
         backup->push_back (new KALB_SHAPE_Store (shape));
     sg->shape_backup = backup;
-    ___POST (false, 552, false, -1, -1, -1, -1, 0, 0, 0, 1, 0, 0, nullptr, nullptr);
+    ___POST (false, kPostGlobalUndoState, false, -1, -1, -1, -1, 0, 0, 0, 1, 0, 0, nullptr, nullptr);
 }
 
 void KALBAudioProcessor::UNDO_CLEAR (SG* sg, bool refresh)
@@ -241,7 +245,8 @@ SG* master_at (Engine_FX_Chain* root, int k)
 
 void KALBAudioProcessor::KNOB_UNDO_report()
 {
-    ___POST (false, 522, false, 0, 0, 0, 0, 0, 0, 0, -1, knob_undo.get_undo_count(), knob_undo.get_redo_count(),
+    ___POST (false, kPostKnobUndoState, false, 0, 0, 0, 0, 0, 0, 0, -1, knob_undo.get_undo_count(),
+             knob_undo.get_redo_count(),
              nullptr, nullptr);
 }
 
@@ -269,7 +274,8 @@ void KALBAudioProcessor::KNOB_UNDO_step_back()
     auto* newest = knob_undo.peek_undo();
     if (newest == nullptr)
     {
-        ___POST (false, 522, false, 0, 0, 0, 0, 0, 0, 0, -1, 0, knob_undo.get_redo_count(), nullptr, nullptr);
+        ___POST (false, kPostKnobUndoState, false, 0, 0, 0, 0, 0, 0, 0, -1, 0, knob_undo.get_redo_count(),
+                 nullptr, nullptr);
         return;
     }
     // The pair in force now goes to the redo list, refreshed from the knob it belongs to.
@@ -279,7 +285,7 @@ void KALBAudioProcessor::KNOB_UNDO_step_back()
 
     auto entry = knob_undo.take_undo();
     knob_current = *entry;
-    ___POST (false, 522, false, 0, 0, 0, 0, knob_current.second, 0, 0, knob_current.first,
+    ___POST (false, kPostKnobUndoState, false, 0, 0, 0, 0, knob_current.second, 0, 0, knob_current.first,
              knob_undo.get_undo_count(), knob_undo.get_redo_count(), nullptr, nullptr);
 }
 
@@ -288,7 +294,8 @@ void KALBAudioProcessor::KNOB_UNDO_step_forward()
     auto* newest = knob_undo.peek_redo();
     if (newest == nullptr)
     {
-        ___POST (false, 522, false, 0, 0, 0, 0, 0, 0, 0, -1, knob_undo.get_undo_count(), 0, nullptr, nullptr);
+        ___POST (false, kPostKnobUndoState, false, 0, 0, 0, 0, 0, 0, 0, -1, knob_undo.get_undo_count(), 0,
+                 nullptr, nullptr);
         return;
     }
     if (SG* knob = master_at (root_chain, newest->first))
@@ -297,12 +304,12 @@ void KALBAudioProcessor::KNOB_UNDO_step_forward()
 
     auto entry = knob_undo.take_redo();
     knob_current = *entry;
-    ___POST (false, 522, false, 0, 0, 0, 0, knob_current.second, 0, 0, knob_current.first,
+    ___POST (false, kPostKnobUndoState, false, 0, 0, 0, 0, knob_current.second, 0, 0, knob_current.first,
              knob_undo.get_undo_count(), knob_undo.get_redo_count(), nullptr, nullptr);
 }
 
 void KALBAudioProcessor::KNOB_UNDO_clear()
 {
     knob_undo.Clear();
-    ___POST (false, 522, false, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, nullptr, nullptr);
+    ___POST (false, kPostKnobUndoState, false, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, nullptr, nullptr);
 }

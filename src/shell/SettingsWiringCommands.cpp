@@ -115,7 +115,8 @@ void post_readout (POST_COMMAND* poster, const SG_DATA& d, int port, float value
         code = rate_code_for_sync (d.SG_SYNC);
     juce::String text (kReadouts[port].text);
     UNIT_get_LABEL (false, text, code, value);
-    poster->___POST (false, 564, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
+    poster->___POST (false, kPostValueMessage, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0.0f, 0.0f, 0.0f,
+                     0, 0, 0, nullptr,
                      COMMAND_POST_copy_text (text.toRawUTF8(), SG_TEXT_SIZE));
 }
 
@@ -216,7 +217,8 @@ void set_port_value (Engine_FX_Chain* root, SG* node, COMMAND_POST* r, POST_COMM
         {
             root->editor_value_state = true;
             root->editor_value = -1.0f;
-            poster->___POST (false, 547, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
+            poster->___POST (false, kPostMorphPreviewOff, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0,
+                             nullptr, nullptr);
         }
         if (d.SG_MODE == 0 || d.SG_MODE == 1)
             pass_morph_on (root, node, value);
@@ -391,7 +393,8 @@ bool execute_setting_or_wiring_command (Engine_FX_Chain* root, SG* node, COMMAND
                                         const ShapeSettingsHooks& hooks)
 {
     const int code = r->code;
-    const bool mine = (code >= 1055 && code <= 1060) || code == 1063 || code == 1064 || code == 1066;
+    const bool mine = (code >= kCommandMorphMode && code <= kCommandGridSnap) || code == kCommandPortValue
+                      || code == kCommandPortWiring || code == kCommandShapeRate;
     if (! mine)
         return false;
     if (root == nullptr || node == nullptr || node->data == nullptr)
@@ -400,7 +403,7 @@ bool execute_setting_or_wiring_command (Engine_FX_Chain* root, SG* node, COMMAND
     SG_DATA& d = *node->data;
     switch (code)
     {
-        case 1055:
+        case kCommandMorphMode:
             d.SG_SHAPE_MORPH_MODE = r->i0;
             if (r->i0 >= 1)
             {
@@ -410,32 +413,33 @@ bool execute_setting_or_wiring_command (Engine_FX_Chain* root, SG* node, COMMAND
                     hooks.set_editor_shape (hooks.context, node, SG_get_selected_shape (node));
             }
             break;
-        case 1056: d.SG_PENCIL_MODE = r->i0; break;
-        case 1057:
+        case kCommandPencilMode: d.SG_PENCIL_MODE = r->i0; break;
+        case kCommandGridX:
             d.SG_GRID_X = r->i0;
             if (d.SG_GRID_XY_LINK == 1)
                 d.SG_GRID_Y = r->i0;
             break;
-        case 1058:
+        case kCommandGridY:
             d.SG_GRID_Y = r->i0;
             if (d.SG_GRID_XY_LINK == 1)
                 d.SG_GRID_X = r->i0;
             break;
-        case 1059: d.SG_GRID_XY_LINK = r->i0; break;
-        case 1060: d.SG_GRID_SNAP = r->i0; break;
-        case 1066:
+        case kCommandGridLink: d.SG_GRID_XY_LINK = r->i0; break;
+        case kCommandGridSnap: d.SG_GRID_SNAP = r->i0; break;
+        case kCommandShapeRate:
             if (r->i0 >= 0 && r->i0 < (int) node->SG_LFO_SHAPE.size() && node->SG_LFO_SHAPE[(size_t) r->i0] != nullptr)
             {
                 node->SG_LFO_SHAPE[(size_t) r->i0]->speed = r->f0;
                 root->prepare_request = true;
                 if (hooks.morph_refresh != nullptr)
                     hooks.morph_refresh (hooks.context, node);
-                poster->___POST (false, 559, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, r->f0, 0.0f, 0.0f, r->i0, 0, 0,
+                poster->___POST (false, kPostShapeSpeed, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, r->f0,
+                                 0.0f, 0.0f, r->i0, 0, 0,
                                  nullptr, nullptr);
             }
             break;
-        case 1063: set_port_value (root, node, r, poster); break;
-        case 1064:
+        case kCommandPortValue: set_port_value (root, node, r, poster); break;
+        case kCommandPortWiring:
             if (r->i0 >= 0 && r->i0 < kPorts)
             {
                 if (r->i1 == 1)

@@ -137,7 +137,7 @@ void KALBAudioProcessor::close_shape_editor_with_window()
         return;
     const int rack = shape_editor_rack, level = shape_editor_level, generator = shape_editor_generator;
     COMMAND_POST close;
-    close.code = 1007;
+    close.code = kCommandShapeEditorClose;
     COMMAND_execute_shape_editor_command (close);
     shape_editor_reopen = true;
     shape_editor_reopen_rack = rack;
@@ -170,7 +170,7 @@ void KALBAudioProcessor::show_open_shape_editor()
                                                     true);
     GUI_Update_editor_set_shape_from_int (node, SG_get_selected_shape (node));
     if (pencil == 5)
-        ___POST (false, 553, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+        ___POST (false, kPostPencilMode, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
 }
 
 void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& record)
@@ -178,7 +178,7 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
     record.pending = false;
     const int code = record.code;
 
-    if (code == 1007)
+    if (code == kCommandShapeEditorClose)
     {
         // The user closed the shape editor: the next window does not open it again.
         shape_editor_reopen = false;
@@ -230,14 +230,14 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
                                                                        root_chain->evaluator_pool);
             root_chain->shape_editor_open = false;
             root_chain->shape_editor_node[0] = root_chain->shape_editor_node[1] = root_chain->shape_editor_node[2] = -1;
-            ___POST (false, 565, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+            ___POST (false, kPostShapeEditorClose, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
         }
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
-        ___POST (false, 552, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+        ___POST (false, kPostGlobalUndoState, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
         return;
     }
 
-    if (code == 1004)
+    if (code == kCommandShapeLibraryLeft)
     {
         SG* node = COMMAND_find_target_SG();
         if (node == nullptr)
@@ -260,12 +260,12 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
     const int n = (int) shapes.size();
     auto* payloadShape = static_cast<KALB_SHAPE_Store*> (record.payload);
 
-    if (code >= 1012 && code <= 1015)
+    if (code >= kCommandMorphShapeAdd && code <= kCommandMorphShapesReverse)
         shape_edit_flag = true;
 
     switch (code)
     {
-        case 1002:
+        case kCommandShapeEditorOpen:
         {
             open_shape_editor_on (node, record.id0, record.id1, record.id3);
             d.SG_PENCIL_MODE = 0;
@@ -277,12 +277,14 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
             break;
         }
 
-        case 1006:
+        case kCommandMorphRefresh:
             COMMAND_refresh_morph (node);
-            ___POST (false, 543, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0, 0, 0, 0, new SG (node), nullptr);
+            ___POST (false, kPostShapeEditorRefreshed, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0,
+                     0, 0, 0, COMMAND_POST_owned (new SG (node)),
+                     nullptr);
             break;
 
-        case 1044:
+        case kCommandShapeSelect:
             if (record.i0 < 0)
                 break;
             GUI_Update_editor_set_shape_from_int (node, record.i0);
@@ -291,12 +293,12 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
                                                             shape_editor_generator, true);
             break;
 
-        case 1065:
+        case kCommandPortValueUp:
             if (record.i0 >= 0 && record.i0 < SG_PORT_COUNT)
                 root_chain->SG_EDITOR_SGC_Set_Value_from_GUI_UP (node, record.i0, record.f0);
             break;
 
-        case 1012:
+        case kCommandMorphShapeAdd:
         {
             if (payloadShape == nullptr || n >= SG::kMaxShapes)
                 break;
@@ -311,7 +313,7 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
             break;
         }
 
-        case 1013:
+        case kCommandMorphShapeDelete:
             if (n <= 1)
                 break;
             {
@@ -322,7 +324,7 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
             COMMAND_refresh_morph (node);
             break;
 
-        case 1014:
+        case kCommandMorphShapeOnly:
             if (payloadShape == nullptr)
                 break;
             node->clear_SG_LFO_SHAPE();
@@ -331,7 +333,7 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
             COMMAND_refresh_morph (node);
             break;
 
-        case 1015:
+        case kCommandMorphShapesReverse:
         {
             std::vector<int> order;
             for (int j = n - 1; j >= 0; --j)
@@ -341,13 +343,14 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
             break;
         }
 
-        case 1017:
-        case 1018:
+        case kCommandMorphStartEnd:
+        case kCommandMorphGroove:
         {
             KALB_SHAPE_Store* start = nullptr;
             KALB_SHAPE_Store* end = nullptr;
-            const bool made = code == 1017 ? SG_make_start_end_preset (record.i0, &start, &end)
-                                           : SG_make_groove_preset (record.i0, &start, &end);
+            const bool made = code == kCommandMorphStartEnd
+                                  ? SG_make_start_end_preset (record.i0, &start, &end)
+                                  : SG_make_groove_preset (record.i0, &start, &end);
             if (! made)
                 break;
             node->clear_SG_LFO_SHAPE();
@@ -358,7 +361,7 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
             break;
         }
 
-        case 1030:
+        case kCommandShapeSend:
         {
             // A refused payload leaves the shape as it was; the editor still gets it back.
             KALB_SHAPE_Store checked;
@@ -373,34 +376,35 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
             break;
         }
 
-        case 1031:
+        case kCommandShapesSent:
             COMMAND_refresh_morph (node);
             GUI_Update_LFO_SHAPE (node, record.i0);
             break;
 
-        case 1032:
+        case kCommandShapeReplace:
             if (payloadShape == nullptr || record.i0 < 0 || record.i0 >= n)
                 break;
             if (record.i1 > 0)
                 payloadShape->chop_on_grid_keep_vertical (std::min (record.i1, kMaxGridSteps), bezier_table);
             shapes[(size_t) record.i0]->copy_from_store (payloadShape);
-            ___POST (false, 502, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0, record.i0, 0, 0, nullptr, nullptr);
+            ___POST (false, kPostShapeFlash, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0, record.i0,
+                     0, 0, nullptr, nullptr);
             COMMAND_refresh_morph (node);
             GUI_Update_ALL_Editor (node);
-            ___POST (false, 561, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+            ___POST (false, kPostSegmentGlow, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
             break;
 
-        case 1033:
-        case 1034:
+        case kCommandShapesChopOptimise:
+        case kCommandMorphChopOptimise:
         {
             UNDO_STORE_ALL_SHAPE (node);
             ChopHost host (*this);
-            const bool together = code == 1033 && COMMAND_alt_key_down();
-            ELG_CHOP_OPTIMIZE (node, together, code == 1034, false, bezier_table, &host);
+            const bool together = code == kCommandShapesChopOptimise && COMMAND_alt_key_down();
+            ELG_CHOP_OPTIMIZE (node, together, code == kCommandMorphChopOptimise, false, bezier_table, &host);
             break;
         }
 
-        case 1035:
+        case kCommandShapeSetApply:
         {
             const SG* set = static_cast<const SG*> (record.payload);
             if (set == nullptr)
@@ -412,13 +416,14 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
                     shapes.push_back (new KALB_SHAPE_Store (shape));
             COMMAND_refresh_morph (node);
             GUI_Update_ALL_Editor (node);
-            ___POST (false, 561, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+            ___POST (false, kPostSegmentGlow, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
             for (int i = 0; i < (int) shapes.size(); ++i)
-                ___POST (false, 502, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0, i, 0, 0, nullptr, nullptr);
+                ___POST (false, kPostShapeFlash, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0, i, 0,
+                         0, nullptr, nullptr);
             break;
         }
 
-        case 1037:
+        case kCommandShapeAdd:
         {
             if (n >= SG::kMaxShapes || (n == 0 && record.f0 < 1.0f))
                 break;
@@ -439,22 +444,24 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
             GUI_Update_reorder_shapes (node, order.data(), (int) order.size());
             d.SGC_GUI_CURRENT_IN[SG_PORT_MORPH] = SG_position_of_shape (at, n + 1);
             GUI_Update_editor_set_shape_from_int (node, at);
-            ___POST (false, 502, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0, at, 0, 0, nullptr, nullptr);
+            ___POST (false, kPostShapeFlash, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0, at, 0, 0,
+                     nullptr, nullptr);
             break;
         }
 
-        case 1039:
+        case kCommandShapeAppend:
             if (payloadShape == nullptr || n >= SG::kMaxShapes)
                 break;
             shapes.push_back (new KALB_SHAPE_Store (payloadShape));
             d.SGC_GUI_CURRENT_IN[SG_PORT_MORPH] = 1.0f;
             COMMAND_refresh_morph (node);
             GUI_Update_ALL_Editor (node);
-            ___POST (false, 502, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0, SG_get_selected_shape (node), 0, 0,
+            ___POST (false, kPostShapeFlash, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0,
+                     SG_get_selected_shape (node), 0, 0,
                      nullptr, nullptr);
             break;
 
-        case 1040:
+        case kCommandShapeDelete:
         {
             if (record.i1 == 1)
                 UNDO_STORE_ALL_SHAPE (node);
@@ -473,7 +480,7 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
             break;
         }
 
-        case 1041:
+        case kCommandShapesRestore:
         {
             if (node->shape_backup == nullptr)
                 break;
@@ -484,18 +491,18 @@ void KALBAudioProcessor::COMMAND_execute_shape_editor_command (COMMAND_POST& rec
             node->invalidate_fast_process();
             d.SG_SHAPE_MORPH_MODE = 0;
             COMMAND_refresh_morph (node);
-            ___POST (false, 552, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+            ___POST (false, kPostGlobalUndoState, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
             GUI_Update_ALL_Editor (node);
             GUI_Update_editor_set_shape_from_int (node, SG_get_selected_shape (node));
             break;
         }
 
-        case 1042:
+        case kCommandShapesUndoClear:
             if (node->shape_backup != nullptr)
                 UNDO_CLEAR (node, false);
             break;
 
-        case 1043:
+        case kCommandShapesReorder:
         {
             // Only a permutation of the node's own shapes is applied (the payload is freed with the record).
             const auto* order = static_cast<const int32_t*> (record.payload);

@@ -24,7 +24,7 @@ juce::uint32 fake_clock()
     return fake_now;
 }
 
-constexpr int code_panel_refresh = 523;
+constexpr int code_panel_refresh = kPostPanelRefresh;
 
 struct Clocked : ::testing::Test
 {
@@ -273,7 +273,7 @@ TEST (HostParamBeforeLoad, UserLockKeepsTheKnobsMarkedInTheLockFile)
 // choices), also when it is the text it got last time (the panel may hold another since).
 TEST (HostParamAfterLoad, SendsTheValueTextOfEveryKnobThatShowsOne)
 {
-    constexpr int code_master_label = 521;
+    constexpr int code_master_label = kPostLabelValue;
     Root root;
     const int plus = root.add ({ 1, 0, 1, "+DRIVE", 7, 0.0f, 0 });
     const int star = root.add ({ 2, 0, 2, "*TONE", 7, 0.0f, 0 });

@@ -12,7 +12,7 @@ using host_param_test::Root;
 
 namespace
 {
-constexpr int code_flux_scale = 539;
+constexpr int code_flux_scale = kPostFluxScale;
 
 // A root with one float knob at level 1 and one choice knob (four choices) at level 2.
 struct TwoKnobs : ::testing::Test

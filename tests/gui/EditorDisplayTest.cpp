@@ -267,7 +267,7 @@ TEST_F (DisplayFixture, DisplayShapeEditorShowsTheUnisonVoicesWithTheirNotes)
     curve->push_segment (new KALB_SHAPE_SEGMENT_Store (0.0f, 0.15f, 0.3f, 0.8f, 1.0f, 0.85f));
     sg->SG_LFO_SHAPE.push_back (curve);
     auto* open = post (540, 0, 27, 0, 0, 0.75f, 0.75f); // the template's split of canvas and panel
-    open->payload = sg;
+    COMMAND_POST_attach (*open, COMMAND_POST_owned (sg));
     execute ({ open });
     ASSERT_NE (main().shape_editor, nullptr);
     auto& canvas = *main().shape_editor->canvas;
@@ -285,7 +285,7 @@ TEST_F (DisplayFixture, DisplayShapeEditorShowsTheUnisonVoicesWithTheirNotes)
         const float level = curve->get_value_at_X_Position (xs[k], main().curve_table);
         snapshot->record.unison[k] = { xs[k], 1.0f - level, 65536.0 * cents[k] / 1200.0, 220.0 };
     }
-    r->payload = snapshot;
+    COMMAND_POST_attach (*r, COMMAND_POST_owned (snapshot));
     execute ({ r });
     ASSERT_EQ (canvas.live_points.size(), 4u);
     juce::String note, text;

@@ -43,7 +43,7 @@ TEST_F (EditorFixture, EmptyTicksDoNoWorkAndFullBatchesAreTakenInOneTick)
             list->push_back (new FFX_Element());
             list->back()->kind = 17;
         }
-        r->payload = list;
+        COMMAND_POST_attach (*r, FFX_Element_List_payload (list));
         return r;
     };
     execute ({ list_of_255() });
@@ -57,8 +57,8 @@ TEST_F (EditorFixture, EmptyTicksDoNoWorkAndFullBatchesAreTakenInOneTick)
     {
         const float value = (float) (i / 255 + 1) / 32.0f;
         batch.push_back (post (514, i % 255, 16, 16, 1, value, value, value));
-        batch.back()->payload = new KALB_SHAPE_Store();
-        batch.back()->payload2 = new KALB_KNOB_ANIMATION();
+        COMMAND_POST_attach (*batch.back(), COMMAND_POST_owned (new KALB_SHAPE_Store()));
+        COMMAND_POST_attach2 (*batch.back(), COMMAND_POST_owned (new KALB_KNOB_ANIMATION()));
         last[i % 255] = value;
     }
     const auto before = processor->ring_a.get_read_count();

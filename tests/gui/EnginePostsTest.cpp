@@ -46,20 +46,20 @@ COMMAND_POST* record_with_payload (int code)
             r->text = text ("Warm Pad");
             break;
         case 512:
-            r->payload = make_list (3);
+            COMMAND_POST_attach (*r, FFX_Element_List_payload (make_list (3)));
             break;
         case 514:
-            r->payload = make_store();
-            r->payload2 = new KALB_KNOB_ANIMATION();
+            COMMAND_POST_attach (*r, COMMAND_POST_owned (make_store()));
+            COMMAND_POST_attach2 (*r, COMMAND_POST_owned (new KALB_KNOB_ANIMATION()));
             break;
         case 540: case 543:
-            r->payload = make_sg (27);
+            COMMAND_POST_attach (*r, COMMAND_POST_owned (make_sg (27)));
             break;
         case 546: case 548:
-            r->payload = make_store();
+            COMMAND_POST_attach (*r, COMMAND_POST_owned (make_store()));
             break;
         case 562:
-            r->payload = new SG_EDITOR_PROPERTY_SNAPSHOT();
+            COMMAND_POST_attach (*r, COMMAND_POST_owned (new SG_EDITOR_PROPERTY_SNAPSHOT()));
             break;
         default:
             break;
@@ -121,7 +121,7 @@ TEST_F (PostsFixture, OtherRecordsAreLeftAlone)
 {
     Records r;
     r.list = { nullptr, post (503), post (504), post (600), post (1005), post (509) };
-    r.list[2]->payload = make_store();
+    COMMAND_POST_attach (*r.list[2], COMMAND_POST_owned (make_store()));
     auto* not_pending = post (521);
     not_pending->pending = false;
     not_pending->text = text ("kept");
@@ -193,18 +193,18 @@ TEST_F (PostsFixture, ElementListIsKeptAndAnOverfullOneFreedWhole)
     EXPECT_TRUE (panel().LAYER_DIRTY[5]);
 
     auto* overfull = post (512, 0, 0, 1);
-    overfull->payload = make_list (256);
+    COMMAND_POST_attach (*overfull, FFX_Element_List_payload (make_list (256)));
     execute ({ overfull });
     EXPECT_EQ (panel().FFX_ALL_ELEMENTS.size(), 3u) << "a list over 255 elements is refused";
 
     auto* unflagged = post (512, 0, 0, 0);
-    unflagged->payload = make_list (2);
+    COMMAND_POST_attach (*unflagged, FFX_Element_List_payload (make_list (2)));
     execute ({ unflagged, post (512, 0, 0, 1) });
     EXPECT_EQ (panel().FFX_ALL_ELEMENTS.size(), 3u);
 
     // Indices out of range are skipped.
     auto* update = post (514, 99);
-    update->payload = make_store();
+    COMMAND_POST_attach (*update, COMMAND_POST_owned (make_store()));
     execute ({ update, post (515, -1, 1), post (515, 3, 0) });
     auto* label = post (521, 1, 1);
     label->text = text (juce::String::repeatedString ("\xc3\xa9", 100).toRawUTF8()); // 200 bytes
@@ -258,7 +258,7 @@ TEST_F (PostsFixture, LiveStateMovesTheLfoPlayheadAndTheFollowerCrosshair)
         snapshot->record.in = 0.3f;
         snapshot->record.out = 0.6f;
         snapshot->record.follow = 0.7f;
-        r->payload = snapshot;
+        COMMAND_POST_attach (*r, COMMAND_POST_owned (snapshot));
         return r;
     };
     open_shape_editor();
@@ -270,7 +270,7 @@ TEST_F (PostsFixture, LiveStateMovesTheLfoPlayheadAndTheFollowerCrosshair)
     EXPECT_FLOAT_EQ (canvas.live_value, 0.7f);
 
     auto* rebind = post (543, 0, 27, 0, 0);
-    rebind->payload = make_sg (27, 0);
+    COMMAND_POST_attach (*rebind, COMMAND_POST_owned (make_sg (27, 0)));
     execute ({ rebind });
     ASSERT_EQ (canvas.sg_mode, 0);
     execute ({ live() });
@@ -289,7 +289,7 @@ TEST_F (PostsFixture, LiveStateGivesAUnisonFollowerItsVoices)
         snapshot->record.unison_count = voices;
         for (int k = 0; k < juce::jmin (voices, SG_EDITOR_SGC_FOR_GUI_UPDATE::kUnisonVoices); ++k)
             snapshot->record.unison[k] = { 0.2f * (float) k, 0.5f, 65536.0 / 12.0 * k, 440.0 };
-        r->payload = snapshot;
+        COMMAND_POST_attach (*r, COMMAND_POST_owned (snapshot));
         return r;
     };
     open_shape_editor();
@@ -297,7 +297,7 @@ TEST_F (PostsFixture, LiveStateGivesAUnisonFollowerItsVoices)
     auto* rebind = post (543, 0, 27, 0, 0);
     auto* follower = make_sg (27, 0);
     std::strcpy (follower->data->SG_FINAL_LABEL, "Voices:ISUNISON:");
-    rebind->payload = follower;
+    COMMAND_POST_attach (*rebind, COMMAND_POST_owned (follower));
     execute ({ rebind });
     ASSERT_TRUE (canvas.is_unison);
 
@@ -333,7 +333,7 @@ TEST_F (PostsFixture, MorphPreviewShapeIsRepairedBeforeItIsShown)
     store->push_segment (new KALB_SHAPE_SEGMENT_Store (0.1f, 0.3f, 0.5f, 0.5f, 0.4f, 0.2f));
     store->push_segment (new KALB_SHAPE_SEGMENT_Store (0.6f, 0.8f, 0.5f, 0.5f, 0.9f, 1.4f));
     auto* r = post (548, 0, 27, 0, 0, 0.0f);
-    r->payload = store;
+    COMMAND_POST_attach (*r, COMMAND_POST_owned (store));
     execute ({ r });
     ASSERT_TRUE (canvas.morph_shape_shown);
     ASSERT_EQ (canvas.morph_shape.count(), 2);
@@ -368,7 +368,7 @@ TEST_F (PostsFixture, ShapeStoreWithAnIndexPastTheShapesIsFreedUnused)
     open_shape_editor();
     const int shapes = (int) main().edited_sg->SG_LFO_SHAPE.size();
     auto* r = post (546, shapes);
-    r->payload = make_store();
+    COMMAND_POST_attach (*r, COMMAND_POST_owned (make_store()));
     execute ({ r });
     EXPECT_EQ ((int) main().edited_sg->SG_LFO_SHAPE.size(), shapes);
 }
@@ -499,7 +499,7 @@ TEST_F (PostsFixture, FourThousandNinetySevenRecordsInOneTickKeepTheNewest)
     for (int i = 0; i < 4097; ++i)
     {
         batch.push_back (post (514, 0, 0, 0, 0, (float) i / 4096.0f));
-        batch.back()->payload = make_store();
+        COMMAND_POST_attach (*batch.back(), COMMAND_POST_owned (make_store()));
     }
     processor->ring_a.push_all (batch);
     execute ({ record_with_payload (512) });

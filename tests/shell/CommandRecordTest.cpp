@@ -25,7 +25,8 @@ TEST (CommandRecord, PostFillsEveryFieldAndSetsPending)
 {
     Poster poster;
     int object = 0;
-    poster.___POST (true, 1010, false, 1, 2, 3, 4, 0.5f, 1.5f, 2.5f, 7, 8, 9, &object, text_of ("path"));
+    poster.___POST (true, 1010, false, 1, 2, 3, 4, 0.5f, 1.5f, 2.5f, 7, 8, 9, COMMAND_POST_borrowed (&object),
+                    text_of ("path"));
     std::vector<COMMAND_POST*> out;
     poster.fill_all_posts (&out);
     ASSERT_EQ (out.size(), 1u);
@@ -76,13 +77,16 @@ TEST (CommandRecord, FourValuePostMergesIntoFirstPendingRecordWithSameCodeAndIds
 {
     Poster poster;
     auto* firstShape = new KALB_SHAPE_Store();
-    poster.___POST_4VALUE (false, 514, false, 0, 1, 2, 3, 1, 1, 1, 1, 1, 1, 1, 1, firstShape, text_of ("a"), nullptr);
+    poster.___POST_4VALUE (false, 514, false, 0, 1, 2, 3, 1, 1, 1, 1, 1, 1, 1, 1,
+                           COMMAND_POST_owned (firstShape),
+                           text_of ("a"), nullptr);
     poster.___POST_4VALUE (false, 514, false, 0, 1, 2, 3, 2, 2, 2, 2, 2, 2, 2, 2, nullptr, text_of ("b"), nullptr);
     poster.___POST_4VALUE (false, 514, false, 0, 1, 2, 9, 3, 3, 3, 3, 3, 3, 3, 3, nullptr, nullptr, nullptr);
 
     // Merge: the first match takes floats, ints and text; its payload stays, the new one is not kept.
-    poster.___POST_4VALUE (true, 514, true, 0, 1, 2, 3, 5, 6, 7, 8, 15, 16, 17, 18, new KALB_SHAPE_Store(),
-                           text_of ("merged"), new KALB_KNOB_ANIMATION());
+    poster.___POST_4VALUE (true, 514, true, 0, 1, 2, 3, 5, 6, 7, 8, 15, 16, 17, 18,
+                           COMMAND_POST_owned (new KALB_SHAPE_Store()), text_of ("merged"),
+                           COMMAND_POST_owned (new KALB_KNOB_ANIMATION()));
     EXPECT_EQ (poster.get_post_count(), 3);
 
     std::vector<COMMAND_POST*> out;
@@ -108,24 +112,25 @@ TEST (CommandRecord, DeleterFreesOwnedPayloadsAndTextAndNullsTheSlot)
     struct Case
     {
         int code;
-        void* payload;
-        void* payload2;
+        COMMAND_PAYLOAD payload;
+        COMMAND_PAYLOAD payload2;
     };
     const Case cases[] = {
-        { 504, new KALB_SHAPE_Store(), nullptr },
-        { 514, new KALB_SHAPE_Store(), new KALB_KNOB_ANIMATION() },
-        { 1043, new int32_t[3], nullptr },
-        { 540, new SG(), nullptr },
-        { 562, new SG_EDITOR_PROPERTY_SNAPSHOT(), nullptr },
-        { 512, new FFX_Element_List { new FFX_Element() }, nullptr },
-        { 505, &notOwned, &notOwned },   // not owned: left alone
-        { 1003, &notOwned, &notOwned },  // unused code: left alone
+        { 504, COMMAND_POST_owned (new KALB_SHAPE_Store()), nullptr },
+        { 514, COMMAND_POST_owned (new KALB_SHAPE_Store()), COMMAND_POST_owned (new KALB_KNOB_ANIMATION()) },
+        { 1043, COMMAND_POST_owned_array (new int32_t[3]), nullptr },
+        { 540, COMMAND_POST_owned (new SG()), nullptr },
+        { 562, COMMAND_POST_owned (new SG_EDITOR_PROPERTY_SNAPSHOT()), nullptr },
+        { 512, FFX_Element_List_payload (new FFX_Element_List { new FFX_Element() }), nullptr },
+        // Not owned (no deleter): left alone.
+        { 505, COMMAND_POST_borrowed (&notOwned), COMMAND_POST_borrowed (&notOwned) },
+        { 1003, COMMAND_POST_borrowed (&notOwned), COMMAND_POST_borrowed (&notOwned) },
     };
     for (const auto& c : cases)
     {
         auto* record = make_record (c.code);
-        record->payload = c.payload;
-        record->payload2 = c.payload2;
+        COMMAND_POST_attach (*record, c.payload);
+        COMMAND_POST_attach2 (*record, c.payload2);
         record->text = text_of ("freed with the record");
         COMMAND_POST_free (&record);
         EXPECT_EQ (record, nullptr) << c.code;
@@ -161,6 +166,8 @@ TEST (CommandRecord, QueueFreesWhatIsLeftAtItsEnd)
 {
     // Left to the owner's end, queued records and their payloads go with the queue (no leak).
     Poster poster;
-    poster.___POST (false, 504, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, new KALB_SHAPE_Store(), text_of ("x"));
+    poster.___POST (false, 504, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                    COMMAND_POST_owned (new KALB_SHAPE_Store()),
+                    text_of ("x"));
     EXPECT_EQ (poster.get_post_count(), 1);
 }

@@ -324,13 +324,13 @@ TEST_F (ShapeCommandPayloads, CommandsForAMissingNodeDoNothingAndFreeTheirPayloa
     for (int code : { 1002, 1006, 1012, 1013, 1014, 1015, 1017, 1018, 1030, 1031, 1032, 1033, 1034, 1035, 1037, 1039,
                       1040, 1041, 1042, 1043, 1044, 1065 })
     {
-        void* payload = nullptr;
+        COMMAND_PAYLOAD payload;
         if (code == 1035)
-            payload = new SG();
+            payload = COMMAND_POST_owned (new SG());
         else if (code == 1043)
-            payload = order_payload ({ 2, 1, 0 });
+            payload = COMMAND_POST_owned_array (order_payload ({ 2, 1, 0 }));
         else if (code == 1012 || code == 1014 || code == 1030 || code == 1032 || code == 1039)
-            payload = flat_shape (0.5f);
+            payload = COMMAND_POST_owned (flat_shape (0.5f));
         EXPECT_TRUE (dispatch (record_for (code, &missing, 0, 1, 1.5f, payload))) << code;
         EXPECT_TRUE (posts.empty()) << code;
     }

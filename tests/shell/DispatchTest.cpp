@@ -134,7 +134,7 @@ TEST_F (DispatchPresetCommands, LoadArmsTheFadeClearsTheHistoryAndKeepsTheBarsXm
     auto* r = shell_test::make_record (1010);
     r->text = COMMAND_POST_copy_text ("/tmp/some preset.txt", 512);
     auto* element = new juce::XmlElement ("PRESET");
-    r->payload2 = element;
+    COMMAND_POST_attach2 (*r, COMMAND_POST_owned (element));
     EXPECT_TRUE (dispatch (r));
     // The loader took the bar's reading with the request (the freed record no longer owned it).
     ASSERT_NE (p.preset_loader, nullptr);
@@ -156,7 +156,7 @@ TEST_F (DispatchPresetCommands, LoadArmsTheFadeClearsTheHistoryAndKeepsTheBarsXm
 TEST_F (DispatchPresetCommands, LoadWithoutTextArmsNothing)
 {
     auto* r = shell_test::make_record (1010);
-    r->payload2 = new juce::XmlElement ("PRESET"); // freed all the same
+    COMMAND_POST_attach2 (*r, COMMAND_POST_owned (new juce::XmlElement ("PRESET"))); // freed all the same
     EXPECT_TRUE (dispatch (r));
     EXPECT_FALSE (p.preset_fade_out);
     EXPECT_TRUE (posts.empty());
@@ -312,14 +312,15 @@ TEST_F (DispatchRootState, KeepsANonEmptyPresetListOnly)
     auto list = std::make_shared<juce::Array<PresetInfo>>();
     list->add ({ "INIT", "A00", "/x/INIT.txt" });
     auto* r = shell_test::make_record (1019);
-    r->payload = new KALBAudioProcessor::PresetListHolder { list };
+    COMMAND_POST_attach (*r, COMMAND_POST_owned (new KALBAudioProcessor::PresetListHolder { list }));
     dispatch (r);
     ASSERT_NE (p.preset_infos, nullptr);
     EXPECT_EQ (p.preset_infos.get(), list.get()) << "the list is kept shared, not copied";
     EXPECT_EQ ((*p.preset_infos)[0].rank, juce::String ("A00"));
 
     auto* empty = shell_test::make_record (1019);
-    empty->payload = new KALBAudioProcessor::PresetListHolder { std::make_shared<juce::Array<PresetInfo>>() };
+    COMMAND_POST_attach (*empty, COMMAND_POST_owned (new KALBAudioProcessor::PresetListHolder {
+                                     std::make_shared<juce::Array<PresetInfo>>() }));
     dispatch (empty);
     EXPECT_EQ (p.preset_infos.get(), list.get());
     EXPECT_EQ (list.use_count(), 2); // the test's and the processor's; the holder's share went with it
@@ -327,7 +328,7 @@ TEST_F (DispatchRootState, KeepsANonEmptyPresetListOnly)
     auto second = std::make_shared<juce::Array<PresetInfo>>();
     second->add ({ "Bass", "A10", "/x/Bass.txt" });
     auto* newer = shell_test::make_record (1019);
-    newer->payload = new KALBAudioProcessor::PresetListHolder { second };
+    COMMAND_POST_attach (*newer, COMMAND_POST_owned (new KALBAudioProcessor::PresetListHolder { second }));
     dispatch (newer);
     EXPECT_EQ (p.preset_infos.get(), second.get());
     EXPECT_EQ (list.use_count(), 1) << "the former list left with the holder";

@@ -92,7 +92,7 @@ struct TemplateDispatchFixture : ::testing::Test
     }
 
     static COMMAND_POST* record_for (int code, const SG* node, int i0 = 0, int i1 = 0, float f0 = 0.0f,
-                                     void* payload = nullptr)
+                                     COMMAND_PAYLOAD payload = nullptr)
     {
         auto* r = shell_test::make_record (code, i0);
         if (node != nullptr)
@@ -106,8 +106,21 @@ struct TemplateDispatchFixture : ::testing::Test
             r->id0 = r->id1 = r->id2 = r->id3 = -1;
         r->i1 = i1;
         r->f0 = f0;
-        r->payload = payload;
+        COMMAND_POST_attach (*r, payload);
         return r;
+    }
+
+    /// As above, with a shape, a generator or another object made with new, freed with the record.
+    template <typename T>
+    static COMMAND_POST* record_for (int code, const SG* node, int i0, int i1, float f0, T* payload)
+    {
+        return record_for (code, node, i0, i1, f0, COMMAND_POST_owned (payload));
+    }
+
+    /// As above, with an order made with new[] (1043), freed with the record.
+    static COMMAND_POST* record_for (int code, const SG* node, int i0, int i1, float f0, int32_t* payload)
+    {
+        return record_for (code, node, i0, i1, f0, COMMAND_POST_owned_array (payload));
     }
 
     /// Runs the record through the dispatcher, frees it as the pump does and collects the posts.

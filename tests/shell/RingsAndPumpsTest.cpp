@@ -189,7 +189,8 @@ TEST (EnginePump, WithoutEditorEveryPostOfTheBlockIsFreedInTheSameBlock)
     auto* child = new Engine_FX_Chain (0, 1, 0, nullptr, nullptr, nullptr);
     p.root_chain->CHILD_LIST->push_back (child);
     child->___POST (false, 515, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
-    p.___POST (false, 504, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, new KALB_SHAPE_Store(), nullptr);
+    p.___POST (false, 504, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, COMMAND_POST_owned (new KALB_SHAPE_Store()),
+               nullptr);
     run_block (p, 256);
     EXPECT_EQ (p.ring_a.get_write_count(), 0);
     EXPECT_EQ (child->get_post_count(), 0);

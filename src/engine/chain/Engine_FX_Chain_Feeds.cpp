@@ -284,7 +284,8 @@ void Engine_FX_Chain::post_master_label (int rackId, int levelId, int effect, in
         {
             const SG_DATA& md = *m->data;
             static_assert (COMMAND_POST::kTextCapacity == kLabelBytes, "a label travels whole in the record");
-            ___POST_COPY_TEXT (false, 521, md.ID_RK, md.ID_LV, md.ID_FX, md.ID_SG, 0.0f, 0.0f, 0.0f, position,
+            ___POST_COPY_TEXT (false, kPostLabelValue, md.ID_RK, md.ID_LV, md.ID_FX, md.ID_SG, 0.0f, 0.0f,
+                               0.0f, position,
                                flag ? 1 : 0, 0, nullptr, text);
         }
 }
@@ -325,9 +326,11 @@ void Engine_FX_Chain::SG_EDITOR_SGC_Set_Value_from_GUI_UP (SG* node, int port, f
                 if (own)
                     set_port_constant_value (*constant, snapped);
             }
-            ___POST (false, 551, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, snapped, 0.0f, 0.0f, 0, 0, 0, nullptr,
+            ___POST (false, kPostMorphPortValue, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, snapped, 0.0f,
+                     0.0f, 0, 0, 0, nullptr,
                      nullptr);
-            ___POST (false, 549, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
+            ___POST (false, kPostMorphPortReleased, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0,
+                     nullptr, nullptr);
             value = snapped;
         }
 
@@ -400,18 +403,23 @@ void Engine_FX_Chain::SG_EDITOR_SGC_Global_Update_to_GUI (int rackId, int levelI
         if (morph != editor_value)
         {
             editor_value = morph;
-            ___POST (false, 551, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, snapped, 0.0f, 0.0f, 0, 0, 0, nullptr,
+            ___POST (false, kPostMorphPortValue, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, snapped, 0.0f,
+                     0.0f, 0, 0, 0, nullptr,
                      nullptr);
             bool changed = false;
             const KALB_SHAPE_Store* morphed = node->Update_SG_LFO_SHAPE_MORPHED (&changed, false);
             const float exact = editor_value_state ? 0.0f : (snapped == morph ? 1.0f : 0.0f);
-            ___POST (false, 548, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, exact, 0.0f, 0.0f, 0, 0, 0,
-                     morphed != nullptr ? new KALB_SHAPE_Store (morphed) : nullptr, nullptr);
+            ___POST (false, kPostMorphShape, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, exact, 0.0f, 0.0f,
+                     0, 0, 0,
+                     COMMAND_POST_owned (morphed != nullptr ? new KALB_SHAPE_Store (morphed) : nullptr),
+                     nullptr);
         }
         d.morph_changed = false;
     }
 
-    ___POST (true, 562, false, rackId, levelId, 0, generator, 0.0f, 0.0f, 0.0f, 0, 0, 0, snapshot, nullptr);
+    ___POST (true, kPostLiveState, false, rackId, levelId, 0, generator, 0.0f, 0.0f, 0.0f, 0, 0, 0,
+             COMMAND_POST_owned (snapshot),
+             nullptr);
 }
 
 void Engine_FX_Chain::Enable_SG_EDITOR_SGC_Prop (bool on, int rackId, int levelId, int generator)

@@ -17,9 +17,9 @@ constexpr int user_lock_flag_count = kUserLockFlags;
 // A preset load keeps a choice value that the host changed within this many milliseconds.
 constexpr juce::uint32 host_change_keep_ms = 10000;
 // Message code telling the editor the Flux scale mask and the centre note.
-constexpr int code_flux_scale_changed = 539;
+constexpr int code_flux_scale_changed = kPostFluxScale;
 // Message code asking the editor to refresh the front panel after a load.
-constexpr int code_panel_refresh = 523;
+constexpr int code_panel_refresh = kPostPanelRefresh;
 
 bool is_choice_routed (const KALB_HOST_PARAM& record)
 {

@@ -76,7 +76,8 @@ void Engine_FX_Chain::Update_Knobs_in_SG_CHAIN (juce::AudioPlayHead::CurrentPosi
         SG_DATA& d = *n->data;
         const int p = find_master_position (d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG);
         d.redraw[1] = false;
-        ___POST (false, 515, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0.0f, 0.0f, 0.0f, p, d.redraw[0] ? 1 : 0, 0,
+        ___POST (false, kPostKnobRedraw, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0.0f, 0.0f, 0.0f, p,
+                 d.redraw[0] ? 1 : 0, 0,
                  nullptr, nullptr);
     }
 
@@ -154,9 +155,11 @@ void Engine_FX_Chain::Update_Knobs_in_SG_CHAIN (juce::AudioPlayHead::CurrentPosi
         d.last_sent_out = d.SG_GUI_POS_CURRENT_OUT;
         d.last_sent_follow = followValue;
         if (shape != nullptr || animation != nullptr || moved)
-            ___POST_4VALUE (false, 514, false, c.ID_RK, c.ID_LV, c.ID_FX, c.ID_SG, d.SG_GUI_POS_CURRENT_IN,
+            ___POST_4VALUE (false, kPostKnobUpdate, false, c.ID_RK, c.ID_LV, c.ID_FX, c.ID_SG,
+                            d.SG_GUI_POS_CURRENT_IN,
                             d.SG_GUI_POS_CURRENT_OUT, followValue, follow != nullptr ? 1.0f : 0.0f, p, d.SG_GRID_X,
-                            d.SG_GRID_Y, (int) n->SG_LFO_SHAPE.size(), shape, nullptr, animation);
+                            d.SG_GRID_Y, (int) n->SG_LFO_SHAPE.size(), COMMAND_POST_owned (shape), nullptr,
+                            COMMAND_POST_owned (animation));
 
         clear_feed_flags (d);
     }

@@ -104,7 +104,8 @@ void Engine_FX_Chain::resend_MASTER_VEXO_LOCK_WH_INFO (bool send, bool)
     if (! send)
         return;
     const bool panelShown = master_show_mode == 1 || master_show_mode == 2;
-    ___POST (false, 505, false, 0, 0, 0, 0, panel_proportion, 0.0f, 0.0f, panelShown ? master_show_mode : 0,
+    ___POST (false, kPostPanelProportion, false, 0, 0, 0, 0, panel_proportion, 0.0f, 0.0f,
+             panelShown ? master_show_mode : 0,
              proportion_lock ? 1 : 0, 0, nullptr, nullptr);
     if (panelShown)
         OPENGL_Send_FFX_Data (false, false);

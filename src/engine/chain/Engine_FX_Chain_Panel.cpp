@@ -69,7 +69,8 @@ void Engine_FX_Chain::OPENGL_Send_FFX_Data (bool, bool)
         take_options (*this, *element, *node->data, (int) i);
         list->push_back (element);
     }
-    ___POST (false, 512, false, 0, 0, 0, 0, panel_proportion, 0.0f, 0.0f, edited_element, 0, 1, list, nullptr);
+    ___POST (false, kPostPanelElements, false, 0, 0, 0, 0, panel_proportion, 0.0f, 0.0f, edited_element, 0, 1,
+             FFX_Element_List_payload (list), nullptr);
 
     // In the Algorithms show mode the value labels of the "*" and "+" knobs go out at once.
     if (master_show_mode != 2 || MASTER_SG_LIST->size() < 3)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "messages/COMMAND_POST.h"
 #include "modulation/PayloadPool.h"
 
 #include <cstdint>
@@ -121,4 +122,13 @@ inline void FFX_Element_List_free (FFX_Element_List* list)
     for (auto* element : *list)
         delete element;
     delete list;
+}
+
+/// A 512 list as a record's payload: the record owns it, elements included, until a front panel
+/// takes it over (and nulls the record's payload).
+inline COMMAND_PAYLOAD FFX_Element_List_payload (FFX_Element_List* list)
+{
+    const COMMAND_POST_deleter free_list = [] (void* p)
+    { FFX_Element_List_free (static_cast<FFX_Element_List*> (p)); };
+    return { list, list != nullptr ? free_list : nullptr };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/SafeFileIO.h"
+#include "messages/COMMAND_CODES.h"
 
 #include <juce_core/juce_core.h>
 
@@ -19,16 +20,16 @@ constexpr juce::int64 kPresetTextMaxEntryBytes = 8 * 1024 * 1024;
 enum PresetTextError
 {
     PRESET_TEXT_OK = 0,
-    PRESET_TEXT_NO_END = 526,         ///< no ":END" right after the archive
-    PRESET_TEXT_BAD_BASE64 = 527,     ///< the archive text is not Base64
-    PRESET_TEXT_NO_ENTRY = 528,       ///< no "_PRESET:", or not a ZIP with an entry
-    PRESET_TEXT_ENTRY_MISSING = 529,  ///< the first entry cannot be found
-    PRESET_TEXT_ENTRY_UNOPENED = 530, ///< the first entry cannot be opened
-    PRESET_TEXT_ENTRY_LENGTH = 531,   ///< the first entry is empty or larger than the entry limit
-    PRESET_TEXT_NOT_XML = 532,        ///< the first entry is not binary XML
-    PRESET_TEXT_NOT_PRESET = 533,     ///< the root element is not "PRESET"
-    PRESET_TEXT_NO_FILE = 534,        ///< the path names no file
-    PRESET_TEXT_UNREADABLE = 535      ///< the file stays shorter than 10 characters, or is over the file limit
+    PRESET_TEXT_NO_END = kPostLoadFailedNoEnd,         ///< no ":END" right after the archive
+    PRESET_TEXT_BAD_BASE64 = kPostLoadFailedBadBase64,     ///< the archive text is not Base64
+    PRESET_TEXT_NO_ENTRY = kPostLoadFailedNoEntry,       ///< no "_PRESET:", or not a ZIP with an entry
+    PRESET_TEXT_ENTRY_MISSING = kPostLoadFailedEntryMissing,  ///< the first entry cannot be found
+    PRESET_TEXT_ENTRY_UNOPENED = kPostLoadFailedEntryUnopened, ///< the first entry cannot be opened
+    PRESET_TEXT_ENTRY_LENGTH = kPostLoadFailedEntryLength,   ///< the first entry is empty or too large
+    PRESET_TEXT_NOT_XML = kPostLoadFailedNotXml,        ///< the first entry is not binary XML
+    PRESET_TEXT_NOT_PRESET = kPostLoadFailedNotPreset,     ///< the root element is not "PRESET"
+    PRESET_TEXT_NO_FILE = kPostLoadFailedNoFile,        ///< the path names no file
+    PRESET_TEXT_UNREADABLE = kPostLoadFailedUnreadable      ///< under 10 characters, or over the file limit
 };
 
 /// Builds the whole text of a preset file: `deviceName` "_PRESET:" Base64(ZIP) ":END" `tailName` tag.

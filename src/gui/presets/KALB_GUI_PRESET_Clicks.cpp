@@ -34,10 +34,12 @@ void KALB_GUI_PRESET::mouseDown (const juce::MouseEvent& e)
     if (pair.contains (x, y))
     {
         if (x < pair.getX() + pair.getWidth() / 2)
-            ___POST (true, 1052, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr),
+            ___POST (true, kCommandKnobUndo, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
+                     nullptr),
                 undo_flash = undo_available;
         else
-            ___POST (true, 1053, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr),
+            ___POST (true, kCommandKnobRedo, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
+                     nullptr),
                 redo_flash = redo_available;
     }
 
@@ -79,7 +81,8 @@ void KALB_GUI_PRESET::mouseDown (const juce::MouseEvent& e)
                 if (! ok || self == nullptr)
                     return;
                 self->factory_done_text = "All VEXO Ostrel 15 factory preset have been installed.";
-                self->___POST (true, 1061, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
+                self->___POST (true, kCommandFactoryPresets, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0,
+                               0, nullptr, nullptr);
             });
         }
         else if (left && mods.isAltDown())
@@ -94,7 +97,8 @@ void KALB_GUI_PRESET::mouseDown (const juce::MouseEvent& e)
                 // Links inside are removed, never followed.
                 self->cache_manager->presetsFolder.deleteRecursively (false);
                 self->factory_done_text = "All VEXO Ostrel 15 factory preset have been re-installed.";
-                self->___POST (true, 1061, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
+                self->___POST (true, kCommandFactoryPresets, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0,
+                               0, nullptr, nullptr);
             });
         }
         else
@@ -150,7 +154,8 @@ bool KALB_GUI_PRESET::retag_current (bool favourite_now)
 void KALB_GUI_PRESET::toggle_favourite()
 {
     favourite = ! favourite;
-    ___POST (true, 1025, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, favourite ? 1 : 0, 0, 0, nullptr, nullptr);
+    ___POST (true, kCommandPresetFavourite, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, favourite ? 1 : 0, 0, 0,
+             nullptr, nullptr);
 
     const auto finish = [this] (bool save)
     {
@@ -164,18 +169,21 @@ void KALB_GUI_PRESET::toggle_favourite()
         {
             // The file keeps its mark: so do the bar and the engine.
             favourite = ! favourite;
-            ___POST (true, 1025, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, favourite ? 1 : 0, 0, 0, nullptr, nullptr);
+            ___POST (true, kCommandPresetFavourite, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, favourite ? 1 : 0,
+                     0, 0, nullptr, nullptr);
             repaint();
             return;
         }
         if (save)
         {
             const auto target = presets_folder_path() + relative + ".txt";
-            ___POST (true, 1011, false, 0, 0, 0, 0, in_pack ? 1.0f : 0.0f, 0.0f, 0.0f, 1, 1, 1, nullptr,
+            ___POST (true, kCommandPresetSave, false, 0, 0, 0, 0, in_pack ? 1.0f : 0.0f, 0.0f, 0.0f, 1, 1,
+                     1, nullptr,
                      COMMAND_POST_copy_text (target.toRawUTF8(), 512));
-            ___POST (true, 1020, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
+            ___POST (true, kCommandPresetName, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
                      COMMAND_POST_copy_text (relative.toRawUTF8(), 512));
-            ___POST (true, 1024, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
+            ___POST (true, kCommandPresetModified, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
+                     nullptr);
             selector->modified = false;
             selector->repaint();
         }

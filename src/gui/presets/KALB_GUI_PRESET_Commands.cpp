@@ -80,14 +80,14 @@ void KALB_GUI_PRESET::handleCommandMessage (int code)
         if (code == 5089)
         {
             if (post_settings)
-                post_flag (1022, true);
-            post_flag (1021, false);
+                post_flag (kCommandPresetFlag2, true);
+            post_flag (kCommandPresetFlag1, false);
         }
         else
         {
             if (post_help)
-                post_flag (1021, help_open);
-            post_flag (1022, settings_open);
+                post_flag (kCommandPresetFlag1, help_open);
+            post_flag (kCommandPresetFlag2, settings_open);
         }
         if (code == 5089)
         {
@@ -122,7 +122,8 @@ void KALB_GUI_PRESET::handleCommandMessage (int code)
             meter_out->enlarged = meter_selection == 2;
             meter_in->wake();
             meter_out->wake();
-            ___POST (true, 1023, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, meter_selection, 0, 0, nullptr, nullptr);
+            ___POST (true, kCommandPresetNumber, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, meter_selection, 0, 0,
+                     nullptr, nullptr);
             resized();
             break;
         }
@@ -152,7 +153,8 @@ void KALB_GUI_PRESET::handleCommandMessage (int code)
 
 void KALB_GUI_PRESET::post_save (const juce::String& target, bool in_pack, bool quiet)
 {
-    ___POST (true, 1011, false, 0, 0, 0, 0, in_pack ? 1.0f : 0.0f, 0.0f, 0.0f, 1, favourite ? 1 : 0, quiet ? 1 : 0,
+    ___POST (true, kCommandPresetSave, false, 0, 0, 0, 0, in_pack ? 1.0f : 0.0f, 0.0f, 0.0f, 1,
+             favourite ? 1 : 0, quiet ? 1 : 0,
              nullptr, kalb_bar_commands::text_512 (target));
 }
 
@@ -180,9 +182,10 @@ void KALB_GUI_PRESET::load_chosen_preset()
     current_in_pack = name.contains ("/");
 
     auto* element = kalb_bar_commands::read_ahead (path, device_name);
-    ___POST_4VALUE (true, 1010, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 3, 0, 0, 0, nullptr,
-                    kalb_bar_commands::text_512 (path), element);
-    ___POST (true, 1020, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, kalb_bar_commands::text_512 (name));
+    ___POST_4VALUE (true, kCommandPresetLoad, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 3, 0, 0, 0, nullptr,
+                    kalb_bar_commands::text_512 (path), COMMAND_POST_owned (element));
+    ___POST (true, kCommandPresetName, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
+             kalb_bar_commands::text_512 (name));
 
     bool fav = false;
     if (selector->current_index >= 0 && selector->current_index < selector->entries.size())
@@ -193,12 +196,13 @@ void KALB_GUI_PRESET::load_chosen_preset()
     if (fav != favourite)
     {
         favourite = fav;
-        ___POST (true, 1025, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, fav ? 1 : 0, 0, 0, nullptr, nullptr);
+        ___POST (true, kCommandPresetFavourite, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, fav ? 1 : 0, 0, 0,
+                 nullptr, nullptr);
     }
     repaint();
     if (selector->modified)
         selector->modified = false, selector->repaint();
-    ___POST (true, 1024, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
+    ___POST (true, kCommandPresetModified, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
 }
 
 void KALB_GUI_PRESET::save_preset()
@@ -221,11 +225,13 @@ void KALB_GUI_PRESET::save_preset()
     const auto finish = [this, relative, target, in_pack] (bool quiet)
     {
         post_save (target, in_pack, quiet);
-        ___POST (true, 1020, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, kalb_bar_commands::text_512 (relative));
+        ___POST (true, kCommandPresetName, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
+                 kalb_bar_commands::text_512 (relative));
         if (selector->modified)
             selector->modified = false, selector->repaint();
         selector->unlisted_name.clear();
-        ___POST (true, 1024, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
+        ___POST (true, kCommandPresetModified, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
+                 nullptr);
         // Auto-save now follows the preset saved last.
         current_preset_path = target;
         current_in_pack = in_pack;
@@ -313,7 +319,7 @@ void KALB_GUI_PRESET::show_deleted_preset_as_unsaved (const juce::String& name)
     sel.unlisted_name = name;
     sel.modified = true;
     sel.repaint();
-    ___POST (true, 1024, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 1, 0, 0, nullptr, nullptr);
+    ___POST (true, kCommandPresetModified, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 1, 0, 0, nullptr, nullptr);
     repaint();
 }
 

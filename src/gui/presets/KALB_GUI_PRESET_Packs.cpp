@@ -119,7 +119,8 @@ void KALB_GUI_PRESET::export_favourites_to_pack (const juce::String& typed)
     if (current_moved && favourite)
     {
         favourite = false;
-        ___POST (true, 1025, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
+        ___POST (true, kCommandPresetFavourite, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr,
+                 nullptr);
         repaint();
     }
 

@@ -114,7 +114,7 @@ void KALB_SG_EDITOR_COMMON::timerCallback()
     {
         morph_update_pending = false;
         if (SG_Current != nullptr && SG_Current->data != nullptr)
-            post_to_sg (1031, 1, 0);
+            post_to_sg (kCommandShapesSent, 1, 0);
     }
     if (props != nullptr && canvas != nullptr)
     {

@@ -258,7 +258,7 @@ void KALB_SG_EDITOR_COMMON::handleCommandMessage (int code)
         case 5046:
             global_undo_available = false;
             if (sg_ok)
-                post_to_sg (1042, 1, 0);
+                post_to_sg (kCommandShapesUndoClear, 1, 0);
             break;
 
         case 5048:
@@ -320,7 +320,7 @@ void KALB_SG_EDITOR_COMMON::handleCommandMessage (int code)
                 const bool shift = services.shift_down ? services.shift_down()
                                                        : juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown();
                 if (! shift)
-                    post_to_sg (1033, 0, 0);
+                    post_to_sg (kCommandShapesChopOptimise, 0, 0);
                 else if (! SG_Current->SG_LFO_SHAPE.empty())
                     ShapeEditorFrame_shift_optimise (*this, *SG_Current);
             }
@@ -328,7 +328,7 @@ void KALB_SG_EDITOR_COMMON::handleCommandMessage (int code)
 
         case 5059:
             if (sg_ok)
-                post_to_sg (1034, 0, 0);
+                post_to_sg (kCommandMorphChopOptimise, 0, 0);
             break;
 
         case 5095:
@@ -595,7 +595,7 @@ void KALB_SG_EDITOR_COMMON::show_library()
         props->resized();
     }
     if (SG_Current != nullptr && SG_Current->data != nullptr)
-        post_to_sg (1006, 0, 0);
+        post_to_sg (kCommandMorphRefresh, 0, 0);
     if (props != nullptr)
         props->setVisible (false);
     resized();
@@ -611,7 +611,7 @@ void KALB_SG_EDITOR_COMMON::leave_library (bool post_1004)
         props->resized();
     }
     if (post_1004)
-        ___POST (true, 1004, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+        ___POST (true, kCommandShapeLibraryLeft, false, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
     library_shown = false;
     resized();
     repaint();

@@ -10,7 +10,7 @@
 namespace shape_library_commands
 {
 /// A record for the bound generator: its four ids, floats 0, the first integer and the payload.
-void post_for (POST_COMMAND& queue, const SG& sg, int code, int i0, void* payload)
+void post_for (POST_COMMAND& queue, const SG& sg, int code, int i0, COMMAND_PAYLOAD payload)
 {
     const auto& d = *sg.data;
     queue.___POST (true, code, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0.0f, 0.0f, 0.0f, i0, 0, 0, payload,
@@ -103,8 +103,9 @@ void KALB_SG_EDITOR_LOAD::drop_upper_shape (int n)
         return;
     // The shape at the generator's selected index is replaced, whichever strip thumbnail the
     // drop landed on (the strip has selected it on the way in).
-    shape_library_commands::post_for (*this, *SG_Current, 1032, ShapeEditor_selected_index (SG_Current),
-                                      new KALB_SHAPE_Store (t->shape.get()));
+    shape_library_commands::post_for (*this, *SG_Current, kCommandShapeReplace,
+                                      ShapeEditor_selected_index (SG_Current),
+                                      COMMAND_POST_owned (new KALB_SHAPE_Store (t->shape.get())));
 }
 
 void KALB_SG_EDITOR_LOAD::add_upper_shape (int n)
@@ -114,7 +115,8 @@ void KALB_SG_EDITOR_LOAD::add_upper_shape (int n)
     auto* t = shape_library_commands::at (upper_list(), n);
     if (t == nullptr || t->shape == nullptr || t->shape->segments.empty())
         return;
-    shape_library_commands::post_for (*this, *SG_Current, 1039, 0, new KALB_SHAPE_Store (t->shape.get()));
+    shape_library_commands::post_for (*this, *SG_Current, kCommandShapeAppend, 0,
+                                      COMMAND_POST_owned (new KALB_SHAPE_Store (t->shape.get())));
     if (selected_morph >= 0 && ! show_factory)
     {
         // The upper area is built again from the chosen entry (the thumbnail that was used goes).
@@ -141,7 +143,8 @@ void KALB_SG_EDITOR_LOAD::take_morph_entry (int n, bool and_close)
     auto* entry = shape_library_commands::at (morph_shapes, n);
     if (entry == nullptr || entry->entry_generator == nullptr || ! shape_library_commands::bound (SG_Current))
         return;
-    shape_library_commands::post_for (*this, *SG_Current, 1035, 0, new SG (entry->entry_generator.get()));
+    shape_library_commands::post_for (*this, *SG_Current, kCommandShapeSetApply, 0,
+                                      COMMAND_POST_owned (new SG (entry->entry_generator.get())));
     if (and_close)
         KALB_post_to_parent (*this, 5283);
 }

@@ -575,7 +575,7 @@ void KALB_SG_EDITOR_PROPS::timerCallback()
     }
     if (SG_Current != nullptr && SG_Current->data != nullptr && ! SG_Current->SG_LFO_SHAPE.empty()
         && get_current_shape_index() != 0)
-        post_engine (1044, 0);
+        post_engine (kCommandShapeSelect, 0);
 
     ShapeEditorPanelLatches latches { clicked_tool, fine_latch, alt_latch, command_latch };
     const auto result = ShapeEditorPanel_poll_latches (latches, KALB_GUI_SERVICES::get().modifier_keys());

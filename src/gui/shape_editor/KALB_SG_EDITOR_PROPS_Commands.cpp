@@ -25,7 +25,7 @@ void KALB_SG_EDITOR_PROPS::handleCommandMessage (int code)
 
         case 5013: case 5014:
             to_parent (code);
-            post_engine (1060, code == 5013 ? 1 : 0);
+            post_engine (kCommandGridSnap, code == 5013 ? 1 : 0);
             return;
 
         case 5015: case 5016: step_grid (true, code == 5016); return;
@@ -55,14 +55,14 @@ void KALB_SG_EDITOR_PROPS::handleCommandMessage (int code)
         case 5031: show_help (TRANS ("CLOSE") + TRANS ("\n") + TRANS ("(Keyboard ESC if in pref)"), 41); return;
 
         case 5060: case 5061: case 5062:
-            post_engine (1055, code - 5060);
+            post_engine (kCommandMorphMode, code - 5060);
             return;
 
         case 5200:
-            post_engine (1063, SG_PORT_MORPH, 0, port_tabs[kMorphTab]->port_value);
+            post_engine (kCommandPortValue, SG_PORT_MORPH, 0, port_tabs[kMorphTab]->port_value);
             return;
         case 5238:
-            post_engine (1065, SG_PORT_MORPH, 0, port_tabs[kMorphTab]->port_value);
+            post_engine (kCommandPortValueUp, SG_PORT_MORPH, 0, port_tabs[kMorphTab]->port_value);
             return;
 
         case 5253:
@@ -91,7 +91,7 @@ void KALB_SG_EDITOR_PROPS::click_tool (int button, int code)
     if (button == 3 || button == 4)
         Update_SHAPE_DRAW (true);
     update_visible_elements();
-    post_engine (1056, ShapeEditorPanel_pencil_mode_of_button (button));
+    post_engine (kCommandPencilMode, ShapeEditorPanel_pencil_mode_of_button (button));
 }
 
 void KALB_SG_EDITOR_PROPS::step_grid (bool x_axis, bool up)

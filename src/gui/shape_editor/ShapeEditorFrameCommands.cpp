@@ -175,7 +175,8 @@ void ShapeEditorFrame_ask_global_undo (juce::Component& frame, POST_COMMAND& que
             if (sg == nullptr || sg->data == nullptr)
                 return;
             const auto& d = *sg->data;
-            queue_ptr->___POST (true, 1041, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0, 1, 0, 0, nullptr, nullptr);
+            queue_ptr->___POST (true, kCommandShapesRestore, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0,
+                                0, 0, 1, 0, 0, nullptr, nullptr);
         });
 }
 
@@ -183,8 +184,8 @@ int ShapeEditorFrame_send_shape (POST_COMMAND& queue, const SG& sg, const KALB_S
 {
     const int index = ShapeEditor_selected_index (&sg);
     const auto& d = *sg.data;
-    queue.___POST (true, 1030, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0, index, 0, 0,
-                   new KALB_SHAPE_Store (&canvas.shape), nullptr);
+    queue.___POST (true, kCommandShapeSend, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0, index, 0, 0,
+                   COMMAND_POST_owned (new KALB_SHAPE_Store (&canvas.shape)), nullptr);
     return index;
 }
 
@@ -212,7 +213,9 @@ int ShapeEditorFrame_shift_optimise (POST_COMMAND& queue, SG& sg)
         sg.Save_Shape_to_Path (path, k);
         if (auto* shape = SG::Load_Current_Shape_from_Path (path))
         {
-            queue.___POST (true, 1032, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0, k, grid, 0, shape, nullptr);
+            queue.___POST (true, kCommandShapeReplace, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, 0, 0, 0,
+                           k, grid, 0, COMMAND_POST_owned (shape),
+                           nullptr);
             ++posted;
         }
     }

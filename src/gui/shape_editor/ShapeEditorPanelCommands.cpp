@@ -14,7 +14,7 @@ constexpr int kGridSteps[] = { 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64 };
 
 /// A record for the edited shape generator: first flag set, its four ids, the given values.
 void post (POST_COMMAND& queue, const SG& sg, int code, int i0 = 0, int i1 = 0, float f0 = 0.0f,
-           void* payload = nullptr, bool sender = true)
+           COMMAND_PAYLOAD payload = nullptr, bool sender = true)
 {
     const auto& d = *sg.data;
     queue.___POST (sender, code, false, d.ID_RK, d.ID_LV, d.ID_FX, d.ID_SG, f0, 0.0f, 0.0f, i0, i1, 0, payload, nullptr);
@@ -66,11 +66,11 @@ int ShapeEditorPanel_set_grid (POST_COMMAND& queue, SG& sg, bool x_axis, int val
 {
     auto& d = *sg.data;
     (x_axis ? d.SG_GRID_X : d.SG_GRID_Y) = value;
-    shape_editor_panel::post (queue, sg, x_axis ? 1057 : 1058, value);
+    shape_editor_panel::post (queue, sg, x_axis ? kCommandGridX : kCommandGridY, value);
     if (d.SG_GRID_XY_LINK != 0)
     {
         (x_axis ? d.SG_GRID_Y : d.SG_GRID_X) = value;
-        shape_editor_panel::post (queue, sg, x_axis ? 1058 : 1057, value);
+        shape_editor_panel::post (queue, sg, x_axis ? kCommandGridY : kCommandGridX, value);
     }
     return value;
 }
@@ -78,11 +78,11 @@ int ShapeEditorPanel_set_grid (POST_COMMAND& queue, SG& sg, bool x_axis, int val
 void ShapeEditorPanel_set_grid_link (POST_COMMAND& queue, SG& sg, bool on)
 {
     sg.data->SG_GRID_XY_LINK = on ? 1 : 0;
-    shape_editor_panel::post (queue, sg, 1059, on ? 1 : 0);
+    shape_editor_panel::post (queue, sg, kCommandGridLink, on ? 1 : 0);
     if (on)
     {
         sg.data->SG_GRID_Y = sg.data->SG_GRID_X;
-        shape_editor_panel::post (queue, sg, 1058, sg.data->SG_GRID_X);
+        shape_editor_panel::post (queue, sg, kCommandGridY, sg.data->SG_GRID_X);
     }
 }
 
@@ -102,7 +102,8 @@ bool ShapeEditorPanel_add_shape (POST_COMMAND& queue, const SG& sg, int strip_co
 {
     if (strip_count >= SG::kMaxShapes)
     {
-        queue.___POST (true, 1046, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr);
+        queue.___POST (true, kCommandShapeStripFull, false, -1, -1, -1, -1, 0.0f, 0.0f, 0.0f, 0, 0, 0,
+                       nullptr, nullptr);
         return false;
     }
     float f0 = 0.0f;
@@ -112,7 +113,7 @@ bool ShapeEditorPanel_add_shape (POST_COMMAND& queue, const SG& sg, int strip_co
         f0 = held.isShiftDown() ? 2.0f : (held.isAltDown() ? 1.5f : 1.0f);
     else
         return false;
-    shape_editor_panel::post (queue, sg, 1037, ShapeEditor_selected_index (&sg), 0, f0);
+    shape_editor_panel::post (queue, sg, kCommandShapeAdd, ShapeEditor_selected_index (&sg), 0, f0);
     return true;
 }
 
@@ -168,7 +169,7 @@ void ShapeEditorPanel_delete_question (int item, int k, int t, juce::String& tit
 void ShapeEditorPanel_post_deletes (POST_COMMAND& queue, const SG& sg, const std::vector<ShapeEditorDeleteRecord>& batch)
 {
     for (const auto& r : batch)
-        shape_editor_panel::post (queue, sg, 1040, r.index, r.undo_step);
+        shape_editor_panel::post (queue, sg, kCommandShapeDelete, r.index, r.undo_step);
 }
 
 void ShapeEditorPanel_delete_menu (juce::Component& owner, POST_COMMAND& queue, const SG& sg, int k, int t,
@@ -176,7 +177,7 @@ void ShapeEditorPanel_delete_menu (juce::Component& owner, POST_COMMAND& queue, 
 {
     if (k < 0 || k >= t)
         return;
-    shape_editor_panel::post (queue, sg, 1044, k);
+    shape_editor_panel::post (queue, sg, kCommandShapeSelect, k);
     if (t < 2)
         return;
 
@@ -237,7 +238,8 @@ bool ShapeEditorPanel_reorder (POST_COMMAND& queue, const SG& sg, const std::vec
     auto* payload = new int32_t[order.size()];
     for (size_t i = 0; i < order.size(); ++i)
         payload[i] = order[i];
-    shape_editor_panel::post (queue, sg, 1043, count, 0, 0.0f, payload);
+    shape_editor_panel::post (queue, sg, kCommandShapesReorder, count, 0, 0.0f,
+                              COMMAND_POST_owned_array (payload));
     return true;
 }
 
@@ -245,7 +247,7 @@ bool ShapeEditorPanel_select (POST_COMMAND& queue, const SG& sg, int k, int stri
 {
     if (k < 0 || k >= strip_count)
         return false;
-    shape_editor_panel::post (queue, sg, 1044, k);
+    shape_editor_panel::post (queue, sg, kCommandShapeSelect, k);
     return true;
 }
 
@@ -258,13 +260,13 @@ int ShapeEditorPanel_delete_marked (POST_COMMAND& queue, const SG& sg, const std
         if (marks[i])
             highest = (int) i;
     if (highest >= 0)
-        shape_editor_panel::post (queue, sg, 1040, highest, undoStep ? 1 : 0);
+        shape_editor_panel::post (queue, sg, kCommandShapeDelete, highest, undoStep ? 1 : 0);
     return highest;
 }
 
 void ShapeEditorPanel_post_rate (POST_COMMAND& queue, const SG& sg, int position, float rate)
 {
-    shape_editor_panel::post (queue, sg, 1066, position, 0, rate, nullptr, false);
+    shape_editor_panel::post (queue, sg, kCommandShapeRate, position, 0, rate, nullptr, false);
 }
 
 juce::String ShapeEditorPanel_button_help (int button)

@@ -645,7 +645,7 @@ TEST_F (ShapeFrameFixture, PumpThumbnailPostsFillFlashAndEmptyThePanels)
         auto* r = post (code, slot, i1);
         r->id0 = a[0], r->id1 = a[1], r->id2 = a[2], r->id3 = a[3];
         if (segments > 0)
-            r->payload = frame_test_store (segments);
+            COMMAND_POST_attach (*r, COMMAND_POST_owned (frame_test_store (segments)));
         return r;
     };
     engine_posts ({ thumb_post (503, 0, 0, 0) });
