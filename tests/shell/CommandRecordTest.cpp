@@ -143,6 +143,81 @@ TEST (CommandRecord, DeleterFreesOwnedPayloadsAndTextAndNullsTheSlot)
     KALBAudioProcessor::COMMAND_POST_delete_AP (nullptr);
 }
 
+namespace
+{
+int deleter_calls = 0;
+void* deleted_payload = nullptr;
+
+void count_deletion (void* payload)
+{
+    ++deleter_calls;
+    deleted_payload = payload;
+}
+} // namespace
+
+TEST (CommandRecord, FreeingCallsTheAttachedDeleterOnceAndOnlyOnAPayload)
+{
+    int token = 0;
+    struct Case
+    {
+        const char* what;
+        COMMAND_PAYLOAD payload;
+        COMMAND_PAYLOAD payload2;
+        bool taken; // a receiver kept the payload and nulled it
+        int calls;
+    };
+    const Case cases[] = {
+        { "owned payload", { &token, count_deletion }, nullptr, false, 1 },
+        { "owned second payload", nullptr, { &token, count_deletion }, false, 1 },
+        { "both owned", { &token, count_deletion }, { &token, count_deletion }, false, 2 },
+        { "borrowed payload", COMMAND_POST_borrowed (&token), COMMAND_POST_borrowed (&token), false, 0 },
+        { "deleter without a payload", { nullptr, count_deletion }, { nullptr, count_deletion }, false, 0 },
+        { "payload taken by the receiver", { &token, count_deletion }, nullptr, true, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        deleter_calls = 0;
+        deleted_payload = nullptr;
+        auto* record = COMMAND_POST_new();
+        record->code = 1012;
+        COMMAND_POST_attach (*record, c.payload);
+        COMMAND_POST_attach2 (*record, c.payload2);
+        if (c.taken)
+            record->payload = nullptr;
+        COMMAND_POST_free (&record);
+        EXPECT_EQ (deleter_calls, c.calls) << c.what;
+        EXPECT_EQ (deleted_payload, c.calls > 0 ? &token : nullptr) << c.what;
+    }
+
+    // A record taken from the pool again carries no deleter of its earlier use.
+    auto* reused = COMMAND_POST_new();
+    EXPECT_EQ (reused->payload_free, nullptr);
+    EXPECT_EQ (reused->payload2_free, nullptr);
+    COMMAND_POST_free (&reused);
+}
+
+TEST (CommandRecord, MergedPostFreesItsNewPayloadsWithTheirOwnDeleters)
+{
+    int kept = 0, discarded = 0;
+    deleter_calls = 0;
+    deleted_payload = nullptr;
+    Poster poster;
+    poster.___POST_4VALUE (false, 514, false, 0, 1, 2, 3, 1, 1, 1, 1, 1, 1, 1, 1, { &kept, count_deletion }, nullptr,
+                           nullptr);
+    poster.___POST_4VALUE (false, 514, true, 0, 1, 2, 3, 2, 2, 2, 2, 2, 2, 2, 2, { &discarded, count_deletion },
+                           nullptr, nullptr);
+    EXPECT_EQ (deleter_calls, 1);
+    EXPECT_EQ (deleted_payload, &discarded);
+
+    std::vector<COMMAND_POST*> out;
+    poster.fill_all_posts (&out);
+    ASSERT_EQ (out.size(), 1u);
+    EXPECT_EQ (out[0]->payload, &kept);
+    KALB_free_all (out);
+    EXPECT_EQ (deleter_calls, 2);
+    EXPECT_EQ (deleted_payload, &kept);
+}
+
 TEST (CommandRecord, CopiedTextIsCutToCapacityOnAWholeCharacter)
 {
     const std::string longText (600, 'x');
