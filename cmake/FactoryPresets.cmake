@@ -10,7 +10,7 @@ juce_add_console_app(ostrel_factory_preset_gen PRODUCT_NAME "ostrel_factory_pres
 target_sources(ostrel_factory_preset_gen PRIVATE
     src/resources/presets/generator/FactoryPresetGen.cxx ${OSTREL_LABEL_SOURCES}
     # The library-unit texts come from the units' descriptors, found through the registry.
-    src/effects/LibraryUnitRegistry.cpp)
+    src/effects/library/LibraryUnitRegistry.cpp)
 set_source_files_properties(src/resources/presets/generator/FactoryPresetGen.cxx PROPERTIES LANGUAGE CXX)
 target_include_directories(ostrel_factory_preset_gen PRIVATE src)
 target_compile_definitions(ostrel_factory_preset_gen PRIVATE

@@ -2,8 +2,8 @@
 // bit reducer with its waveshaper off and with each shaper, the filter's state-variable types
 // with a fixed and a moving cutoff, its vowel types and its all-pass stage.
 
-#include "effects/Didadu_FX_Filter.h"
-#include "effects/Didadu_FX_Utility.h"
+#include "effects/own/Didadu_FX_Filter.h"
+#include "effects/own/Didadu_FX_Utility.h"
 
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>

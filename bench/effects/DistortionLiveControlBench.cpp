@@ -2,8 +2,8 @@
 // (shaping, all parameters moving), per block with x4 on, with x4 and the strength moving every
 // block, and bypassed with x4 on; and of a Live Control block, idle and sending a message.
 
-#include "effects/Didadu_FX_Distortion.h"
-#include "effects/Didadu_FX_LiveControl.h"
+#include "effects/own/Didadu_FX_Distortion.h"
+#include "effects/own/live_control/Didadu_FX_LiveControl.h"
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/fast_Bezier.h"
 

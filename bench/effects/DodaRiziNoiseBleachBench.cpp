@@ -6,8 +6,8 @@
 
 #include "dsp/piapi/PluginPoolHost.h"
 #include "dsp/piapi/ProcInfo.h"
-#include "effects/Didadu_FX_Noise_Bleach.h"
-#include "effects/Didadu_FX_Reverbs.h"
+#include "effects/own/noise_bleach/Didadu_FX_Noise_Bleach.h"
+#include "effects/own/Didadu_FX_Reverbs.h"
 #include "engine/slot/Engine_FX.h"
 #include "modulation/SG.h"
 #include "modulation/SG_Processor.h"

@@ -2,7 +2,7 @@
 // and 192 kHz (holding a slice, the bank crossfade, noise, every parameter moving), and the worst
 // block: a capture or a blend of the longest slice.
 
-#include "effects/Didadu_FX_SliceUnits.h"
+#include "effects/own/slice/Didadu_FX_SliceUnits.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // cycle of one second frozen and 0.2 s released, so captures, hand-overs, the report and the
 // fade-in recur (about one block in 200 at 44.1 kHz is a hand-over). The 256-sample variant times four calls together, as one host block.
 
-#include "effects/MR_FreezeMachine.h"
+#include "effects/own/MR_FreezeMachine.h"
 
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>

@@ -3,7 +3,7 @@
 // pieces; the worst block (39 oscillators fading after a fast sweep); construction time and heap
 // memory per instance.
 
-#include "effects/Didadu_FX_SliceUnits.h"
+#include "effects/own/slice/Didadu_FX_SliceUnits.h"
 
 #include <benchmark/benchmark.h>
 

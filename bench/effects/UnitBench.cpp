@@ -1,10 +1,10 @@
 // Cost of the flanger, phaser and volume units per stereo sample at 48 kHz in 64-sample blocks, and
 // of the delay and reverb units at 44.1, 96 and 192 kHz (the delay's clearing per block as well).
 
-#include "effects/Didadu_FX_Delay.h"
-#include "effects/Didadu_FX_FlangerPhaser.h"
-#include "effects/Didadu_FX_Reverbs.h"
-#include "effects/Didadu_FX_Volume_Pedal.h"
+#include "effects/own/Didadu_FX_Delay.h"
+#include "effects/own/Didadu_FX_FlangerPhaser.h"
+#include "effects/own/Didadu_FX_Reverbs.h"
+#include "effects/own/Didadu_FX_Volume_Pedal.h"
 
 #include <benchmark/benchmark.h>
 

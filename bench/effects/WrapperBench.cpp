@@ -2,9 +2,9 @@
 // dry/wet and on/off work), in ns per 64-sample block; the same around the real vowel filter for
 // comparison; and the wrappers' sizes.
 
-#include "effects/MR_Distortions.h"
+#include "effects/library/MR_Distortions.h"
 #include "LibraryUnitSpy.h"
-#include "effects/MR_FilterDynamics.h"
+#include "effects/library/MR_FilterDynamics.h"
 
 #include <benchmark/benchmark.h>
 

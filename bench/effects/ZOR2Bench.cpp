@@ -3,7 +3,7 @@
 // block, action blocks included, as a counter), and the worker's jobs on a full store: compacting
 // after a delete, a 16-bit stereo AIFF export and the note detection of "Reorder Note".
 
-#include "effects/Didadu_FX_ZOR2.h"
+#include "effects/own/zor2/Didadu_FX_ZOR2.h"
 
 #include <juce_core/juce_core.h>
 

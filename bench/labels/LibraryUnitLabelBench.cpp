@@ -1,7 +1,7 @@
 // Cost of one library-unit parameter text from a held descriptor, and of building descriptors.
 
 #include "dsp/pi/param/TplLin.h"
-#include "effects/LibraryUnitRegistry.h"
+#include "effects/library/LibraryUnitRegistry.h"
 #include "labels/KALB_LibraryUnitLabels.h"
 #include "units/scheme/UnitScheme.h"
 

@@ -1,6 +1,6 @@
 #include "gui/KALBAudioProcessorEditor.h"
 
-#include "effects/Live_Control_Keys.h"
+#include "effects/own/live_control/Live_Control_Keys.h"
 #include "engine/chain/Engine_FX_Chain.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "gui/KALB_DROPPED_FILES.h"

@@ -1,7 +1,7 @@
 #include "labels/KALB_LibraryUnitLabels.h"
 
 #include "dsp/piapi/PluginDescInterface.h"
-#include "effects/LibraryUnitRegistry.h"
+#include "effects/library/LibraryUnitRegistry.h"
 
 #include <juce_core/juce_core.h>
 

@@ -5,7 +5,7 @@
 #include "modulation/PayloadPool.h"
 #include "labels/KALB_LibraryUnitLabels.h"
 
-#include "effects/LibraryUnitRegistry.h"
+#include "effects/library/LibraryUnitRegistry.h"
 #include "engine/chain/Engine_FX_Chain.h"
 #include "messages/CommandRing.h"
 #include "engine/chain/HostParamWriter.h"

@@ -2,7 +2,7 @@
 // the quantiser's levels, the sample hold's period, the DC stage with and without AUTODC, the
 // dry/wet law and the on/off fade, and the neutral settings that pass the audio bit-exact.
 
-#include "effects/Didadu_FX_Utility.h"
+#include "effects/own/Didadu_FX_Utility.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "DelayReverbTestSupport.h"
 
-#include "effects/Didadu_FX_Delay.h"
+#include "effects/own/Didadu_FX_Delay.h"
 
 #include <gtest/gtest.h>
 

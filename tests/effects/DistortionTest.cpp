@@ -7,7 +7,7 @@
 #include "../engine/SlotProcessTestSupport.h"
 
 #include "UnitRunner.h"
-#include "effects/Didadu_FX_Distortion.h"
+#include "effects/own/Didadu_FX_Distortion.h"
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/fast_Bezier.h"
 

@@ -6,7 +6,7 @@
 
 #include "DelayReverbTestSupport.h"
 
-#include "effects/Didadu_FX_Reverbs.h"
+#include "effects/own/Didadu_FX_Reverbs.h"
 
 #include <gtest/gtest.h>
 

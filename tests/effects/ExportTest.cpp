@@ -1,7 +1,7 @@
 // The export thread writes 32-bit WAV files, replaces a file of the same name and frees its buffers.
 
 #include "effects/UnitAllocation.h"
-#include "effects/WR_Export_Class.h"
+#include "effects/workers/WR_Export_Class.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -2,7 +2,7 @@
 // their wrappers: each sounds (changes a noise block the way its settings ask), and the label
 // codes of their parameters read the units' own texts.
 
-#include "effects/MR_FilterDynamics.h"
+#include "effects/library/MR_FilterDynamics.h"
 #include "labels/KALB_Labels.h"
 
 #include <gtest/gtest.h>

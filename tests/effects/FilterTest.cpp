@@ -3,7 +3,7 @@
 // the 15 types reaching their engines, vowel events only on change, the all-pass stage's gate,
 // states kept across type switches, dry/wet, the on/off fade, rate change and bad input.
 
-#include "effects/Didadu_FX_Filter.h"
+#include "effects/own/Didadu_FX_Filter.h"
 #include "engine/slot/Slot_Read.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // Helpers of the Flux engine and unit tests: engines on the heap (each holds about 1.5 MB), signal
 // fixtures and the unit's argument list with named parameters.
 
-#include "effects/Didadu_FX_SliceUnits.h"
+#include "effects/own/slice/Didadu_FX_SliceUnits.h"
 
 #include <array>
 #include <cmath>

@@ -3,7 +3,7 @@
 // hand-over and the equal-power takeover of the texture, the scan window, rate changes, extreme
 // input and the wrapper shell (gates, dry/wet, on/off).
 
-#include "effects/MR_FreezeMachine.h"
+#include "effects/own/MR_FreezeMachine.h"
 
 #include <gtest/gtest.h>
 

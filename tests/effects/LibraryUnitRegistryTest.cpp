@@ -1,6 +1,6 @@
 // The registry of the 31 library unit types: rows, units and descriptors agree.
 
-#include "effects/LibraryUnitRegistry.h"
+#include "effects/library/LibraryUnitRegistry.h"
 
 #include "dsp/piapi/PluginPoolHost.h"
 

@@ -4,7 +4,7 @@
 // parameters, block-wise rendering of a stereo signal, and measurements of what comes out
 // (frequency by zero crossings, tone levels by correlation).
 
-#include "effects/Didadu_FX_SliceUnits.h"
+#include "effects/own/slice/Didadu_FX_SliceUnits.h"
 
 #include "UnitRunner.h"
 

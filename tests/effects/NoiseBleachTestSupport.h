@@ -5,7 +5,7 @@
 
 #include "DelayReverbTestSupport.h"
 
-#include "effects/Didadu_FX_Noise_Bleach.h"
+#include "effects/own/noise_bleach/Didadu_FX_Noise_Bleach.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "FlangerPhaserTestSupport.h"
 
-#include "effects/Didadu_FX_FlangerPhaser.h"
+#include "effects/own/Didadu_FX_FlangerPhaser.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "ProbeCommands.h"
 
-#include "effects/LibraryUnitRegistry.h"
+#include "effects/library/LibraryUnitRegistry.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

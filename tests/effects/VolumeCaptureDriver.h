@@ -4,7 +4,7 @@
 // 0.5, "VOL.FINE" 0.5 and a chosen "Dry/Wet", and one call of the unit per block with "WET REC"
 // on and "Export" as asked.
 
-#include "effects/Didadu_FX_Volume_Pedal.h"
+#include "effects/own/Didadu_FX_Volume_Pedal.h"
 
 #include <algorithm>
 #include <iterator>

@@ -4,8 +4,8 @@
 #include "TestHome.h"
 #include "VolumeCaptureDriver.h"
 
-#include "effects/Didadu_FX_Volume_Pedal.h"
-#include "effects/WR_Export_Class.h"
+#include "effects/own/Didadu_FX_Volume_Pedal.h"
+#include "effects/workers/WR_Export_Class.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

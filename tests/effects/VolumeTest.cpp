@@ -3,7 +3,7 @@
 
 #include "FlangerPhaserTestSupport.h"
 
-#include "effects/Didadu_FX_Volume_Pedal.h"
+#include "effects/own/Didadu_FX_Volume_Pedal.h"
 
 #include <gtest/gtest.h>
 

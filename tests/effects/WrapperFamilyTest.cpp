@@ -3,13 +3,13 @@
 // through, so every change of level comes from the wrapper, and keeps the events of its last
 // block); the comb resonator's row is checked on the parameter states of its own unit.
 
-#include "effects/MR_Cpx.h"
-#include "effects/MR_DelayReverbFreeze.h"
-#include "effects/MR_Distortions.h"
-#include "effects/MR_FilterDynamics.h"
-#include "effects/MR_Modulation.h"
+#include "effects/library/MR_Cpx.h"
+#include "effects/library/MR_DelayReverbFreeze.h"
+#include "effects/library/MR_Distortions.h"
+#include "effects/library/MR_FilterDynamics.h"
+#include "effects/library/MR_Modulation.h"
 #include "LibraryUnitSpy.h"
-#include "effects/MR_MoogLpf.h"
+#include "effects/library/MR_MoogLpf.h"
 
 #include <gtest/gtest.h>
 

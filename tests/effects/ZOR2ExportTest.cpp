@@ -6,7 +6,7 @@
 #include "TestHome.h"
 #include "ZOR2TestSupport.h"
 
-#include "effects/ZOR2_Export.h"
+#include "effects/workers/ZOR2_Export.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -2,7 +2,7 @@
 
 // Drives a recorder block by block with named switches, and builds test signals of tone bursts.
 
-#include "effects/Didadu_FX_ZOR2.h"
+#include "effects/own/zor2/Didadu_FX_ZOR2.h"
 #include "TestWait.h"
 
 #include <gtest/gtest.h>

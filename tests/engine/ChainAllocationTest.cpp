@@ -4,7 +4,7 @@
 
 #include "ChainTestSupport.h"
 
-#include "effects/Didadu_FX_Volume_Pedal.h"
+#include "effects/own/Didadu_FX_Volume_Pedal.h"
 
 #include <gtest/gtest.h>
 

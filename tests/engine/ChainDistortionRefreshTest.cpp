@@ -1,6 +1,6 @@
 #include "ChainTestSupport.h"
 
-#include "effects/Didadu_FX_Distortion.h"
+#include "effects/own/Didadu_FX_Distortion.h"
 
 #include <gtest/gtest.h>
 

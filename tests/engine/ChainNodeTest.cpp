@@ -3,8 +3,8 @@
 
 #include "ChainTestSupport.h"
 
-#include "effects/Didadu_FX_Delay.h"
-#include "effects/Didadu_FX_Volume_Pedal.h"
+#include "effects/own/Didadu_FX_Delay.h"
+#include "effects/own/Didadu_FX_Volume_Pedal.h"
 
 #include <gtest/gtest.h>
 

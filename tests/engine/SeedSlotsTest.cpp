@@ -4,7 +4,7 @@
 
 #include "SlotProcessTestSupport.h"
 
-#include "effects/Seed_Units.h"
+#include "effects/own/Seed_Units.h"
 
 #include <gtest/gtest.h>
 

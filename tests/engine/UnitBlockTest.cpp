@@ -3,19 +3,19 @@
 // follows the switch by 0.005 per sample, raised from exactly 0 to 0.005 in the first block
 // switched on, and a wrapper built with a spy keeps its unit's parameter count and id.
 
-#include "effects/Didadu_FX_Delay.h"
-#include "effects/Didadu_FX_Distortion.h"
-#include "effects/Didadu_FX_Filter.h"
-#include "effects/Didadu_FX_Reverbs.h"
-#include "effects/Didadu_FX_SliceUnits.h"
-#include "effects/Didadu_FX_Utility.h"
-#include "effects/Didadu_FX_FlangerPhaser.h"
-#include "effects/Didadu_FX_LiveControl.h"
-#include "effects/Didadu_FX_ZOR2.h"
-#include "effects/Seed_Units.h"
-#include "effects/MR_DelayReverbFreeze.h"
-#include "effects/MR_Distortions.h"
-#include "effects/MR_FilterDynamics.h"
+#include "effects/own/Didadu_FX_Delay.h"
+#include "effects/own/Didadu_FX_Distortion.h"
+#include "effects/own/Didadu_FX_Filter.h"
+#include "effects/own/Didadu_FX_Reverbs.h"
+#include "effects/own/slice/Didadu_FX_SliceUnits.h"
+#include "effects/own/Didadu_FX_Utility.h"
+#include "effects/own/Didadu_FX_FlangerPhaser.h"
+#include "effects/own/live_control/Didadu_FX_LiveControl.h"
+#include "effects/own/zor2/Didadu_FX_ZOR2.h"
+#include "effects/own/Seed_Units.h"
+#include "effects/library/MR_DelayReverbFreeze.h"
+#include "effects/library/MR_Distortions.h"
+#include "effects/library/MR_FilterDynamics.h"
 #include "LibraryUnitSpy.h"
 
 #include <gtest/gtest.h>

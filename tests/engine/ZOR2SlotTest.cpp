@@ -4,7 +4,7 @@
 
 #include "SlotProcessTestSupport.h"
 
-#include "effects/Didadu_FX_ZOR2.h"
+#include "effects/own/zor2/Didadu_FX_ZOR2.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "BareXServer.h"
 #include "TestWait.h"
 
-#include "effects/Didadu_FX_LiveControl.h"
-#include "effects/Live_Control_Keys.h"
+#include "effects/own/live_control/Didadu_FX_LiveControl.h"
+#include "effects/own/live_control/Live_Control_Keys.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "LabelTestSupport.h"
 
 #include "dsp/pi/param/TplLin.h"
-#include "effects/LibraryUnitRegistry.h"
+#include "effects/library/LibraryUnitRegistry.h"
 #include "labels/KALB_LibraryUnitLabels.h"
 #include "units/scheme/UnitScheme.h"
 

@@ -2,7 +2,7 @@
 // mapping and format (printf widths kept, plus signs dropped), one blank, then the unit text.
 // Expected texts are worked out from each parameter's range, display conversion and format.
 
-#include "effects/LibraryUnitRegistry.h"
+#include "effects/library/LibraryUnitRegistry.h"
 #include "labels/KALB_Labels.h"
 #include "labels/KALB_LibraryUnitLabels.h"
 

@@ -6,9 +6,9 @@
 
 #include "../engine/SlotProcessTestSupport.h"
 
-#include "effects/Didadu_FX_Distortion.h"
-#include "effects/Didadu_FX_LiveControl.h"
-#include "effects/Live_Control_Keys.h"
+#include "effects/own/Didadu_FX_Distortion.h"
+#include "effects/own/live_control/Didadu_FX_LiveControl.h"
+#include "effects/own/live_control/Live_Control_Keys.h"
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/fast_Bezier.h"
 

@@ -7,7 +7,7 @@
 
 #include "../engine/SlotProcessTestSupport.h"
 
-#include "effects/Didadu_FX_Noise_Bleach.h"
+#include "effects/own/noise_bleach/Didadu_FX_Noise_Bleach.h"
 #include "modulation/SG.h"
 #include "messages/COMMAND_POST.h"
 

@@ -6,7 +6,7 @@
 #include "dsp/piapi/EventTs.h"
 #include "dsp/piapi/PluginPoolHost.h"
 #include "dsp/piapi/ProcInfo.h"
-#include "effects/LibraryUnitRegistry.h"
+#include "effects/library/LibraryUnitRegistry.h"
 
 #include <gtest/gtest.h>
 

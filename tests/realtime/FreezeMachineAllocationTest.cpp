@@ -3,7 +3,7 @@
 
 #include "AllocationCounter.h"
 
-#include "effects/MR_FreezeMachine.h"
+#include "effects/own/MR_FreezeMachine.h"
 
 #include <gtest/gtest.h>
 

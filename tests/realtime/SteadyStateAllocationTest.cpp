@@ -1,7 +1,7 @@
 #include "AllocationCounter.h"
 #include "TestHome.h"
 
-#include "effects/MR_Distortions.h"
+#include "effects/library/MR_Distortions.h"
 #include "engine/chain/Engine_FX_Chain.h"
 #include "engine/slot/Engine_FX.h"
 #include "shell/KALBAudioProcessor.h"

@@ -7,7 +7,7 @@
 #include "TestHome.h"
 #include "../effects/VolumeCaptureDriver.h"
 
-#include "effects/Didadu_FX_Volume_Pedal.h"
+#include "effects/own/Didadu_FX_Volume_Pedal.h"
 
 #include <gtest/gtest.h>
 

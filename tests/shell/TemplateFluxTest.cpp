@@ -5,7 +5,7 @@
 
 #include "ShellTestSupport.h"
 
-#include "effects/Didadu_FX_SliceUnits.h"
+#include "effects/own/slice/Didadu_FX_SliceUnits.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
 #include "engine/slot/Engine_FX.h"
 #include "modulation/SG.h"

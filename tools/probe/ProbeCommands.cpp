@@ -3,7 +3,7 @@
 #include "UnitRunner.h"
 #include "dsp/pi/ParamStateSet.h"
 #include "dsp/piapi/PluginPoolHost.h"
-#include "effects/LibraryUnitRegistry.h"
+#include "effects/library/LibraryUnitRegistry.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

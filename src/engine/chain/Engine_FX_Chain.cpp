@@ -4,9 +4,9 @@
 #include "engine/chain/Engine_FX_Chain.h"
 #include "engine/chain/KALB_HOST_PARAM.h"
 
-#include "effects/Didadu_FX_Distortion.h"
+#include "effects/own/Didadu_FX_Distortion.h"
 
-#include "effects/Didadu_FX_Volume_Pedal.h"
+#include "effects/own/Didadu_FX_Volume_Pedal.h"
 #include "engine/slot/Engine_FX.h"
 #include "modulation/SG.h"
 #include "modulation/SG_Processor.h"

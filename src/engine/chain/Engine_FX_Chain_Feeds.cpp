@@ -3,7 +3,7 @@
 // Flux scale mask and the refresh of the drawn-shape distortion units.
 #include "engine/chain/Engine_FX_Chain.h"
 
-#include "effects/Didadu_FX_Distortion.h"
+#include "effects/own/Didadu_FX_Distortion.h"
 
 #include "engine/chain/KnobFeedPayloads.h"
 #include "engine/slot/Engine_FX.h"

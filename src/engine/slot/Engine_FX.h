@@ -1,8 +1,9 @@
 #pragma once
 
 // One effect slot of the chain: one unit of one of 92 unit types and one shape generator per
-// parameter of that type. Every operation branches on the integer unit type; only the unit pointer
-// of the slot's own type is ever set.
+// parameter of that type. Every operation goes by the integer unit type: building, deleting and
+// looking at the unit through the type's row of the unit table (Slot_Unit_Table.h), rate changes
+// and blocks through branches by type. Only the unit pointer of the slot's own type is ever set.
 
 #include "engine/slot/FX_ParamTables.h"
 #include "engine/slot/Slot_Unit_Call.h"
@@ -257,11 +258,8 @@ private:
     void* unit_call_context = nullptr;            ///< handed to the hook
 
     void create_unit (double sampleRate, fast_Bezier* curves);
-    void create_own_unit (double sampleRate, fast_Bezier* curves);
-    void create_library_unit (double sampleRate);
     void apply_rate_to_unit (double rate);
     void apply_rate_to_own_unit (double rate);
-    void apply_rate_to_library_unit (double rate);
     void delete_unit();
     void delete_parameters();
 };

@@ -4,6 +4,7 @@
 #include "engine/slot/Engine_FX.h"
 
 #include "effects/AllUnits.h"
+#include "engine/slot/Slot_Unit_Table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,10 +28,12 @@ int truncate_to_int (double v)
 
 void Engine_FX::apply_rate_to_unit (double r)
 {
-    if (unit_type >= 0 && unit_type <= 20)
+    // A library wrapper stores the rate and resets its unit (and whatever of its own follows the
+    // rate) in one call; the own units' changes follow.
+    if (const auto setWrapperRate = slot_unit_row (unit_type).set_wrapper_rate)
+        setWrapperRate (*this, r);
+    else
         apply_rate_to_own_unit (r);
-    else if (unit_type >= 60 && unit_type <= 91)
-        apply_rate_to_library_unit (r);
 }
 
 void Engine_FX::apply_rate_to_own_unit (double r)
@@ -156,49 +159,8 @@ void Engine_FX::apply_rate_to_own_unit (double r)
             u.window_inverse = u.window_length > 0 ? 1.0 / u.window_length : 0.0;
             break;
         }
-        default: break; // 14, 19 and 20 have no unit
-    }
-}
-
-void Engine_FX::apply_rate_to_library_unit (double r)
-{
-    // One wrapper call per type: the wrapper stores the rate and resets its unit (and whatever
-    // of its own follows the rate).
-    switch (unit_type)
-    {
-        case 60: wrap_ColorMe->set_rate (r); break;
-        case 61: wrap_Cpx->set_rate (r); break;
-        case 62: wrap_Delay->set_rate (r); break;
-        case 63: wrap_DiodeClipper->set_rate (r); break;
-        case 64: wrap_Dist3->set_rate (r); break;
-        case 65: wrap_DistApf->set_rate (r); break;
-        case 66: wrap_Disto2x->set_rate (r); break;
-        case 67: wrap_DistoPwm->set_rate (r); break;
-        case 68: wrap_DistoPwm2->set_rate (r); break;
-        case 69: wrap_DistoSimple->set_rate (r); break;
-        case 70: wrap_DistTone->set_rate (r); break;
-        case 71: wrap_Flancho->set_rate (r); break;
-        case 72: wrap_Freeverb->set_rate (r); break;
-        case 73: wrap_FrequencyShifter->set_rate (r); break;
-        case 74: wrap_HarmTrem->set_rate (r); break;
-        case 75: wrap_HyperComb->set_rate (r); break;
-        case 76: wrap_MoogLpf->set_rate (r); break;
-        case 77: wrap_NoiseBleach->set_rate (r); break;
-        case 78: wrap_NoiseChlorine->set_rate (r); break;
-        case 79: wrap_Phaser->set_rate (r); break;
-        case 80: wrap_Phaser2->set_rate (r); break;
-        case 81: wrap_PitchShift1->set_rate (r); break;
-        case 82: wrap_ZavodEzud->set_rate (r); break;
-        case 83: wrap_SpeakerEmu->set_rate (r); break;
-        case 84: wrap_Squeezer->set_rate (r); break;
-        case 85: wrap_Tremolo->set_rate (r); break;
-        case 86: wrap_Wah->set_rate (r); break;
-        case 87: wrap_Wah2->set_rate (r); break;
-        case 88: wrap_Rorevizov->set_rate (r); break;
-        case 89: wrap_SpectralFreeze->set_rate (r); break;
-        case 90: wrap_VelvetFreeze->set_rate (r); break;
         case 91: wrap_FreezeMachine->set_Samplerate (r); break;
-        default: break;
+        default: break; // 14, 19, 20 and 21..59 have no unit
     }
 }
 
