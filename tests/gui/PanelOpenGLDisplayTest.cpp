@@ -113,6 +113,18 @@ struct GLDisplayFixture : public EditorFixture
             return {};
         return juce::ImageFileFormat::loadFrom (file);
     }
+
+    /// A capture of the window that holds the whole panel (invalid when none came).
+    juce::Image capture_panel (const juce::String& name)
+    {
+        const int bottom = panel().getBottom();
+        juce::Image shot;
+        wait_for ([&] {
+            shot = capture (name);
+            return shot.isValid() && shot.getHeight() >= bottom;
+        }, ostrel_test::kSafetyLimitMs);
+        return shot.isValid() && shot.getHeight() >= bottom ? shot : juce::Image();
+    }
 };
 
 float brightness_at (const juce::Image& image, int x, int y)
@@ -289,11 +301,7 @@ TEST_F (GLDisplayFixture, DisplayFramesLeaveTheScreenUnclearedAndThePictureAsItW
     settle();
     const int top = p.getY(), W = p.getWidth(), H = p.getHeight();
     const juce::Rectangle<int> window_panel (0, top, W, H);
-    juce::Image before;
-    wait_for ([&] {
-        before = capture ("panel_gl_3_before_frames.png");
-        return before.isValid() && before.getHeight() >= top + H;
-    }, ostrel_test::kSafetyLimitMs);
+    const auto before = capture_panel ("panel_gl_3_before_frames.png");
     ASSERT_TRUE (before.isValid());
 
     // Frames for a knob and for a display: the picture JUCE blends over the screen is opaque, so no
@@ -320,11 +328,7 @@ TEST_F (GLDisplayFixture, DisplayFramesLeaveTheScreenUnclearedAndThePictureAsItW
     EXPECT_GE (p.gl_frames.load() - frames, 12);
     EXPECT_EQ (p.screen_clears.load(), clears) << "frames for the elements clear no screen";
 
-    juce::Image after;
-    wait_for ([&] {
-        after = capture ("panel_gl_4_after_frames.png");
-        return after.isValid() && after.getHeight() >= top + H;
-    }, ostrel_test::kSafetyLimitMs);
+    const auto after = capture_panel ("panel_gl_4_after_frames.png");
     ASSERT_TRUE (after.isValid());
     EXPECT_EQ (pixels_differing (before, after, p.left_part_area().translated (0, top)), 0) << "the arc and its screen";
     EXPECT_EQ (pixels_differing (before, after, window_panel), 0) << "the whole panel";
