@@ -137,6 +137,7 @@ void KALB_OPENGL_FINAL_FX::paint (juce::Graphics& g)
     if (about_alpha > 0.0f)
     {
         // Behind the about panel the OpenGL pass shows the whole picture.
+        fill_under_picture (g, {});
         if (gl_drawing.load())
             paint_left_part (g);
         paint_about (g);
@@ -181,6 +182,10 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_paint (juce::Graphics& g)
     const bool composite = ! FFX_ALL_ELEMENTS.empty() && LAYER_IMAGES[7].isValid();
     const int left = juce::roundToInt (0.2f * (float) W);
     const bool left_picture = ! gl && BACKGROUND_IMAGE.isValid() && BACKGROUND_IMAGE.getWidth() > 0;
+    // What the paint covers with opaque pixels: the composite where the element drawing clips it,
+    // else the dark fill; the rest gets black under it.
+    const juce::Rectangle<int> element_area (juce::roundToInt (0.172f * (float) W), 0, juce::roundToInt (0.828f * (float) W), H);
+    fill_under_picture (g, composite ? element_area.getIntersection (getLocalBounds()) : juce::Rectangle<int> (gl_left, 0, W - gl_left, H));
     g.setColour (juce::Colour (0xFF090909));
     if (! composite)
         g.fillRect (gl_left, 0, W - gl_left, H);

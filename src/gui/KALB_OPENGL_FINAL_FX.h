@@ -271,6 +271,7 @@ public:
     std::atomic<int> arc_passes { 0 };      ///< arc shader fills (diagnostics and tests)
     std::atomic<int> left_part_draws { 0 }; ///< drawings of the background quad and the arc (diagnostics and tests)
     std::atomic<int> textures_uploaded { 0 }; ///< background pictures uploaded into the texture (diagnostics and tests)
+    std::atomic<int> screen_clears { 0 };   ///< frames that cleared the screen under the panel's picture (diagnostics and tests)
     KALB_ARC_UNIFORMS arc_uniforms;         ///< the last frame's uniforms (rendering thread)
     float arc_signature = 0.0f;             ///< the arc inputs the last frame request saw (message thread)
 
@@ -369,6 +370,17 @@ private:
     bool left_part_cached (const LEFT_PART_KEY& key);
     /// Draws the left part's image into the panel's painting (the OpenGL painting only).
     void paint_left_part (juce::Graphics& g);
+    /// The OpenGL painting fills opaque black where the rest of the paint may leave the picture
+    /// see-through (outside `opaque`, the part the paint covers with opaque pixels), except where
+    /// the pass draws the left part on the screen itself: the screen then needs no clearing under
+    /// the picture, and every pixel shows as it did over the cleared screen.
+    void fill_under_picture (juce::Graphics& g, juce::Rectangle<int> opaque);
+    /// The pass draws the left part straight onto the screen (no frame buffer of its own could be
+    /// made): the painting leaves that part see-through (rendering thread).
+    std::atomic<bool> left_part_on_screen { false };
+    /// The panel's cached picture may hold see-through pixels: the pass clears the screen under it
+    /// (true until a whole paint made it opaque; rendering thread).
+    std::atomic<bool> picture_see_through { true };
 
     /// Draws the background quad and the arc into frame buffer `target` (0: the screen, as it
     /// stands); false when the arc could not be drawn this time.

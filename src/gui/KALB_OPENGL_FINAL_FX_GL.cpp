@@ -208,14 +208,29 @@ void KALB_OPENGL_FINAL_FX::render()
 {
     using namespace juce::gl;
     ++gl_frames;
-    glClearColor (0.0f, 0.0f, 0.0f, 0.0f);
-    glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (BLACK_LEVEL >= 1.0f)
     {
         glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
-        glClear (GL_COLOR_BUFFER_BIT);
+        glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        ++screen_clears;
         return;
     }
+    // JUCE blends the panel's cached picture over the screen after this pass. The painting keeps
+    // that picture opaque (fill_under_picture): the screen is cleared only while it may still be
+    // see-through, or where this pass draws the left part on the screen itself. A clear of the whole
+    // screen every frame costs a software renderer a pass over every pixel of its own.
+    bool cleared = false;
+    auto clear_screen = [&cleared, this]
+    {
+        if (cleared)
+            return;
+        glClearColor (0.0f, 0.0f, 0.0f, 0.0f);
+        glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        ++screen_clears;
+        cleared = true;
+    };
+    if (picture_see_through)
+        clear_screen();
     const double scale = gl_context.getRenderingScale();
     if (scale < 0.5 || arc_shader == nullptr || juce::OpenGLContext::getCurrentContext() != &gl_context)
         return;
@@ -266,14 +281,26 @@ void KALB_OPENGL_FINAL_FX::render()
         key.uniforms = arc_uniforms;
     }
 
+    // A switch between the two ways of drawing the left part has the panel painted again whole,
+    // so that its picture leaves that part see-through, or covers it, as the new way needs.
+    auto repaint_whole_panel = [this]
+    {
+        juce::Component::SafePointer<juce::Component> panel (this);
+        juce::MessageManager::callAsync ([panel] { if (panel != nullptr) panel->repaint(); });
+    };
     // The left part is drawn into an image of its own when something it shows changes; the 2-D
     // painting composites that image where it repaints (the arc's noise costs a software renderer
     // more than the rest of a frame, and a copy of the left part every frame as much again).
     if (! left_part_cached (key))
     {
+        clear_screen();
+        if (! left_part_on_screen.exchange (true))
+            repaint_whole_panel();
         draw_left_part (key, 0);
         return;
     }
+    if (left_part_on_screen.exchange (false))
+        repaint_whole_panel();
     if (! left_part.valid || ! (left_part.key == key))
     {
         const GLuint screen = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
@@ -307,6 +334,30 @@ void KALB_OPENGL_FINAL_FX::paint_left_part (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     g.drawImageTransformed (image, juce::AffineTransform::scale ((float) getWidth() / (float) image.getWidth(),
                                                                   (float) getHeight() / (float) image.getHeight()));
+}
+
+void KALB_OPENGL_FINAL_FX::fill_under_picture (juce::Graphics& g, juce::Rectangle<int> opaque)
+{
+    if (juce::OpenGLContext::getCurrentContext() != &gl_context)
+        return;
+    // Opaque black under a see-through pixel shows as the cleared screen under it did: JUCE's
+    // premultiplied blend adds nothing from black.
+    const bool on_screen = left_part_on_screen.load();
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.excludeClipRegion (opaque);
+        if (on_screen)
+            g.excludeClipRegion (left_part_area());
+        if (! g.isClipEmpty())
+        {
+            g.setColour (juce::Colours::black);
+            g.fillAll();
+        }
+    }
+    if (on_screen)
+        picture_see_through = true;
+    else if (g.getClipBounds().contains (getLocalBounds()))
+        picture_see_through = false;
 }
 
 juce::Rectangle<int> KALB_OPENGL_FINAL_FX::left_part_area() const

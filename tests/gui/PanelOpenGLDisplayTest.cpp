@@ -113,6 +113,18 @@ struct GLDisplayFixture : public EditorFixture
             return {};
         return juce::ImageFileFormat::loadFrom (file);
     }
+
+    /// A capture of the window that holds the whole panel (invalid when none came).
+    juce::Image capture_panel (const juce::String& name)
+    {
+        const int bottom = panel().getBottom();
+        juce::Image shot;
+        wait_for ([&] {
+            shot = capture (name);
+            return shot.isValid() && shot.getHeight() >= bottom;
+        }, ostrel_test::kSafetyLimitMs);
+        return shot.isValid() && shot.getHeight() >= bottom ? shot : juce::Image();
+    }
 };
 
 float brightness_at (const juce::Image& image, int x, int y)
@@ -264,4 +276,66 @@ TEST_F (GLDisplayFixture, DisplayFrameRepaintsTheDisplaysThatMovedNotTheSpaceBet
     EXPECT_EQ (between.paints, 0) << "what lies between the two displays is not";
     p.removeChildComponent (&between);
     p.removeChildComponent (&inside);
+}
+
+namespace panel_gl_display_test
+{
+/// The number of pixels in `area` that differ between two captures.
+int pixels_differing (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int differing = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
+                ++differing;
+    return differing;
+}
+} // namespace panel_gl_display_test
+
+TEST_F (GLDisplayFixture, DisplayFramesLeaveTheScreenUnclearedAndThePictureAsItWas)
+{
+    ASSERT_NE (editor->getPeer(), nullptr) << "needs an X display";
+    auto& p = panel();
+    ASSERT_TRUE (bring_up_panel());
+    end_fades();
+    settle();
+    const int top = p.getY(), W = p.getWidth(), H = p.getHeight();
+    const juce::Rectangle<int> window_panel (0, top, W, H);
+    const auto before = capture_panel ("panel_gl_3_before_frames.png");
+    ASSERT_TRUE (before.isValid());
+
+    // Frames for a knob and for a display: the picture JUCE blends over the screen is opaque, so no
+    // frame clears the screen under it, and the arc's soft edge (see-through in the left part's own
+    // image) does not pile up over the frames before it.
+    int knob = -1, display = -1;
+    for (int i = 0; i < (int) p.FFX_ALL_ELEMENTS.size(); ++i)
+        if (const auto* e = p.get_element (i); e != nullptr && e->visible)
+        {
+            if (knob < 0 && e->kind == 17)
+                knob = i;
+            if (display < 0 && (e->kind == 9 || e->kind == 10))
+                display = i;
+        }
+    ASSERT_GE (knob, 0);
+    ASSERT_GE (display, 0);
+    const int clears = p.screen_clears.load(), frames = p.gl_frames.load();
+    for (int k = 0; k < 12; ++k)
+    {
+        p.mark_element (k % 2 == 0 ? knob : display);
+        ASSERT_TRUE (animation_frame_shown());
+    }
+    settle();
+    EXPECT_GE (p.gl_frames.load() - frames, 12);
+    EXPECT_EQ (p.screen_clears.load(), clears) << "frames for the elements clear no screen";
+
+    const auto after = capture_panel ("panel_gl_4_after_frames.png");
+    ASSERT_TRUE (after.isValid());
+    EXPECT_EQ (pixels_differing (before, after, p.left_part_area().translated (0, top)), 0) << "the arc and its screen";
+    EXPECT_EQ (pixels_differing (before, after, window_panel), 0) << "the whole panel";
+
+    // A whole repaint (a new size, the cover) paints the picture opaque again: still no clear.
+    p.repaint();
+    ASSERT_TRUE (animation_frame_shown());
+    settle();
+    EXPECT_EQ (p.screen_clears.load(), clears);
 }
