@@ -46,6 +46,14 @@ while IFS= read -r hit; do
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[A-Za-z0-9_]+/' --include='*.h' --include='*.cpp' \
              --include='*.hpp' --include='*.inc' --include='*.ipp' . | sed 's@^\./@@')
 
+# An include that climbs out of its folder would pass by the check above: the tree names its
+# includes from src/ instead.
+while IFS= read -r hit; do
+    echo "check_layers: src/${hit%%:*}:$(cut -d: -f2 <<<"$hit") climbs out of its folder; name the include from src/"
+    status=1
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*/)?\.\./' --include='*.h' --include='*.cpp' \
+             --include='*.hpp' --include='*.inc' --include='*.ipp' . | sed 's@^\./@@')
+
 if (( status == 0 )); then
     echo "check_layers: every include of src/ points to its own layer or one below"
 fi
