@@ -169,10 +169,8 @@ KALB_SHAPE_Store* SG::get_Current_Follow_Curve() const
     return new KALB_SHAPE_Store (SG_LFO_SHAPE[0]);
 }
 
-int SG::is_in_out_fast_process()
+int SG::classify_fast_process()
 {
-    if (data->fast_kind != -1)
-        return data->fast_kind;
 
     auto classify = [this]() -> int {
         SG_DATA& d = *data;

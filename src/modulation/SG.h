@@ -65,8 +65,11 @@ public:
     void delete_childs();
     // A new copy of shape 0 (the straight default shape when there is none); the caller owns it.
     KALB_SHAPE_Store* get_Current_Follow_Curve() const;
-    // The simple-shape kind 0..9, worked out on first use and cached in the record.
-    int is_in_out_fast_process();
+    // The simple-shape kind 0..9, worked out on first use and cached in the record (read inline:
+    // every evaluator asks for it in every block).
+    int is_in_out_fast_process() { return data->fast_kind != -1 ? data->fast_kind : classify_fast_process(); }
+    // Works the simple-shape kind out and caches it in the record.
+    int classify_fast_process();
     // Forgets the cached simple-shape kind (called whenever the shapes change).
     void invalidate_fast_process() { data->fast_kind = -1; }
 
@@ -83,8 +86,19 @@ public:
     void mix_Current_Morph_Into (KALB_SHAPE_Store* target);
     // Writes the mix of morph start entry lower with end entry upper - 1 into target.
     void mix_Morph_Into (KALB_SHAPE_Store* target, int lower, int upper, float x, int mode);
-    // The cached morphed shape (owned by the node), rebuilt when needed; may set *changed.
-    KALB_SHAPE_Store* Update_SG_LFO_SHAPE_MORPHED (bool* changed, bool force);
+    // The cached morphed shape (owned by the node), rebuilt when needed; may set *changed. A shape
+    // that stands is returned inline: every evaluator asks for it in every block.
+    KALB_SHAPE_Store* Update_SG_LFO_SHAPE_MORPHED (bool* changed, bool force)
+    {
+        const float p = data->SGC_GUI_FOLLOW_OUT[SG_PORT_MORPH];
+        if (force || morph_dirty || ! (p == last_morph_position)
+            || static_cast<int> (SG_LFO_SHAPE.size()) != last_shape_count || SG_LFO_SHAPE_MORPHED == nullptr)
+            return rebuild_SG_LFO_SHAPE_MORPHED (changed, force);
+        last_morph_position = p;
+        return SG_LFO_SHAPE_MORPHED;
+    }
+    // Update_SG_LFO_SHAPE_MORPHED's rebuild of the morphed shape, and its answer to a force.
+    KALB_SHAPE_Store* rebuild_SG_LFO_SHAPE_MORPHED (bool* changed, bool force);
     // Delete every shape of the morph start list.
     void clear_SG_LFO_MORPH_START();
     // Delete every shape of the morph end list.

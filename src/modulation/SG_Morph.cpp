@@ -321,7 +321,7 @@ void SG::mix_Current_Morph_Into (KALB_SHAPE_Store* r)
     mix_Morph_Into (r, lower, upper, (b - static_cast<float> (lower) * step) / step, M);
 }
 
-KALB_SHAPE_Store* SG::Update_SG_LFO_SHAPE_MORPHED (bool* changed, bool force)
+KALB_SHAPE_Store* SG::rebuild_SG_LFO_SHAPE_MORPHED (bool* changed, bool force)
 {
     const float p = data->SGC_GUI_FOLLOW_OUT[SG_PORT_MORPH];
     const int count = static_cast<int> (SG_LFO_SHAPE.size());

@@ -193,8 +193,32 @@ public:
     double increment_written = -1.0;          // the node's increment after it
     uint32_t increment_updates = 0;           // free-running increments worked out so far
 
-    // Arguments of one block, shared by the evaluation steps.
-    struct BlockArgs;
+    // Arguments of one block, the same for every evaluator of the chain and shared by the
+    // evaluation steps (see SG_Process_node_Process).
+    struct BlockArgs
+    {
+        juce::AudioPlayHead::CurrentPositionInfo* position; // transport, may be null
+        std::vector<SG*>* nodes;                            // the chain's node list
+        float* left;                                        // input samples, may be null
+        float* right;                                       // input samples, may be null
+        int* triggers;                                      // trigger table of 67 words, may be null
+        int n;                                              // samples in the block, 1..64
+        SG_EDITOR_SGC_FOR_GUI_UPDATE* editor;               // editor update record, may be null
+        bool rebuilt;                                       // the chain's prepare request
+        bool listsOn;                                       // wired sources are evaluated
+        double barSeconds;                                  // seconds per bar
+        bool tempoChanged;                                  // tempo or time signature changed
+        long long* gate;                                    // ENV note gate, null = no note
+        bool secondTick;                                    // count seconds for the LFO resync
+        bool readAhead;                                     // the chain's read-ahead flag
+        float note;                                         // the processor's note value
+        bool previewed;                                     // this node is previewed by the editor
+        bool playing;                                       // the transport plays
+    };
+
+    // SG_Process_node_Process with the block's arguments gathered once (`previewed` is worked
+    // out for each evaluator; n must be 1..64).
+    void SG_Process_node_Process (const BlockArgs& block);
 
 private:
     SG_Processor* find_or_make (SG* target, std::vector<SG_Processor*>* all);
@@ -209,6 +233,7 @@ private:
     inline float port_value (int port, bool previewed) const;          // defined in SG_ProcessorInternal.h
     int proc_operation (bool previewed) const;
 
+    void evaluate (const BlockArgs& shared);
     void run_sources (const BlockArgs& a);
     void block_start_sync (const BlockArgs& a);
     void host_lock (const BlockArgs& a, float rate);

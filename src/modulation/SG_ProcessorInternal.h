@@ -1,4 +1,4 @@
-// Shared by the evaluator's source files: the arguments of one block and small helpers.
+// Shared by the evaluator's source files: small helpers.
 #pragma once
 
 #include "modulation/SG.h"
@@ -6,27 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-struct SG_Processor::BlockArgs
-{
-    juce::AudioPlayHead::CurrentPositionInfo* position; // transport, may be null
-    std::vector<SG*>* nodes;                            // the chain's node list
-    float* left;                                        // input samples, may be null
-    float* right;                                       // input samples, may be null
-    int* triggers;                                      // trigger table of 67 words, may be null
-    int n;                                              // samples in the block, 1..64
-    SG_EDITOR_SGC_FOR_GUI_UPDATE* editor;               // editor update record, may be null
-    bool rebuilt;                                       // the chain's prepare request
-    bool listsOn;                                       // wired sources are evaluated
-    double barSeconds;                                  // seconds per bar
-    bool tempoChanged;                                  // tempo or time signature changed
-    long long* gate;                                    // ENV note gate, null = no note
-    bool secondTick;                                    // count seconds for the LFO resync
-    bool readAhead;                                     // the chain's read-ahead flag
-    float note;                                         // the processor's note value
-    bool previewed;                                     // this node is previewed by the editor
-    bool playing;                                       // the transport plays
-};
 
 namespace sg_eval
 {

@@ -23,6 +23,19 @@ struct TickBit
 };
 constexpr TickBit kTickBits[] = { { 96, 4 },  { 64, 8 },   { 48, 16 },  { 32, 32 },   { 24, 64 },   { 16, 128 },
                                   { 12, 256 }, { 8, 512 }, { 6, 1024 }, { 4, 2048 }, { 3, 4096 } };
+// The bits of every tick of the bar, worked out once from the divisors.
+struct TickBitTable
+{
+    int bits[192] = {};
+    constexpr TickBitTable()
+    {
+        for (int tick = 0; tick < 192; ++tick)
+            for (const auto& t : kTickBits)
+                if (tick % t.divisor == 0)
+                    bits[tick] |= t.bit;
+    }
+};
+constexpr TickBitTable kTickBitTable;
 constexpr int kSegmentBit = 1;
 constexpr int kGridBit = 8192;
 constexpr float kBelowOne = 0.99999994f; // largest float below 1
@@ -123,6 +136,8 @@ void SG_Processor::process_lfo (const BlockArgs& a)
     const double inc = d.phase_increment;
     float keepIn = in, keepOut = out;
     SG_ShapeLookup lookup (shape, curve_table);
+    // The trigger codes' loop finds the segment itself; this one keeps the found segment's curve.
+    SG_ShapeLookup segmentLookup (shape, curve_table);
 
     // The common case, a free-running shape without trigger codes or RETIME, in a tight loop.
     if (! triggersOn && O == nullptr && shape != nullptr && (kind < 1 || kind > 9)
@@ -236,8 +251,7 @@ void SG_Processor::process_lfo (const BlockArgs& a)
                         seg = found;
                     }
                     if (found >= 0 || (s->x1 <= xc && xc <= s->x2))
-                        y = curve_table->get_Y_01_from_X_01_DATA (xc, s->x1, s->x2, s->y1, s->y2, s->xc, s->yc,
-                                                                  s->x2 - s->x1, s->y2 - s->y1);
+                        y = segmentLookup.segment_value (found >= 0 ? found : 0, xc);
                     else
                         y = 0.5f;
                 }
@@ -260,9 +274,12 @@ void SG_Processor::process_lfo (const BlockArgs& a)
                                                            : static_cast<int> (std::fmod (ticks, 192.0));
             if (tick != last_tick)
             {
-                for (const auto& t : kTickBits)
-                    if (tick % t.divisor == 0)
-                        bits |= t.bit;
+                if (tick >= 0 && tick < 192)
+                    bits |= kTickBitTable.bits[tick];
+                else
+                    for (const auto& t : kTickBits)
+                        if (tick % t.divisor == 0)
+                            bits |= t.bit;
                 last_tick = tick;
             }
             if (x < last_phase && (segCount == 1 || (shape->linked && segCount >= 2)))
@@ -273,7 +290,10 @@ void SG_Processor::process_lfo (const BlockArgs& a)
                 bits |= kSegmentBit;
                 last_segment = seg;
             }
-            const int cell = static_cast<int> (std::floor (x * static_cast<float> (gridX))) % gridX;
+            // x lies in [0, 1]: the whole part is the cell, but for x = 1 (the first cell again);
+            // the remainder is taken only then, its division costing more than the rest of the sample.
+            const int whole = static_cast<int> (std::floor (x * static_cast<float> (gridX)));
+            const int cell = whole >= 0 && whole < gridX ? whole : whole % gridX;
             if (cell != last_grid_step)
             {
                 bits |= kGridBit;

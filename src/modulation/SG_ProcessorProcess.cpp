@@ -46,11 +46,6 @@ void SG_Processor::write_node_values (const BlockArgs& a)
         d.SGC_GUI_CURRENT_IN[p] = d.SGC_GUI_CURRENT_OUT[p] = d.SGC_GUI_FOLLOW_OUT[p] = a.editor->port_values[p];
 }
 
-namespace
-{
-double run_source (SG_Processor* e, const SG_Processor::BlockArgs& a);
-}
-
 double SG_Processor::SG_Process_node_Process (bool, juce::AudioPlayHead::CurrentPositionInfo* position,
                                               std::vector<SG*>* nodes, float* left, float* right, int* triggers, int n,
                                               SG_EDITOR_SGC_FOR_GUI_UPDATE* editor, bool rebuilt, bool listsOn,
@@ -60,7 +55,24 @@ double SG_Processor::SG_Process_node_Process (bool, juce::AudioPlayHead::Current
     // 1. A port constant is never evaluated.
     if (node == nullptr || node->data == nullptr || n < 1)
         return 0.0;
-    n = std::min (n, kBlock);
+    const BlockArgs a { position, nodes, left, right, triggers, std::min (n, kBlock), editor, rebuilt, listsOn,
+                        barSeconds, tempoChanged, gate, secondTick, readAhead, note, false,
+                        position != nullptr && position->isPlaying };
+    evaluate (a);
+    return 0.0;
+}
+
+void SG_Processor::SG_Process_node_Process (const BlockArgs& block)
+{
+    evaluate (block);
+}
+
+// The evaluation of one block; the sources it runs first take the same arguments, each with its
+// own preview flag.
+void SG_Processor::evaluate (const BlockArgs& shared)
+{
+    if (node == nullptr || node->data == nullptr)
+        return;
     SG_DATA& d = *node->data;
     if (! active)
     {
@@ -71,10 +83,14 @@ double SG_Processor::SG_Process_node_Process (bool, juce::AudioPlayHead::Current
             in = out = follow = values[0] = d.SG_GUI_POS_CURRENT_IN;
             varies = 0;
         }
-        return 0.0;
+        return;
     }
-    BlockArgs a { position, nodes, left, right, triggers, n, editor, rebuilt, listsOn, barSeconds, tempoChanged,
-                  gate, secondTick, readAhead, note, false, position != nullptr && position->isPlaying };
+    BlockArgs a = shared;
+    const SG_EDITOR_SGC_FOR_GUI_UPDATE* editor = a.editor;
+    const bool rebuilt = a.rebuilt;
+    const bool listsOn = a.listsOn;
+    const bool readAhead = a.readAhead;
+    const int n = a.n;
     a.previewed = editor != nullptr && editor->editor_on && listsOn && is_shown (editor);
 
     // 2.
@@ -108,21 +124,20 @@ double SG_Processor::SG_Process_node_Process (bool, juce::AudioPlayHead::Current
 
     // 4.
     if (! active)
-        return 0.0;
+        return;
 
     // 5. Already computed in this block through another path.
     if (processed)
     {
-        BlockArgs shown = a;
-        shown.previewed = is_shown (editor);
-        write_node_values (shown);
-        return 0.0;
+        a.previewed = is_shown (editor);
+        write_node_values (a);
+        return;
     }
     processed = true;
 
     // 6.-8.
     if (parent != nullptr)
-        run_source (parent, a);
+        parent->evaluate (a);
     if (rebuilt)
     {
         d.changed = true;
@@ -154,7 +169,7 @@ double SG_Processor::SG_Process_node_Process (bool, juce::AudioPlayHead::Current
 
     // 12.-14.
     if (d.ID_LV < 0)
-        return 0.0;
+        return;
     if (operation_index >= 1)
     {
         process_operation (a);
@@ -170,18 +185,7 @@ double SG_Processor::SG_Process_node_Process (bool, juce::AudioPlayHead::Current
         if (same)
             varies = 0;
     }
-    return 0.0;
 }
-
-namespace
-{
-double run_source (SG_Processor* e, const SG_Processor::BlockArgs& a)
-{
-    return e->SG_Process_node_Process (false, a.position, a.nodes, a.left, a.right, a.triggers, a.n, a.editor, a.rebuilt,
-                                       a.listsOn, a.barSeconds, a.tempoChanged, nullptr, a.gate, a.secondTick,
-                                       a.readAhead, a.note, 0.0f);
-}
-} // namespace
 
 void SG_Processor::run_sources (const BlockArgs& a)
 {
@@ -195,7 +199,7 @@ void SG_Processor::run_sources (const BlockArgs& a)
         {
             SG_Processor* s = (*evaluation_list)[static_cast<size_t> (k)];
             const int p = (*evaluation_ports)[static_cast<size_t> (k)];
-            run_source (s, a);
+            s->evaluate (a);
             const float v = clamp01_nan (s->follow);
             a.editor->port_values[p] = a.editor->port_values_2[p] = v;
             a.editor->port_changed[p] = true;
@@ -217,7 +221,7 @@ void SG_Processor::run_sources (const BlockArgs& a)
                 || (op == 35 && mixerConst && mixer->values[0] == 0.5f))
                 continue;
         }
-        run_source (s, a);
+        s->evaluate (a);
         if (p == SG_PORT_SYNC)
         {
             const int m = sync_mode_of (s->out);
@@ -272,9 +276,11 @@ float drawn_shape_value (float x, const KALB_SHAPE_Store& shape, Curve&& curve)
 }
 } // namespace
 
-float SG_Processor::shape_function (float x, KALB_SHAPE_Store* shape, int kind)
+namespace
 {
-    const float* c = node->data->fast_coef;
+/// The value of a fast shape kind 1..9 at x (the node's coefficients c); `other` for any other kind.
+[[gnu::always_inline]] inline float fast_shape_value (float x, const float* c, int kind, float other)
+{
     switch (kind)
     {
         case 1: return x;
@@ -286,9 +292,77 @@ float SG_Processor::shape_function (float x, KALB_SHAPE_Store* shape, int kind)
         case 7: return x * c[0] + c[1];
         case 8: return x < c[4] ? x * c[0] + c[1] : x * c[2] + c[3];
         case 9: return x < c[4] ? c[0] : c[1];
-        case 0: break;
-        default: return out;
+        default: return other;
     }
+}
+
+/// A drawn shape's form for a loop over many x: what drawn_shape_value tests on every call, tested
+/// once (the shape stands still over the loop), and the same values from the same operations.
+struct DrawnShapeForm
+{
+    enum Lines
+    {
+        curve,
+        one_line,
+        two_lines
+    };
+    bool offset = false;                      // start and speed move x first
+    float start = 0.0f, speed = 1.0f;
+    Lines lines = curve;
+    float y0 = 0.0f, rise0 = 0.0f;            // first line: its start and its rise
+    float y1 = 0.0f, rise1 = 0.0f;            // second line
+    float split = 0.0f, rest = 1.0f;          // where the second line starts, and 1 minus that
+
+    explicit DrawnShapeForm (const KALB_SHAPE_Store& shape)
+        : offset (shape.speed != 1.0f || shape.start != 0.0f), start (shape.start), speed (shape.speed)
+    {
+        const auto& segs = shape.segments;
+        if (segs.size() == 1 && straight (*segs[0]))
+        {
+            lines = one_line;
+            y0 = segs[0]->y1;
+            rise0 = segs[0]->y2 - segs[0]->y1;
+        }
+        else if (segs.size() == 2 && straight (*segs[0]) && straight (*segs[1]) && segs[0]->x2 > 0.0f
+                 && segs[0]->x2 < 1.0f)
+        {
+            lines = two_lines;
+            y0 = segs[0]->y1;
+            rise0 = segs[0]->y2 - segs[0]->y1;
+            y1 = segs[1]->y1;
+            rise1 = segs[1]->y2 - segs[1]->y1;
+            split = segs[0]->x2;
+            rest = 1.0f - split;
+        }
+    }
+
+    /// drawn_shape_value's value at x for a shape of form L, `curve` for the shapes it looks up.
+    template <Lines L, class Curve>
+    [[gnu::always_inline]] inline float value (float x, Curve&& curve) const
+    {
+        if (offset)
+        {
+            x = start + speed * x;
+            x = clamp01_nan (x - std::floor (x));
+        }
+        if constexpr (L == one_line)
+            return y0 + x * rise0;
+        else if constexpr (L == two_lines)
+        {
+            if (x < split)
+                return y0 + x * rise0 / split;
+            return y1 + (x - split) * rise1 / rest;
+        }
+        else
+            return curve (x);
+    }
+};
+} // namespace
+
+float SG_Processor::shape_function (float x, KALB_SHAPE_Store* shape, int kind)
+{
+    if (kind != 0)
+        return fast_shape_value (x, node->data->fast_coef, kind, out);
     if (shape == nullptr || shape->segments.empty())
         return out;
     return drawn_shape_value (x, *shape, [this, shape] (float v) { return shape->get_value_at_X_Position (v, curve_table); });
@@ -375,52 +449,80 @@ void SG_Processor::process_follow (const BlockArgs& a)
         float f = follow, w = velocity;
         bool snapped = false;
         // A drawn shape is looked up through a lookup that keeps the segment it is in (the
-        // store's values).
+        // store's values); its form is told once for the whole block, and the loop is made once
+        // for each way of reading the shape.
         const bool drawn = kind == 0 && shape != nullptr && ! shape->segments.empty();
         SG_ShapeLookup lookup (shape, curve_table);
-        for (int i = 0; i < count; ++i)
-        {
-            float x = in, y = out;
-            if (srcVaries)
+        const float* coef = d.fast_coef;
+        // The members the loop reads, which stand still over it, as locals: the stores into
+        // `values` could otherwise be taken to change them.
+        const float standingIn = in, standing = out;
+        const float up = up_step, down = down_step, inertia = inertia_step;
+        const auto follow_input = [&] (auto&& shapeAt) {
+            for (int i = 0; i < count; ++i)
             {
-                x = input[i];
-                y = drawn ? drawn_shape_value (x, *shape, [&lookup] (float v) { return lookup.value_at (v); })
-                          : shape_function (x, shape, kind);
-            }
-            if (snapped)
-                f = y;
-            else if (inertia_step == 1.0f)
-            {
-                if (y > f)
-                    f = std::min (f + up_step, y);
-                else if (y < f)
-                    f = std::max (f - down_step, y);
-            }
-            else
-            {
-                const float dist = std::sqrt (std::fabs (f - y));
-                if (snap && dist <= 0.0001f)
+                float x = standingIn, y = standing;
+                if (srcVaries)
                 {
+                    x = input[i];
+                    y = shapeAt (x);
+                }
+                if (snapped)
                     f = y;
-                    snapped = true;
+                else if (inertia == 1.0f)
+                {
+                    if (y > f)
+                        f = std::min (f + up, y);
+                    else if (y < f)
+                        f = std::max (f - down, y);
                 }
                 else
                 {
-                    f = clamp01 (f + w);
-                    const float damp = std::min (1.0f, dist * 0.0001f + 0.9999f);
-                    if (y > f)
-                        w = std::min ((w + inertia_step * std::fabs (w - up_step)) * damp, up_step);
+                    const float dist = std::sqrt (std::fabs (f - y));
+                    if (snap && dist <= 0.0001f)
+                    {
+                        f = y;
+                        snapped = true;
+                    }
                     else
-                        w = std::max ((w - inertia_step * std::fabs (w - down_step)) * damp, -down_step);
+                    {
+                        f = clamp01 (f + w);
+                        const float damp = std::min (1.0f, dist * 0.0001f + 0.9999f);
+                        if (y > f)
+                            w = std::min ((w + inertia * std::fabs (w - up)) * damp, up);
+                        else
+                            w = std::max ((w - inertia * std::fabs (w - down)) * damp, -down);
+                    }
+                }
+                values[i] = f;
+                if (i == n - 1)
+                {
+                    keepIn = x;
+                    keepOut = y;
+                    keepFollow = f;
+                    keepVelocity = w;
                 }
             }
-            values[i] = f;
-            if (i == n - 1)
+        };
+        if (! srcVaries)
+            follow_input ([standing] (float) { return standing; });
+        else if (! drawn)
+            follow_input ([coef, kind, standing] (float x) { return fast_shape_value (x, coef, kind, standing); });
+        else
+        {
+            const DrawnShapeForm form (*shape);
+            const auto looked_up = [&lookup] (float v) { return lookup.value_at (v); };
+            switch (form.lines)
             {
-                keepIn = x;
-                keepOut = y;
-                keepFollow = f;
-                keepVelocity = w;
+                case DrawnShapeForm::one_line:
+                    follow_input ([&] (float x) { return form.value<DrawnShapeForm::one_line> (x, looked_up); });
+                    break;
+                case DrawnShapeForm::two_lines:
+                    follow_input ([&] (float x) { return form.value<DrawnShapeForm::two_lines> (x, looked_up); });
+                    break;
+                default:
+                    follow_input ([&] (float x) { return form.value<DrawnShapeForm::curve> (x, looked_up); });
+                    break;
             }
         }
         in = keepIn;

@@ -69,6 +69,17 @@ public:
         return lookup (x);
     }
 
+    // The value of segment i of the shape at x, the one fast_Bezier::get_Y_01_from_X_01_DATA gives
+    // for that segment; the segment is prepared when i changes. i must name a segment.
+    [[gnu::always_inline]] inline float segment_value (int i, float x)
+    {
+        if (i != index)
+            enter (*s->segments[static_cast<size_t> (i)], i);
+        if (! (x == x))
+            return kind == 0 ? y2 : 0.5f;
+        return lookup (x);
+    }
+
 private:
     KALB_SHAPE_Store* s;
     const fast_Bezier* t;

@@ -976,6 +976,16 @@ TEST (Lv2PluginChangesDisplay, MidiSwitchWithTheWindowOpenReachesTheHostsPorts)
         }
         return differing.empty();
     })) << "the host's ports never took the preset's values:" << differing;
+    // "Rate" follows the Lfo Rate knob a moment later (the plug-in tells the host from its message
+    // thread): its port shows the Lfo Rate's choice, and the plug-in has reported it, before
+    // nothing may move.
+    const auto& rate = session.named ("Rate");
+    const auto& lfoRate = session.named ("Lfo Rate");
+    EXPECT_TRUE (session.run_until ([&] {
+        const float port = session.port_value (rate.symbol);
+        return nearest_point (rate, port)->label == nearest_point (lfoRate, session.port_value (lfoRate.symbol))->label
+            && session.reported.count (rate.symbol) != 0 && std::fabs (session.reported[rate.symbol] - port) < 1e-3f;
+    })) << "Rate never followed the Lfo Rate";
     const auto symbols = written_symbols (session);
     for (const char* label : { "Flux Chaos", "Gain", "Tube", "D/w Max" })
         EXPECT_NE (std::find (symbols.begin(), symbols.end(), session.named (label).symbol), symbols.end()) << label;

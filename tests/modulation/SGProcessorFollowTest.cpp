@@ -1,5 +1,6 @@
 // Follow mode (slides, inertia, de-click, constant blocks), envelope mode and wave mode.
 #include "EvaluatorHarness.h"
+#include "ShapeTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -264,5 +265,87 @@ TEST (SGProcessorFollow, ReadaheadRequestToTheLfo)
         ASSERT_NE (e->parent, nullptr);
         EXPECT_NEAR (e->parent->readahead, c.seconds, 1e-6) << c.up;
         EXPECT_EQ (lfo->data->tag_cache[1], 1);
+    }
+}
+
+// A follower whose input moves reads its shape at every sample as a follower whose input stands
+// reads it at its one value, whatever the shape's form: one or two straight lines, two lines that
+// leave no room for the second, bent segments, a start and speed that move x first, and the
+// shapes of the fast kinds. The moving follower's input is an LFO wired into its "In" port; its
+// value at the block's last sample (`in`, `out`) and at the look-ahead sample (values[64], no
+// slide) are compared with the standing follower's out for the same x, bit for bit.
+TEST (SGProcessorFollow, MovingInputReadsTheShapeAsAStandingOne)
+{
+    using shape_test::Seg;
+    struct Case
+    {
+        const char* name;
+        std::vector<Seg> segs;
+        float start = 0.0f;
+        float speed = 1.0f;
+    };
+    const Case cases[] = {
+        { "one line", { { 0.0f, 0.2f, 0.3f, 0.3f, 1.0f, 0.9f } } },
+        { "one line, start and speed", { { 0.0f, 0.2f, 0.3f, 0.3f, 1.0f, 0.9f } }, 0.25f, 2.0f },
+        { "two lines", { { 0.0f, 0.1f, 0.5f, 0.5f, 0.4f, 0.8f }, { 0.4f, 0.8f, 0.2f, 0.2f, 1.0f, 0.3f } } },
+        { "two lines, start", { { 0.0f, 0.1f, 0.5f, 0.5f, 0.4f, 0.8f }, { 0.4f, 0.8f, 0.2f, 0.2f, 1.0f, 0.3f } }, 0.6f },
+        { "two lines, the first to 1", { { 0.0f, 0.1f, 0.5f, 0.5f, 1.0f, 0.8f }, { 1.0f, 0.8f, 0.5f, 0.5f, 1.0f, 0.2f } } },
+        { "bent", { { 0.0f, 0.1f, 0.2f, 0.8f, 0.3f, 0.9f }, { 0.3f, 0.9f, 0.7f, 0.1f, 0.7f, 0.2f },
+                    { 0.7f, 0.2f, 0.4f, 0.6f, 1.0f, 0.6f } } },
+        { "bent, speed", { { 0.0f, 0.1f, 0.2f, 0.8f, 0.6f, 0.9f }, { 0.6f, 0.9f, 0.9f, 0.1f, 1.0f, 0.2f } }, 0.0f, 3.0f },
+        { "fast: identity", { { 0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f } } },
+        { "fast: inverse", { { 0.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.0f } } },
+        { "fast: line", { { 0.0f, 0.2f, 0.5f, 0.5f, 1.0f, 0.7f } } },
+    };
+    const auto give_shape = [] (SG* node, const Case& c) {
+        node->clear_SG_LFO_SHAPE();
+        auto* shape = new KALB_SHAPE_Store();
+        for (const auto& g : c.segs)
+            shape->push_segment (new KALB_SHAPE_SEGMENT_Store (g.x1, g.y1, g.xc, g.yc, g.x2, g.y2));
+        shape->start = c.start;
+        shape->speed = c.speed;
+        node->SG_LFO_SHAPE.push_back (shape);
+        node->Update_Morph();
+    };
+    for (const auto& c : cases)
+    {
+        Harness h;
+        SG* lfo = h.add (0, 0, 1);
+        lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = eval_test::sync_value (1);
+        lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.1f; // a few ms per cycle: every x in a few blocks
+        SG* moving = h.add (0, 1, 0);
+        moving->data->SGC_P[SG_PORT_IN] = 0;
+        give_shape (moving, c);
+        SG_Processor* e = h.top (moving);
+        h.build();
+        ASSERT_NE (e->wired[SG_PORT_IN], nullptr) << c.name;
+
+        Harness r;
+        SG* standing = r.add (0, 1, 0);
+        give_shape (standing, c);
+        SG_Processor* s = r.top (standing);
+        r.build();
+        const auto read_standing = [&] (float x) {
+            standing->data->SG_GUI_POS_CURRENT_IN = x;
+            r.rebuilt = true; // the preparation takes the knob value as in
+            r.block (64);
+            return s->out;
+        };
+
+        int compared = 0;
+        for (int b = 0; b < 40; ++b)
+        {
+            h.block (64);
+            if (e->wired[SG_PORT_IN]->varies == 0)
+                continue;
+            ASSERT_EQ (e->varies, 1) << c.name;
+            const float last = e->out, lastIn = e->in, ahead = e->values[64];
+            const float aheadIn = e->wired[SG_PORT_IN]->values[64];
+            EXPECT_EQ (lastIn, e->wired[SG_PORT_IN]->values[63]) << c.name;
+            EXPECT_EQ (last, read_standing (lastIn)) << c.name << " at " << lastIn;
+            EXPECT_EQ (ahead, read_standing (aheadIn)) << c.name << " at " << aheadIn;
+            ++compared;
+        }
+        EXPECT_GE (compared, 30) << c.name;
     }
 }

@@ -286,11 +286,22 @@ TEST (SGProcessorLfo, RetimeWarpsThePhaseThroughTheOtherShape)
         EXPECT_NEAR (w->values[i], 1.0f - p->values[i], 1e-5f) << i;
 }
 
-// A bent multi-segment shape: every value is the shape read at the running phase.
-TEST (SGProcessorLfo, BentShapeReadAtTheRunningPhase)
+namespace
+{
+// What a bent three-segment shape at about 1 ms per cycle gave over three blocks.
+struct BentRun
+{
+    int segmentBits = 0; // samples that carry the segment-start bit
+    double cycles = 0.0; // cycles run through
+};
+
+// An LFO runs that bent shape (several wraps per block), with or without trigger codes: every
+// value of three blocks must be the shape read at the running phase.
+BentRun run_bent_lfo (bool triggers)
 {
     Harness h;
     SG* lfo = h.add (0, 0, 1);
+    lfo->data->SG_GENERATES_KALB_TRIGS = triggers;
     lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = sync_value (1);
     lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.05f; // about 1 ms per cycle: several wraps per block
     lfo->clear_SG_LFO_SHAPE();
@@ -302,6 +313,7 @@ TEST (SGProcessorLfo, BentShapeReadAtTheRunningPhase)
     h.build();
     h.block (64);
     KALB_SHAPE_Store reference (lfo->SG_LFO_SHAPE[0]);
+    BentRun run;
     for (int b = 0; b < 3; ++b)
     {
         const double phase = lfo->data->phase;
@@ -311,7 +323,29 @@ TEST (SGProcessorLfo, BentShapeReadAtTheRunningPhase)
         {
             const double x = phase + i * inc + 1.0;
             const float expected = reference.get_value_at_X_Position (static_cast<float> (x - std::floor (x)), eval_test::curves());
-            EXPECT_NEAR (e->values[i], expected, 1e-5f) << b << ":" << i;
+            EXPECT_NEAR (e->values[i], expected, 1e-5f) << (triggers ? "with" : "without") << " triggers, " << b << ":" << i;
+            if (i < 64 && (h.triggers[i] & 1) != 0)
+                ++run.segmentBits;
         }
+        run.cycles += 64 * inc;
     }
+    return run;
+}
+} // namespace
+
+// A bent multi-segment shape: every value is the shape read at the running phase.
+TEST (SGProcessorLfo, BentShapeReadAtTheRunningPhase)
+{
+    EXPECT_GT (run_bent_lfo (false).cycles, 3.0);
+}
+
+// The same bent shape in an LFO that emits trigger codes (its own loop finds the segments, for
+// the segment bits): every value is still the shape read at the running phase, and every segment
+// start of a cycle marks its sample.
+TEST (SGProcessorTriggers, BentShapeReadAtTheRunningPhase)
+{
+    const BentRun run = run_bent_lfo (true);
+    // Three segments per cycle: about three bits per cycle run through.
+    EXPECT_NEAR (run.segmentBits, 3.0 * run.cycles, 3.0);
+    EXPECT_GT (run.cycles, 3.0);
 }

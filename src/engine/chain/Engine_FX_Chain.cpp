@@ -286,13 +286,17 @@ void Engine_FX_Chain::SG_Process_execute_node (juce::AudioPlayHead::CurrentPosit
     editor_update->generator = shape_editor_node[2];
     editor_update->playing = position != nullptr && position->isPlaying;
 
+    // The evaluators' arguments, the same for all of them in this block.
+    const SG_Processor::BlockArgs block { position, SG_LIST, left, right, triggers,
+                                          std::min (sampleCount, SG_Processor::kBlock), editor_update,
+                                          prepare_request, build_lists, bar_length, tempoChanged, nullptr,
+                                          transportFollow, readAhead, noteValue, false,
+                                          position != nullptr && position->isPlaying };
     for (auto* evaluator : *SG_PROC_LIST)
     {
-        if (evaluator == nullptr)
+        if (evaluator == nullptr || sampleCount < 1)
             continue;
-        evaluator->SG_Process_node_Process (false, position, SG_LIST, left, right, triggers, sampleCount,
-                                            editor_update, prepare_request, build_lists, bar_length, tempoChanged,
-                                            nullptr, nullptr, transportFollow, readAhead, noteValue, 0.0f);
+        evaluator->SG_Process_node_Process (block);
         if (editor_update->counter != last_editor_counter)
         {
             last_editor_counter = editor_update->counter;
