@@ -351,8 +351,8 @@ void KALBAudioProcessorEditor::exchange_rings()
 
 namespace kalb_editor_thumbnails
 {
-/// 502 (flash), 503 (empty the strip) and 504 (create and fill a slot) on the panel the shape
-/// editor shows: the library in the library view, else the properties panel.
+/// kPostShapeFlash (flash), kPostShapeStripClear (empty the strip) and kPostShapeStripFill (create and fill a
+/// slot) on the panel the shape editor shows: the library in the library view, else the properties panel.
 void execute (KALB_SG_EDITOR_COMMON& frame, COMMAND_POST& r)
 {
     r.pending = false;

@@ -16,7 +16,7 @@
 
 /// The preset bar: logo and link, section label, star, preset selector, save button, undo/redo,
 /// meters, lock, help and settings, with the sliding help and settings pages. It owns the preset
-/// cache and hands the list to the engine (1019) whenever the cache changed.
+/// cache and hands the list to the engine (kCommandPresetList) whenever the cache changed.
 class KALB_GUI_PRESET : public juce::Component, public POST_COMMAND, public juce::Timer, public juce::Label::Listener
 {
 public:
@@ -31,7 +31,8 @@ public:
     void labelTextChanged (juce::Label*) override {}
     /// The favourite star's click: flips the mark, re-tags the file, saves an edited new favourite.
     void toggle_favourite();
-    /// Re-tags the current preset's file and the list; false (nothing changed) when the file cannot be rewritten.
+    /// Re-tags the current preset's file and the list; false (nothing changed) when the file cannot be
+    /// rewritten.
     bool retag_current (bool favourite_now);
 
     void paint (juce::Graphics& g) override;
@@ -66,13 +67,14 @@ public:
     void show_deleted_preset_as_unsaved (const juce::String& name);
     void move_into_pack();
     void toggle_auto_save();
-    /// Posts the save of the current state to `target` (1011; i2 1: no answers wanted).
+    /// Posts the save of the current state to `target` (kCommandPresetSave; i2 1: no answers wanted).
     void post_save (const juce::String& target, bool in_pack, bool quiet);
     /// The Presets folder with a trailing "/".
     juce::String presets_folder_path() const;
     /// Rebuilds the cache from the Presets folder.
     void rebuild_cache_from_disk();
-    /// The text of the "Done !" box that waits for the engine's 506 after a factory preset request.
+    /// The text of the "Done !" box that waits for the engine's kPostFactoryPresetsMade after a factory
+    /// preset request.
     juce::String factory_done_text;
     /// Shows a restored state: name and marks, the help or settings page, the meter selection.
     void set_PRESET (juce::String name, bool modified, bool help, bool settings, int meters, int, bool, bool favourite);

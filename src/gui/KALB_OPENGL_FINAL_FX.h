@@ -122,10 +122,10 @@ public:
 
     // ---- element list and derived tables
 
-    /// Takes a 512 list (the panel owns it from the call on): true when taken, false for null or a
-    /// list over 255 elements, which is freed whole while the current list stays.
+    /// Takes a kPostPanelElements list (the panel owns it from the call on): true when taken, false for null
+    /// or a list over 255 elements, which is freed whole while the current list stays.
     bool set_FFX_List_And_Rebuilt_OPENGL (FFX_Element_List* list);
-    /// A 514 element update; the panel takes `shape` and `trail` and frees them.
+    /// A kPostKnobUpdate element update; the panel takes `shape` and `trail` and frees them.
     void set_FFX_UPDATE_OPENGL (int pos, int grid_x, int grid_y, int shapes, float in, float out, float follow,
                                 bool live, KALB_SHAPE_Store* shape, KALB_KNOB_ANIMATION* trail);
     /// Sets element `pos`'s value text (copied, 127 bytes at most, cut on a character); `text` may be null.

@@ -215,7 +215,7 @@ void KALB_SETTINGS::send_preference (int index)
         return;
     }
 
-    // The folder is asked for without blocking; 1005 leaves when the chooser answers.
+    // The folder is asked for without blocking; kCommandPreference leaves when the chooser answers.
     juce::Component::SafePointer<KALB_SETTINGS> self (this);
     KALB_GUI_SERVICES::get().choose_files (
         chooser, juce::translate ("Set export directory"), KALB_get_desktop_folder(), {},

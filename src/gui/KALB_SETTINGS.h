@@ -56,7 +56,7 @@ public:
     void restart_gear_turn();
     /// The gear's turn in radians for a turn progress (0..1).
     static float gear_turn_angle (float turn);
-    /// Sends preference i's state as 1005 (asks for a folder first for 11 switched on).
+    /// Sends preference i's state as kCommandPreference (asks for a folder first for 11 switched on).
     void send_preference (int index);
 
     std::array<std::unique_ptr<KALB_SG_SELECTOR>, kToggles> toggles;

@@ -6,10 +6,10 @@
 
 namespace
 {
-// Block sizes and counts: a shape segment fits 32 bytes and a shape store 64; a segment list of up
-// to 8, 32, 128 or 512 entries fits 64, 256, 1 K or 4 K; a front-panel element fits 2 K, so a
-// full 512 list with its elements needs 512 of those and one 4 K block. The counts cover a full
-// engine ring (8192 records) of knob posts with small shapes, and several panel lists in flight.
+// Block sizes and counts: a shape segment fits 32 bytes and a shape store 64; a segment list of up to 8, 32,
+// 128 or 512 entries fits 64, 256, 1 K or 4 K; a front-panel element fits 2 K, so a full kPostPanelElements
+// list with its elements needs 512 of those and one 4 K block. The counts cover a full engine ring (8192
+// records) of knob posts with small shapes, and several panel lists in flight.
 struct PayloadPoolStores
 {
     KALB_FIXED_BLOCK_POOL<32, 65536> b32;

@@ -110,7 +110,8 @@ public:
     static void COMMAND_POST_delete_AP (COMMAND_POST** slot) { COMMAND_POST_free (slot); }
 
     // -- command dispatcher, shape editor commands and processor-side shape edits
-    /// Payload of command 1019: a shared copy of the editor's preset list (the record's receiver frees the holder).
+    /// Payload of command kCommandPresetList: a shared copy of the editor's preset list (the record's
+    /// receiver frees the holder).
     struct PresetListHolder
     {
         std::shared_ptr<const juce::Array<PresetInfo>> list; ///< the copy; may be null
@@ -124,26 +125,31 @@ public:
     /// and the node's ports go into the editor's preview.
     void open_shape_editor_on (class SG* node, int rack, int level, int generator);
     /// The window closes while the shape editor shows: it is closed as the user would close it
-    /// (1007), so no preview holds the sound unseen, and its node is kept for the next window.
+    /// (kCommandShapeEditorClose), so no preview holds the sound unseen, and its node is kept for the next
+    /// window.
     void close_shape_editor_with_window();
     /// A new window shows the shape editor the engine holds open, or the one the last window
     /// closed on (opened again first): its node, its shape and its pencil go to the new editor.
     void show_open_shape_editor();
-    /// The shape generator a record's ids name (root exists, level >= 0, index inside the root's list), or null.
+    /// The shape generator a record's ids name (root exists, level >= 0, index inside the root's list), or
+    /// null.
     class SG* COMMAND_find_SG (const COMMAND_POST& record);
     /// The shape generator the shape editor shows (effect index 0), or null.
     class SG* COMMAND_find_target_SG();
     /// Rebuilds a node's morph lists, marks the morph dirty and refreshes the tree's drawn-shape units.
     void COMMAND_refresh_morph (class SG* sg);
-    /// Sends a copy of the whole node to the shape editor (541 first after a shape edit, then 540).
+    /// Sends a copy of the whole node to the shape editor (kPostShapeHistoryClear first after a shape edit,
+    /// then kPostShapeEditorOpen).
     void GUI_Update_ALL_Editor (class SG* sg);
-    /// Selects shape n (limited to the list) on the MORPH port and posts 551; moves a parent knob along.
+    /// Selects shape n (limited to the list) on the MORPH port and posts kPostMorphPortValue; moves a parent
+    /// knob along.
     void GUI_Update_editor_set_shape_from_int (class SG* sg, int n);
     /// Puts the shapes into `order` (a permutation of the node's shapes; anything else is ignored).
     void GUI_Update_reorder_shapes (class SG* sg, const int* order, int count);
-    /// Posts shape n as thumbnail (504) and as canvas shape (546); nothing for an index outside the list.
+    /// Posts shape n as thumbnail (kPostShapeStripFill) and as canvas shape (kPostShapeStore); nothing for an
+    /// index outside the list.
     void GUI_Update_LFO_SHAPE (class SG* sg, int n);
-    /// Replaces the node's shape backup by copies of its shapes and posts 552 with i0 = 1.
+    /// Replaces the node's shape backup by copies of its shapes and posts kPostGlobalUndoState with i0 = 1.
     void UNDO_STORE_ALL_SHAPE (class SG* sg);
     /// Drops the node's shape backup; with `refresh` the morph is rebuilt too.
     void UNDO_CLEAR (class SG* sg, bool refresh);
@@ -151,12 +157,14 @@ public:
     void KNOB_UNDO_push_value_of (int k);
     void KNOB_UNDO_push (int k, float v);
     void KNOB_UNDO_set_current (int k, float v);
-    /// Master-knob history: one step back or forward (posts 522), clear (posts 522), report the counts (522).
+    /// Master-knob history: one step back or forward (posts kPostKnobUndoState), clear (posts
+    /// kPostKnobUndoState), report the counts (kPostKnobUndoState).
     void KNOB_UNDO_step_back();
     void KNOB_UNDO_step_forward();
     void KNOB_UNDO_clear();
     void KNOB_UNDO_report();
-    /// Whether the alt key is held while a command executes (1033 chops all shapes together).
+    /// Whether the alt key is held while a command executes (kCommandShapesChopOptimise chops all shapes
+    /// together).
     bool COMMAND_alt_key_down() const;
     /// Saves the current state as a preset file; true when it was written.
     bool COMMAND_save_preset (const char* path, bool firstFlag, const char* folder, bool favourite);
@@ -176,8 +184,8 @@ public:
     // Preferences and MIDI table
     bool get_VEXO_Preference (int index);
     void set_VEXO_Preference (int index, bool value, char* path);
-    /// The three steps of set_VEXO_Preference: what to write (reads the file system for the export
-    /// folder), the write itself, then the answer 566 and the flag (under the engine lock).
+    /// The three steps of set_VEXO_Preference: what to write (reads the file system for the export folder),
+    /// the write itself, then the answer kPostPreferenceApplied and the flag (under the engine lock).
     struct PreferenceWrite
     {
         juce::File file;
@@ -210,7 +218,8 @@ public:
     std::vector<KALB_HOST_PARAM*>* host_params = nullptr;
     juce::MidiKeyboardState keyboard_state;
     ChangesManager<std::pair<int32_t, float>> knob_undo;
-    /// The editor's preset list as last handed over (1019); kept shared, never copied on the audio thread.
+    /// The editor's preset list as last handed over (kCommandPresetList); kept shared, never copied on the
+    /// audio thread.
     std::shared_ptr<const juce::Array<PresetInfo>> preset_infos;
 
     double sample_rate = 44100.0;
@@ -320,11 +329,14 @@ public:
     std::atomic<bool> being_destroyed { false };
 
 private:
-    /// Inside a block: the saves (1011) and preferences (1005) go to the loader's thread.
+    /// Inside a block: the saves (kCommandPresetSave) and preferences (kCommandPreference) go to the loader's
+    /// thread.
     bool file_commands_to_loader = false;
-    /// Hands a 1005 or 1011 record to the loader's thread when a block runs; true when it took it.
+    /// Hands a kCommandPreference or kCommandPresetSave record to the loader's thread when a block runs; true
+    /// when it took it.
     bool hand_file_command_to_loader (COMMAND_POST* record);
-    /// The loader's side of a handed-over 1005 or 1011: the same results and posts as the dispatcher's.
+    /// The loader's side of a handed-over kCommandPreference or kCommandPresetSave: the same results and
+    /// posts as the dispatcher's.
     void run_file_command (KALB_PRESET_LOADER& loader, COMMAND_POST& record, const char* payloadText);
     void process_host_chunk (juce::AudioBuffer<float>& host, int start, int length, juce::MidiBuffer& midi);
     void pass_through_dry (juce::AudioBuffer<float>& host);

@@ -14,9 +14,9 @@ struct ShapeSettingsHooks
     void* context = nullptr;                                             ///< handed to both
 };
 
-/// Executes the shape editor's setting, port value and wiring commands (1055..1060, 1063, 1064,
-/// 1066) on `node`, which the dispatcher found by the record's ids. Posts answers through `poster`.
-/// Returns false (and does nothing) for any other code.
+/// Executes the shape editor's setting, port value and wiring commands (1055..1060, kCommandPortValue,
+/// kCommandPortWiring, kCommandShapeRate) on `node`, which the dispatcher found by the record's ids. Posts
+/// answers through `poster`. Returns false (and does nothing) for any other code.
 bool execute_setting_or_wiring_command (Engine_FX_Chain* root, SG* node, COMMAND_POST* record,
                                         POST_COMMAND* poster, const ShapeSettingsHooks& hooks);
 

@@ -81,7 +81,7 @@ public:
     void Check_and_Correct_Missing_Connection_In_SG_PARENT();
     /// Rebuilds the master list of the front panel and links the host parameters to it.
     void MASTER_SG_CHAIN_Rebuild();
-    /// Posts the panel layout notice (505) and, in show modes 1 and 2, the panel elements.
+    /// Posts the panel layout notice (kPostPanelProportion) and, in show modes 1 and 2, the panel elements.
     void resend_MASTER_VEXO_LOCK_WH_INFO (bool send, bool unused);
     /// Moves every level from `level` upwards down by one (recursive).
     void Down_SG_CHAIN_One_Level_Above_Level (int level);
@@ -102,7 +102,7 @@ public:
 
     // ---- master knob feed (Engine_FX_Chain_KnobFeed.cpp)
 
-    /// Feeds the master knobs' values and shapes to the editor (codes 514 and 515).
+    /// Feeds the master knobs' values and shapes to the editor (codes kPostKnobUpdate and kPostKnobRedraw).
     void Update_Knobs_in_SG_CHAIN (juce::AudioPlayHead::CurrentPositionInfo* position, int unused = 0,
                                    bool unusedFlag = false);
 
@@ -113,7 +113,7 @@ public:
 
     // ---- front-panel elements (Engine_FX_Chain_Panel.cpp)
 
-    /// Builds the element list from the master list and posts it (512).
+    /// Builds the element list from the master list and posts it (kPostPanelElements).
     void OPENGL_Send_FFX_Data (bool unused, bool unusedFlag);
 
     // ---- label and shape-editor feeds (Engine_FX_Chain_Feeds.cpp)
@@ -122,7 +122,8 @@ public:
     SG* get_SG (int rack, int level, int effect, int generator);
     /// Works out a node's value label and posts it for its master knob.
     void Send_Label_Value_for_this_sg (SG* node, bool flag, bool unused);
-    /// Posts 521 for the master knob with these ids; takes ownership of `text` (new[]) in every case.
+    /// Posts kPostLabelValue for the master knob with these ids; takes ownership of `text` (new[]) in every
+    /// case.
     void FX_SG_MASTER_KNOB_send_Label_Value_to_GUI (int rack, int level, int effect, int generator, bool noText,
                                                     char* text, bool flag, bool unused);
     /// Applies a port knob value of the shape editor when the mouse is released.
@@ -140,7 +141,8 @@ public:
 
     /// Builds the host parameter list once from the master list.
     void HOST_PARAM_create_vector();
-    /// Points every master knob with a host index at its host parameter record (end of the master list rebuild).
+    /// Points every master knob with a host index at its host parameter record (end of the master list
+    /// rebuild).
     void HOST_PARAM_link_to_master_list();
     /// The record and parameter object for one master list node; null without a host index.
     KALB_HOST_PARAM* HOST_PARAM_get_HOST_PARAM_from_MASTER_SG (SG* knob, int position);
@@ -229,9 +231,9 @@ public:
     bool preset_modified = false;                        ///< the preset was changed since it was loaded
     bool preset_favourite = false;                       ///< the favourite mark
     int value_lock_mode = -1;                            ///< -1 none, 0..2 lock sets, 3 user lock
-    bool preset_flag_1 = false;                          ///< set by command 1021
-    bool preset_flag_2 = false;                          ///< set by command 1022
-    int preset_number = 0;                               ///< set by command 1023
+    bool preset_flag_1 = false;                          ///< set by command kCommandPresetFlag1
+    bool preset_flag_2 = false;                          ///< set by command kCommandPresetFlag2
+    int preset_number = 0;                               ///< set by command kCommandPresetNumber
 
     // Evaluation state.
     bool prepare_request = false;                        ///< forces the evaluators' preparation at the next sub-block
@@ -352,7 +354,8 @@ public:
     int get_preset_master_position (SG* node);
 
 private:
-    /// Posts 521 with a copy of `text` in the record (null: no text) for the master knob with these ids.
+    /// Posts kPostLabelValue with a copy of `text` in the record (null: no text) for the master knob with
+    /// these ids.
     void post_master_label (int rack, int level, int effect, int generator, const char* text, bool flag);
 
     /// The label feed's text, with room made at construction so that forming a label allocates nothing.

@@ -1,6 +1,7 @@
-// Value labels of shape generators and their master knobs (521), the shape editor's port knob
-// releases (549, 551) and its live view of the shown node (548, 551, 562), the preview switch, the
-// Flux scale mask and the refresh of the drawn-shape distortion units.
+// Value labels of shape generators and their master knobs (kPostLabelValue), the shape editor's port knob
+// releases (kPostMorphPortReleased, kPostMorphPortValue) and its live view of the shown node
+// (kPostMorphShape, kPostMorphPortValue, kPostLiveState), the preview switch, the Flux scale mask and the
+// refresh of the drawn-shape distortion units.
 #include "engine/chain/Engine_FX_Chain.h"
 
 #include "effects/own/Didadu_FX_Distortion.h"

@@ -1,5 +1,5 @@
-// The master knob feed: copies the source nodes' values into their master copies and posts every
-// knob whose state changed since its last post (514), and the knobs marked for a redraw (515).
+// The master knob feed: copies the source nodes' values into their master copies and posts every knob whose
+// state changed since its last post (kPostKnobUpdate), and the knobs marked for a redraw (kPostKnobRedraw).
 #include "engine/chain/Engine_FX_Chain.h"
 
 #include "engine/chain/KnobFeedPayloads.h"

@@ -10,9 +10,9 @@
 class KALB_SHAPE_Store;
 class SG;
 
-/// One front-panel element as the engine describes it: a snapshot of one node of the root's
-/// master list (a master knob or a fixed visual node) with the options parsed from its final label.
-/// Made on the heap by the panel feed; the front panel owns it once the 512 record is delivered.
+/// One front-panel element as the engine describes it: a snapshot of one node of the root's master list (a
+/// master knob or a fixed visual node) with the options parsed from its final label. Made on the heap by the
+/// panel feed; the front panel owns it once the kPostPanelElements record is delivered.
 struct FFX_Element
 {
     static constexpr int kTextSize = 128;   ///< bytes of every text field, terminator included
@@ -101,8 +101,8 @@ enum FFX_ELEMENT_TYPE : int32_t
     FFX_TYPE_TOP = 35           ///< shows-as 11 and 15, drawn after FRONT
 };
 
-/// The list of elements posted with code 512; made on the audio thread, its memory comes from the
-/// payload stores there.
+/// The list of elements posted with code kPostPanelElements; made on the audio thread, its memory comes from
+/// the payload stores there.
 struct FFX_Element_List : std::vector<FFX_Element*, KALB_PAYLOAD_ALLOCATOR<FFX_Element*>>
 {
     using Base = std::vector<FFX_Element*, KALB_PAYLOAD_ALLOCATOR<FFX_Element*>>;
@@ -114,7 +114,7 @@ struct FFX_Element_List : std::vector<FFX_Element*, KALB_PAYLOAD_ALLOCATOR<FFX_E
     KALB_PAYLOAD_POOLED_NEW
 };
 
-/// Frees a 512 list that no front panel took over, elements included.
+/// Frees a kPostPanelElements list that no front panel took over, elements included.
 inline void FFX_Element_List_free (FFX_Element_List* list)
 {
     if (list == nullptr)
@@ -124,8 +124,8 @@ inline void FFX_Element_List_free (FFX_Element_List* list)
     delete list;
 }
 
-/// A 512 list as a record's payload: the record owns it, elements included, until a front panel
-/// takes it over (and nulls the record's payload).
+/// A kPostPanelElements list as a record's payload: the record owns it, elements included, until a front
+/// panel takes it over (and nulls the record's payload).
 inline COMMAND_PAYLOAD FFX_Element_List_payload (FFX_Element_List* list)
 {
     const COMMAND_POST_deleter free_list = [] (void* p)

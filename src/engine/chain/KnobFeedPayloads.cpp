@@ -4,7 +4,7 @@
 
 namespace
 {
-// One animation record rides with each knob post (514) in flight: the command pool's size.
+// One animation record rides with each knob post (kPostKnobUpdate) in flight: the command pool's size.
 using KALB_ANIMATION_POOL = KALB_FIXED_BLOCK_POOL<sizeof (KALB_KNOB_ANIMATION), 16384>;
 
 KALB_ANIMATION_POOL& animation_pool()

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-/// The animation state of a master knob (payload2 of code 514): the source node's display feed
+/// The animation state of a master knob (payload2 of code kPostKnobUpdate): the source node's display feed
 /// as the front panel draws it. Made zero-filled, then filled by the knob feed.
 struct KALB_KNOB_ANIMATION
 {
@@ -32,7 +32,7 @@ struct KALB_KNOB_ANIMATION
     static void prepare_pool();
 };
 
-/// The shape editor's view of the shown node (payload of code 562): a copy of the chain's editor
+/// The shape editor's view of the shown node (payload of code kPostLiveState): a copy of the chain's editor
 /// update record, then three shape values and whether the node holds a pending shape.
 struct SG_EDITOR_PROPERTY_SNAPSHOT
 {

@@ -47,8 +47,8 @@ int PresetText_decode (const char* text, size_t length, std::unique_ptr<juce::Xm
 /// for anything the check above refuses.
 std::unique_ptr<juce::XmlElement> PresetText_xml_from_binary (const void* data, size_t size);
 
-/// Reads a preset text file: at most kPresetTextMaxFileBytes, retried while shorter than
-/// 10 characters (10 tries more, 1 ms apart). Returns PRESET_TEXT_OK, 534 or 535.
+/// Reads a preset text file: at most kPresetTextMaxFileBytes, retried while shorter than 10 characters (10
+/// tries more, 1 ms apart). Returns PRESET_TEXT_OK, kPostLoadFailedNoFile or kPostLoadFailedUnreadable.
 int PresetText_read_file (const char* path, juce::MemoryBlock& text);
 
 /// Number of UTF-8 characters in `text`, counted up to `limit`.

@@ -33,7 +33,7 @@ public:
     void resized() override;
     /// The children's messages (5000..5283): tools, functions, clipboard, undo, views, help.
     void handleCommandMessage (int code) override;
-    /// Every 300 ms: one 1031 for the shapes sent since the last tick; the die highlight of
+    /// Every 300 ms: one kCommandShapesSent for the shapes sent since the last tick; the die highlight of
     /// tool buttons 11..14 while a decay or attack pencil is the tool.
     void timerCallback() override;
     void visibilityChanged() override;

@@ -32,12 +32,12 @@ public:
 
 using KALB_SG_EDITOR_LOAD_LIST = std::vector<std::unique_ptr<KALB_SG_EDITOR_LOAD_THUMB>>;
 
-/// The library view of the shape editor: the factory shapes (or the shapes of the chosen morph
-/// entry) at the top, the morph entries of the edited generator's kind folder below on pages of
-/// 13 columns, and on the right a strip of the edited generator's shapes to drop on, reorder,
-/// select or delete. Gestures become engine commands (1032, 1035, 1039, 1040, 1043, 1044); the
-/// generator comes back changed through `update_SG_Current`. With a modifier key held, a click on a
-/// morph entry moves its set to the trash.
+/// The library view of the shape editor: the factory shapes (or the shapes of the chosen morph entry) at the
+/// top, the morph entries of the edited generator's kind folder below on pages of 13 columns, and on the
+/// right a strip of the edited generator's shapes to drop on, reorder, select or delete. Gestures become
+/// engine commands (kCommandShapeReplace, kCommandShapeSetApply, kCommandShapeAppend, kCommandShapeDelete,
+/// kCommandShapesReorder, kCommandShapeSelect); the generator comes back changed through `update_SG_Current`.
+/// With a modifier key held, a click on a morph entry moves its set to the trash.
 class KALB_SG_EDITOR_LOAD : public juce::Component,
                             public POST_COMMAND,
                             public juce::Timer,

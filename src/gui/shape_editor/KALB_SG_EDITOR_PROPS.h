@@ -22,7 +22,7 @@
 class SG;
 class fast_Bezier;
 
-/// A port knob's values as the live state writes them (engine post 562).
+/// A port knob's values as the live state writes them (engine post kPostLiveState).
 struct KALB_SG_EDITOR_PORT_KNOB
 {
     float value = 0.0f, value_2 = 0.0f;
@@ -132,7 +132,7 @@ public:
     float wheel_accumulator = 0.0f;
     bool library_open = false;     ///< the frame shows the library instead of the edit view
 
-    /// The live state's port values (engine post 562); the port tabs show them.
+    /// The live state's port values (engine post kPostLiveState); the port tabs show them.
     KALB_SG_EDITOR_PORT_KNOB knobs[kPortCount];
 
 private:

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /// The properties panel's message label: a red-tinted strip that shows the engine's last message
-/// (post 564) fully opaque for one second and fades it out within a third of a second.
+/// (post kPostValueMessage) fully opaque for one second and fades it out within a third of a second.
 class KALB_SG_EDITOR_PROPS_LABEL : public juce::Component, public juce::Timer
 {
 public:

@@ -55,11 +55,11 @@ ShapeEditorUndoResult ShapeEditorFrame_undo (KALB_SG_EDITOR_CURVE_EDIT& canvas, 
 bool ShapeEditorFrame_redo (KALB_SG_EDITOR_CURVE_EDIT& canvas);
 
 /// Asks "Undo Last Action on Multiple Shapes?" through the editor's services; on OK, with `frame`
-/// still alive, posts 1041 (i0 = 1) for the generator `current_sg` gives then.
+/// still alive, posts kCommandShapesRestore (i0 = 1) for the generator `current_sg` gives then.
 void ShapeEditorFrame_ask_global_undo (juce::Component& frame, POST_COMMAND& queue, std::function<const SG*()> current_sg);
 
-/// Send shape (5004, 5005): posts 1030 with the selected shape index of `sg` and a stored copy of
-/// the canvas's shape. Returns the index sent (the frame keeps it and marks the morph refresh due).
+/// Send shape (5004, 5005): posts kCommandShapeSend with the selected shape index of `sg` and a stored copy
+/// of the canvas's shape. Returns the index sent (the frame keeps it and marks the morph refresh due).
 int ShapeEditorFrame_send_shape (POST_COMMAND& queue, const SG& sg, const KALB_SG_EDITOR_CURVE_EDIT& canvas);
 
 /// Save all shapes (5057) as a new set in the kind folder of `sg`. False when a file could not be
@@ -70,7 +70,7 @@ bool ShapeEditorFrame_save_morph (SG& sg, juce::String& folder);
 void ShapeEditorFrame_report_save_failure (const juce::String& folder);
 
 /// Shift-optimise (5058 with Shift): every shape goes through the clipboard file and back, and is
-/// posted as 1032 with the grid X count read once. Returns the number of records posted.
+/// posted as kCommandShapeReplace with the grid X count read once. Returns the number of records posted.
 int ShapeEditorFrame_shift_optimise (POST_COMMAND& queue, SG& sg);
 
 /// The canvas's hover help for code 0..21: title, "\n", hint; empty for any other code.
