@@ -481,6 +481,36 @@ void SG_Processor::process_follow (const BlockArgs& a)
         const float standingIn = in, standing = out;
         const float up = up_step, down = down_step, inertia = inertia_step;
         const auto follow_input = [&] (auto&& shapeAt) {
+            if (inertia == 1.0f)
+            {
+                // The slide alone: only the inertia model snaps. The last sample's values are
+                // kept after the loop over the block's samples, the look-ahead value follows.
+                float x = standingIn, y = standing;
+                const auto slide = [&] (int i) {
+                    if (srcVaries)
+                    {
+                        x = input[i];
+                        y = shapeAt (x);
+                    }
+                    if (y > f)
+                        f = std::min (f + up, y);
+                    else if (y < f)
+                        f = std::max (f - down, y);
+                    values[i] = f;
+                };
+                for (int i = 0; i < n; ++i)
+                    slide (i);
+                if (n > 0)
+                {
+                    keepIn = x;
+                    keepOut = y;
+                    keepFollow = f;
+                    keepVelocity = w;
+                }
+                for (int i = std::max (n, 0); i < count; ++i)
+                    slide (i);
+                return;
+            }
             for (int i = 0; i < count; ++i)
             {
                 float x = standingIn, y = standing;
