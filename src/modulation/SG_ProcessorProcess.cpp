@@ -455,7 +455,8 @@ void SG_Processor::process_follow (const BlockArgs& a)
     if (! srcVaries)
     {
         in = src != nullptr ? input[0] : in;
-        out = shape_function (in, shape, kind);
+        // A simple shape inline, as shape_function gives it.
+        out = kind != 0 ? fast_shape_value (in, d.fast_coef, kind, out) : shape_function (in, shape, kind);
         if (out == follow)
         {
             values[0] = out;
