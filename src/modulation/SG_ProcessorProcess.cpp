@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 using sg_eval::clamp01;
 using sg_eval::clamp01_nan;
 
@@ -85,13 +89,23 @@ void SG_Processor::evaluate (const BlockArgs& shared)
         }
         return;
     }
-    BlockArgs a = shared;
-    const SG_EDITOR_SGC_FOR_GUI_UPDATE* editor = a.editor;
-    const bool rebuilt = a.rebuilt;
-    const bool listsOn = a.listsOn;
-    const bool readAhead = a.readAhead;
-    const int n = a.n;
-    a.previewed = editor != nullptr && editor->editor_on && listsOn && is_shown (editor);
+    const SG_EDITOR_SGC_FOR_GUI_UPDATE* editor = shared.editor;
+    const bool rebuilt = shared.rebuilt;
+    const bool listsOn = shared.listsOn;
+    const bool readAhead = shared.readAhead;
+    const int n = shared.n;
+    // The shared arguments serve as they are; only an evaluator whose preview flag differs from
+    // theirs takes its own copy.
+    const bool previewed = editor != nullptr && editor->editor_on && listsOn && is_shown (editor);
+    BlockArgs own;
+    const BlockArgs* args = &shared;
+    if (previewed != shared.previewed)
+    {
+        own = shared;
+        own.previewed = previewed;
+        args = &own;
+    }
+    const BlockArgs& a = *args;
 
     // 2.
     if (active)
@@ -129,8 +143,9 @@ void SG_Processor::evaluate (const BlockArgs& shared)
     // 5. Already computed in this block through another path.
     if (processed)
     {
-        a.previewed = is_shown (editor);
-        write_node_values (a);
+        BlockArgs shown = a;
+        shown.previewed = is_shown (editor);
+        write_node_values (shown);
         return;
     }
     processed = true;
@@ -180,7 +195,14 @@ void SG_Processor::evaluate (const BlockArgs& shared)
     if (varies == 1)
     {
         bool same = true;
-        for (int i = 1; i <= n && same; ++i)
+        int i = 1;
+#if defined(__SSE2__)
+        // Four values at a time: an ordered compare, false for a NaN as `==` is.
+        const __m128 first = _mm_set1_ps (values[0]);
+        for (; i + 3 <= n && same; i += 4)
+            same = _mm_movemask_ps (_mm_cmpeq_ps (_mm_loadu_ps (values + i), first)) == 0xF;
+#endif
+        for (; i <= n && same; ++i)
             same = values[i] == values[0];
         if (same)
             varies = 0;
@@ -433,7 +455,8 @@ void SG_Processor::process_follow (const BlockArgs& a)
     if (! srcVaries)
     {
         in = src != nullptr ? input[0] : in;
-        out = shape_function (in, shape, kind);
+        // A simple shape inline, as shape_function gives it.
+        out = kind != 0 ? fast_shape_value (in, d.fast_coef, kind, out) : shape_function (in, shape, kind);
         if (out == follow)
         {
             values[0] = out;
@@ -459,6 +482,36 @@ void SG_Processor::process_follow (const BlockArgs& a)
         const float standingIn = in, standing = out;
         const float up = up_step, down = down_step, inertia = inertia_step;
         const auto follow_input = [&] (auto&& shapeAt) {
+            if (inertia == 1.0f)
+            {
+                // The slide alone: only the inertia model snaps. The last sample's values are
+                // kept after the loop over the block's samples, the look-ahead value follows.
+                float x = standingIn, y = standing;
+                const auto slide = [&] (int i) {
+                    if (srcVaries)
+                    {
+                        x = input[i];
+                        y = shapeAt (x);
+                    }
+                    if (y > f)
+                        f = std::min (f + up, y);
+                    else if (y < f)
+                        f = std::max (f - down, y);
+                    values[i] = f;
+                };
+                for (int i = 0; i < n; ++i)
+                    slide (i);
+                if (n > 0)
+                {
+                    keepIn = x;
+                    keepOut = y;
+                    keepFollow = f;
+                    keepVelocity = w;
+                }
+                for (int i = std::max (n, 0); i < count; ++i)
+                    slide (i);
+                return;
+            }
             for (int i = 0; i < count; ++i)
             {
                 float x = standingIn, y = standing;
