@@ -94,6 +94,7 @@ juce::AudioProcessorEditor* KALB_open_editor (KALBAudioProcessor& processor)
         main->front_panel->update_VISUAL_DST_SRC();
 
     processor.___POST (false, kPostKnobUndoState, false, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, -1,
-                       processor.knob_undo.get_undo_count(),
-             processor.knob_undo.get_redo_count(), nullptr, nullptr);
-    return editor;}
+                       processor.knob_undo.get_undo_count(), processor.knob_undo.get_redo_count(), nullptr,
+                       nullptr);
+    return editor;
+}

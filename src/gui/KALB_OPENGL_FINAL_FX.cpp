@@ -184,8 +184,10 @@ void KALB_OPENGL_FINAL_FX::FFX_OR_paint (juce::Graphics& g)
     const bool left_picture = ! gl && BACKGROUND_IMAGE.isValid() && BACKGROUND_IMAGE.getWidth() > 0;
     // What the paint covers with opaque pixels: the composite where the element drawing clips it,
     // else the dark fill; the rest gets black under it.
-    const juce::Rectangle<int> element_area (juce::roundToInt (0.172f * (float) W), 0, juce::roundToInt (0.828f * (float) W), H);
-    fill_under_picture (g, composite ? element_area.getIntersection (getLocalBounds()) : juce::Rectangle<int> (gl_left, 0, W - gl_left, H));
+    const juce::Rectangle<int> element_area (juce::roundToInt (0.172f * (float) W), 0,
+                                             juce::roundToInt (0.828f * (float) W), H);
+    fill_under_picture (g, composite ? element_area.getIntersection (getLocalBounds())
+                                     : juce::Rectangle<int> (gl_left, 0, W - gl_left, H));
     g.setColour (juce::Colour (0xFF090909));
     if (! composite)
         g.fillRect (gl_left, 0, W - gl_left, H);
