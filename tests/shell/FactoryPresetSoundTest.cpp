@@ -9,7 +9,10 @@
 //
 // Set OSTREL_RENDER_DIR to a folder to also write every preset's output there as a WAV file
 // ("<number> <folder> - <name>.wav", with "input.wav" beside them) for listening and spectra, and
-// OSTREL_PRESET_TABLE to print every preset's measures.
+// OSTREL_PRESET_TABLE to print every preset's measures. With OSTREL_RENDER_FLOAT set the files are
+// 32-bit float, the samples exactly as rendered; OSTREL_RENDER_REFERENCE names a folder of such
+// files from another build, and every render is then compared with its file there (a null test):
+// the largest difference is printed and must stay at or below -120 dBFS.
 
 #include "ShellTestSupport.h"
 
@@ -273,22 +276,53 @@ void PresetRenderer::render (std::unique_ptr<juce::XmlElement> preset, const Ste
     }
 }
 
+bool env_set (const char* name)
+{
+    const char* v = std::getenv (name);
+    return v != nullptr && *v != 0;
+}
+
 void write_wav (const juce::String& fileName, const Stereo& x)
 {
-    const char* dir = std::getenv ("OSTREL_RENDER_DIR");
-    if (dir == nullptr || *dir == 0)
+    if (! env_set ("OSTREL_RENDER_DIR"))
         return;
-    const juce::File folder (dir);
+    const juce::File folder (std::getenv ("OSTREL_RENDER_DIR"));
     folder.createDirectory();
     const auto file = folder.getChildFile (juce::File::createLegalFileName (fileName));
     file.deleteFile();
     juce::WavAudioFormat wav;
+    const int bits = env_set ("OSTREL_RENDER_FLOAT") ? 32 : 24;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), kRate, 2, 24, {}, 0));
+        wav.createWriterFor (new juce::FileOutputStream (file), kRate, 2, (unsigned int) bits, {}, 0));
     if (writer == nullptr)
         return;
     const float* channels[2] = { x[0].data(), x[1].data() };
     writer->writeFromFloatArrays (channels, 2, (int) x[0].size());
+}
+
+/// The null test against another build's render of the same preset (OSTREL_RENDER_REFERENCE): the
+/// largest sample difference in dBFS (-inf for identical samples), printed, at most -120 dBFS.
+void compare_with_reference (const juce::String& name, const juce::String& fileName, const Stereo& x)
+{
+    if (! env_set ("OSTREL_RENDER_REFERENCE"))
+        return;
+    const auto file = juce::File (std::getenv ("OSTREL_RENDER_REFERENCE"))
+                          .getChildFile (juce::File::createLegalFileName (fileName));
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr) << name << ": no reference file " << file.getFullPathName();
+    ASSERT_EQ (reader->bitsPerSample, 32u) << name << ": the reference is not a float render";
+    ASSERT_EQ (reader->numChannels, 2u) << name;
+    ASSERT_EQ (reader->lengthInSamples, (juce::int64) x[0].size()) << name;
+    juce::AudioBuffer<float> ref (2, (int) x[0].size());
+    ASSERT_TRUE (reader->read (&ref, 0, ref.getNumSamples(), 0, true, true)) << name;
+    double largest = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < ref.getNumSamples(); ++i)
+            largest = std::max (largest, std::fabs ((double) x[(size_t) c][(size_t) i] - ref.getSample (c, i)));
+    const double db = largest > 0.0 ? 20.0 * std::log10 (largest) : -HUGE_VAL;
+    std::printf ("null test %-52s %8.1f dBFS\n", name.toRawUTF8(), db);
+    EXPECT_LE (db, -120.0) << name << ": differs from the reference render by " << db << " dBFS";
 }
 } // namespace factory_preset_sound
 
@@ -318,6 +352,7 @@ void check_preset (const juce::String& name, std::unique_ptr<juce::XmlElement> p
     renderer.render (std::move (preset), in, out, error);
     EXPECT_TRUE (error.empty()) << name << ": " << error;
     write_wav (wavName, out);
+    compare_with_reference (name, wavName, out);
     const Measures m = measure (in, out);
     if (std::getenv ("OSTREL_PRESET_TABLE") != nullptr)
         std::printf ("%-52s Dspec %5.1f dB Denv %3.0f %% peak %5.2f out %6.1f dB in %6.1f dB dc %+.4f %+.4f / "
