@@ -7,6 +7,9 @@
 // Presets: OSTREL_BENCH_PRESETS names them ("folder/name" as the bundle's texts end, separated by
 // ";"), or "all" measures every factory preset for a short time each (to find the costliest ones).
 // Pin the run to one core (taskset -c N) to compare figures.
+//
+// Instruction counts of the timed blocks alone (the warm-up left out): OSTREL_BENCH_ITERATIONS=N
+// and `valgrind --tool=callgrind --toggle-collect='*measured_block*'`, total over N.
 
 #include "HostCheckSupport.h"
 #include "TestHome.h"
@@ -134,6 +137,17 @@ juce::AudioPluginInstance* instance_of (ostrel_host::Format format, int preset, 
     return slot.plugin.get();
 }
 
+/// One timed block: a function of its own, so that callgrind can count these blocks alone.
+[[gnu::noinline]] void measured_block (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer,
+                                       const juce::AudioBuffer<float>& input, juce::MidiBuffer& midi,
+                                       MovingPlayHead& head)
+{
+    buffer.makeCopyOf (input, true);
+    plugin.processBlock (buffer, midi);
+    midi.clear();
+    head.advance (kBlock);
+}
+
 void host_format_blocks (benchmark::State& state, ostrel_host::Format format, int preset, bool playing)
 {
     auto* plugin = instance_of (format, preset, playing);
@@ -150,8 +164,11 @@ void host_format_blocks (benchmark::State& state, ostrel_host::Format format, in
         for (int i = 0; i < kBlock; ++i)
             buffer.setSample (c, i, 0.1f * (random.nextFloat() * 2.0f - 1.0f));
     juce::AudioBuffer<float> input (buffer);
-    // A preset's first blocks build what it needs (fades, captures): not what a playing host pays.
-    for (int b = 0; b < 64; ++b)
+    // A preset's first blocks build what it needs (fades, captures), and every evaluator runs until
+    // the chain's first periodic preparation after the load (500 evaluations, 125 blocks here)
+    // tells the steady ones apart: not what a playing host pays. Two seconds lie past both.
+    constexpr int kWarmUpBlocks = (int) (2.0 * kRate) / kBlock;
+    for (int b = 0; b < kWarmUpBlocks; ++b)
     {
         buffer.makeCopyOf (input, true);
         plugin->processBlock (buffer, midi);
@@ -160,10 +177,7 @@ void host_format_blocks (benchmark::State& state, ostrel_host::Format format, in
     }
     for (auto _ : state)
     {
-        buffer.makeCopyOf (input, true);
-        plugin->processBlock (buffer, midi);
-        midi.clear();
-        head.advance (kBlock);
+        measured_block (*plugin, buffer, input, midi, head);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     const double audioSeconds = (double) state.iterations() * kBlock / kRate;
