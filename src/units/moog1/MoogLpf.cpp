@@ -1,5 +1,7 @@
 #include "units/moog1/MoogLpf.h"
 
+#include "units/moog1/LadderInnerKernel.h"
+
 #include "dsp/halfband/HalfbandDesigner.h"
 #include "dsp/mix/Align.h"
 #include "units/scheme/SchemeMath.h"
@@ -351,14 +353,14 @@ int MoogLpf::process_piece(const vad::piapi::ProcInfo &proc)
             const float *sc1 = (nbr_chn > 1) ? proc.in_buf_arr[proc.nbr_in_chn + 1] : nullptr;
             upsampler_sc.process_block(bs, sc0 + pos, (sc1 != nullptr) ? sc1 + pos : nullptr, len);
         }
-        dispatch_lanes(len, nbr_chn, sc);
+        const __m128 *res = dispatch_lanes(len, nbr_chn, sc);
         float *dst1 = (nbr_chn > 1) ? proc.out_buf_arr[1] + pos : nullptr;
-        downsampler.process_block(proc.out_buf_arr[0] + pos, dst1, bm, len);
+        downsampler.process_block(proc.out_buf_arr[0] + pos, dst1, res, len);
     }
     return nbr_chn;
 }
 
-void MoogLpf::dispatch_lanes(int len, int nbr_chn, bool sc)
+const __m128 *MoogLpf::dispatch_lanes(int len, int nbr_chn, bool sc)
 {
     using vad::dsp::shape::WsBitcrush;
     using vad::dsp::shape::WsBypass;
@@ -370,29 +372,29 @@ void MoogLpf::dispatch_lanes(int len, int nbr_chn, bool sc)
     const int path = taps ? 2 + (sc ? 1 : 0) + (self_on ? 2 : 0) : (sc ? 1 : 0);
     switch (variant_index * 6 + path)
     {
-    case 0: run_lanes<WsBypass, false, false, false>(len, nbr_chn); break;
-    case 1: run_lanes<WsBypass, false, true, false>(len, nbr_chn); break;
-    case 2: run_lanes<WsBypass, true, false, false>(len, nbr_chn); break;
-    case 3: run_lanes<WsBypass, true, true, false>(len, nbr_chn); break;
-    case 4: run_lanes<WsBypass, true, false, true>(len, nbr_chn); break;
-    case 5: run_lanes<WsBypass, true, true, true>(len, nbr_chn); break;
-    case 6: run_lanes<Quant, false, false, false>(len, nbr_chn); break;
-    case 7: run_lanes<Quant, false, true, false>(len, nbr_chn); break;
-    case 8: run_lanes<Quant, true, false, false>(len, nbr_chn); break;
-    case 9: run_lanes<Quant, true, true, false>(len, nbr_chn); break;
-    case 10: run_lanes<Quant, true, false, true>(len, nbr_chn); break;
-    case 11: run_lanes<Quant, true, true, true>(len, nbr_chn); break;
-    case 12: run_lanes<Flip, false, false, false>(len, nbr_chn); break;
-    case 13: run_lanes<Flip, false, true, false>(len, nbr_chn); break;
-    case 14: run_lanes<Flip, true, false, false>(len, nbr_chn); break;
-    case 15: run_lanes<Flip, true, true, false>(len, nbr_chn); break;
-    case 16: run_lanes<Flip, true, false, true>(len, nbr_chn); break;
-    default: run_lanes<Flip, true, true, true>(len, nbr_chn); break;
+    case 0: return run_lanes<WsBypass, false, false, false>(len, nbr_chn);
+    case 1: return run_lanes<WsBypass, false, true, false>(len, nbr_chn);
+    case 2: return run_lanes<WsBypass, true, false, false>(len, nbr_chn);
+    case 3: return run_lanes<WsBypass, true, true, false>(len, nbr_chn);
+    case 4: return run_lanes<WsBypass, true, false, true>(len, nbr_chn);
+    case 5: return run_lanes<WsBypass, true, true, true>(len, nbr_chn);
+    case 6: return run_lanes<Quant, false, false, false>(len, nbr_chn);
+    case 7: return run_lanes<Quant, false, true, false>(len, nbr_chn);
+    case 8: return run_lanes<Quant, true, false, false>(len, nbr_chn);
+    case 9: return run_lanes<Quant, true, true, false>(len, nbr_chn);
+    case 10: return run_lanes<Quant, true, false, true>(len, nbr_chn);
+    case 11: return run_lanes<Quant, true, true, true>(len, nbr_chn);
+    case 12: return run_lanes<Flip, false, false, false>(len, nbr_chn);
+    case 13: return run_lanes<Flip, false, true, false>(len, nbr_chn);
+    case 14: return run_lanes<Flip, true, false, false>(len, nbr_chn);
+    case 15: return run_lanes<Flip, true, true, false>(len, nbr_chn);
+    case 16: return run_lanes<Flip, true, false, true>(len, nbr_chn);
+    default: return run_lanes<Flip, true, true, true>(len, nbr_chn);
     }
 }
 
 template <typename WSF, bool TAPS, bool SC, bool SELF>
-void MoogLpf::run_lanes(int len, int nbr_chn)
+const __m128 *MoogLpf::run_lanes(int len, int nbr_chn)
 {
     using vad::dsp::shape::WsSqLin;
     using vad::dsp::va::MoogLadderDAngeloData;
@@ -407,26 +409,29 @@ void MoogLpf::run_lanes(int len, int nbr_chn)
         ladders[c]->update_coefs_if_dirty();
     }
     vad::dsp::va::LadderKernel<4> kern;
-    kern.load(ladders, nbr_chn);
 
-    // Per-lane DC blocker and self-FM low-pass sections, loaded from and stored back to the
-    // channel records (unused lanes stay at zero).
-    alignas(16) float tmp[7][4] = {};
-    for (int c = 0; c < nbr_chn; ++c)
-    {
-        const Channel &chn = chn_arr[size_t(c)];
-        tmp[0][c] = chn.dc_blocker.b0;
-        tmp[1][c] = chn.dc_blocker.b1;
-        tmp[2][c] = chn.dc_blocker.a1;
-        tmp[3][c] = chn.dc_blocker.mem_x;
-        tmp[4][c] = chn.dc_blocker.mem_y;
-        tmp[5][c] = chn.self_fm_spl;
-    }
-    const __m128 dc_b0 = _mm_load_ps(tmp[0]);
-    const __m128 dc_b1 = _mm_load_ps(tmp[1]);
-    const __m128 dc_a1 = _mm_load_ps(tmp[2]);
-    __m128 dc_x1 = _mm_load_ps(tmp[3]);
-    __m128 dc_y1 = _mm_load_ps(tmp[4]);
+    // Per-lane DC blocker, loaded from and stored back to the channel records (unused lanes stay
+    // at zero).
+    const auto chn_lanes = [this, nbr_chn](auto get) {
+        const float v0 = get(chn_arr[0]);
+        const float v1 = (nbr_chn > 1) ? get(chn_arr[1]) : 0.0f;
+        return _mm_setr_ps(v0, v1, 0.0f, 0.0f);
+    };
+    const __m128 dc_b0 = chn_lanes([](const Channel &c) { return c.dc_blocker.b0; });
+    const __m128 dc_b1 = chn_lanes([](const Channel &c) { return c.dc_blocker.b1; });
+    const __m128 dc_a1 = chn_lanes([](const Channel &c) { return c.dc_blocker.a1; });
+    __m128 dc_x1 = chn_lanes([](const Channel &c) { return c.dc_blocker.mem_x; });
+    __m128 dc_y1 = chn_lanes([](const Channel &c) { return c.dc_blocker.mem_y; });
+    const auto store_dc = [this, nbr_chn](__m128 x1, __m128 y1) {
+        alignas(16) float vx[4], vy[4];
+        _mm_store_ps(vx, x1);
+        _mm_store_ps(vy, y1);
+        for (int c = 0; c < nbr_chn; ++c)
+        {
+            chn_arr[size_t(c)].dc_blocker.mem_x = vx[c];
+            chn_arr[size_t(c)].dc_blocker.mem_y = vy[c];
+        }
+    };
 
     // The side chain's gain moves from val_start to val_cur over the 4 len samples.
     const float sc_g0 = sc_amp_ramp.val_start;
@@ -434,66 +439,69 @@ void MoogLpf::run_lanes(int len, int nbr_chn)
 
     if constexpr (!TAPS)
     {
-        // The ladder and the DC blocker over the sub-block with stage shaper WS, from bm to dst
-        // (which may be bm).
-        const auto run = [&](auto shaper, __m128 *dst, vad::dsp::va::LadderKernel<4> &k, __m128 &x1, __m128 &y1) {
-            using WS = decltype(shaper);
-            for (int i = 0; i < len_os; ++i)
-            {
-                __m128 y;
-                if constexpr (SC)
-                {
-                    const __m128 pitch = _mm_mul_ps(bs[i], _mm_set1_ps(sc_g0 + sc_dg * float(i)));
-                    y = k.template step<WS, WSF, true, false>(bm[i], pitch, nullptr);
-                }
-                else
-                {
-                    y = k.template step<WS, WSF, false, false>(bm[i], _mm_setzero_ps(), nullptr);
-                }
-                const __m128 out = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dc_b0, y), _mm_mul_ps(dc_b1, x1)),
-                                              _mm_mul_ps(dc_a1, y1));
-                x1 = y;
-                y1 = out;
-                dst[i] = out;
-            }
+        const auto dc_step = [&](__m128 y, __m128 &x1, __m128 &y1) {
+            const __m128 out = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dc_b0, y), _mm_mul_ps(dc_b1, x1)),
+                                          _mm_mul_ps(dc_a1, y1));
+            x1 = y;
+            y1 = out;
+            return out;
         };
+        // The side-chain modulation of oversampled sample i.
+        const auto sc_pitch = [&](int i) { return _mm_mul_ps(bs[i], _mm_set1_ps(sc_g0 + sc_dg * float(i))); };
         // While every stage input of the sub-block stays within the shaper's identity range the
-        // ladder runs without it: the same values through a far shorter chain per sample. A
-        // sub-block in which a value left that range runs again, shaped, from the saved state;
-        // after such a miss the next few sub-blocks go straight to the shaped path.
-        bool done = false;
+        // ladder runs without it: the same values through a far shorter chain per sample, into
+        // buf_inner, so that bm still holds the input. A sub-block in which a value left that
+        // range runs again, shaped, from the state of the channel records, which the unshaped
+        // run leaves alone; after such a miss the next few sub-blocks go straight to the shaped
+        // path.
         if (inner_wait > 0)
         {
             --inner_wait;
         }
         else if (unshaped_runs)
         {
-            vad::dsp::va::LadderKernel<4> inner = kern;
-            inner.outside = _mm_setzero_ps();
+            vad::dsp::va::LadderInnerKernel inner;
+            inner.load(ladders, nbr_chn);
             __m128 x1 = dc_x1;
             __m128 y1 = dc_y1;
             __m128 *dst = reinterpret_cast<__m128 *>(buf_inner.data());
-            run(vad::dsp::shape::WsSqLinInner(), dst, inner, x1, y1);
-            if (_mm_movemask_ps(inner.outside) == 0)
+            for (int i = 0; i < len_os; ++i)
             {
-                std::copy(dst, dst + len_os, bm);
-                kern = inner;
-                dc_x1 = x1;
-                dc_y1 = y1;
-                done = true;
+                const __m128 x = vad::dsp::va::LadderInnerKernel::dup_lo(bm[i]);
+                const __m128 pitch = SC ? vad::dsp::va::LadderInnerKernel::dup_lo(sc_pitch(i)) : _mm_setzero_ps();
+                dst[i] = dc_step(inner.template step<WSF, SC>(x, pitch), x1, y1);
+            }
+            if (!inner.left_range())
+            {
+                inner.store(ladders, nbr_chn);
+                store_dc(x1, y1);
+                return dst;
+            }
+            inner_wait = inner_miss_wait;
+        }
+        kern.load(ladders, nbr_chn);
+        for (int i = 0; i < len_os; ++i)
+        {
+            __m128 y;
+            if constexpr (SC)
+            {
+                y = kern.step<WsSqLin, WSF, true, false>(bm[i], sc_pitch(i), nullptr);
             }
             else
             {
-                inner_wait = inner_miss_wait;
+                y = kern.step<WsSqLin, WSF, false, false>(bm[i], _mm_setzero_ps(), nullptr);
             }
-        }
-        if (!done)
-        {
-            run(WsSqLin(), bm, kern, dc_x1, dc_y1);
+            bm[i] = dc_step(y, dc_x1, dc_y1);
         }
     }
     else
     {
+        kern.load(ladders, nbr_chn);
+        alignas(16) float self_spl[4] = {};
+        for (int c = 0; c < nbr_chn; ++c)
+        {
+            self_spl[c] = chn_arr[size_t(c)].self_fm_spl;
+        }
         // Self-FM low-pass: two sections per lane, newest history first.
         __m128 bq_c[2][5];
         __m128 bq_x1[2], bq_x2[2], bq_y1[2], bq_y2[2];
@@ -523,7 +531,7 @@ void MoogLpf::run_lanes(int len, int nbr_chn)
             bq_y1[sec] = _mm_load_ps(v[7]);
             bq_y2[sec] = _mm_load_ps(v[8]);
         }
-        __m128 q = _mm_load_ps(tmp[5]);
+        __m128 q = _mm_load_ps(self_spl);
         float a = self_on ? self_amp_ramp.val_start : 0.0f;
         const float da = self_on ? 0.25f * self_amp_ramp.step : 0.0f;
         __m128 w[_nbr_taps];
@@ -568,7 +576,7 @@ void MoogLpf::run_lanes(int len, int nbr_chn)
             q = out;
             a += da;
         }
-        _mm_store_ps(tmp[5], q);
+        _mm_store_ps(self_spl, q);
         for (int sec = 0; sec < 2; ++sec)
         {
             alignas(16) float x1[4], x2[4], y1[4], y2[4];
@@ -588,18 +596,13 @@ void MoogLpf::run_lanes(int len, int nbr_chn)
         }
         for (int c = 0; c < nbr_chn; ++c)
         {
-            chn_arr[size_t(c)].self_fm_spl = tmp[5][c];
+            chn_arr[size_t(c)].self_fm_spl = self_spl[c];
         }
     }
 
     kern.store(ladders, nbr_chn);
-    _mm_store_ps(tmp[3], dc_x1);
-    _mm_store_ps(tmp[4], dc_y1);
-    for (int c = 0; c < nbr_chn; ++c)
-    {
-        chn_arr[size_t(c)].dc_blocker.mem_x = tmp[3][c];
-        chn_arr[size_t(c)].dc_blocker.mem_y = tmp[4][c];
-    }
+    store_dc(dc_x1, dc_y1);
+    return bm;
 }
 
 } // namespace vad::pi::moog1

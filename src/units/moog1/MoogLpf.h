@@ -116,10 +116,10 @@ private:
     void design_self_fm_lpf(float freq);
     // The ladders, DC blockers and self-FM low-passes of nbr_chn channels in SSE lanes over
     // the 4 len oversampled lane samples of buf_main (buf_sc holds the side chain when SC;
-    // SELF: self-FM on).
+    // SELF: self-FM on). Returns the lane buffer that holds the result: buf_main or buf_inner.
     template <typename WSF, bool TAPS, bool SC, bool SELF>
-    void run_lanes(int len, int nbr_chn);
-    void dispatch_lanes(int len, int nbr_chn, bool sc);
+    const __m128 *run_lanes(int len, int nbr_chn);
+    const __m128 *dispatch_lanes(int len, int nbr_chn, bool sc);
     // Natural value at block end, limited to the descriptor's range; the default when not finite.
     float read_param_end(int index, float dflt) const;
 
