@@ -239,6 +239,7 @@ void MoogLpf::reset_unit(int /*max_block_len*/, int &latency)
     buf_sc.assign(size_t(4 * _os_ratio * _sub_block_len), 0.0f);
     buf_inner.assign(size_t(4 * _os_ratio * _sub_block_len), 0.0f);
     inner_wait = 0;
+    nbr_unshaped_sub_blocks = 0;
     for (Channel &chn : chn_arr)
     {
         chn.flt_cur->init(_os_ratio * sample_freq, 0.6f * sample_freq, 0.125f);
@@ -475,6 +476,7 @@ const __m128 *MoogLpf::run_lanes(int len, int nbr_chn)
             {
                 inner.store(ladders, nbr_chn);
                 store_dc(x1, y1);
+                ++nbr_unshaped_sub_blocks;
                 return dst;
             }
             inner_wait = inner_miss_wait;

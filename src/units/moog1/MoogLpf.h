@@ -59,6 +59,8 @@ public:
     // range runs without the shaper, with the same result; off, every sub-block is shaped (the
     // reference the equivalence checks compare with).
     void set_unshaped_runs(bool allowed) noexcept { unshaped_runs = allowed; }
+    // Sub-blocks that ran without the stage shaper since the last reset.
+    long get_nbr_unshaped_sub_blocks() const noexcept { return nbr_unshaped_sub_blocks; }
     // Last oversampled output of a channel (the self-FM source).
     float get_self_fm_spl(int chn) const noexcept { return chn_arr[size_t(chn)].self_fm_spl; }
 
@@ -145,6 +147,7 @@ private:
     AlignedBuf buf_inner;
     int inner_wait = 0;
     bool unshaped_runs = true;
+    long nbr_unshaped_sub_blocks = 0;
     static constexpr int inner_miss_wait = 8;
     float weights[_nbr_taps] = {0, 0, 0, 0, 1};
 
