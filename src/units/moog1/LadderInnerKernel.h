@@ -1,7 +1,7 @@
 // The ladder of up to two channels within its stage shaper's identity range, in a layout that
 // puts the idle lanes of the two-channel lane kernel to work. Every lane runs the operations of
-// LadderKernel<4>::step<WsSqLinInner, WsBypass, MOD, false> in the same order, so the outputs
-// and the state are those of the lane kernel, bit for bit.
+// LadderKernel<4>::step<WsSqLinInner, WSF, MOD, false> in the same order, so the outputs and
+// the state are those of the lane kernel, bit for bit.
 #pragma once
 
 #include "units/moog1/MoogLadderDAngeloData.h"
@@ -41,6 +41,7 @@ public:
         g_slope = dup(a.stage_coef_slope, b.stage_coef_slope);
         g_max = dup(a.stage_coef_max, b.stage_coef_max);
         h = pair(a.in_gain, b.in_gain);
+        h_px3 = quad(a.in_gain, b.in_gain, a.pred_x_coef[3], b.pred_x_coef[3]);
         gcm_s = pair(a.gain_comp_mult * a.scale, b.gain_comp_mult * b.scale);
         const float ka = a.fdbk_gain * a.scale;
         const float kb = b.fdbk_gain * b.scale;
@@ -48,8 +49,7 @@ public:
         ps0 = pair(a.pred_y_coef[0] * ka, b.pred_y_coef[0] * kb);
         px12 = quad(a.pred_x_coef[1], b.pred_x_coef[1], a.pred_x_coef[2], b.pred_x_coef[2]);
         ps12 = quad(a.pred_y_coef[1] * ka, b.pred_y_coef[1] * kb, a.pred_y_coef[2] * ka, b.pred_y_coef[2] * kb);
-        px3 = pair(a.pred_x_coef[3], b.pred_x_coef[3]);
-        ps3 = pair(a.pred_y_coef[3] * ka, b.pred_y_coef[3] * kb);
+        ps3_hi = quad(0.0f, 0.0f, a.pred_y_coef[3] * ka, b.pred_y_coef[3] * kb);
         scale = dup(a.scale, b.scale);
         // Without a second ladder lane 1 starts from a zero state.
         const auto lane1 = [nbr](float v) { return (nbr > 1) ? v : 0.0f; };
@@ -61,7 +61,7 @@ public:
         z_b = quad(a.stage_mem[2], lane1(b.stage_mem[2]), a.stage_mem[3], lane1(b.stage_mem[3]));
         p0 = pair(a.pred_state[0], lane1(b.pred_state[0]));
         q12 = quad(a.pred_state[1], lane1(b.pred_state[1]), a.pred_state[2], lane1(b.pred_state[2]));
-        p3 = pair(a.pred_state[3], lane1(b.pred_state[3]));
+        p3 = quad(0.0f, 0.0f, a.pred_state[3], lane1(b.pred_state[3]));
         peak = _mm_setzero_ps();
     }
 
@@ -75,7 +75,7 @@ public:
         _mm_store_ps(zb, z_b);
         _mm_store_ps(v0, p0);
         _mm_store_ps(v12, q12);
-        _mm_store_ps(v3, p3);
+        _mm_store_ps(v3, p3);  // p3 in lanes 2-3
         for (int c = 0; c < nbr && c < 2; ++c)
         {
             MoogLadderDAngeloData &d = *f[c];
@@ -90,7 +90,7 @@ public:
             d.pred_state[0] = v0[c];
             d.pred_state[1] = v12[c];
             d.pred_state[2] = v12[c + 2];
-            d.pred_state[3] = v3[c];
+            d.pred_state[3] = v3[c + 2];
         }
     }
 
@@ -107,7 +107,9 @@ public:
             gs_p = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(gs_slope, pitch_dup), gs), _mm_setzero_ps()), gs_max);
             g_p = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(g_slope, pitch_dup), g), _mm_setzero_ps()), g_max);
         }
-        const __m128 u = _mm_add_ps(_mm_mul_ps(h, x_dup), WSF::process_sample(_mm_mul_ps(h, p0)));
+        // h x in lanes 0-1 and, for p3, px3 x in lanes 2-3.
+        const __m128 hx_px3x = _mm_mul_ps(h_px3, x_dup);
+        const __m128 u = _mm_add_ps(hx_px3x, WSF::process_sample(_mm_mul_ps(h, p0)));
         // What each stage input adds to the state it already has: s + gs z, two stages at once.
         const __m128 pre_a = _mm_add_ps(s_a, _mm_mul_ps(gs_p, z_a));
         const __m128 pre_b = _mm_add_ps(s_b, _mm_mul_ps(gs_p, z_b));
@@ -135,20 +137,22 @@ public:
         peak = _mm_max_ps(peak, _mm_and_ps(in_b, abs_mask));
         peak = _mm_max_ps(peak, _mm_and_ps(out_b, abs_mask));
         const __m128 tap4 = _mm_mul_ps(o4, gcm_s);
-        // Predictor: p0 in lanes 0-1 (it is on the chain), p1 and p2 in q12, p3 apart.
+        // Predictor: p0 in lanes 0-1 (it is on the chain), p1 and p2 in q12, p3 in lanes 2-3 of
+        // its own register.
         const __m128 p0_new = _mm_add_ps(_mm_mul_ps(ps0, o4), _mm_add_ps(_mm_mul_ps(px0, x_dup), q12));
-        const __m128 p23 = _mm_shuffle_ps(q12, p3, _MM_SHUFFLE(1, 0, 3, 2));
-        q12 = _mm_add_ps(_mm_mul_ps(ps12, dup_lo(o4)), _mm_add_ps(_mm_mul_ps(px12, x_dup), p23));
-        p3 = _mm_add_ps(_mm_mul_ps(ps3, o4), _mm_mul_ps(px3, x_dup));
+        const __m128 p23 = _mm_shuffle_ps(q12, p3, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m128 o4_dup = dup_lo(o4);
+        q12 = _mm_add_ps(_mm_mul_ps(ps12, o4_dup), _mm_add_ps(_mm_mul_ps(px12, x_dup), p23));
+        p3 = _mm_add_ps(_mm_mul_ps(ps3_hi, o4_dup), hx_px3x);
         p0 = p0_new;
         return tap4;
     }
 
     // True when a value that reached a stage shaper since the load lay outside the identity
     // range (|v| > 0.5) or was not a number: then the outputs may differ from the shaped
-    // ladder's. The peak is a plain maximum, which a NaN can reset; a NaN, though, stays in the
-    // integrators from its sample on (only sums and products act on them here), so the state
-    // shows it.
+    // ladder's. The peak is a plain maximum, which a NaN can reset; a NaN stage input, though,
+    // reaches the last stage's integrator in its sample and stays there (only sums and products
+    // act on it), so the state shows it.
     bool left_range() const
     {
         const __m128 over = _mm_cmpgt_ps(peak, _mm_set1_ps(0.5f));
@@ -164,11 +168,13 @@ private:
     __m128 gs, gs_slope, gs_max;  // stage gain, its slope and bound, divided by scale (dup)
     __m128 g, g_slope, g_max;     // stage coefficient, its slope and bound (dup)
     __m128 h, gcm_s;              // loop input gain, M * scale (pairs)
-    __m128 px0, ps0, px3, ps3;    // predictor weights of p0 and p3 (pairs)
+    __m128 h_px3;                 // h in lanes 0-1, the predictor's input weight of p3 in 2-3
+    __m128 px0, ps0;              // predictor weights of p0 (pairs)
+    __m128 ps3_hi;                // that of p3 in lanes 2-3 (0 in 0-1)
     __m128 px12, ps12;            // those of p1 and p2
     __m128 scale;                 // (dup)
     __m128 s_a, s_b, z_a, z_b;    // integrators divided by scale, stage memories
-    __m128 p0, q12, p3;           // predictor registers
+    __m128 p0, q12, p3;           // predictor registers (p3 in lanes 2-3)
     __m128 peak;                  // largest magnitude of the stage inputs so far
 };
 

@@ -461,21 +461,28 @@ const __m128 *MoogLpf::run_lanes(int len, int nbr_chn)
         }
         else if (unshaped_runs)
         {
-            vad::dsp::va::LadderInnerKernel inner;
+            using Inner = vad::dsp::va::LadderInnerKernel;
+            Inner inner;
             inner.load(ladders, nbr_chn);
-            __m128 x1 = dc_x1;
-            __m128 y1 = dc_y1;
+            // The DC blocker's memories share a register here, x1 in lanes 0-1 and y1 in lanes
+            // 2-3: one product gives b1 x1 and a1 y1.
+            const __m128 dc_b1_a1 = _mm_movelh_ps(dc_b1, dc_a1);
+            __m128 dc_xy = _mm_movelh_ps(dc_x1, dc_y1);
             __m128 *dst = reinterpret_cast<__m128 *>(buf_inner.data());
             for (int i = 0; i < len_os; ++i)
             {
-                const __m128 x = vad::dsp::va::LadderInnerKernel::dup_lo(bm[i]);
-                const __m128 pitch = SC ? vad::dsp::va::LadderInnerKernel::dup_lo(sc_pitch(i)) : _mm_setzero_ps();
-                dst[i] = dc_step(inner.template step<WSF, SC>(x, pitch), x1, y1);
+                const __m128 x = Inner::dup_lo(bm[i]);
+                const __m128 pitch = SC ? Inner::dup_lo(sc_pitch(i)) : _mm_setzero_ps();
+                const __m128 y = inner.template step<WSF, SC>(x, pitch);
+                const __m128 prod = _mm_mul_ps(dc_b1_a1, dc_xy);
+                const __m128 out = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dc_b0, y), prod), Inner::dup_hi(prod));
+                dc_xy = _mm_movelh_ps(y, out);
+                dst[i] = out;
             }
             if (!inner.left_range())
             {
                 inner.store(ladders, nbr_chn);
-                store_dc(x1, y1);
+                store_dc(dc_xy, Inner::dup_hi(dc_xy));
                 ++nbr_unshaped_sub_blocks;
                 return dst;
             }
