@@ -373,28 +373,30 @@ const __m128 *MoogLpf::dispatch_lanes(int len, int nbr_chn, bool sc)
     const int path = taps ? 2 + (sc ? 1 : 0) + (self_on ? 2 : 0) : (sc ? 1 : 0);
     switch (variant_index * 6 + path)
     {
-    case 0: return run_lanes<WsBypass, false, false, false>(len, nbr_chn);
-    case 1: return run_lanes<WsBypass, false, true, false>(len, nbr_chn);
-    case 2: return run_lanes<WsBypass, true, false, false>(len, nbr_chn);
-    case 3: return run_lanes<WsBypass, true, true, false>(len, nbr_chn);
-    case 4: return run_lanes<WsBypass, true, false, true>(len, nbr_chn);
-    case 5: return run_lanes<WsBypass, true, true, true>(len, nbr_chn);
-    case 6: return run_lanes<Quant, false, false, false>(len, nbr_chn);
-    case 7: return run_lanes<Quant, false, true, false>(len, nbr_chn);
-    case 8: return run_lanes<Quant, true, false, false>(len, nbr_chn);
-    case 9: return run_lanes<Quant, true, true, false>(len, nbr_chn);
-    case 10: return run_lanes<Quant, true, false, true>(len, nbr_chn);
-    case 11: return run_lanes<Quant, true, true, true>(len, nbr_chn);
-    case 12: return run_lanes<Flip, false, false, false>(len, nbr_chn);
-    case 13: return run_lanes<Flip, false, true, false>(len, nbr_chn);
-    case 14: return run_lanes<Flip, true, false, false>(len, nbr_chn);
-    case 15: return run_lanes<Flip, true, true, false>(len, nbr_chn);
-    case 16: return run_lanes<Flip, true, false, true>(len, nbr_chn);
-    default: return run_lanes<Flip, true, true, true>(len, nbr_chn);
+    case 0: return run_lanes<WsBypass, false>(len, nbr_chn);
+    case 1: return run_lanes<WsBypass, true>(len, nbr_chn);
+    case 2: run_taps<WsBypass, false, false>(len, nbr_chn); break;
+    case 3: run_taps<WsBypass, true, false>(len, nbr_chn); break;
+    case 4: run_taps<WsBypass, false, true>(len, nbr_chn); break;
+    case 5: run_taps<WsBypass, true, true>(len, nbr_chn); break;
+    case 6: return run_lanes<Quant, false>(len, nbr_chn);
+    case 7: return run_lanes<Quant, true>(len, nbr_chn);
+    case 8: run_taps<Quant, false, false>(len, nbr_chn); break;
+    case 9: run_taps<Quant, true, false>(len, nbr_chn); break;
+    case 10: run_taps<Quant, false, true>(len, nbr_chn); break;
+    case 11: run_taps<Quant, true, true>(len, nbr_chn); break;
+    case 12: return run_lanes<Flip, false>(len, nbr_chn);
+    case 13: return run_lanes<Flip, true>(len, nbr_chn);
+    case 14: run_taps<Flip, false, false>(len, nbr_chn); break;
+    case 15: run_taps<Flip, true, false>(len, nbr_chn); break;
+    case 16: run_taps<Flip, false, true>(len, nbr_chn); break;
+    default: run_taps<Flip, true, true>(len, nbr_chn); break;
     }
+    // The tap path works in place.
+    return reinterpret_cast<const __m128 *>(buf_main.data());
 }
 
-template <typename WSF, bool TAPS, bool SC, bool SELF>
+template <typename WSF, bool SC>
 const __m128 *MoogLpf::run_lanes(int len, int nbr_chn)
 {
     using vad::dsp::shape::WsSqLin;
@@ -409,8 +411,6 @@ const __m128 *MoogLpf::run_lanes(int len, int nbr_chn)
         ladders[c] = chn_arr[size_t(c)].flt_cur->use_data();
         ladders[c]->update_coefs_if_dirty();
     }
-    vad::dsp::va::LadderKernel<4> kern;
-
     // Per-lane DC blocker, loaded from and stored back to the channel records (unused lanes stay
     // at zero).
     const auto chn_lanes = [this, nbr_chn](auto get) {
@@ -438,79 +438,116 @@ const __m128 *MoogLpf::run_lanes(int len, int nbr_chn)
     const float sc_g0 = sc_amp_ramp.val_start;
     const float sc_dg = (sc_amp_ramp.val_cur - sc_amp_ramp.val_start) / float(len_os);
 
-    if constexpr (!TAPS)
+    const auto dc_step = [&](__m128 y, __m128 &x1, __m128 &y1) {
+        const __m128 out = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dc_b0, y), _mm_mul_ps(dc_b1, x1)),
+                                      _mm_mul_ps(dc_a1, y1));
+        x1 = y;
+        y1 = out;
+        return out;
+    };
+    // The side-chain modulation of oversampled sample i.
+    const auto sc_pitch = [&](int i) { return _mm_mul_ps(bs[i], _mm_set1_ps(sc_g0 + sc_dg * float(i))); };
+    // While every stage input of the sub-block stays within the shaper's identity range the
+    // ladder runs without it: the same values through a far shorter chain per sample, into
+    // buf_inner, so that bm still holds the input. A sub-block in which a value left that
+    // range runs again, shaped, from the state of the channel records, which the unshaped
+    // run leaves alone; after such a miss the next few sub-blocks go straight to the shaped
+    // path.
+    if (inner_wait > 0)
     {
-        const auto dc_step = [&](__m128 y, __m128 &x1, __m128 &y1) {
-            const __m128 out = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dc_b0, y), _mm_mul_ps(dc_b1, x1)),
-                                          _mm_mul_ps(dc_a1, y1));
-            x1 = y;
-            y1 = out;
-            return out;
-        };
-        // The side-chain modulation of oversampled sample i.
-        const auto sc_pitch = [&](int i) { return _mm_mul_ps(bs[i], _mm_set1_ps(sc_g0 + sc_dg * float(i))); };
-        // While every stage input of the sub-block stays within the shaper's identity range the
-        // ladder runs without it: the same values through a far shorter chain per sample, into
-        // buf_inner, so that bm still holds the input. A sub-block in which a value left that
-        // range runs again, shaped, from the state of the channel records, which the unshaped
-        // run leaves alone; after such a miss the next few sub-blocks go straight to the shaped
-        // path.
-        if (inner_wait > 0)
-        {
-            --inner_wait;
-        }
-        else if (unshaped_runs)
-        {
-            using Inner = vad::dsp::va::LadderInnerKernel;
-            Inner inner;
-            inner.load(ladders, nbr_chn);
-            // The DC blocker's memories share a register here, x1 in lanes 0-1 and y1 in lanes
-            // 2-3: one product gives b1 x1 and a1 y1.
-            const __m128 dc_b1_a1 = _mm_movelh_ps(dc_b1, dc_a1);
-            __m128 dc_xy = _mm_movelh_ps(dc_x1, dc_y1);
-            __m128 *dst = reinterpret_cast<__m128 *>(buf_inner.data());
-            for (int i = 0; i < len_os; ++i)
-            {
-                const __m128 x = Inner::dup_lo(bm[i]);
-                const __m128 pitch = SC ? Inner::dup_lo(sc_pitch(i)) : _mm_setzero_ps();
-                const __m128 y = inner.template step<WSF, SC>(x, pitch);
-                const __m128 prod = _mm_mul_ps(dc_b1_a1, dc_xy);
-                const __m128 out = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dc_b0, y), prod), Inner::dup_hi(prod));
-                dc_xy = _mm_movelh_ps(y, out);
-                dst[i] = out;
-            }
-            if (!inner.left_range())
-            {
-                inner.store(ladders, nbr_chn);
-                store_dc(dc_xy, Inner::dup_hi(dc_xy));
-                ++nbr_unshaped_sub_blocks;
-                return dst;
-            }
-            inner_wait = inner_miss_wait;
-        }
-        kern.load(ladders, nbr_chn);
+        --inner_wait;
+    }
+    else if (unshaped_runs)
+    {
+        using Inner = vad::dsp::va::LadderInnerKernel;
+        Inner inner;
+        inner.load(ladders, nbr_chn);
+        // The DC blocker's memories share a register here, x1 in lanes 0-1 and y1 in lanes
+        // 2-3: one product gives b1 x1 and a1 y1.
+        const __m128 dc_b1_a1 = _mm_movelh_ps(dc_b1, dc_a1);
+        __m128 dc_xy = _mm_movelh_ps(dc_x1, dc_y1);
+        __m128 *dst = reinterpret_cast<__m128 *>(buf_inner.data());
         for (int i = 0; i < len_os; ++i)
         {
-            __m128 y;
-            if constexpr (SC)
-            {
-                y = kern.step<WsSqLin, WSF, true, false>(bm[i], sc_pitch(i), nullptr);
-            }
-            else
-            {
-                y = kern.step<WsSqLin, WSF, false, false>(bm[i], _mm_setzero_ps(), nullptr);
-            }
-            bm[i] = dc_step(y, dc_x1, dc_y1);
+            const __m128 x = Inner::dup_lo(bm[i]);
+            const __m128 pitch = SC ? Inner::dup_lo(sc_pitch(i)) : _mm_setzero_ps();
+            const __m128 y = inner.template step<WSF, SC>(x, pitch);
+            const __m128 prod = _mm_mul_ps(dc_b1_a1, dc_xy);
+            const __m128 out = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dc_b0, y), prod), Inner::dup_hi(prod));
+            dc_xy = _mm_movelh_ps(y, out);
+            dst[i] = out;
         }
-    }
-    else
-    {
-        kern.load(ladders, nbr_chn);
-        alignas(16) float self_spl[4] = {};
-        for (int c = 0; c < nbr_chn; ++c)
+        if (!inner.left_range())
         {
-            self_spl[c] = chn_arr[size_t(c)].self_fm_spl;
+            inner.store(ladders, nbr_chn);
+            store_dc(dc_xy, Inner::dup_hi(dc_xy));
+            ++nbr_unshaped_sub_blocks;
+            return dst;
         }
+        inner_wait = inner_miss_wait;
+    }
+    vad::dsp::va::LadderKernel<4> kern;
+    kern.load(ladders, nbr_chn);
+    for (int i = 0; i < len_os; ++i)
+    {
+        __m128 y;
+        if constexpr (SC)
+        {
+            y = kern.step<WsSqLin, WSF, true, false>(bm[i], sc_pitch(i), nullptr);
+        }
+        else
+        {
+            y = kern.step<WsSqLin, WSF, false, false>(bm[i], _mm_setzero_ps(), nullptr);
+        }
+        bm[i] = dc_step(y, dc_x1, dc_y1);
+    }
+    kern.store(ladders, nbr_chn);
+    store_dc(dc_x1, dc_y1);
+    return bm;
+}
+
+template <typename WSF, bool SC, bool SELF>
+void MoogLpf::run_taps(int len, int nbr_chn)
+{
+    using vad::dsp::shape::WsSqLin;
+    using vad::dsp::va::MoogLadderDAngeloData;
+    const int len_os = len * _os_ratio;
+    __m128 *bm = reinterpret_cast<__m128 *>(buf_main.data());
+    const __m128 *bs = reinterpret_cast<const __m128 *>(buf_sc.data());
+
+    MoogLadderDAngeloData *ladders[_max_nbr_chn] = {};
+    for (int c = 0; c < nbr_chn; ++c)
+    {
+        ladders[c] = chn_arr[size_t(c)].flt_cur->use_data();
+        ladders[c]->update_coefs_if_dirty();
+    }
+    vad::dsp::va::LadderKernel<4> kern;
+    kern.load(ladders, nbr_chn);
+
+    // Per-lane DC blocker and self-FM low-pass sections, loaded from and stored back to the
+    // channel records (unused lanes stay at zero).
+    alignas(16) float tmp[7][4] = {};
+    for (int c = 0; c < nbr_chn; ++c)
+    {
+        const Channel &chn = chn_arr[size_t(c)];
+        tmp[0][c] = chn.dc_blocker.b0;
+        tmp[1][c] = chn.dc_blocker.b1;
+        tmp[2][c] = chn.dc_blocker.a1;
+        tmp[3][c] = chn.dc_blocker.mem_x;
+        tmp[4][c] = chn.dc_blocker.mem_y;
+        tmp[5][c] = chn.self_fm_spl;
+    }
+    const __m128 dc_b0 = _mm_load_ps(tmp[0]);
+    const __m128 dc_b1 = _mm_load_ps(tmp[1]);
+    const __m128 dc_a1 = _mm_load_ps(tmp[2]);
+    __m128 dc_x1 = _mm_load_ps(tmp[3]);
+    __m128 dc_y1 = _mm_load_ps(tmp[4]);
+
+    // The side chain's gain moves from val_start to val_cur over the 4 len samples.
+    const float sc_g0 = sc_amp_ramp.val_start;
+    const float sc_dg = (sc_amp_ramp.val_cur - sc_amp_ramp.val_start) / float(len_os);
+
+    {
         // Self-FM low-pass: two sections per lane, newest history first.
         __m128 bq_c[2][5];
         __m128 bq_x1[2], bq_x2[2], bq_y1[2], bq_y2[2];
@@ -540,7 +577,7 @@ const __m128 *MoogLpf::run_lanes(int len, int nbr_chn)
             bq_y1[sec] = _mm_load_ps(v[7]);
             bq_y2[sec] = _mm_load_ps(v[8]);
         }
-        __m128 q = _mm_load_ps(self_spl);
+        __m128 q = _mm_load_ps(tmp[5]);
         float a = self_on ? self_amp_ramp.val_start : 0.0f;
         const float da = self_on ? 0.25f * self_amp_ramp.step : 0.0f;
         __m128 w[_nbr_taps];
@@ -585,7 +622,7 @@ const __m128 *MoogLpf::run_lanes(int len, int nbr_chn)
             q = out;
             a += da;
         }
-        _mm_store_ps(self_spl, q);
+        _mm_store_ps(tmp[5], q);
         for (int sec = 0; sec < 2; ++sec)
         {
             alignas(16) float x1[4], x2[4], y1[4], y2[4];
@@ -605,13 +642,18 @@ const __m128 *MoogLpf::run_lanes(int len, int nbr_chn)
         }
         for (int c = 0; c < nbr_chn; ++c)
         {
-            chn_arr[size_t(c)].self_fm_spl = self_spl[c];
+            chn_arr[size_t(c)].self_fm_spl = tmp[5][c];
         }
     }
 
     kern.store(ladders, nbr_chn);
-    store_dc(dc_x1, dc_y1);
-    return bm;
+    _mm_store_ps(tmp[3], dc_x1);
+    _mm_store_ps(tmp[4], dc_y1);
+    for (int c = 0; c < nbr_chn; ++c)
+    {
+        chn_arr[size_t(c)].dc_blocker.mem_x = tmp[3][c];
+        chn_arr[size_t(c)].dc_blocker.mem_y = tmp[4][c];
+    }
 }
 
 } // namespace vad::pi::moog1

@@ -116,11 +116,16 @@ private:
     void clear_channels();
     void design_dc_blocker(Channel &chn);
     void design_self_fm_lpf(float freq);
-    // The ladders, DC blockers and self-FM low-passes of nbr_chn channels in SSE lanes over
-    // the 4 len oversampled lane samples of buf_main (buf_sc holds the side chain when SC;
-    // SELF: self-FM on). Returns the lane buffer that holds the result: buf_main or buf_inner.
-    template <typename WSF, bool TAPS, bool SC, bool SELF>
+    // The ladders and DC blockers of nbr_chn channels in SSE lanes over the 4 len oversampled
+    // lane samples of buf_main (buf_sc holds the side chain when SC), tap4 alone (mode 0, no
+    // self-FM). Returns the lane buffer that holds the result: buf_main or buf_inner.
+    template <typename WSF, bool SC>
     const __m128 *run_lanes(int len, int nbr_chn);
+    // The same with the tap mix and the self-FM low-pass (SELF: self-FM on), per sample, in
+    // place in buf_main.
+    template <typename WSF, bool SC, bool SELF>
+    void run_taps(int len, int nbr_chn);
+    // Runs the path of the current settings; returns the lane buffer that holds the result.
     const __m128 *dispatch_lanes(int len, int nbr_chn, bool sc);
     // Natural value at block end, limited to the descriptor's range; the default when not finite.
     float read_param_end(int index, float dflt) const;
