@@ -239,6 +239,7 @@ void MoogLpf::reset_unit(int /*max_block_len*/, int &latency)
     buf_sc.assign(size_t(4 * _os_ratio * _sub_block_len), 0.0f);
     buf_inner.assign(size_t(4 * _os_ratio * _sub_block_len), 0.0f);
     inner_wait = 0;
+    inner_backoff = 0;
     nbr_unshaped_sub_blocks = 0;
     for (Channel &chn : chn_arr)
     {
@@ -451,8 +452,8 @@ const __m128 *MoogLpf::run_lanes(int len, int nbr_chn)
     // ladder runs without it: the same values through a far shorter chain per sample, into
     // buf_inner, so that bm still holds the input. A sub-block in which a value left that
     // range runs again, shaped, from the state of the channel records, which the unshaped
-    // run leaves alone; after such a miss the next few sub-blocks go straight to the shaped
-    // path.
+    // run leaves alone; after repeated misses the next few sub-blocks go straight to the shaped
+    // path (inner_backoff).
     if (inner_wait > 0)
     {
         --inner_wait;
@@ -482,9 +483,11 @@ const __m128 *MoogLpf::run_lanes(int len, int nbr_chn)
             inner.store(ladders, nbr_chn);
             store_dc(dc_xy, Inner::dup_hi(dc_xy));
             ++nbr_unshaped_sub_blocks;
+            inner_backoff = 0;
             return dst;
         }
-        inner_wait = inner_miss_wait;
+        inner_wait = inner_backoff;
+        inner_backoff = std::min(2 * inner_backoff + 1, inner_backoff_max);
     }
     vad::dsp::va::LadderKernel<4> kern;
     kern.load(ladders, nbr_chn);

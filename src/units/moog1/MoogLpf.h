@@ -147,13 +147,16 @@ private:
     // per oversampled sample, channel c in lane c.
     AlignedBuf buf_main;
     AlignedBuf buf_sc;
-    // The ladder's output while it runs within its shaper's identity range (see run_lanes), and
-    // the sub-blocks still to run shaped after a sub-block left that range.
+    // The ladder's output while it runs within its shaper's identity range (see run_lanes), the
+    // sub-blocks still to run shaped after a sub-block left that range, and how many the next
+    // miss sets: 0 after an unshaped sub-block, then 1, 3, 7, 15 while the misses go on, so that
+    // a lone loud sub-block costs one shaped rerun and a loud passage a rerun every 16.
     AlignedBuf buf_inner;
     int inner_wait = 0;
+    int inner_backoff = 0;
     bool unshaped_runs = true;
     long nbr_unshaped_sub_blocks = 0;
-    static constexpr int inner_miss_wait = 8;
+    static constexpr int inner_backoff_max = 15;
     float weights[_nbr_taps] = {0, 0, 0, 0, 1};
 
     vbase::util::NotificationFlagCascadeSingle param_change_flag_type;
