@@ -76,8 +76,8 @@ using Ladder = vad::dsp::va::MoogLadderDAngelo<4, vad::dsp::shape::WsSqLin, WSF>
 using Quant = vad::dsp::shape::WsBitcrush<std::ratio<2, 1>, false>;
 using Flip = vad::dsp::shape::WsNegCond<std::ratio<1, 4>, std::ratio<1, 2>>;
 
-// The ladders of both lanes after warm-up, and what one sub-block of the unshaped kernel and of
-// the lane kernel (unshaped with its per-value marks, and shaped) leave.
+// What one sub-block of a kernel leaves: tap4 per lane, the ladders' state, and whether it
+// marked a value outside the stage shaper's identity range.
 struct KernelRun
 {
     std::vector<float> tap4[2];     // per lane
@@ -91,7 +91,7 @@ struct Lanes
     Signal pitch[2];
 };
 
-// Runs the given kernel kind over the lanes from the ladders' state.
+// The unshaped kernel, the lane kernel unshaped with its per-value marks, and shaped.
 enum class Kind
 {
     inner,
@@ -99,6 +99,7 @@ enum class Kind
     lanes_shaped
 };
 
+// Runs a kernel over the lanes from the ladders' state start (nbr ladders).
 template <typename WSF, bool MOD>
 KernelRun run_kernel(Kind kind, const MoogLadderDAngeloData (&start)[2], int nbr, const Lanes &in)
 {
@@ -199,7 +200,8 @@ void check_case(const MoogLadderDAngeloData (&start)[2], int nbr, const Lanes &i
         {
             for (size_t i = 0; i < inner.tap4[c].size(); ++i)
             {
-                ASSERT_EQ(bits_of(inner.tap4[c][i]), bits_of(shaped.tap4[c][i])) << what << " lane " << c << " " << i;
+                ASSERT_EQ(bits_of(inner.tap4[c][i]), bits_of(shaped.tap4[c][i]))
+                    << what << " lane " << c << " " << i;
             }
             const auto si = state_values(inner.state[c]);
             const auto ss = state_values(shaped.state[c]);
@@ -229,14 +231,23 @@ void make_start(MoogLadderDAngeloData (&start)[2])
     start[1] = *b.use_data();
 }
 
+// What happens to quiet noise in one lane at one sample.
+enum class Event
+{
+    none,
+    set_input,     // the input takes the value
+    scale_input,   // the input from there on is scaled by the value
+    set_pitch,     // the modulation takes the value
+};
+
 struct KernelCase
 {
     const char *name;
-    float amp;      // quiet noise amplitude
-    int pos;        // sample of the event, -1 for none
-    int lane;       // lane of the event
-    float value;    // input value at the event
-    bool marked;    // expected: some value left the range
+    Event event;
+    int pos;      // sample of the event
+    int lane;     // lane of the event
+    float value;
+    bool marked;  // expected: some value left the range
 };
 
 template <typename WSF, bool MOD>
@@ -246,18 +257,19 @@ void check_kernel_table()
     make_start<WSF>(start);
     const int n = 256;
     const KernelCase cases[] = {
-        {"quiet", 0.02f, -1, 0, 0, false},
-        {"loud from sample 130", 0.02f, 130, 0, 0, true},  // the event scales the rest
-        {"NaN first", 0.02f, 0, 0, nan_f, true},
-        {"NaN mid, lane 1", 0.02f, 97, 1, nan_f, true},
-        {"NaN last", 0.02f, n - 1, 0, nan_f, true},
-        {"+inf mid", 0.02f, 40, 1, inf_f, true},
-        {"-inf last", 0.02f, n - 1, 0, -inf_f, true},
-        {"loud then NaN", 0.02f, 60, 0, nan_f, true},  // see the loud sample below
-        {"large finite", 0.02f, 200, 1, 3e38f, true},
+        {"quiet", Event::none, 0, 0, 0, false},
+        {"loud from sample 130", Event::scale_input, 130, 0, 100.0f, true},
+        {"NaN first", Event::set_input, 0, 0, nan_f, true},
+        {"NaN mid, lane 1", Event::set_input, 97, 1, nan_f, true},
+        {"NaN last", Event::set_input, n - 1, 0, nan_f, true},
+        {"+inf mid", Event::set_input, 40, 1, inf_f, true},
+        {"-inf last", Event::set_input, n - 1, 0, -inf_f, true},
+        // A value far outside the range, then a NaN, which resets a plain peak.
+        {"loud then NaN", Event::set_input, 60, 0, nan_f, true},
+        {"large finite", Event::set_input, 200, 1, 3e38f, true},
         // A NaN modulation holds the stage gains at 0 from that sample on (the limits give the
         // bound for a NaN); the input stays inside.
-        {"NaN modulation", 0.02f, 50, 1, nan_f, false},
+        {"NaN modulation", Event::set_pitch, 50, 1, nan_f, false},
     };
     for (const KernelCase &c : cases)
     {
@@ -270,28 +282,25 @@ void check_kernel_table()
             Lanes in;
             for (int l = 0; l < 2; ++l)
             {
-                in.x[l] = noise(n, c.amp, unsigned(10 + l));
+                in.x[l] = noise(n, 0.02f, unsigned(10 + l));
                 in.pitch[l] = noise(n, MOD ? 1.5f : 0.0f, unsigned(20 + l));
             }
-            if (std::string(c.name) == "loud from sample 130")
+            Signal &x = in.x[size_t(c.lane)];
+            switch (c.event)
             {
+            case Event::none: break;
+            case Event::set_input: x[size_t(c.pos)] = c.value; break;
+            case Event::scale_input:
                 for (int i = c.pos; i < n; ++i)
                 {
-                    in.x[size_t(c.lane)][size_t(i)] *= 100.0f;
+                    x[size_t(i)] *= c.value;
                 }
+                break;
+            case Event::set_pitch: in.pitch[size_t(c.lane)][size_t(c.pos)] = c.value; break;
             }
-            else if (std::string(c.name) == "NaN modulation")
+            if (std::string(c.name) == "loud then NaN")
             {
-                in.pitch[size_t(c.lane)][size_t(c.pos)] = c.value;
-            }
-            else if (c.pos >= 0)
-            {
-                in.x[size_t(c.lane)][size_t(c.pos)] = c.value;
-                if (std::string(c.name) == "loud then NaN")
-                {
-                    // A value far outside the range before the NaN, which resets a plain peak.
-                    in.x[size_t(c.lane)][size_t(c.pos - 20)] = 50.0f;
-                }
+                x[size_t(c.pos - 20)] = 50.0f;
             }
             check_case<WSF, MOD>(start, nbr, in, c.marked,
                                  std::string(c.name) + " nbr " + std::to_string(nbr) + (MOD ? " mod" : ""));
@@ -365,10 +374,10 @@ TEST(LadderInner, EveryStageInputIsCheckedAtTheRangeEdge)
                 {
                     start[lane].integ[c.value_index - 1] = c.v;
                 }
-                check_case<vad::dsp::shape::WsBypass, false>(start, nbr, in, c.marked,
-                                                               "value " + std::to_string(c.value_index) + " = " +
-                                                                   std::to_string(c.v) + " lane " +
-                                                                   std::to_string(lane) + " nbr " + std::to_string(nbr));
+                const std::string what = "value " + std::to_string(c.value_index) + " = " +
+                                         std::to_string(c.v) + " lane " + std::to_string(lane) + " nbr " +
+                                         std::to_string(nbr);
+                check_case<vad::dsp::shape::WsBypass, false>(start, nbr, in, c.marked, what);
             }
         }
     }
@@ -484,9 +493,10 @@ TEST(LadderInner, UnshapedRunsGiveTheShapedUnitOutputBitForBit)
                 {
                     const UnitRun want = run_unit(false, nbr, set.variant, set.sc, block, s);
                     const UnitRun got = run_unit(true, nbr, set.variant, set.sc, block, s);
-                    const std::string what = std::string(s.name) + ", variant " + std::to_string(set.variant) +
-                                             ", sc " + std::to_string(set.sc) + ", channels " +
-                                             std::to_string(nbr) + ", block " + std::to_string(block);
+                    const std::string what = std::string(s.name) + ", variant " +
+                                             std::to_string(set.variant) + ", sc " + std::to_string(set.sc) +
+                                             ", channels " + std::to_string(nbr) + ", block " +
+                                             std::to_string(block);
                     for (int c = 0; c < nbr; ++c)
                     {
                         EXPECT_EQ(first_bit_difference(want.out[size_t(c)], got.out[size_t(c)]), -1)

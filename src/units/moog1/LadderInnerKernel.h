@@ -48,7 +48,8 @@ public:
         px0 = pair(a.pred_x_coef[0], b.pred_x_coef[0]);
         ps0 = pair(a.pred_y_coef[0] * ka, b.pred_y_coef[0] * kb);
         px12 = quad(a.pred_x_coef[1], b.pred_x_coef[1], a.pred_x_coef[2], b.pred_x_coef[2]);
-        ps12 = quad(a.pred_y_coef[1] * ka, b.pred_y_coef[1] * kb, a.pred_y_coef[2] * ka, b.pred_y_coef[2] * kb);
+        ps12 = quad(a.pred_y_coef[1] * ka, b.pred_y_coef[1] * kb, a.pred_y_coef[2] * ka,
+                    b.pred_y_coef[2] * kb);
         ps3_hi = quad(0.0f, 0.0f, a.pred_y_coef[3] * ka, b.pred_y_coef[3] * kb);
         scale = dup(a.scale, b.scale);
         // Without a second ladder lane 1 starts from a zero state.
@@ -104,8 +105,9 @@ public:
         __m128 g_p = g;
         if constexpr (MOD)
         {
-            gs_p = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(gs_slope, pitch_dup), gs), _mm_setzero_ps()), gs_max);
-            g_p = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(g_slope, pitch_dup), g), _mm_setzero_ps()), g_max);
+            const __m128 zero = _mm_setzero_ps();
+            gs_p = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(gs_slope, pitch_dup), gs), zero), gs_max);
+            g_p = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(g_slope, pitch_dup), g), zero), g_max);
         }
         // h x in lanes 0-1 and, for p3, px3 x in lanes 2-3.
         const __m128 hx_px3x = _mm_mul_ps(h_px3, x_dup);

@@ -1,9 +1,8 @@
 #include "units/moog1/MoogLpf.h"
 
-#include "units/moog1/LadderInnerKernel.h"
-
 #include "dsp/halfband/HalfbandDesigner.h"
 #include "dsp/mix/Align.h"
+#include "units/moog1/LadderInnerKernel.h"
 #include "units/scheme/SchemeMath.h"
 
 #include <algorithm>
@@ -550,6 +549,8 @@ void MoogLpf::run_taps(int len, int nbr_chn)
     const float sc_g0 = sc_amp_ramp.val_start;
     const float sc_dg = (sc_amp_ramp.val_cur - sc_amp_ramp.val_start) / float(len_os);
 
+    // The low-pass and the tap mix in a block of their own: their arrays end with it (alive to
+    // the end of the function, they cost the loop more spills).
     {
         // Self-FM low-pass: two sections per lane, newest history first.
         __m128 bq_c[2][5];
