@@ -440,8 +440,8 @@ std::vector<Stimulus> unit_stimuli(size_t n)
 struct UnitRun
 {
     std::vector<Signal> out;
-    long unshaped = 0;  // sub-blocks that ran unshaped
-    long sub_blocks = 0;
+    std::int64_t unshaped = 0;  // sub-blocks that ran unshaped
+    std::int64_t sub_blocks = 0;
 };
 
 UnitRun run_unit(bool unshaped, int nbr, int variant, bool sc_on, int block, const Stimulus &s)

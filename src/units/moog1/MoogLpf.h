@@ -14,6 +14,7 @@
 #include "units/scheme/UnitScheme.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace vad::pi::moog1
@@ -60,7 +61,7 @@ public:
     // reference the equivalence checks compare with).
     void set_unshaped_runs(bool allowed) noexcept { unshaped_runs = allowed; }
     // Sub-blocks that ran without the stage shaper since the last reset.
-    long get_nbr_unshaped_sub_blocks() const noexcept { return nbr_unshaped_sub_blocks; }
+    std::int64_t get_nbr_unshaped_sub_blocks() const noexcept { return nbr_unshaped_sub_blocks; }
     // Last oversampled output of a channel (the self-FM source).
     float get_self_fm_spl(int chn) const noexcept { return chn_arr[size_t(chn)].self_fm_spl; }
 
@@ -155,7 +156,7 @@ private:
     int inner_wait = 0;
     int inner_backoff = 0;
     bool unshaped_runs = true;
-    long nbr_unshaped_sub_blocks = 0;
+    std::int64_t nbr_unshaped_sub_blocks = 0;
     static constexpr int inner_backoff_max = 15;
     float weights[_nbr_taps] = {0, 0, 0, 0, 1};
 
