@@ -1,5 +1,6 @@
 // Ladder filter unit: ns per stereo host sample in 64-sample blocks, mean and worst block, for
-// the block path (LP4) and the per-sample tap path, steady or with a cutoff change per block.
+// the block path (LP4) and the per-sample tap path, steady or with a cutoff change per block, at
+// input levels that keep the ladder within its stage shaper's identity range or drive it out.
 
 #include "dsp/piapi/EventTs.h"
 #include "dsp/piapi/PluginPoolHost.h"
@@ -23,13 +24,16 @@ constexpr int ladder_bench_block = 64;
 
 // state.range(0): rate in Hz; range(1): mode; range(2): 1 = a cutoff event every block;
 // range(3): 0 no FM, 1 side-chain FM (amplitude 1, side chain = the other channel's noise),
-// 2 self-FM (amplitude 2, low-pass 3 kHz).
+// 2 self-FM (amplitude 2, low-pass 3 kHz); range(4): input noise amplitude in thousandths (20:
+// every stage input within the identity range, the unshaped path; 2000: the shaped path; 30:
+// now one, now the other).
 void BM_LadderUnit(benchmark::State &state)
 {
     const double rate = double(state.range(0));
     const int mode = int(state.range(1));
     const bool moving = state.range(2) != 0;
     const int fm = int(state.range(3));
+    const float amp = 0.001f * float(state.range(4));
 
     vad::PluginPoolHostMini host;
     auto unit = std::make_unique<vad::pi::moog1::MoogLpf>(host);
@@ -37,7 +41,7 @@ void BM_LadderUnit(benchmark::State &state)
     unit->reset(rate, ladder_bench_block, latency);
 
     std::mt19937 rng(1);
-    std::uniform_real_distribution<float> ud(-0.02f, 0.02f);
+    std::uniform_real_distribution<float> ud(-amp, amp);
     const int len = 1 << 14;
     std::vector<float> in_l(len), in_r(len), out_l(ladder_bench_block), out_r(ladder_bench_block);
     for (int i = 0; i < len; ++i)
@@ -163,14 +167,16 @@ void ladder_bench_args(benchmark::internal::Benchmark *b)
         {
             for (long moving : {0L, 1L})
             {
-                b->Args({rate, mode, moving, 0});
+                b->Args({rate, mode, moving, 0, 20});
             }
         }
-        b->Args({rate, 0, 0, 1});
-        b->Args({rate, 0, 0, 2});
-        b->Args({rate, 2, 0, 2});
+        b->Args({rate, 0, 0, 1, 20});
+        b->Args({rate, 0, 0, 2, 20});
+        b->Args({rate, 2, 0, 2, 20});
+        b->Args({rate, 0, 0, 0, 30});
+        b->Args({rate, 0, 0, 0, 2000});
     }
-    b->ArgNames({"rate", "mode", "moving", "fm"});
+    b->ArgNames({"rate", "mode", "moving", "fm", "amp_milli"});
 }
 
 BENCHMARK(BM_LadderUnit)->Apply(ladder_bench_args);

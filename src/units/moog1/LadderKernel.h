@@ -187,27 +187,21 @@ inline void LadderKernel<1>::store(MoogLadderDAngeloData *const f[], int /*nbr*/
 namespace ladder_lane_ops
 {
 
-// Lane l of a field read through `get` from ladder l (or the first one beyond nbr).
+// Lane l of a field read through `get` from ladder l (or the first one beyond nbr). Built from
+// the four values in registers: four scalar stores read back as one vector would wait for the
+// stores to drain.
 template <typename GET>
 inline __m128 gather_coef(MoogLadderDAngeloData *const f[], int nbr, GET get)
 {
-    alignas(16) float v[4];
-    for (int l = 0; l < 4; ++l)
-    {
-        v[l] = get(*f[(l < nbr) ? l : 0]);
-    }
-    return _mm_load_ps(v);
+    const auto at = [&](int l) { return get(*f[(l < nbr) ? l : 0]); };
+    return _mm_setr_ps(at(0), at(1), at(2), at(3));
 }
 
 template <typename GET>
 inline __m128 gather_state(MoogLadderDAngeloData *const f[], int nbr, GET get)
 {
-    alignas(16) float v[4];
-    for (int l = 0; l < 4; ++l)
-    {
-        v[l] = (l < nbr) ? get(*f[l]) : 0.0f;
-    }
-    return _mm_load_ps(v);
+    const auto at = [&](int l) { return (l < nbr) ? get(*f[l]) : 0.0f; };
+    return _mm_setr_ps(at(0), at(1), at(2), at(3));
 }
 
 } // namespace ladder_lane_ops

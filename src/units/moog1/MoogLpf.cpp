@@ -2,6 +2,7 @@
 
 #include "dsp/halfband/HalfbandDesigner.h"
 #include "dsp/mix/Align.h"
+#include "units/moog1/LadderInnerKernel.h"
 #include "units/scheme/SchemeMath.h"
 
 #include <algorithm>
@@ -237,6 +238,8 @@ void MoogLpf::reset_unit(int /*max_block_len*/, int &latency)
     buf_sc.assign(size_t(4 * _os_ratio * _sub_block_len), 0.0f);
     buf_inner.assign(size_t(4 * _os_ratio * _sub_block_len), 0.0f);
     inner_wait = 0;
+    inner_backoff = 0;
+    nbr_unshaped_sub_blocks = 0;
     for (Channel &chn : chn_arr)
     {
         chn.flt_cur->init(_os_ratio * sample_freq, 0.6f * sample_freq, 0.125f);
@@ -351,14 +354,14 @@ int MoogLpf::process_piece(const vad::piapi::ProcInfo &proc)
             const float *sc1 = (nbr_chn > 1) ? proc.in_buf_arr[proc.nbr_in_chn + 1] : nullptr;
             upsampler_sc.process_block(bs, sc0 + pos, (sc1 != nullptr) ? sc1 + pos : nullptr, len);
         }
-        dispatch_lanes(len, nbr_chn, sc);
+        const __m128 *res = dispatch_lanes(len, nbr_chn, sc);
         float *dst1 = (nbr_chn > 1) ? proc.out_buf_arr[1] + pos : nullptr;
-        downsampler.process_block(proc.out_buf_arr[0] + pos, dst1, bm, len);
+        downsampler.process_block(proc.out_buf_arr[0] + pos, dst1, res, len);
     }
     return nbr_chn;
 }
 
-void MoogLpf::dispatch_lanes(int len, int nbr_chn, bool sc)
+const __m128 *MoogLpf::dispatch_lanes(int len, int nbr_chn, bool sc)
 {
     using vad::dsp::shape::WsBitcrush;
     using vad::dsp::shape::WsBypass;
@@ -370,29 +373,143 @@ void MoogLpf::dispatch_lanes(int len, int nbr_chn, bool sc)
     const int path = taps ? 2 + (sc ? 1 : 0) + (self_on ? 2 : 0) : (sc ? 1 : 0);
     switch (variant_index * 6 + path)
     {
-    case 0: run_lanes<WsBypass, false, false, false>(len, nbr_chn); break;
-    case 1: run_lanes<WsBypass, false, true, false>(len, nbr_chn); break;
-    case 2: run_lanes<WsBypass, true, false, false>(len, nbr_chn); break;
-    case 3: run_lanes<WsBypass, true, true, false>(len, nbr_chn); break;
-    case 4: run_lanes<WsBypass, true, false, true>(len, nbr_chn); break;
-    case 5: run_lanes<WsBypass, true, true, true>(len, nbr_chn); break;
-    case 6: run_lanes<Quant, false, false, false>(len, nbr_chn); break;
-    case 7: run_lanes<Quant, false, true, false>(len, nbr_chn); break;
-    case 8: run_lanes<Quant, true, false, false>(len, nbr_chn); break;
-    case 9: run_lanes<Quant, true, true, false>(len, nbr_chn); break;
-    case 10: run_lanes<Quant, true, false, true>(len, nbr_chn); break;
-    case 11: run_lanes<Quant, true, true, true>(len, nbr_chn); break;
-    case 12: run_lanes<Flip, false, false, false>(len, nbr_chn); break;
-    case 13: run_lanes<Flip, false, true, false>(len, nbr_chn); break;
-    case 14: run_lanes<Flip, true, false, false>(len, nbr_chn); break;
-    case 15: run_lanes<Flip, true, true, false>(len, nbr_chn); break;
-    case 16: run_lanes<Flip, true, false, true>(len, nbr_chn); break;
-    default: run_lanes<Flip, true, true, true>(len, nbr_chn); break;
+    case 0: return run_lanes<WsBypass, false>(len, nbr_chn);
+    case 1: return run_lanes<WsBypass, true>(len, nbr_chn);
+    case 2: run_taps<WsBypass, false, false>(len, nbr_chn); break;
+    case 3: run_taps<WsBypass, true, false>(len, nbr_chn); break;
+    case 4: run_taps<WsBypass, false, true>(len, nbr_chn); break;
+    case 5: run_taps<WsBypass, true, true>(len, nbr_chn); break;
+    case 6: return run_lanes<Quant, false>(len, nbr_chn);
+    case 7: return run_lanes<Quant, true>(len, nbr_chn);
+    case 8: run_taps<Quant, false, false>(len, nbr_chn); break;
+    case 9: run_taps<Quant, true, false>(len, nbr_chn); break;
+    case 10: run_taps<Quant, false, true>(len, nbr_chn); break;
+    case 11: run_taps<Quant, true, true>(len, nbr_chn); break;
+    case 12: return run_lanes<Flip, false>(len, nbr_chn);
+    case 13: return run_lanes<Flip, true>(len, nbr_chn);
+    case 14: run_taps<Flip, false, false>(len, nbr_chn); break;
+    case 15: run_taps<Flip, true, false>(len, nbr_chn); break;
+    case 16: run_taps<Flip, false, true>(len, nbr_chn); break;
+    default: run_taps<Flip, true, true>(len, nbr_chn); break;
     }
+    // The tap path works in place.
+    return reinterpret_cast<const __m128 *>(buf_main.data());
 }
 
-template <typename WSF, bool TAPS, bool SC, bool SELF>
-void MoogLpf::run_lanes(int len, int nbr_chn)
+template <typename WSF, bool SC>
+const __m128 *MoogLpf::run_lanes(int len, int nbr_chn)
+{
+    using vad::dsp::shape::WsSqLin;
+    using vad::dsp::va::MoogLadderDAngeloData;
+    const int len_os = len * _os_ratio;
+    __m128 *bm = reinterpret_cast<__m128 *>(buf_main.data());
+    const __m128 *bs = reinterpret_cast<const __m128 *>(buf_sc.data());
+
+    MoogLadderDAngeloData *ladders[_max_nbr_chn] = {};
+    for (int c = 0; c < nbr_chn; ++c)
+    {
+        ladders[c] = chn_arr[size_t(c)].flt_cur->use_data();
+        ladders[c]->update_coefs_if_dirty();
+    }
+    // Per-lane DC blocker, loaded from and stored back to the channel records (unused lanes stay
+    // at zero).
+    const auto chn_lanes = [this, nbr_chn](auto get) {
+        const float v0 = get(chn_arr[0]);
+        const float v1 = (nbr_chn > 1) ? get(chn_arr[1]) : 0.0f;
+        return _mm_setr_ps(v0, v1, 0.0f, 0.0f);
+    };
+    const __m128 dc_b0 = chn_lanes([](const Channel &c) { return c.dc_blocker.b0; });
+    const __m128 dc_b1 = chn_lanes([](const Channel &c) { return c.dc_blocker.b1; });
+    const __m128 dc_a1 = chn_lanes([](const Channel &c) { return c.dc_blocker.a1; });
+    __m128 dc_x1 = chn_lanes([](const Channel &c) { return c.dc_blocker.mem_x; });
+    __m128 dc_y1 = chn_lanes([](const Channel &c) { return c.dc_blocker.mem_y; });
+    const auto store_dc = [this, nbr_chn](__m128 x1, __m128 y1) {
+        alignas(16) float vx[4], vy[4];
+        _mm_store_ps(vx, x1);
+        _mm_store_ps(vy, y1);
+        for (int c = 0; c < nbr_chn; ++c)
+        {
+            chn_arr[size_t(c)].dc_blocker.mem_x = vx[c];
+            chn_arr[size_t(c)].dc_blocker.mem_y = vy[c];
+        }
+    };
+
+    // The side chain's gain moves from val_start to val_cur over the 4 len samples.
+    const float sc_g0 = sc_amp_ramp.val_start;
+    const float sc_dg = (sc_amp_ramp.val_cur - sc_amp_ramp.val_start) / float(len_os);
+
+    const auto dc_step = [&](__m128 y, __m128 &x1, __m128 &y1) {
+        const __m128 out = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dc_b0, y), _mm_mul_ps(dc_b1, x1)),
+                                      _mm_mul_ps(dc_a1, y1));
+        x1 = y;
+        y1 = out;
+        return out;
+    };
+    // The side-chain modulation of oversampled sample i.
+    const auto sc_pitch = [&](int i) { return _mm_mul_ps(bs[i], _mm_set1_ps(sc_g0 + sc_dg * float(i))); };
+    // While every stage input of the sub-block stays within the shaper's identity range the
+    // ladder runs without it: the same values through a far shorter chain per sample, into
+    // buf_inner, so that bm still holds the input. A sub-block in which a value left that
+    // range runs again, shaped, from the state of the channel records, which the unshaped
+    // run leaves alone; after repeated misses the next few sub-blocks go straight to the shaped
+    // path (inner_backoff).
+    if (inner_wait > 0)
+    {
+        --inner_wait;
+    }
+    else if (unshaped_runs)
+    {
+        using Inner = vad::dsp::va::LadderInnerKernel;
+        Inner inner;
+        inner.load(ladders, nbr_chn);
+        // The DC blocker's memories share a register here, x1 in lanes 0-1 and y1 in lanes
+        // 2-3: one product gives b1 x1 and a1 y1.
+        const __m128 dc_b1_a1 = _mm_movelh_ps(dc_b1, dc_a1);
+        __m128 dc_xy = _mm_movelh_ps(dc_x1, dc_y1);
+        __m128 *dst = reinterpret_cast<__m128 *>(buf_inner.data());
+        for (int i = 0; i < len_os; ++i)
+        {
+            const __m128 x = Inner::dup_lo(bm[i]);
+            const __m128 pitch = SC ? Inner::dup_lo(sc_pitch(i)) : _mm_setzero_ps();
+            const __m128 y = inner.template step<WSF, SC>(x, pitch);
+            const __m128 prod = _mm_mul_ps(dc_b1_a1, dc_xy);
+            const __m128 out = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dc_b0, y), prod), Inner::dup_hi(prod));
+            dc_xy = _mm_movelh_ps(y, out);
+            dst[i] = out;
+        }
+        if (!inner.left_range())
+        {
+            inner.store(ladders, nbr_chn);
+            store_dc(dc_xy, Inner::dup_hi(dc_xy));
+            ++nbr_unshaped_sub_blocks;
+            inner_backoff = 0;
+            return dst;
+        }
+        inner_wait = inner_backoff;
+        inner_backoff = std::min(2 * inner_backoff + 1, inner_backoff_max);
+    }
+    vad::dsp::va::LadderKernel<4> kern;
+    kern.load(ladders, nbr_chn);
+    for (int i = 0; i < len_os; ++i)
+    {
+        __m128 y;
+        if constexpr (SC)
+        {
+            y = kern.step<WsSqLin, WSF, true, false>(bm[i], sc_pitch(i), nullptr);
+        }
+        else
+        {
+            y = kern.step<WsSqLin, WSF, false, false>(bm[i], _mm_setzero_ps(), nullptr);
+        }
+        bm[i] = dc_step(y, dc_x1, dc_y1);
+    }
+    kern.store(ladders, nbr_chn);
+    store_dc(dc_x1, dc_y1);
+    return bm;
+}
+
+template <typename WSF, bool SC, bool SELF>
+void MoogLpf::run_taps(int len, int nbr_chn)
 {
     using vad::dsp::shape::WsSqLin;
     using vad::dsp::va::MoogLadderDAngeloData;
@@ -432,67 +549,8 @@ void MoogLpf::run_lanes(int len, int nbr_chn)
     const float sc_g0 = sc_amp_ramp.val_start;
     const float sc_dg = (sc_amp_ramp.val_cur - sc_amp_ramp.val_start) / float(len_os);
 
-    if constexpr (!TAPS)
-    {
-        // The ladder and the DC blocker over the sub-block with stage shaper WS, from bm to dst
-        // (which may be bm).
-        const auto run = [&](auto shaper, __m128 *dst, vad::dsp::va::LadderKernel<4> &k, __m128 &x1, __m128 &y1) {
-            using WS = decltype(shaper);
-            for (int i = 0; i < len_os; ++i)
-            {
-                __m128 y;
-                if constexpr (SC)
-                {
-                    const __m128 pitch = _mm_mul_ps(bs[i], _mm_set1_ps(sc_g0 + sc_dg * float(i)));
-                    y = k.template step<WS, WSF, true, false>(bm[i], pitch, nullptr);
-                }
-                else
-                {
-                    y = k.template step<WS, WSF, false, false>(bm[i], _mm_setzero_ps(), nullptr);
-                }
-                const __m128 out = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dc_b0, y), _mm_mul_ps(dc_b1, x1)),
-                                              _mm_mul_ps(dc_a1, y1));
-                x1 = y;
-                y1 = out;
-                dst[i] = out;
-            }
-        };
-        // While every stage input of the sub-block stays within the shaper's identity range the
-        // ladder runs without it: the same values through a far shorter chain per sample. A
-        // sub-block in which a value left that range runs again, shaped, from the saved state;
-        // after such a miss the next few sub-blocks go straight to the shaped path.
-        bool done = false;
-        if (inner_wait > 0)
-        {
-            --inner_wait;
-        }
-        else if (unshaped_runs)
-        {
-            vad::dsp::va::LadderKernel<4> inner = kern;
-            inner.outside = _mm_setzero_ps();
-            __m128 x1 = dc_x1;
-            __m128 y1 = dc_y1;
-            __m128 *dst = reinterpret_cast<__m128 *>(buf_inner.data());
-            run(vad::dsp::shape::WsSqLinInner(), dst, inner, x1, y1);
-            if (_mm_movemask_ps(inner.outside) == 0)
-            {
-                std::copy(dst, dst + len_os, bm);
-                kern = inner;
-                dc_x1 = x1;
-                dc_y1 = y1;
-                done = true;
-            }
-            else
-            {
-                inner_wait = inner_miss_wait;
-            }
-        }
-        if (!done)
-        {
-            run(WsSqLin(), bm, kern, dc_x1, dc_y1);
-        }
-    }
-    else
+    // The low-pass and the tap mix in a block of their own: their arrays end with it (alive to
+    // the end of the function, they cost the loop more spills).
     {
         // Self-FM low-pass: two sections per lane, newest history first.
         __m128 bq_c[2][5];

@@ -14,6 +14,7 @@
 #include "units/scheme/UnitScheme.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace vad::pi::moog1
@@ -59,6 +60,8 @@ public:
     // range runs without the shaper, with the same result; off, every sub-block is shaped (the
     // reference the equivalence checks compare with).
     void set_unshaped_runs(bool allowed) noexcept { unshaped_runs = allowed; }
+    // Sub-blocks that ran without the stage shaper since the last reset.
+    std::int64_t get_nbr_unshaped_sub_blocks() const noexcept { return nbr_unshaped_sub_blocks; }
     // Last oversampled output of a channel (the self-FM source).
     float get_self_fm_spl(int chn) const noexcept { return chn_arr[size_t(chn)].self_fm_spl; }
 
@@ -114,12 +117,17 @@ private:
     void clear_channels();
     void design_dc_blocker(Channel &chn);
     void design_self_fm_lpf(float freq);
-    // The ladders, DC blockers and self-FM low-passes of nbr_chn channels in SSE lanes over
-    // the 4 len oversampled lane samples of buf_main (buf_sc holds the side chain when SC;
-    // SELF: self-FM on).
-    template <typename WSF, bool TAPS, bool SC, bool SELF>
-    void run_lanes(int len, int nbr_chn);
-    void dispatch_lanes(int len, int nbr_chn, bool sc);
+    // The ladders and DC blockers of nbr_chn channels in SSE lanes over the 4 len oversampled
+    // lane samples of buf_main (buf_sc holds the side chain when SC), tap4 alone (mode 0, no
+    // self-FM). Returns the lane buffer that holds the result: buf_main or buf_inner.
+    template <typename WSF, bool SC>
+    const __m128 *run_lanes(int len, int nbr_chn);
+    // The same with the tap mix and the self-FM low-pass (SELF: self-FM on), per sample, in
+    // place in buf_main.
+    template <typename WSF, bool SC, bool SELF>
+    void run_taps(int len, int nbr_chn);
+    // Runs the path of the current settings; returns the lane buffer that holds the result.
+    const __m128 *dispatch_lanes(int len, int nbr_chn, bool sc);
     // Natural value at block end, limited to the descriptor's range; the default when not finite.
     float read_param_end(int index, float dflt) const;
 
@@ -140,12 +148,16 @@ private:
     // per oversampled sample, channel c in lane c.
     AlignedBuf buf_main;
     AlignedBuf buf_sc;
-    // The ladder's output while it runs within its shaper's identity range (see run_lanes), and
-    // the sub-blocks still to run shaped after a sub-block left that range.
+    // The ladder's output while it runs within its shaper's identity range (see run_lanes), the
+    // sub-blocks still to run shaped after a sub-block left that range, and how many the next
+    // miss sets: 0 after an unshaped sub-block, then 1, 3, 7, 15 while the misses go on, so that
+    // a lone loud sub-block costs one shaped rerun and a loud passage a rerun every 16.
     AlignedBuf buf_inner;
     int inner_wait = 0;
+    int inner_backoff = 0;
     bool unshaped_runs = true;
-    static constexpr int inner_miss_wait = 8;
+    std::int64_t nbr_unshaped_sub_blocks = 0;
+    static constexpr int inner_backoff_max = 15;
     float weights[_nbr_taps] = {0, 0, 0, 0, 1};
 
     vbase::util::NotificationFlagCascadeSingle param_change_flag_type;
