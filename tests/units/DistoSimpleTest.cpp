@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -728,6 +730,89 @@ TEST (DistoSimple, BadInputStaysWithinTheShaperRangeAndTheDownsamplerOvershoot)
     // The bound is not loose: full-scale noise at full drive comes close to it.
     EXPECT_GT (worst, 0.0875);
     RecordProperty ("downsampler_l1", std::to_string (l1));
+}
+
+// Equal bits, or both NaN (a NaN's sign depends on the operand order the compiler picks).
+bool same_sample (float a, float b)
+{
+    return (std::isnan (a) && std::isnan (b)) || std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+TEST (DistoSimple, StereoGivesEachChannelItsMonoResultBitForBit)
+{
+    // The two-channel path runs both channels side by side; the one-channel path is the plain
+    // form. Blocks of every length 1..64, parameter changes at some blocks, in place and
+    // apart, a special value in each channel at its own sample.
+    const float specials[] = { 0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::denorm_min(), -0.0f };
+    int n = 0;
+    for (int len = 1; len <= 64; ++len)
+        n += len;
+    std::mt19937 rng (31);
+    std::uniform_real_distribution<float> dist (-1, 1);
+    const size_t nn = static_cast<size_t> (n);
+    std::vector<float> base_l (nn), base_r (nn);
+    for (int i = 0; i < n; ++i)
+    {
+        base_l[size_t (i)] = 0.4f * dist (rng);
+        base_r[size_t (i)] = 0.2f * dist (rng) + 0.1f * std::sin (0.01f * float (i));
+    }
+    for (bool in_place : { false, true })
+        for (float special : specials)
+        {
+            SCOPED_TRACE (testing::Message() << "in place " << in_place << " special " << special);
+            std::vector<float> l = base_l, r = base_r;
+            if (special != 0)
+            {
+                l[size_t (n / 3)] = special;
+                r[size_t (2 * n / 3)] = special;
+            }
+            DistoRig stereo, mono_l, mono_r;
+            std::vector<float> out_l (nn), out_r (nn), ref_l (nn), ref_r (nn);
+            std::vector<float> in_l = l, in_r = r;
+            int pos = 0;
+            for (int len = 1; len <= 64; ++len)
+            {
+                if (len % 9 == 0)
+                {
+                    for (DistoRig* rig : { &stereo, &mono_l, &mono_r })
+                    {
+                        rig->set_nat (Desc::Param_GAIN, 0.5 + len);
+                        rig->set_nat (Desc::Param_BIAS, (len % 2 == 0) ? -0.7 : 0.9);
+                        rig->set_nat (Desc::Param_HPF_FREQ, 5.0 * len);
+                    }
+                }
+                const size_t ln = static_cast<size_t> (len);
+                std::vector<float> bl (in_l.begin() + pos, in_l.begin() + pos + len);
+                std::vector<float> br (in_r.begin() + pos, in_r.begin() + pos + len);
+                std::vector<float> ol (ln), orr (ln), ml (ln), mr (ln);
+                if (in_place)
+                {
+                    stereo.run ({ &bl, &br }, { &bl, &br }, len);
+                    ol = bl;
+                    orr = br;
+                }
+                else
+                    stereo.run ({ &bl, &br }, { &ol, &orr }, len);
+                std::vector<float> sl (in_l.begin() + pos, in_l.begin() + pos + len);
+                std::vector<float> sr (in_r.begin() + pos, in_r.begin() + pos + len);
+                mono_l.run ({ &sl }, { &ml }, len);
+                mono_r.run ({ &sr }, { &mr }, len);
+                std::copy (ol.begin(), ol.end(), out_l.begin() + pos);
+                std::copy (orr.begin(), orr.end(), out_r.begin() + pos);
+                std::copy (ml.begin(), ml.end(), ref_l.begin() + pos);
+                std::copy (mr.begin(), mr.end(), ref_r.begin() + pos);
+                pos += len;
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_TRUE (same_sample (out_l[size_t (i)], ref_l[size_t (i)]))
+                    << i << ": " << out_l[size_t (i)] << " vs " << ref_l[size_t (i)];
+                ASSERT_TRUE (same_sample (out_r[size_t (i)], ref_r[size_t (i)]))
+                    << i << ": " << out_r[size_t (i)] << " vs " << ref_r[size_t (i)];
+            }
+        }
 }
 
 } // namespace disto_simple_test
