@@ -207,18 +207,6 @@ public:
         });
     }
 
-    /// As the frame layout above, with every register of two frames put through shape before it
-    /// is stored: a static curve (__m128 shape (__m128)) that maps each lane on its own, run
-    /// here while the frames are in registers rather than in a pass of its own.
-    template <class Shape>
-    void process_block_shaped(float dst[], const float src0[], const float src1[], int nbr_spl, Shape shape)
-    {
-        run(src0, src1, nbr_spl, [dst, shape](int i, __m128 y_a0, __m128 y_a1, __m128 y_b0, __m128 y_b1) {
-            _mm_storeu_ps(dst + 8 * i, shape(os_lanes_detail::low_high(y_a0, y_a1)));
-            _mm_storeu_ps(dst + 8 * i + 4, shape(os_lanes_detail::low_high(y_b0, y_b1)));
-        });
-    }
-
 private:
     using S42 = os_lanes_detail::StageLanes<NC42, true>;
     using S21 = os_lanes_detail::StageLanes<NC21, true>;

@@ -291,12 +291,14 @@ int DistoSimple::process_piece (const piapi::ProcInfo& proc)
         dsp::mix::Align::scale_2_v (chn_arr[0].buf.data(), chn_arr[1].buf.data(), n, gain);
     }
 
-    // Inputs are all read by now: the outputs may be the input buffers. Both channels go up
-    // and through the shaper in one pass, then down.
+    // Inputs are all read by now: the outputs may be the input buffers. Both channels go up,
+    // through the shaper and down, each step over the whole block: the samplers' recursions
+    // run at their own pace (with the shaper inside the up-sampler's loop, the loop runs
+    // fewer instructions but takes longer).
     const bool two = (nbr_chn == 2);
     float* ovr = buf_ovrspl.data();
-    us->process_block_shaped (ovr, chn_arr[0].buf.data(), two ? chn_arr[1].buf.data() : nullptr, n,
-                              [] (__m128 v) { return DistoSimpleShaper::process4 (v); });
+    us->process_block (ovr, chn_arr[0].buf.data(), two ? chn_arr[1].buf.data() : nullptr, n);
+    DistoSimpleShaper::process_block (ovr, 8 * n);
     ds->process_block (proc.out_buf_arr[0], two ? proc.out_buf_arr[1] : nullptr, ovr, n);
     return nbr_chn;
 }

@@ -46,14 +46,14 @@ public:
         // max/min return their second operand for a NaN: a NaN input ends at +1/8.
         __m128 h = _mm_add_ps (x, v_ofs);
         h = _mm_min_ps (_mm_max_ps (h, _mm_set1_ps (-0.125f)), _mm_set1_ps (0.125f));
+        // Sign bit set (the shift copies it into every bit): the quadratic branch, taken as
+        // y_pos with the bits where the two branches differ flipped.
+        const __m128 neg = _mm_castsi128_ps (_mm_srai_epi32 (_mm_castps_si128 (h), 31));
         const __m128 h2 = _mm_mul_ps (h, h);
         const __m128 h4 = _mm_mul_ps (h2, h2);
         const __m128 h9 = _mm_mul_ps (_mm_mul_ps (h4, h4), h);
         const __m128 y_neg = _mm_add_ps (h, _mm_mul_ps (_mm_set1_ps (4.0f), h2));
         const __m128 y_pos = _mm_sub_ps (h, _mm_mul_ps (_mm_set1_ps (1864135.125f), h9));
-        // Sign bit set (the shift copies it into every bit): the quadratic branch, taken as
-        // y_pos with the bits where the two branches differ flipped.
-        const __m128 neg = _mm_castsi128_ps (_mm_srai_epi32 (_mm_castps_si128 (h), 31));
         const __m128 y = _mm_xor_ps (y_pos, _mm_and_ps (neg, _mm_xor_ps (y_neg, y_pos)));
         return _mm_sub_ps (y, v_ofs);
     }
@@ -61,7 +61,16 @@ public:
     // buf [0 .. n-1] in place, n a multiple of 4, buf 16-byte aligned.
     static void process_block (float* buf, int n) noexcept
     {
-        for (int i = 0; i < n; i += 4)
+        // Two registers per turn (half the loop's own instructions).
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+        {
+            const __m128 a = process4 (_mm_load_ps (buf + i));
+            const __m128 b = process4 (_mm_load_ps (buf + i + 4));
+            _mm_store_ps (buf + i, a);
+            _mm_store_ps (buf + i + 4, b);
+        }
+        if (i < n)
         {
             _mm_store_ps (buf + i, process4 (_mm_load_ps (buf + i)));
         }
