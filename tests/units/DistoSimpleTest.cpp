@@ -5,6 +5,7 @@
 #include "units/dist1/DistoSimple.h"
 #include "dsp/halfband/HalfbandDesigner.h"
 #include "dsp/halfband/Oversampler4x.h"
+#include "dsp/halfband/VexEncoding.h"
 #include "dsp/piapi/PluginPoolHost.h"
 #include "units/dist1/DistoSimpleSamplers.h"
 #include "units/dist1/DistoSimpleShaper.h"
@@ -25,6 +26,14 @@ namespace disto_simple_test
 using namespace vad;
 using Desc = pi::dist1::DistoSimpleDesc;
 using Shaper = pi::dist1::DistoSimpleShaper;
+
+// Runs the loops in one of their two builds for the scope (dsp/halfband/VexEncoding.h).
+struct VexSetting
+{
+    bool saved = dsp::vex_enabled;
+    explicit VexSetting (bool on) { dsp::vex_enabled = on; }
+    ~VexSetting() { dsp::vex_enabled = saved; }
+};
 
 class DistoRig
 {
@@ -199,6 +208,40 @@ TEST (DistoSimpleShaper, FollowsItsFormulaAndBounds)
     EXPECT_NEAR (Shaper::process_sample (0.0f), -7e-9, 2e-9);
     EXPECT_EQ (Shaper::process_sample (1e5f), Shaper::process_sample (0.2f));
     EXPECT_EQ (Shaper::process_sample (-1e5f), Shaper::process_sample (-0.2f));
+}
+
+TEST (DistoSimpleShaper, BlockLoopGivesTheSampleFormulaInBothBuilds)
+{
+    // Lengths 4..64 (two registers per turn and the one left over), the clip points, limits,
+    // denormals, signed zeros. A NaN takes the lower clip point in the block loop (max returns
+    // its second operand), where process_sample takes the upper one.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = { 0.0f, -0.0f, 0.1f, -0.15f, 0.09999f, -0.14999f, 0.5f, -0.5f, 1e5f, -1e5f,
+        std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(), -1e-30f, 0.0123f, nan };
+    const int nv = int (std::size (values));
+    for (bool vex : { false, true })
+    {
+        if (vex && !dsp::vex_supported())
+            continue;
+        const VexSetting build (vex);
+        for (int n = 4; n <= 64; n += 4)
+        {
+            SCOPED_TRACE (testing::Message() << "vex " << vex << " n " << n);
+            std::vector<float, vbase::AllocAlign<float, 16>> v (static_cast<size_t> (n));
+            for (int i = 0; i < n; ++i)
+                v[size_t (i)] = values[(i * 7 + n) % nv];
+            const std::vector<float, vbase::AllocAlign<float, 16>> x = v;
+            Shaper::process_block (v.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float xi = x[size_t (i)];
+                const float expected = std::isnan (xi) ? Shaper::process_sample (-1.0f) : Shaper::process_sample (xi);
+                ASSERT_EQ (std::memcmp (&v[size_t (i)], &expected, sizeof (float)), 0)
+                    << xi << ": " << v[size_t (i)] << " vs " << expected;
+            }
+        }
+    }
 }
 
 // ------------------------------------------------------------------ samplers
@@ -758,10 +801,15 @@ TEST (DistoSimple, StereoGivesEachChannelItsMonoResultBitForBit)
         base_l[size_t (i)] = 0.4f * dist (rng);
         base_r[size_t (i)] = 0.2f * dist (rng) + 0.1f * std::sin (0.01f * float (i));
     }
-    for (bool in_place : { false, true })
+    for (int run = 0; run < 4; ++run)
         for (float special : specials)
         {
-            SCOPED_TRACE (testing::Message() << "in place " << in_place << " special " << special);
+            const bool in_place = (run & 1) != 0;
+            const bool vex = (run & 2) != 0;
+            if (vex && !dsp::vex_supported())
+                continue;
+            const VexSetting build (vex);
+            SCOPED_TRACE (testing::Message() << "in place " << in_place << " vex " << vex << " special " << special);
             std::vector<float> l = base_l, r = base_r;
             if (special != 0)
             {

@@ -12,6 +12,8 @@
 // distortions and the ladder): see there.
 #pragma once
 
+#include "dsp/halfband/VexEncoding.h"
+
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
@@ -217,14 +219,27 @@ private:
     template <class Write>
     void run(const float src0[], const float src1[], int nbr_spl, Write write)
     {
-        if (src1 != nullptr)
-            run_with<true>(src0, src1, nbr_spl, write);
+        const bool two = (src1 != nullptr);
+        if (vex_enabled)
+            two ? run_vex<true>(src0, src1, nbr_spl, write) : run_vex<false>(src0, src1, nbr_spl, write);
         else
-            run_with<false>(src0, src1, nbr_spl, write);
+            two ? run_sse2<true>(src0, src1, nbr_spl, write) : run_sse2<false>(src0, src1, nbr_spl, write);
     }
-    // Out of line: inlined into a large caller, the states may end up in memory.
+    // The loop's two builds (VexEncoding.h), out of line: inlined into a large caller, the
+    // states may end up in memory.
     template <bool TWO, class Write>
-    [[gnu::noinline]] void run_with(const float src0[], const float src1[], int nbr_spl, Write write)
+    [[gnu::noinline]] void run_sse2(const float src0[], const float src1[], int nbr_spl, Write write)
+    {
+        run_with<TWO>(src0, src1, nbr_spl, write);
+    }
+    template <bool TWO, class Write>
+    [[gnu::noinline, gnu::target("avx")]] void run_vex(const float src0[], const float src1[], int nbr_spl,
+                                                        Write write)
+    {
+        run_with<TWO>(src0, src1, nbr_spl, write);
+    }
+    template <bool TWO, class Write>
+    [[gnu::always_inline]] void run_with(const float src0[], const float src1[], int nbr_spl, Write write)
     {
         using os_lanes_detail::shuffle;
         // The states run in locals: written to memory through the loop, every sample's
@@ -336,14 +351,29 @@ private:
     {
         if (nbr_spl <= 0)
             return;
-        if (dst1 != nullptr)
-            process_with<true>(dst0, dst1, nbr_spl, read, read_pair);
+        const bool two = (dst1 != nullptr);
+        if (vex_enabled)
+            two ? process_vex<true>(dst0, dst1, nbr_spl, read, read_pair)
+                : process_vex<false>(dst0, dst1, nbr_spl, read, read_pair);
         else
-            process_with<false>(dst0, dst1, nbr_spl, read, read_pair);
+            two ? process_sse2<true>(dst0, dst1, nbr_spl, read, read_pair)
+                : process_sse2<false>(dst0, dst1, nbr_spl, read, read_pair);
     }
-    // Out of line, as the up-sampler's loop.
+    // The loop's two builds, out of line, as the up-sampler's.
     template <bool TWO, class Read, class ReadPair>
-    [[gnu::noinline]] void process_with(float dst0[], float dst1[], int nbr_spl, Read read, ReadPair read_pair)
+    [[gnu::noinline]] void process_sse2(float dst0[], float dst1[], int nbr_spl, Read read, ReadPair read_pair)
+    {
+        process_with<TWO>(dst0, dst1, nbr_spl, read, read_pair);
+    }
+    template <bool TWO, class Read, class ReadPair>
+    [[gnu::noinline, gnu::target("avx")]] void process_vex(float dst0[], float dst1[], int nbr_spl, Read read,
+                                                            ReadPair read_pair)
+    {
+        process_with<TWO>(dst0, dst1, nbr_spl, read, read_pair);
+    }
+    template <bool TWO, class Read, class ReadPair>
+    [[gnu::always_inline]] void process_with(float dst0[], float dst1[], int nbr_spl, Read read,
+                                             ReadPair read_pair)
     {
         const __m128* c42 = _s42.coefs();
         const __m128* c21 = _s21.coefs();

@@ -1,5 +1,7 @@
 #include "dsp/iir/Biquad.h"
 
+#include "dsp/halfband/VexEncoding.h"
+
 #include <emmintrin.h>
 
 namespace vad::dsp::iir
@@ -35,19 +37,16 @@ void Biquad::process_block(float *dst, const float *src, int nbr_spl)
     }
 }
 
-void Biquad::process_block_dual(Biquad &fa, float *dst_a, const float *src_a, Biquad &fb, float *dst_b,
-                                const float *src_b, int nbr_spl)
+namespace
 {
-    if (fa.mem_pos != 0 || fb.mem_pos != 0)
-    {
-        fa.process_block(dst_a, src_a, nbr_spl);
-        fb.process_block(dst_b, src_b, nbr_spl);
-        return;
-    }
-    // The pairs of process_block with both filters in the lanes of one register, {a, b} for
-    // one sample and {a, b, a, b} for two: b0 x + b1 x1 + b2 x2 of both samples of a pair in
-    // one pass, then the recursion sample by sample, each lane with the operations and the
-    // order of the scalar form.
+
+// The pairs of process_block with both filters in the lanes of one register, {a, b} for one
+// sample and {a, b, a, b} for two: b0 x + b1 x1 + b2 x2 of both samples of a pair in one pass,
+// then the recursion sample by sample, each lane with the operations and the order of the
+// scalar form. The histories start at position 0.
+[[gnu::always_inline]] inline void dual_pairs(Biquad &fa, float *dst_a, const float *src_a, Biquad &fb,
+                                              float *dst_b, const float *src_b, int nbr_spl)
+{
     auto pair = [](float a, float b) { return _mm_setr_ps(a, b, a, b); };
     const __m128 b0 = pair(fa.b0, fb.b0), b1 = pair(fa.b1, fb.b1), b2 = pair(fa.b2, fb.b2);
     const __m128 a1 = pair(fa.a1, fb.a1), a2 = pair(fa.a2, fb.a2);
@@ -84,6 +83,36 @@ void Biquad::process_block_dual(Biquad &fa, float *dst_a, const float *src_a, Bi
         dst_a[i] = fa.process_sample(src_a[i]);
         dst_b[i] = fb.process_sample(src_b[i]);
     }
+}
+
+// The loop's two builds (dsp/halfband/VexEncoding.h).
+[[gnu::noinline]] void dual_pairs_sse2(Biquad &fa, float *dst_a, const float *src_a, Biquad &fb, float *dst_b,
+                                       const float *src_b, int nbr_spl)
+{
+    dual_pairs(fa, dst_a, src_a, fb, dst_b, src_b, nbr_spl);
+}
+
+[[gnu::noinline, gnu::target("avx")]] void dual_pairs_vex(Biquad &fa, float *dst_a, const float *src_a, Biquad &fb,
+                                                          float *dst_b, const float *src_b, int nbr_spl)
+{
+    dual_pairs(fa, dst_a, src_a, fb, dst_b, src_b, nbr_spl);
+}
+
+} // namespace
+
+void Biquad::process_block_dual(Biquad &fa, float *dst_a, const float *src_a, Biquad &fb, float *dst_b,
+                                const float *src_b, int nbr_spl)
+{
+    if (fa.mem_pos != 0 || fb.mem_pos != 0)
+    {
+        fa.process_block(dst_a, src_a, nbr_spl);
+        fb.process_block(dst_b, src_b, nbr_spl);
+        return;
+    }
+    if (vex_enabled)
+        dual_pairs_vex(fa, dst_a, src_a, fb, dst_b, src_b, nbr_spl);
+    else
+        dual_pairs_sse2(fa, dst_a, src_a, fb, dst_b, src_b, nbr_spl);
 }
 
 } // namespace vad::dsp::iir

@@ -1,6 +1,8 @@
 // The simple distortion's asymmetric polynomial waveshaper, four lanes at a time.
 #pragma once
 
+#include "dsp/halfband/VexEncoding.h"
+
 #include <emmintrin.h>
 
 #include <cmath>
@@ -43,7 +45,8 @@ public:
     static __m128 process4 (__m128 x) noexcept
     {
         const __m128 v_ofs = _mm_set1_ps (0.025f);
-        // max/min return their second operand for a NaN: a NaN input ends at +1/8.
+        // max and min return their second operand for a NaN: a NaN input ends at -1/8 here
+        // (process_sample takes +1/8).
         __m128 h = _mm_add_ps (x, v_ofs);
         h = _mm_min_ps (_mm_max_ps (h, _mm_set1_ps (-0.125f)), _mm_set1_ps (0.125f));
         // Sign bit set (the shift copies it into every bit): the quadratic branch, taken as
@@ -60,6 +63,21 @@ public:
 
     // buf [0 .. n-1] in place, n a multiple of 4, buf 16-byte aligned.
     static void process_block (float* buf, int n) noexcept
+    {
+        if (dsp::vex_enabled)
+            process_block_vex (buf, n);
+        else
+            process_block_sse2 (buf, n);
+    }
+
+private:
+    // The loop's two builds (dsp/halfband/VexEncoding.h).
+    [[gnu::noinline]] static void process_block_sse2 (float* buf, int n) noexcept { process_block_with (buf, n); }
+    [[gnu::noinline, gnu::target ("avx")]] static void process_block_vex (float* buf, int n) noexcept
+    {
+        process_block_with (buf, n);
+    }
+    [[gnu::always_inline]] static void process_block_with (float* buf, int n) noexcept
     {
         // Two registers per turn (half the loop's own instructions).
         int i = 0;

@@ -1,8 +1,9 @@
 // The two-channel 4x samplers: both layouts against the one-channel samplers, and the
-// down-sampler's hold against a plain delay, across block boundaries.
+// down-sampler's hold against a plain delay, across block boundaries; both builds of the loops.
 #include "BlocksTestUtil.h"
 #include "dsp/halfband/Oversampler4x.h"
 #include "dsp/halfband/Oversampler4xLanes.h"
+#include "dsp/halfband/VexEncoding.h"
 #include "dsp/vbase/AllocAlign.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,14 @@ inline bool same_sample(float a, float b)
     return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof(float)) == 0;
 }
 
+// Runs the loops in one of their two builds for the scope (dsp/halfband/VexEncoding.h).
+struct VexSetting
+{
+    bool saved = vad::dsp::vex_enabled;
+    explicit VexSetting(bool on) { vad::dsp::vex_enabled = on; }
+    ~VexSetting() { vad::dsp::vex_enabled = saved; }
+};
+
 // One setting of the two-channel samplers against the one-channel ones.
 struct LanesCase
 {
@@ -303,16 +312,23 @@ TEST(HalfbandLanes, EveryLayoutBlockLengthAndSpecialValueGivesTheOneChannelResul
                                -std::numeric_limits<float>::max(),
                                std::numeric_limits<float>::denorm_min(),
                                -0.0f };
-    for (int bits = 0; bits < 16; ++bits)
-        for (float special : specials)
-            for (bool ftz : { false, true })
-            {
-                const LanesCase tc { (bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, special, ftz };
-                SCOPED_TRACE(testing::Message() << "frames " << tc.frames << " src1 " << tc.src1 << " dst1 "
-                                                << tc.dst1 << " hold " << tc.hold << " special " << special
-                                                << " ftz " << ftz);
-                check_lanes_case(tc);
-                if (HasFatalFailure())
-                    return;
-            }
+    for (bool vex : { false, true })
+    {
+        if (vex && !vad::dsp::vex_supported())
+            continue;
+        const VexSetting build(vex);
+        for (int bits = 0; bits < 16; ++bits)
+            for (float special : specials)
+                for (bool ftz : { false, true })
+                {
+                    const LanesCase tc { (bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0,
+                                         special, ftz };
+                    SCOPED_TRACE(testing::Message() << "vex " << vex << " frames " << tc.frames << " src1 " << tc.src1
+                                                    << " dst1 " << tc.dst1 << " hold " << tc.hold << " special "
+                                                    << special << " ftz " << ftz);
+                    check_lanes_case(tc);
+                    if (HasFatalFailure())
+                        return;
+                }
+    }
 }

@@ -1,4 +1,5 @@
 #include "BlocksTestUtil.h"
+#include "dsp/halfband/VexEncoding.h"
 #include "dsp/iir/Biquad.h"
 #include "dsp/iir/Biquad4Simd.h"
 #include "dsp/iir/BiquadPackSimd.h"
@@ -114,11 +115,24 @@ TEST(Biquad, DualGivesEachFilterItsOwnBlockResultBitForBit)
                               std::numeric_limits<float>::denorm_min(), -0.0f};
     int n = 0;
     for (int len = 1; len <= 64; ++len) { n += len; }
-    for (bool in_place : {false, true})
+    for (int run = 0; run < 4; ++run)
     {
+        const bool in_place = (run & 1) != 0;
+        const bool vex = (run & 2) != 0;
+        if (vex && !vex_supported())
+        {
+            continue;
+        }
+        // Both builds of the loop (dsp/halfband/VexEncoding.h).
+        struct VexSetting
+        {
+            bool saved = vex_enabled;
+            explicit VexSetting(bool on) { vex_enabled = on; }
+            ~VexSetting() { vex_enabled = saved; }
+        } const build(vex);
         for (float special : specials)
         {
-            SCOPED_TRACE(testing::Message() << "in place " << in_place << " special " << special);
+            SCOPED_TRACE(testing::Message() << "in place " << in_place << " vex " << vex << " special " << special);
             std::vector<float> xa = noise(n, 3), xb = noise(n, 4);
             if (special != 0)
             {
