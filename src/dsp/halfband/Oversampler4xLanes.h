@@ -150,8 +150,9 @@ inline __m128 lane_pair(const __m128* src, int k)
     return _mm_loadh_pi(src[k + 1], reinterpret_cast<const __m64*>(src + k));
 }
 
-// Frames k and k + 1 as a stage input: {frame k + 1, frame k}. Two 8-byte loads: a 16-byte load
-// across two frames written by 16-byte stores just before would miss the store forwarding.
+// Frames k and k + 1 as a stage input: {frame k + 1, frame k}. Two 8-byte loads, each within
+// one earlier store (the up-sampler stores frame by frame, a shaper two frames at once): a
+// 16-byte load across two frames written just before would miss the store forwarding.
 inline __m128 frame_pair(const float* src, int k)
 {
     const __m128 newer = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 2 * k + 2)));
@@ -219,6 +220,8 @@ private:
     template <class Write>
     void run(const float src0[], const float src1[], int nbr_spl, Write write)
     {
+        if (nbr_spl <= 0)
+            return;
         const bool two = (src1 != nullptr);
         if (vex_enabled)
             two ? run_vex<true>(src0, src1, nbr_spl, write) : run_vex<false>(src0, src1, nbr_spl, write);

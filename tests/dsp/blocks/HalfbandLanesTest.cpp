@@ -250,6 +250,11 @@ inline void check_lanes_case(const LanesCase& tc)
         SCOPED_TRACE(len);
         const float* s1 = tc.src1 ? in.r.data() + pos : nullptr;
         float* d1 = tc.dst1 ? out[1].data() + pos : nullptr;
+        // An empty block between any two changes nothing.
+        up.process_block(frames.data(), in.l.data() + pos, s1, 0);
+        up.process_block(lanes.data(), in.l.data() + pos, s1, 0);
+        down_plain.process_block(out[0].data() + pos, d1, frames.data(), 0);
+        down_held.process_block(out[0].data() + pos, d1, lanes.data(), 0);
         if (tc.frames)
         {
             up.process_block(frames.data(), in.l.data() + pos, s1, len);
