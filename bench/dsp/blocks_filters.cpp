@@ -235,7 +235,8 @@ void BM_BiquadDual(benchmark::State &state)
     fa.set_z_eq(b, a);
     fb.set_z_eq(b, a);
     std::vector<float> ba = noise(BLK), bb = noise(BLK);
-    run(state, [&] { iir::Biquad::process_block_dual(fa, ba.data(), ba.data(), fb, bb.data(), bb.data(), BLK); });
+    run(state,
+        [&] { iir::Biquad::process_block_dual(fa, ba.data(), ba.data(), fb, bb.data(), bb.data(), BLK); });
 }
 
 void BM_FilterComb(benchmark::State &state)

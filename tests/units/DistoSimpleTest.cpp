@@ -216,9 +216,10 @@ TEST (DistoSimpleShaper, BlockLoopGivesTheSampleFormulaInBothBuilds)
     // denormals, signed zeros. A NaN takes the lower clip point in the block loop (max returns
     // its second operand), where process_sample takes the upper one.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float values[] = { 0.0f, -0.0f, 0.1f, -0.15f, 0.09999f, -0.14999f, 0.5f, -0.5f, 1e5f, -1e5f,
-        std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
-        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(), -1e-30f, 0.0123f, nan };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float big = std::numeric_limits<float>::max();
+    const float values[] = { 0.0f, -0.0f, 0.1f, -0.15f, 0.09999f, -0.14999f, 0.5f, -0.5f, 1e5f, -1e5f, big,
+        -big, inf, -inf, std::numeric_limits<float>::denorm_min(), -1e-30f, 0.0123f, nan };
     const int nv = int (std::size (values));
     for (bool vex : { false, true })
     {
@@ -236,7 +237,8 @@ TEST (DistoSimpleShaper, BlockLoopGivesTheSampleFormulaInBothBuilds)
             for (int i = 0; i < n; ++i)
             {
                 const float xi = x[size_t (i)];
-                const float expected = std::isnan (xi) ? Shaper::process_sample (-1.0f) : Shaper::process_sample (xi);
+                const float expected
+                    = std::isnan (xi) ? Shaper::process_sample (-1.0f) : Shaper::process_sample (xi);
                 ASSERT_EQ (std::memcmp (&v[size_t (i)], &expected, sizeof (float)), 0)
                     << xi << ": " << v[size_t (i)] << " vs " << expected;
             }
@@ -786,9 +788,9 @@ TEST (DistoSimple, StereoGivesEachChannelItsMonoResultBitForBit)
     // The two-channel path runs both channels side by side; the one-channel path is the plain
     // form. Blocks of every length 1..64, parameter changes at some blocks, in place and
     // apart, a special value in each channel at its own sample.
-    const float specials[] = { 0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(),
-        std::numeric_limits<float>::denorm_min(), -0.0f };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = { 0.0f, std::numeric_limits<float>::quiet_NaN(), inf, -inf,
+        std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), -0.0f };
     int n = 0;
     for (int len = 1; len <= 64; ++len)
         n += len;
@@ -809,7 +811,8 @@ TEST (DistoSimple, StereoGivesEachChannelItsMonoResultBitForBit)
             if (vex && !dsp::vex_supported())
                 continue;
             const VexSetting build (vex);
-            SCOPED_TRACE (testing::Message() << "in place " << in_place << " vex " << vex << " special " << special);
+            SCOPED_TRACE (
+                testing::Message() << "in place " << in_place << " vex " << vex << " special " << special);
             std::vector<float> l = base_l, r = base_r;
             if (special != 0)
             {

@@ -155,14 +155,13 @@ inline __m128 lane_pair(const __m128* src, int k)
 // 16-byte load across two frames written just before would miss the store forwarding.
 inline __m128 frame_pair(const float* src, int k)
 {
-    const __m128 newer = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 2 * k + 2)));
-    return _mm_loadh_pi(newer, reinterpret_cast<const __m64*>(src + 2 * k));
+    return _mm_loadh_pi(load_2(src + 2 * k + 2), reinterpret_cast<const __m64*>(src + 2 * k));
 }
 
 // One frame (two floats) as a lane sample, lanes 2 and 3 zero.
 inline __m128 load_frame(const float* p)
 {
-    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    return load_2(p);
 }
 
 } // namespace os_lanes_detail
@@ -364,7 +363,8 @@ private:
     }
     // The loop's two builds, out of line, as the up-sampler's.
     template <bool TWO, class Read, class ReadPair>
-    [[gnu::noinline]] void process_sse2(float dst0[], float dst1[], int nbr_spl, Read read, ReadPair read_pair)
+    [[gnu::noinline]] void process_sse2(float dst0[], float dst1[], int nbr_spl, Read read,
+                                        ReadPair read_pair)
     {
         process_with<TWO>(dst0, dst1, nbr_spl, read, read_pair);
     }

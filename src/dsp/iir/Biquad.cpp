@@ -54,16 +54,21 @@ namespace
     __m128 x_prev = _mm_setr_ps(fa.mem_x[1], fb.mem_x[1], fa.mem_x[0], fb.mem_x[0]);
     __m128 y2 = _mm_setr_ps(fa.mem_y[1], fb.mem_y[1], 0, 0);
     __m128 y1 = _mm_setr_ps(fa.mem_y[0], fb.mem_y[0], 0, 0);
-    auto load_2 = [](const float *p) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))); };
+    auto load_2 = [](const float *p)
+    {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)));
+    };
     int i = 0;
     for (; i + 1 < nbr_spl; i += 2)
     {
         // {a i, b i, a i+1, b i+1}, the same one sample back, and two.
         const __m128 x = _mm_unpacklo_ps(load_2(src_a + i), load_2(src_b + i));
         const __m128 x1 = _mm_shuffle_ps(x_prev, x, _MM_SHUFFLE(1, 0, 3, 2));
-        const __m128 ff = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, x), _mm_mul_ps(b1, x1)), _mm_mul_ps(b2, x_prev));
+        const __m128 ff =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, x), _mm_mul_ps(b1, x1)), _mm_mul_ps(b2, x_prev));
         const __m128 ya = _mm_sub_ps(ff, _mm_add_ps(_mm_mul_ps(a1, y1), _mm_mul_ps(a2, y2)));
-        const __m128 yb = _mm_sub_ps(_mm_movehl_ps(ff, ff), _mm_add_ps(_mm_mul_ps(a1, ya), _mm_mul_ps(a2, y1)));
+        const __m128 yb =
+            _mm_sub_ps(_mm_movehl_ps(ff, ff), _mm_add_ps(_mm_mul_ps(a1, ya), _mm_mul_ps(a2, y1)));
         // {a i, a i+1, b i, b i+1}.
         const __m128 out = _mm_unpacklo_ps(ya, yb);
         _mm_storel_pi(reinterpret_cast<__m64 *>(dst_a + i), out);
@@ -92,8 +97,9 @@ namespace
     dual_pairs(fa, dst_a, src_a, fb, dst_b, src_b, nbr_spl);
 }
 
-[[gnu::noinline, gnu::target("avx")]] void dual_pairs_vex(Biquad &fa, float *dst_a, const float *src_a, Biquad &fb,
-                                                          float *dst_b, const float *src_b, int nbr_spl)
+[[gnu::noinline, gnu::target("avx")]] void dual_pairs_vex(Biquad &fa, float *dst_a, const float *src_a,
+                                                          Biquad &fb, float *dst_b, const float *src_b,
+                                                          int nbr_spl)
 {
     dual_pairs(fa, dst_a, src_a, fb, dst_b, src_b, nbr_spl);
 }

@@ -41,7 +41,7 @@ public:
         return h - 1864135.125f * (h8 * h) - 0.025f;
     }
 
-    // Four lanes of process_sample.
+    // process_sample's curve on four lanes (but for a NaN, see below).
     static __m128 process4 (__m128 x) noexcept
     {
         const __m128 v_ofs = _mm_set1_ps (0.025f);
@@ -72,7 +72,10 @@ public:
 
 private:
     // The loop's two builds (dsp/halfband/VexEncoding.h).
-    [[gnu::noinline]] static void process_block_sse2 (float* buf, int n) noexcept { process_block_with (buf, n); }
+    [[gnu::noinline]] static void process_block_sse2 (float* buf, int n) noexcept
+    {
+        process_block_with (buf, n);
+    }
     [[gnu::noinline, gnu::target ("avx")]] static void process_block_vex (float* buf, int n) noexcept
     {
         process_block_with (buf, n);

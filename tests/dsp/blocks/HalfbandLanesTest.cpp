@@ -243,7 +243,8 @@ inline void check_lanes_case(const LanesCase& tc)
     LaneBuf lanes(64 * 4);
     std::vector<float> frames(size_t(64 * 8));
     const float poison = -1234.5f; // what a dropped output channel must keep
-    std::vector<float> out[2] = { std::vector<float>(size_t(n), poison), std::vector<float>(size_t(n), poison) };
+    std::vector<float> out[2] = { std::vector<float>(size_t(n), poison),
+                                  std::vector<float>(size_t(n), poison) };
     int pos = 0;
     for (int len = 1; len <= 64; ++len)
     {
@@ -328,9 +329,9 @@ TEST(HalfbandLanes, EveryLayoutBlockLengthAndSpecialValueGivesTheOneChannelResul
                 {
                     const LanesCase tc { (bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0,
                                          special, ftz };
-                    SCOPED_TRACE(testing::Message() << "vex " << vex << " frames " << tc.frames << " src1 " << tc.src1
-                                                    << " dst1 " << tc.dst1 << " hold " << tc.hold << " special "
-                                                    << special << " ftz " << ftz);
+                    SCOPED_TRACE(testing::Message() << "vex " << vex << " frames " << tc.frames << " src1 "
+                                                    << tc.src1 << " dst1 " << tc.dst1 << " hold " << tc.hold
+                                                    << " special " << special << " ftz " << ftz);
                     check_lanes_case(tc);
                     if (HasFatalFailure())
                         return;

@@ -110,9 +110,14 @@ TEST(Biquad, DualGivesEachFilterItsOwnBlockResultBitForBit)
     float ba[3], aa[3], bb[3], ab[3];
     design_lowpass(ba, aa, 500, 44100, 0.7071);
     design_lowpass(bb, ab, 3000, 48000, 2.5);
-    const float specials[] = {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), FLT_MAX, -FLT_MAX,
-                              std::numeric_limits<float>::denorm_min(), -0.0f};
+    const float specials[] = {0.0f,
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              FLT_MAX,
+                              -FLT_MAX,
+                              std::numeric_limits<float>::denorm_min(),
+                              -0.0f};
     int n = 0;
     for (int len = 1; len <= 64; ++len) { n += len; }
     for (int run = 0; run < 4; ++run)
@@ -132,7 +137,8 @@ TEST(Biquad, DualGivesEachFilterItsOwnBlockResultBitForBit)
         } const build(vex);
         for (float special : specials)
         {
-            SCOPED_TRACE(testing::Message() << "in place " << in_place << " vex " << vex << " special " << special);
+            SCOPED_TRACE(testing::Message()
+                         << "in place " << in_place << " vex " << vex << " special " << special);
             std::vector<float> xa = noise(n, 3), xb = noise(n, 4);
             if (special != 0)
             {
@@ -165,8 +171,9 @@ TEST(Biquad, DualGivesEachFilterItsOwnBlockResultBitForBit)
             }
             for (int i = 0; i < n; ++i)
             {
-                ASSERT_TRUE(same_sample(ya[size_t(i)], za[size_t(i)])) << i << ": " << ya[size_t(i)] << " " << za[size_t(i)];
-                ASSERT_TRUE(same_sample(yb[size_t(i)], zb[size_t(i)])) << i << ": " << yb[size_t(i)] << " " << zb[size_t(i)];
+                const size_t k = size_t(i);
+                ASSERT_TRUE(same_sample(ya[k], za[k])) << i << ": " << ya[k] << " " << za[k];
+                ASSERT_TRUE(same_sample(yb[k], zb[k])) << i << ": " << yb[k] << " " << zb[k];
             }
         }
     }
