@@ -3,13 +3,16 @@
 #include "dsp/delay/DelayLineReaderPitch.h"
 #include "dsp/halfband/HalfbandDesigner.h"
 #include "dsp/halfband/Oversampler4x.h"
+#include "dsp/halfband/Oversampler4xLanes.h"
 #include "dsp/halfband/QuadraturePhaseSse.h"
+#include "dsp/halfband/VexEncoding.h"
 #include "dsp/iir/Biquad.h"
 #include "dsp/iir/Biquad4Simd.h"
 #include "dsp/iir/BiquadPackSimd.h"
 #include "dsp/iir/FilterComb.h"
 #include "dsp/shaper/DistAttract.h"
 #include "dsp/shaper/LimiterRms.h"
+#include "dsp/vbase/AllocAlign.h"
 
 #include <benchmark/benchmark.h>
 
@@ -174,6 +177,68 @@ void BM_Downsampler4x(benchmark::State &state)
     run(state, [&] { ds.process_block(out.data(), in.data(), BLK); });
 }
 
+// The two-channel samplers (lane samples for range(0) == 0, frames for 1; the SSE2 build of the
+// loops for range(1) == 0, the VEX build for 1 where the processor has AVX), 2 x BLK samples.
+struct VexScope
+{
+    bool saved = vex_enabled;
+    explicit VexScope(bool on) { vex_enabled = on && vex_supported(); }
+    ~VexScope() { vex_enabled = saved; }
+};
+
+void BM_Upsampler4xLanes(benchmark::State &state)
+{
+    const VexScope build(state.range(1) != 0);
+    double c42[3], c21[8];
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw(c42, 3, 0.225513);
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw(c21, 8, 0.0159287);
+    iir::Upsampler4xLanes<3, 8> us;
+    us.set_coefs(c42, c21);
+    std::vector<float> l = noise(BLK), r = noise(BLK);
+    std::vector<float, vbase::AllocAlign<float, 16>> lanes(16 * BLK);
+    std::vector<float> frames(8 * BLK);
+    __m128 *lane_spl = reinterpret_cast<__m128 *>(lanes.data());
+    if (state.range(0) == 0)
+        run(state, [&] { us.process_block(lane_spl, l.data(), r.data(), BLK); });
+    else
+        run(state, [&] { us.process_block(frames.data(), l.data(), r.data(), BLK); });
+}
+
+void BM_Downsampler4xLanes(benchmark::State &state)
+{
+    const VexScope build(state.range(1) != 0);
+    double c42[3], c21[8];
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw(c42, 3, 0.225513);
+    halfband::HalfbandDesigner::compute_coefs_spec_order_tbw(c21, 8, 0.0159287);
+    iir::Downsampler4xLanes<3, 8, iir::os4x_align_len> ds;
+    ds.set_coefs(c42, c21);
+    std::vector<float> frames = noise(8 * BLK), l(BLK), r(BLK);
+    std::vector<float, vbase::AllocAlign<float, 16>> lanes(16 * BLK, 0.0f);
+    for (int k = 0; k < 4 * BLK; ++k)
+    {
+        lanes[size_t(4 * k)] = frames[size_t(2 * k)];
+        lanes[size_t(4 * k + 1)] = frames[size_t(2 * k + 1)];
+    }
+    const __m128 *lane_spl = reinterpret_cast<const __m128 *>(lanes.data());
+    if (state.range(0) == 0)
+        run(state, [&] { ds.process_block(l.data(), r.data(), lane_spl, BLK); });
+    else
+        run(state, [&] { ds.process_block(l.data(), r.data(), frames.data(), BLK); });
+}
+
+void BM_BiquadDual(benchmark::State &state)
+{
+    const VexScope build(state.range(0) != 0);
+    iir::Biquad fa, fb;
+    float b[3], a[3];
+    set_lp(b, a);
+    fa.set_z_eq(b, a);
+    fb.set_z_eq(b, a);
+    std::vector<float> ba = noise(BLK), bb = noise(BLK);
+    run(state,
+        [&] { iir::Biquad::process_block_dual(fa, ba.data(), ba.data(), fb, bb.data(), bb.data(), BLK); });
+}
+
 void BM_FilterComb(benchmark::State &state)
 {
     iir::FilterCombStd comb;
@@ -293,6 +358,9 @@ BENCHMARK(BM_QuadraturePhaseScalar8);
 BENCHMARK(BM_QuadraturePhaseSse8);
 BENCHMARK(BM_Upsampler4x);
 BENCHMARK(BM_Downsampler4x);
+BENCHMARK(BM_Upsampler4xLanes)->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(BM_Downsampler4xLanes)->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(BM_BiquadDual)->Arg(0)->Arg(1);
 BENCHMARK(BM_FilterComb);
 BENCHMARK(BM_LimiterRms);
 BENCHMARK(BM_DistAttract);

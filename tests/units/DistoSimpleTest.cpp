@@ -5,6 +5,7 @@
 #include "units/dist1/DistoSimple.h"
 #include "dsp/halfband/HalfbandDesigner.h"
 #include "dsp/halfband/Oversampler4x.h"
+#include "dsp/halfband/VexEncoding.h"
 #include "dsp/piapi/PluginPoolHost.h"
 #include "units/dist1/DistoSimpleSamplers.h"
 #include "units/dist1/DistoSimpleShaper.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -23,6 +26,14 @@ namespace disto_simple_test
 using namespace vad;
 using Desc = pi::dist1::DistoSimpleDesc;
 using Shaper = pi::dist1::DistoSimpleShaper;
+
+// Runs the loops in one of their two builds for the scope (dsp/halfband/VexEncoding.h).
+struct VexSetting
+{
+    bool saved = dsp::vex_enabled;
+    explicit VexSetting (bool on) { dsp::vex_enabled = on; }
+    ~VexSetting() { dsp::vex_enabled = saved; }
+};
 
 class DistoRig
 {
@@ -197,6 +208,42 @@ TEST (DistoSimpleShaper, FollowsItsFormulaAndBounds)
     EXPECT_NEAR (Shaper::process_sample (0.0f), -7e-9, 2e-9);
     EXPECT_EQ (Shaper::process_sample (1e5f), Shaper::process_sample (0.2f));
     EXPECT_EQ (Shaper::process_sample (-1e5f), Shaper::process_sample (-0.2f));
+}
+
+TEST (DistoSimpleShaper, BlockLoopGivesTheSampleFormulaInBothBuilds)
+{
+    // Lengths 4..64 (two registers per turn and the one left over), the clip points, limits,
+    // denormals, signed zeros. A NaN takes the lower clip point in the block loop (max returns
+    // its second operand), where process_sample takes the upper one.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float big = std::numeric_limits<float>::max();
+    const float values[] = { 0.0f, -0.0f, 0.1f, -0.15f, 0.09999f, -0.14999f, 0.5f, -0.5f, 1e5f, -1e5f, big,
+        -big, inf, -inf, std::numeric_limits<float>::denorm_min(), -1e-30f, 0.0123f, nan };
+    const int nv = int (std::size (values));
+    for (bool vex : { false, true })
+    {
+        if (vex && !dsp::vex_supported())
+            continue;
+        const VexSetting build (vex);
+        for (int n = 4; n <= 64; n += 4)
+        {
+            SCOPED_TRACE (testing::Message() << "vex " << vex << " n " << n);
+            std::vector<float, vbase::AllocAlign<float, 16>> v (static_cast<size_t> (n));
+            for (int i = 0; i < n; ++i)
+                v[size_t (i)] = values[(i * 7 + n) % nv];
+            const std::vector<float, vbase::AllocAlign<float, 16>> x = v;
+            Shaper::process_block (v.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float xi = x[size_t (i)];
+                const float expected
+                    = std::isnan (xi) ? Shaper::process_sample (-1.0f) : Shaper::process_sample (xi);
+                ASSERT_EQ (std::memcmp (&v[size_t (i)], &expected, sizeof (float)), 0)
+                    << xi << ": " << v[size_t (i)] << " vs " << expected;
+            }
+        }
+    }
 }
 
 // ------------------------------------------------------------------ samplers
@@ -728,6 +775,95 @@ TEST (DistoSimple, BadInputStaysWithinTheShaperRangeAndTheDownsamplerOvershoot)
     // The bound is not loose: full-scale noise at full drive comes close to it.
     EXPECT_GT (worst, 0.0875);
     RecordProperty ("downsampler_l1", std::to_string (l1));
+}
+
+// Equal bits, or both NaN (a NaN's sign depends on the operand order the compiler picks).
+bool same_sample (float a, float b)
+{
+    return (std::isnan (a) && std::isnan (b)) || std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+TEST (DistoSimple, StereoGivesEachChannelItsMonoResultBitForBit)
+{
+    // The two-channel path runs both channels side by side; the one-channel path is the plain
+    // form. Blocks of every length 1..64, parameter changes at some blocks, in place and
+    // apart, a special value in each channel at its own sample.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = { 0.0f, std::numeric_limits<float>::quiet_NaN(), inf, -inf,
+        std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), -0.0f };
+    int n = 0;
+    for (int len = 1; len <= 64; ++len)
+        n += len;
+    std::mt19937 rng (31);
+    std::uniform_real_distribution<float> dist (-1, 1);
+    const size_t nn = static_cast<size_t> (n);
+    std::vector<float> base_l (nn), base_r (nn);
+    for (int i = 0; i < n; ++i)
+    {
+        base_l[size_t (i)] = 0.4f * dist (rng);
+        base_r[size_t (i)] = 0.2f * dist (rng) + 0.1f * std::sin (0.01f * float (i));
+    }
+    for (int run = 0; run < 4; ++run)
+        for (float special : specials)
+        {
+            const bool in_place = (run & 1) != 0;
+            const bool vex = (run & 2) != 0;
+            if (vex && !dsp::vex_supported())
+                continue;
+            const VexSetting build (vex);
+            SCOPED_TRACE (
+                testing::Message() << "in place " << in_place << " vex " << vex << " special " << special);
+            std::vector<float> l = base_l, r = base_r;
+            if (special != 0)
+            {
+                l[size_t (n / 3)] = special;
+                r[size_t (2 * n / 3)] = special;
+            }
+            DistoRig stereo, mono_l, mono_r;
+            std::vector<float> out_l (nn), out_r (nn), ref_l (nn), ref_r (nn);
+            std::vector<float> in_l = l, in_r = r;
+            int pos = 0;
+            for (int len = 1; len <= 64; ++len)
+            {
+                if (len % 9 == 0)
+                {
+                    for (DistoRig* rig : { &stereo, &mono_l, &mono_r })
+                    {
+                        rig->set_nat (Desc::Param_GAIN, 0.5 + len);
+                        rig->set_nat (Desc::Param_BIAS, (len % 2 == 0) ? -0.7 : 0.9);
+                        rig->set_nat (Desc::Param_HPF_FREQ, 5.0 * len);
+                    }
+                }
+                const size_t ln = static_cast<size_t> (len);
+                std::vector<float> bl (in_l.begin() + pos, in_l.begin() + pos + len);
+                std::vector<float> br (in_r.begin() + pos, in_r.begin() + pos + len);
+                std::vector<float> ol (ln), orr (ln), ml (ln), mr (ln);
+                if (in_place)
+                {
+                    stereo.run ({ &bl, &br }, { &bl, &br }, len);
+                    ol = bl;
+                    orr = br;
+                }
+                else
+                    stereo.run ({ &bl, &br }, { &ol, &orr }, len);
+                std::vector<float> sl (in_l.begin() + pos, in_l.begin() + pos + len);
+                std::vector<float> sr (in_r.begin() + pos, in_r.begin() + pos + len);
+                mono_l.run ({ &sl }, { &ml }, len);
+                mono_r.run ({ &sr }, { &mr }, len);
+                std::copy (ol.begin(), ol.end(), out_l.begin() + pos);
+                std::copy (orr.begin(), orr.end(), out_r.begin() + pos);
+                std::copy (ml.begin(), ml.end(), ref_l.begin() + pos);
+                std::copy (mr.begin(), mr.end(), ref_r.begin() + pos);
+                pos += len;
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_TRUE (same_sample (out_l[size_t (i)], ref_l[size_t (i)]))
+                    << i << ": " << out_l[size_t (i)] << " vs " << ref_l[size_t (i)];
+                ASSERT_TRUE (same_sample (out_r[size_t (i)], ref_r[size_t (i)]))
+                    << i << ": " << out_r[size_t (i)] << " vs " << ref_r[size_t (i)];
+            }
+        }
 }
 
 } // namespace disto_simple_test

@@ -1,5 +1,9 @@
 #include "dsp/iir/Biquad.h"
 
+#include "dsp/halfband/VexEncoding.h"
+
+#include <emmintrin.h>
+
 namespace vad::dsp::iir
 {
 
@@ -33,6 +37,75 @@ void Biquad::process_block(float *dst, const float *src, int nbr_spl)
     }
 }
 
+namespace
+{
+
+// The pairs of process_block with both filters in the lanes of one register, {a, b} for one
+// sample and {a, b, a, b} for two: b0 x + b1 x1 + b2 x2 of both samples of a pair in one pass,
+// then the recursion sample by sample, each lane with the operations and the order of the
+// scalar form. The histories start at position 0.
+[[gnu::always_inline]] inline void dual_pairs(Biquad &fa, float *dst_a, const float *src_a, Biquad &fb,
+                                              float *dst_b, const float *src_b, int nbr_spl)
+{
+    auto pair = [](float a, float b) { return _mm_setr_ps(a, b, a, b); };
+    const __m128 b0 = pair(fa.b0, fb.b0), b1 = pair(fa.b1, fb.b1), b2 = pair(fa.b2, fb.b2);
+    const __m128 a1 = pair(fa.a1, fb.a1), a2 = pair(fa.a2, fb.a2);
+    // {x2, x1} and {y2, y1} of both filters; the y pairs run in the low halves.
+    __m128 x_prev = _mm_setr_ps(fa.mem_x[1], fb.mem_x[1], fa.mem_x[0], fb.mem_x[0]);
+    __m128 y2 = _mm_setr_ps(fa.mem_y[1], fb.mem_y[1], 0, 0);
+    __m128 y1 = _mm_setr_ps(fa.mem_y[0], fb.mem_y[0], 0, 0);
+    auto load_2 = [](const float *p)
+    {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)));
+    };
+    int i = 0;
+    for (; i + 1 < nbr_spl; i += 2)
+    {
+        // {a i, b i, a i+1, b i+1}, the same one sample back, and two.
+        const __m128 x = _mm_unpacklo_ps(load_2(src_a + i), load_2(src_b + i));
+        const __m128 x1 = _mm_shuffle_ps(x_prev, x, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 ff =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, x), _mm_mul_ps(b1, x1)), _mm_mul_ps(b2, x_prev));
+        const __m128 ya = _mm_sub_ps(ff, _mm_add_ps(_mm_mul_ps(a1, y1), _mm_mul_ps(a2, y2)));
+        const __m128 yb =
+            _mm_sub_ps(_mm_movehl_ps(ff, ff), _mm_add_ps(_mm_mul_ps(a1, ya), _mm_mul_ps(a2, y1)));
+        // {a i, a i+1, b i, b i+1}.
+        const __m128 out = _mm_unpacklo_ps(ya, yb);
+        _mm_storel_pi(reinterpret_cast<__m64 *>(dst_a + i), out);
+        _mm_storeh_pi(reinterpret_cast<__m64 *>(dst_b + i), out);
+        x_prev = x;
+        y2 = ya;
+        y1 = yb;
+    }
+    alignas(16) float xs[4], y2s[4], y1s[4];
+    _mm_store_ps(xs, x_prev);
+    _mm_store_ps(y2s, y2);
+    _mm_store_ps(y1s, y1);
+    fa.mem_x[0] = xs[2]; fa.mem_x[1] = xs[0]; fa.mem_y[0] = y1s[0]; fa.mem_y[1] = y2s[0];
+    fb.mem_x[0] = xs[3]; fb.mem_x[1] = xs[1]; fb.mem_y[0] = y1s[1]; fb.mem_y[1] = y2s[1];
+    if (i < nbr_spl)
+    {
+        dst_a[i] = fa.process_sample(src_a[i]);
+        dst_b[i] = fb.process_sample(src_b[i]);
+    }
+}
+
+// The loop's two builds (dsp/halfband/VexEncoding.h).
+[[gnu::noinline]] void dual_pairs_sse2(Biquad &fa, float *dst_a, const float *src_a, Biquad &fb, float *dst_b,
+                                       const float *src_b, int nbr_spl)
+{
+    dual_pairs(fa, dst_a, src_a, fb, dst_b, src_b, nbr_spl);
+}
+
+[[gnu::noinline, gnu::target("avx")]] void dual_pairs_vex(Biquad &fa, float *dst_a, const float *src_a,
+                                                          Biquad &fb, float *dst_b, const float *src_b,
+                                                          int nbr_spl)
+{
+    dual_pairs(fa, dst_a, src_a, fb, dst_b, src_b, nbr_spl);
+}
+
+} // namespace
+
 void Biquad::process_block_dual(Biquad &fa, float *dst_a, const float *src_a, Biquad &fb, float *dst_b,
                                 const float *src_b, int nbr_spl)
 {
@@ -42,36 +115,10 @@ void Biquad::process_block_dual(Biquad &fa, float *dst_a, const float *src_a, Bi
         fb.process_block(dst_b, src_b, nbr_spl);
         return;
     }
-    // The pairs of process_block, one filter after the other within each pair.
-    float ax1 = fa.mem_x[0], ax2 = fa.mem_x[1], ay1 = fa.mem_y[0], ay2 = fa.mem_y[1];
-    float bx1 = fb.mem_x[0], bx2 = fb.mem_x[1], by1 = fb.mem_y[0], by2 = fb.mem_y[1];
-    int i = 0;
-    for (; i + 1 < nbr_spl; i += 2)
-    {
-        const float axa = src_a[i];
-        const float aya = fa.b0 * axa + fa.b1 * ax1 + fa.b2 * ax2 - (fa.a1 * ay1 + fa.a2 * ay2);
-        const float axb = src_a[i + 1];
-        const float ayb = fa.b0 * axb + fa.b1 * axa + fa.b2 * ax1 - (fa.a1 * aya + fa.a2 * ay1);
-        const float bxa = src_b[i];
-        const float bya = fb.b0 * bxa + fb.b1 * bx1 + fb.b2 * bx2 - (fb.a1 * by1 + fb.a2 * by2);
-        const float bxb = src_b[i + 1];
-        const float byb = fb.b0 * bxb + fb.b1 * bxa + fb.b2 * bx1 - (fb.a1 * bya + fb.a2 * by1);
-        dst_a[i] = aya;
-        dst_a[i + 1] = ayb;
-        dst_b[i] = bya;
-        dst_b[i + 1] = byb;
-        ax2 = axa; ax1 = axb;
-        ay2 = aya; ay1 = ayb;
-        bx2 = bxa; bx1 = bxb;
-        by2 = bya; by1 = byb;
-    }
-    fa.mem_x[0] = ax1; fa.mem_x[1] = ax2; fa.mem_y[0] = ay1; fa.mem_y[1] = ay2;
-    fb.mem_x[0] = bx1; fb.mem_x[1] = bx2; fb.mem_y[0] = by1; fb.mem_y[1] = by2;
-    if (i < nbr_spl)
-    {
-        dst_a[i] = fa.process_sample(src_a[i]);
-        dst_b[i] = fb.process_sample(src_b[i]);
-    }
+    if (vex_enabled)
+        dual_pairs_vex(fa, dst_a, src_a, fb, dst_b, src_b, nbr_spl);
+    else
+        dual_pairs_sse2(fa, dst_a, src_a, fb, dst_b, src_b, nbr_spl);
 }
 
 } // namespace vad::dsp::iir

@@ -1,6 +1,7 @@
 #include "units/dist1/DistoSimple.h"
 
 #include "dsp/halfband/HalfbandDesigner.h"
+#include "dsp/halfband/VexEncoding.h"
 #include "dsp/mix/Align.h"
 #include "units/dist1/DistoSimpleShaper.h"
 #include "units/scheme/SchemeMath.h"
@@ -24,6 +25,93 @@ constexpr float _max_freq_ratio = 0.49f;
 // Cutoff of the envelope smoother, Hz.
 constexpr float _env_freq = 500;
 constexpr float _sqrt2 = 1.41421354f;
+
+namespace
+{
+
+// Input high-pass of both channels, and the rectified signal. Both channels in the lanes of one
+// register, {0, 1} for one sample and {0, 1, 0, 1} for two: b0 x + b1 x1 of both samples of a
+// pair at once, then the recursion sample by sample, each lane with the operations of the
+// one-channel loop in process_piece.
+[[gnu::always_inline]] inline void hpf_rectify_2 (
+    std::array<DistoSimple::Channel, 2>& chn_arr, const float* const src[2], int n)
+{
+    DistoSimple::Channel& c0 = chn_arr[0];
+    DistoSimple::Channel& c1 = chn_arr[1];
+    const float* src0 = src[0];
+    const float* src1 = src[1];
+    const __m128 v_abs = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
+    float* buf0 = c0.buf.data();
+    float* buf1 = c1.buf.data();
+    float* env0 = c0.buf_env.data();
+    float* env1 = c1.buf_env.data();
+    auto pair = [] (float a, float b) { return _mm_setr_ps (a, b, a, b); };
+    auto load_2 = [] (const float* p) {
+        return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)));
+    };
+    const __m128 b0 = pair (c0.hpf_b0, c1.hpf_b0);
+    const __m128 b1 = pair (c0.hpf_b1, c1.hpf_b1);
+    const __m128 a1 = pair (c0.hpf_a1, c1.hpf_a1);
+    // x1 in the high half, y1 in the low half.
+    __m128 x_prev = _mm_setr_ps (0, 0, c0.hpf_x1, c1.hpf_x1);
+    __m128 y1 = _mm_setr_ps (c0.hpf_y1, c1.hpf_y1, 0, 0);
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        const __m128 x = _mm_unpacklo_ps (load_2 (src0 + i), load_2 (src1 + i));
+        const __m128 x1 = _mm_shuffle_ps (x_prev, x, _MM_SHUFFLE (1, 0, 3, 2));
+        const __m128 ff = _mm_add_ps (_mm_mul_ps (b0, x), _mm_mul_ps (b1, x1));
+        const __m128 ya = _mm_sub_ps (ff, _mm_mul_ps (a1, y1));
+        const __m128 yb = _mm_sub_ps (_mm_movehl_ps (ff, ff), _mm_mul_ps (a1, ya));
+        // {0 i, 0 i+1, 1 i, 1 i+1}.
+        const __m128 y = _mm_unpacklo_ps (ya, yb);
+        const __m128 r = _mm_and_ps (y, v_abs);
+        _mm_storel_pi (reinterpret_cast<__m64*> (buf0 + i), y);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (buf1 + i), y);
+        _mm_storel_pi (reinterpret_cast<__m64*> (env0 + i), r);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (env1 + i), r);
+        x_prev = x;
+        y1 = yb;
+    }
+    alignas (16) float xs[4], ys[4];
+    _mm_store_ps (xs, x_prev);
+    _mm_store_ps (ys, y1);
+    float x10 = xs[2], x11 = xs[3], y10 = ys[0], y11 = ys[1];
+    if (i < n)
+    {
+        const float xa = src0[i];
+        const float xb = src1[i];
+        const float ya = c0.hpf_b0 * xa + c0.hpf_b1 * x10 - c0.hpf_a1 * y10;
+        const float yb = c1.hpf_b0 * xb + c1.hpf_b1 * x11 - c1.hpf_a1 * y11;
+        buf0[i] = ya;
+        buf1[i] = yb;
+        env0[i] = _mm_cvtss_f32 (_mm_and_ps (_mm_set_ss (ya), v_abs));
+        env1[i] = _mm_cvtss_f32 (_mm_and_ps (_mm_set_ss (yb), v_abs));
+        x10 = xa;
+        y10 = ya;
+        x11 = xb;
+        y11 = yb;
+    }
+    c0.hpf_x1 = x10;
+    c0.hpf_y1 = y10;
+    c1.hpf_x1 = x11;
+    c1.hpf_y1 = y11;
+}
+
+// The loop's two builds (dsp/halfband/VexEncoding.h).
+[[gnu::noinline]] void hpf_rectify_2_sse2 (
+    std::array<DistoSimple::Channel, 2>& chn_arr, const float* const src[2], int n)
+{
+    hpf_rectify_2 (chn_arr, src, n);
+}
+
+[[gnu::noinline, gnu::target ("avx")]] void hpf_rectify_2_vex (
+    std::array<DistoSimple::Channel, 2>& chn_arr, const float* const src[2], int n)
+{
+    hpf_rectify_2 (chn_arr, src, n);
+}
+
+} // namespace
 } // namespace disto_simple_detail
 
 void DistoSimple::Channel::clear_buffers() noexcept
@@ -160,35 +248,14 @@ int DistoSimple::process_piece (const piapi::ProcInfo& proc)
     const int n4 = (n + 3) & ~3;
     const __m128 v_abs = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
 
-    // Input high-pass; two channels side by side, so that their recursions overlap.
+    // Input high-pass, then rectified: the bias follows the signal's level.
     if (nbr_chn == 2)
     {
-        Channel& c0 = chn_arr[0];
-        Channel& c1 = chn_arr[1];
-        const float* src0 = proc.in_buf_arr[0];
-        const float* src1 = proc.in_buf_arr[1];
-        float* buf0 = c0.buf.data();
-        float* buf1 = c1.buf.data();
-        const float b00 = c0.hpf_b0, b10 = c0.hpf_b1, a10 = c0.hpf_a1;
-        const float b01 = c1.hpf_b0, b11 = c1.hpf_b1, a11 = c1.hpf_a1;
-        float x10 = c0.hpf_x1, y10 = c0.hpf_y1, x11 = c1.hpf_x1, y11 = c1.hpf_y1;
-        for (int i = 0; i < n; ++i)
-        {
-            const float xa = src0[i];
-            const float xb = src1[i];
-            const float ya = b00 * xa + b10 * x10 - a10 * y10;
-            const float yb = b01 * xb + b11 * x11 - a11 * y11;
-            buf0[i] = ya;
-            buf1[i] = yb;
-            x10 = xa;
-            y10 = ya;
-            x11 = xb;
-            y11 = yb;
-        }
-        c0.hpf_x1 = x10;
-        c0.hpf_y1 = y10;
-        c1.hpf_x1 = x11;
-        c1.hpf_y1 = y11;
+        const float* src[2] = { proc.in_buf_arr[0], proc.in_buf_arr[1] };
+        if (dsp::vex_enabled)
+            disto_simple_detail::hpf_rectify_2_vex (chn_arr, src, n);
+        else
+            disto_simple_detail::hpf_rectify_2_sse2 (chn_arr, src, n);
     }
     else
     {
@@ -208,13 +275,6 @@ int DistoSimple::process_piece (const piapi::ProcInfo& proc)
         }
         chn.hpf_x1 = x1;
         chn.hpf_y1 = y1;
-    }
-
-    // Rectified and smoothed: the bias follows the signal's level.
-    for (int c = 0; c < nbr_chn; ++c)
-    {
-        Channel& chn = chn_arr[size_t (c)];
-        float* buf = chn.buf.data();
         float* env = chn.buf_env.data();
         std::fill (buf + n, buf + n4, 0.0f);
         for (int i = 0; i < n4; i += 4)
@@ -222,6 +282,8 @@ int DistoSimple::process_piece (const piapi::ProcInfo& proc)
             _mm_store_ps (env + i, _mm_and_ps (_mm_load_ps (buf + i), v_abs));
         }
     }
+
+    // The rectified signal smoothed.
     if (nbr_chn == 2)
     {
         dsp::iir::Biquad::process_block_dual (chn_arr[0].env_lpf, chn_arr[0].buf_env.data(), chn_arr[0].buf_env.data(),
@@ -261,7 +323,9 @@ int DistoSimple::process_piece (const piapi::ProcInfo& proc)
     }
 
     // Inputs are all read by now: the outputs may be the input buffers. Both channels go up,
-    // through the shaper and down in one pass.
+    // through the shaper and down, each step over the whole block: the samplers' recursions
+    // run at their own pace (with the shaper inside the up-sampler's loop, the loop runs
+    // fewer instructions but takes longer).
     const bool two = (nbr_chn == 2);
     float* ovr = buf_ovrspl.data();
     us->process_block (ovr, chn_arr[0].buf.data(), two ? chn_arr[1].buf.data() : nullptr, n);

@@ -1,4 +1,5 @@
 #include "BlocksTestUtil.h"
+#include "dsp/halfband/VexEncoding.h"
 #include "dsp/iir/Biquad.h"
 #include "dsp/iir/Biquad4Simd.h"
 #include "dsp/iir/BiquadPackSimd.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstring>
+#include <limits>
 #include <xmmintrin.h>
 #include <cmath>
 #include <complex>
@@ -91,6 +94,89 @@ TEST(Biquad, LowpassPassesDcAndBlockRoutineMatchesSampleRoutine)
     c.set_z_eq(bb, aa);
     EXPECT_NEAR(sine_gain([&](float *d, const float *s, int n) { c.process_block(d, s, n); }, 1000, 44100),
                 0.7071, 2e-3);
+}
+
+// Equal bits, or both NaN (a NaN's sign depends on the operand order the compiler picks).
+static bool same_sample(float a, float b)
+{
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+TEST(Biquad, DualGivesEachFilterItsOwnBlockResultBitForBit)
+{
+    // Two different filters; blocks of every length 1..64 (an odd one leaves the history at
+    // position 1, and the next block takes the one-filter path), in place and apart, with a
+    // special value in filter a's input at one sample and in b's at another.
+    float ba[3], aa[3], bb[3], ab[3];
+    design_lowpass(ba, aa, 500, 44100, 0.7071);
+    design_lowpass(bb, ab, 3000, 48000, 2.5);
+    const float specials[] = {0.0f,
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              FLT_MAX,
+                              -FLT_MAX,
+                              std::numeric_limits<float>::denorm_min(),
+                              -0.0f};
+    int n = 0;
+    for (int len = 1; len <= 64; ++len) { n += len; }
+    for (int run = 0; run < 4; ++run)
+    {
+        const bool in_place = (run & 1) != 0;
+        const bool vex = (run & 2) != 0;
+        if (vex && !vex_supported())
+        {
+            continue;
+        }
+        // Both builds of the loop (dsp/halfband/VexEncoding.h).
+        struct VexSetting
+        {
+            bool saved = vex_enabled;
+            explicit VexSetting(bool on) { vex_enabled = on; }
+            ~VexSetting() { vex_enabled = saved; }
+        } const build(vex);
+        for (float special : specials)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "in place " << in_place << " vex " << vex << " special " << special);
+            std::vector<float> xa = noise(n, 3), xb = noise(n, 4);
+            if (special != 0)
+            {
+                xa[size_t(n / 3)] = special;
+                xb[size_t(2 * n / 3)] = special;
+            }
+            iir::Biquad fa, fb, ra, rb;
+            fa.set_z_eq(ba, aa);
+            ra.set_z_eq(ba, aa);
+            fb.set_z_eq(bb, ab);
+            rb.set_z_eq(bb, ab);
+            const size_t len_all = static_cast<size_t>(n);
+            std::vector<float> ya(len_all), yb(len_all), za(len_all), zb(len_all);
+            if (in_place)
+            {
+                ya = xa;
+                yb = xb;
+            }
+            int pos = 0;
+            for (int len = 1; len <= 64; ++len)
+            {
+                const float *sa = in_place ? ya.data() + pos : xa.data() + pos;
+                const float *sb = in_place ? yb.data() + pos : xb.data() + pos;
+                iir::Biquad::process_block_dual(fa, ya.data() + pos, sa, fb, yb.data() + pos, sb, len);
+                ra.process_block(za.data() + pos, xa.data() + pos, len);
+                rb.process_block(zb.data() + pos, xb.data() + pos, len);
+                ASSERT_EQ(fa.mem_pos, ra.mem_pos) << len;
+                ASSERT_EQ(fb.mem_pos, rb.mem_pos) << len;
+                pos += len;
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                const size_t k = size_t(i);
+                ASSERT_TRUE(same_sample(ya[k], za[k])) << i << ": " << ya[k] << " " << za[k];
+                ASSERT_TRUE(same_sample(yb[k], zb[k])) << i << ": " << yb[k] << " " << zb[k];
+            }
+        }
+    }
 }
 
 TEST(AllPass1pChain, UnitMagnitudeAndResizingKeepsOrZeroesStages)
