@@ -8,6 +8,7 @@
 #include "modulation/fast_Bezier.h"
 
 #include <cmath>
+#include <type_traits>
 
 using sg_eval::clamp01;
 
@@ -148,18 +149,15 @@ void SG_Processor::process_lfo (const BlockArgs& a)
         // The fraction is carried from sample to sample (one wrap at most while a step is below 1).
         double xd = base - std::floor (base);
         const bool smallSteps = step >= 0.0 && step < 1.0;
+        // The phases first, then the shape read at all of them in one pass (the lookup's state
+        // moves through them in the same order).
+        alignas (16) float xs[kValues];
         for (int i = 0; i <= n; ++i)
         {
             float x = static_cast<float> (xd);
             if (x >= 1.0f)
                 x = kBelowOne;
-            const float y = lookup.value_at (x);
-            values[i] = y;
-            if (i == n - 1)
-            {
-                keepIn = x;
-                keepOut = y;
-            }
+            xs[i] = x;
             if (smallSteps)
             {
                 xd += step;
@@ -169,9 +167,20 @@ void SG_Processor::process_lfo (const BlockArgs& a)
             else
                 xd = frac01 (base + (i + 1) * step);
         }
+        lookup.values_at (xs, values, n + 1);
+        keepIn = xs[n - 1];
+        keepOut = values[n - 1];
         d.phase += step * n;
         d.host_phase += inc * n;
         finish_lfo_block (a, keepIn, keepOut);
+        return;
+    }
+
+    // Without RETIME: the loop below, its phases and trigger state in locals and each shape's way
+    // of reading chosen once for the block.
+    if (O == nullptr)
+    {
+        lfo_block (a, shape, start, speed, raOffset, ticksPerCycle, gridX, lookup, segmentLookup);
         return;
     }
 
@@ -322,6 +331,166 @@ void SG_Processor::process_lfo (const BlockArgs& a)
     // 12. Take back the look-ahead sample's increments.
     d.phase -= inc * speed;
     d.host_phase -= inc;
+    finish_lfo_block (a, keepIn, keepOut);
+}
+
+// The phase loop without RETIME: the same steps as the general loop, in the same order and with
+// the same operations, the state it carries from sample to sample held in locals.
+void SG_Processor::lfo_block (const BlockArgs& a, KALB_SHAPE_Store* shape, float start, float speed, double raOffset,
+                              double ticksPerCycle, int gridX, SG_ShapeLookup& lookup, SG_ShapeLookup& segmentLookup)
+{
+    SG_DATA& d = *node->data;
+    const int n = a.n;
+    const int kind = node->is_in_out_fast_process();
+    const int segCount = shape != nullptr ? static_cast<int> (shape->segments.size()) : 0;
+    const double inc = d.phase_increment;
+    const double step = inc * speed;
+    const bool oneLine = segCount == 1 && straight (*shape->segments[0]);
+    const float lineY1 = oneLine ? shape->segments[0]->y1 : 0.0f;
+    const float lineRise = oneLine ? shape->segments[0]->y2 - shape->segments[0]->y1 : 0.0f;
+    // At a wrap of the phase the segment state starts again: for one segment, or a linked shape.
+    const bool wrapRestarts = segCount == 1 || (shape != nullptr && shape->linked && segCount >= 2);
+    const float gridCells = static_cast<float> (gridX);
+    int* const triggers = a.triggers;
+    double phase = d.phase, hostPhase = d.host_phase;
+    float keepIn = in, keepOut = out;
+
+    const auto run = [&] (auto triggersOn, auto&& shapeAt) {
+        int lastTick = last_tick, lastSegment = last_segment, lastGrid = last_grid_step, carried = carried_trigger;
+        float lastPhase = last_phase;
+        for (int i = 0; i <= n; ++i)
+        {
+            // 7.
+            const float x = frac01 (phase + start + raOffset + 1.0);
+            // 8.
+            int seg = 0;
+            const float y = shapeAt (x, seg);
+            // 9.
+            if constexpr (decltype (triggersOn)::value)
+            {
+                int bits = 0;
+                // floor is the truncation for a tick count that is a number in [0, 2^31).
+                const double t = x * ticksPerCycle;
+                int tick;
+                if (t >= 0.0 && t < 2147483648.0)
+                    tick = static_cast<int> (static_cast<unsigned> (static_cast<int> (t)) % 192u);
+                else
+                {
+                    const double ticks = std::floor (t);
+                    tick = ticks >= 0.0 && ticks < 9.0e15 ? static_cast<int> (static_cast<long long> (ticks) % 192)
+                                                         : static_cast<int> (std::fmod (ticks, 192.0));
+                }
+                if (tick != lastTick)
+                {
+                    if (tick >= 0 && tick < 192)
+                        bits |= kTickBitTable.bits[tick];
+                    else
+                        for (const auto& tb : kTickBits)
+                            if (tick % tb.divisor == 0)
+                                bits |= tb.bit;
+                    lastTick = tick;
+                }
+                if (x < lastPhase && wrapRestarts)
+                    lastSegment = segCount == 1 ? -1 : seg;
+                lastPhase = x;
+                if (seg != lastSegment)
+                {
+                    bits |= kSegmentBit;
+                    lastSegment = seg;
+                }
+                const float g = x * gridCells;
+                const int whole = g >= 0.0f && g < 2147483648.0f ? static_cast<int> (g) : static_cast<int> (std::floor (g));
+                const int cell = whole >= 0 && whole < gridX ? whole : whole % gridX;
+                if (cell != lastGrid)
+                {
+                    bits |= kGridBit;
+                    lastGrid = cell;
+                }
+                if (i == n)
+                    carried |= bits;
+                else if (triggers != nullptr && bits != 0)
+                {
+                    triggers[i] |= bits;
+                    triggers[kTriggerOr] |= bits;
+                }
+            }
+            // 10.-11.
+            values[i] = y;
+            if (i == n - 1)
+            {
+                keepIn = x;
+                keepOut = y;
+            }
+            phase += step;
+            hostPhase += inc;
+        }
+        if constexpr (decltype (triggersOn)::value)
+        {
+            last_tick = lastTick;
+            last_segment = lastSegment;
+            last_grid_step = lastGrid;
+            carried_trigger = carried;
+            last_phase = lastPhase;
+        }
+    };
+    const std::true_type withTriggers;
+    const std::false_type withoutTriggers;
+    const auto line = [lineY1, lineRise] (float x, int&) { return lineY1 + x * lineRise; };
+
+    if (d.SG_GENERATES_KALB_TRIGS)
+    {
+        if (segCount == 0)
+            run (withTriggers, [] (float, int&) { return 0.5f; });
+        else if (oneLine)
+            run (withTriggers, line);
+        else
+            run (withTriggers, [&] (float x, int& seg) {
+                const float xc = clamp01 (x);
+                if (xc <= 0.0f)
+                    return shape->segments[0]->y1;
+                if (xc >= 1.0f)
+                {
+                    seg = segCount - 1;
+                    return shape->segments[static_cast<size_t> (seg)]->y2;
+                }
+                int from = shape->last_segment;
+                if (from < 0 || from >= segCount)
+                    from = 0;
+                int found = -1;
+                for (int k = 0, j = from; k < segCount; ++k)
+                {
+                    const auto* c = shape->segments[static_cast<size_t> (j)];
+                    if (c->x1 <= xc && xc < c->x2)
+                    {
+                        found = j;
+                        break;
+                    }
+                    if (++j == segCount)
+                        j = 0;
+                }
+                const auto* c = shape->segments[static_cast<size_t> (found >= 0 ? found : 0)];
+                if (found >= 0)
+                {
+                    shape->last_segment = found;
+                    seg = found;
+                }
+                if (found >= 0 || (c->x1 <= xc && xc <= c->x2))
+                    return segmentLookup.segment_value (found >= 0 ? found : 0, xc);
+                return 0.5f;
+            });
+    }
+    else if (kind >= 1 && kind <= 9)
+        run (withoutTriggers, [this, kind] (float x, int&) { return shape_function (x, nullptr, kind); });
+    else if (oneLine)
+        run (withoutTriggers, line);
+    else if (shape != nullptr)
+        run (withoutTriggers, [&lookup] (float x, int&) { return lookup.value_at (x); });
+    else
+        run (withoutTriggers, [] (float, int&) { return 0.5f; });
+
+    // 12. Take back the look-ahead sample's increments.
+    d.phase = phase - step;
+    d.host_phase = hostPhase - inc;
     finish_lfo_block (a, keepIn, keepOut);
 }
 

@@ -82,11 +82,7 @@ void SG_Processor::evaluate (const BlockArgs& shared)
     {
         // 3.-4. An inactive evaluator keeps its last block; a slot parameter that follows no node
         // still takes its knob value.
-        if (d.ID_LV == -1 && d.CONNECTED_TO_PARENT_SG == -1)
-        {
-            in = out = follow = values[0] = d.SG_GUI_POS_CURRENT_IN;
-            varies = 0;
-        }
+        run_inactive (d);
         return;
     }
     const SG_EDITOR_SGC_FOR_GUI_UPDATE* editor = shared.editor;
@@ -358,15 +354,22 @@ struct DrawnShapeForm
         }
     }
 
-    /// drawn_shape_value's value at x for a shape of form L, `curve` for the shapes it looks up.
-    template <Lines L, class Curve>
-    [[gnu::always_inline]] inline float value (float x, Curve&& curve) const
+    /// x moved by the start and speed, where the shape is read.
+    [[gnu::always_inline]] inline float moved (float x) const
     {
         if (offset)
         {
             x = start + speed * x;
             x = clamp01_nan (x - std::floor (x));
         }
+        return x;
+    }
+
+    /// drawn_shape_value's value at x for a shape of form L, `curve` for the shapes it looks up.
+    template <Lines L, class Curve>
+    [[gnu::always_inline]] inline float value (float x, Curve&& curve) const
+    {
+        x = moved (x);
         if constexpr (L == one_line)
             return y0 + x * rise0;
         else if constexpr (L == two_lines)
@@ -481,35 +484,71 @@ void SG_Processor::process_follow (const BlockArgs& a)
         // `values` could otherwise be taken to change them.
         const float standingIn = in, standing = out;
         const float up = up_step, down = down_step, inertia = inertia_step;
-        const auto follow_input = [&] (auto&& shapeAt) {
+        // A moving input is read through the shape for the whole block first (the lookup's state
+        // moves through the inputs in the same order); the loops below take these values.
+        alignas (16) float shaped[kValues];
+        if (srcVaries)
+        {
+            if (! drawn)
+                for (int i = 0; i < count; ++i)
+                    shaped[i] = fast_shape_value (input[i], coef, kind, standing);
+            else
+            {
+                const DrawnShapeForm form (*shape);
+                const auto looked_up = [&lookup] (float v) { return lookup.value_at (v); };
+                switch (form.lines)
+                {
+                    case DrawnShapeForm::one_line:
+                        for (int i = 0; i < count; ++i)
+                            shaped[i] = form.value<DrawnShapeForm::one_line> (input[i], looked_up);
+                        break;
+                    case DrawnShapeForm::two_lines:
+                        for (int i = 0; i < count; ++i)
+                            shaped[i] = form.value<DrawnShapeForm::two_lines> (input[i], looked_up);
+                        break;
+                    default:
+                        if (form.offset)
+                        {
+                            // The start and speed move x first, as form.value does; the values
+                            // take the moved x's place.
+                            for (int i = 0; i < count; ++i)
+                                shaped[i] = form.moved (input[i]);
+                            lookup.values_in_place (shaped, count);
+                        }
+                        else
+                            lookup.values_at (input, shaped, count);
+                        break;
+                }
+            }
+        }
+        const auto follow_input = [&]() {
             if (inertia == 1.0f)
             {
                 // The slide alone: only the inertia model snaps. The last sample's values are
                 // kept after the loop over the block's samples, the look-ahead value follows.
-                float x = standingIn, y = standing;
-                const auto slide = [&] (int i) {
-                    if (srcVaries)
-                    {
-                        x = input[i];
-                        y = shapeAt (x);
-                    }
+                const auto slide = [&] (float y) {
                     if (y > f)
                         f = std::min (f + up, y);
                     else if (y < f)
                         f = std::max (f - down, y);
-                    values[i] = f;
+                    return f;
                 };
-                for (int i = 0; i < n; ++i)
-                    slide (i);
+                const float* ys = srcVaries ? shaped : nullptr;
+                if (ys != nullptr)
+                    for (int i = 0; i < n; ++i)
+                        values[i] = slide (ys[i]);
+                else
+                    for (int i = 0; i < n; ++i)
+                        values[i] = slide (standing);
                 if (n > 0)
                 {
-                    keepIn = x;
-                    keepOut = y;
+                    keepIn = ys != nullptr ? input[n - 1] : standingIn;
+                    keepOut = ys != nullptr ? ys[n - 1] : standing;
                     keepFollow = f;
                     keepVelocity = w;
                 }
                 for (int i = std::max (n, 0); i < count; ++i)
-                    slide (i);
+                    values[i] = slide (ys != nullptr ? ys[i] : standing);
                 return;
             }
             for (int i = 0; i < count; ++i)
@@ -518,7 +557,7 @@ void SG_Processor::process_follow (const BlockArgs& a)
                 if (srcVaries)
                 {
                     x = input[i];
-                    y = shapeAt (x);
+                    y = shaped[i];
                 }
                 if (snapped)
                     f = y;
@@ -557,27 +596,7 @@ void SG_Processor::process_follow (const BlockArgs& a)
                 }
             }
         };
-        if (! srcVaries)
-            follow_input ([standing] (float) { return standing; });
-        else if (! drawn)
-            follow_input ([coef, kind, standing] (float x) { return fast_shape_value (x, coef, kind, standing); });
-        else
-        {
-            const DrawnShapeForm form (*shape);
-            const auto looked_up = [&lookup] (float v) { return lookup.value_at (v); };
-            switch (form.lines)
-            {
-                case DrawnShapeForm::one_line:
-                    follow_input ([&] (float x) { return form.value<DrawnShapeForm::one_line> (x, looked_up); });
-                    break;
-                case DrawnShapeForm::two_lines:
-                    follow_input ([&] (float x) { return form.value<DrawnShapeForm::two_lines> (x, looked_up); });
-                    break;
-                default:
-                    follow_input ([&] (float x) { return form.value<DrawnShapeForm::curve> (x, looked_up); });
-                    break;
-            }
-        }
+        follow_input();
         in = keepIn;
         out = keepOut;
         follow = keepFollow;
