@@ -261,6 +261,8 @@ private:
     void process_lfo (const BlockArgs& a);
     void lfo_block (const BlockArgs& a, KALB_SHAPE_Store* shape, float start, float speed, double raOffset,
                     double ticksPerCycle, int gridX, SG_ShapeLookup& lookup, SG_ShapeLookup& segmentLookup);
+    void trigger_codes (const BlockArgs& a, const float* xs, const int* segs, int count, double ticksPerCycle,
+                        int gridX, bool wrapRestarts, bool oneSegment);
     void finish_lfo_block (const BlockArgs& a, float keepIn, float keepOut);
     void display_feed (const BlockArgs& a);
     void process_operation (const BlockArgs& a);

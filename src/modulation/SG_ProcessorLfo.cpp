@@ -7,8 +7,12 @@
 #include "modulation/SG_ShapeLookup.h"
 #include "modulation/fast_Bezier.h"
 
+#include <algorithm>
 #include <cmath>
-#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using sg_eval::clamp01;
 
@@ -47,6 +51,46 @@ inline float frac01 (double v)
     const double whole = (v >= 0.0 && v < 9.0e15) ? static_cast<double> (static_cast<long long> (v)) : std::floor (v);
     const float x = static_cast<float> (v - whole);
     return x < 1.0f ? x : kBelowOne;
+}
+
+// xs[i] = frac01 (phases[i] + start + raOffset + 1.0) for i < count. Two at a time where both sums
+// lie in [0, 2^31), whose truncation a 32-bit conversion gives; the same operations otherwise.
+void cycle_positions (const double* phases, float start, double raOffset, float* xs, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d s = _mm_set1_pd (static_cast<double> (start)), r = _mm_set1_pd (raOffset), one = _mm_set1_pd (1.0);
+    const __m128d zero = _mm_setzero_pd(), limit = _mm_set1_pd (2147483648.0);
+    const __m128 below = _mm_set1_ps (kBelowOne), oneF = _mm_set1_ps (1.0f);
+    for (; i + 2 <= count; i += 2)
+    {
+        const __m128d v = _mm_add_pd (_mm_add_pd (_mm_add_pd (_mm_load_pd (phases + i), s), r), one);
+        if (_mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (v, zero), _mm_cmplt_pd (v, limit))) != 3)
+        {
+            xs[i] = frac01 (phases[i] + start + raOffset + 1.0);
+            xs[i + 1] = frac01 (phases[i + 1] + start + raOffset + 1.0);
+            continue;
+        }
+        const __m128 x = _mm_cvtpd_ps (_mm_sub_pd (v, _mm_cvtepi32_pd (_mm_cvttpd_epi32 (v))));
+        const __m128 whole = _mm_cmplt_ps (x, oneF);
+        _mm_storel_pi (reinterpret_cast<__m64*> (xs + i), _mm_or_ps (_mm_and_ps (whole, x), _mm_andnot_ps (whole, below)));
+    }
+#endif
+    for (; i < count; ++i)
+        xs[i] = frac01 (phases[i] + start + raOffset + 1.0);
+}
+
+// ys[i] = y1 + xs[i] * rise for i < count, four at a time.
+void straight_values (float y1, float rise, const float* xs, float* ys, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 base = _mm_set1_ps (y1), r = _mm_set1_ps (rise);
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps (ys + i, _mm_add_ps (base, _mm_mul_ps (_mm_loadu_ps (xs + i), r)));
+#endif
+    for (; i < count; ++i)
+        ys[i] = y1 + xs[i] * rise;
 }
 } // namespace
 using sg_eval::straight;
@@ -334,125 +378,53 @@ void SG_Processor::process_lfo (const BlockArgs& a)
     finish_lfo_block (a, keepIn, keepOut);
 }
 
-// The phase loop without RETIME: the same steps as the general loop, in the same order and with
-// the same operations, the state it carries from sample to sample held in locals.
+// The phase loop without RETIME: the general loop's steps with the same operations, taken one at
+// a time for the whole block (the phases, the places in the cycle, the shape values, the trigger
+// codes), each in the order of the samples, so that the state they carry from sample to sample
+// sees what it sees in the general loop.
 void SG_Processor::lfo_block (const BlockArgs& a, KALB_SHAPE_Store* shape, float start, float speed, double raOffset,
                               double ticksPerCycle, int gridX, SG_ShapeLookup& lookup, SG_ShapeLookup& segmentLookup)
 {
     SG_DATA& d = *node->data;
     const int n = a.n;
+    const int count = n + 1;
     const int kind = node->is_in_out_fast_process();
     const int segCount = shape != nullptr ? static_cast<int> (shape->segments.size()) : 0;
     const double inc = d.phase_increment;
     const double step = inc * speed;
     const bool oneLine = segCount == 1 && straight (*shape->segments[0]);
-    const float lineY1 = oneLine ? shape->segments[0]->y1 : 0.0f;
-    const float lineRise = oneLine ? shape->segments[0]->y2 - shape->segments[0]->y1 : 0.0f;
-    // At a wrap of the phase the segment state starts again: for one segment, or a linked shape.
-    const bool wrapRestarts = segCount == 1 || (shape != nullptr && shape->linked && segCount >= 2);
-    const float gridCells = static_cast<float> (gridX);
-    int* const triggers = a.triggers;
+    const bool triggersOn = d.SG_GENERATES_KALB_TRIGS;
+
+    // 7. and 11.: the phases, then their places in the cycle.
+    alignas (16) float xs[kValues + 3];
+    alignas (16) double phases[kValues + 1];
     double phase = d.phase, hostPhase = d.host_phase;
-    float keepIn = in, keepOut = out;
-
-    const auto run = [&] (auto triggersOn, auto&& shapeAt) {
-        int lastTick = last_tick, lastSegment = last_segment, lastGrid = last_grid_step, carried = carried_trigger;
-        float lastPhase = last_phase;
-        for (int i = 0; i <= n; ++i)
-        {
-            // 7.
-            const float x = frac01 (phase + start + raOffset + 1.0);
-            // 8.
-            int seg = 0;
-            const float y = shapeAt (x, seg);
-            // 9.
-            if constexpr (decltype (triggersOn)::value)
-            {
-                int bits = 0;
-                // floor is the truncation for a tick count that is a number in [0, 2^31).
-                const double t = x * ticksPerCycle;
-                int tick;
-                if (t >= 0.0 && t < 2147483648.0)
-                    tick = static_cast<int> (static_cast<unsigned> (static_cast<int> (t)) % 192u);
-                else
-                {
-                    const double ticks = std::floor (t);
-                    tick = ticks >= 0.0 && ticks < 9.0e15 ? static_cast<int> (static_cast<long long> (ticks) % 192)
-                                                         : static_cast<int> (std::fmod (ticks, 192.0));
-                }
-                if (tick != lastTick)
-                {
-                    if (tick >= 0 && tick < 192)
-                        bits |= kTickBitTable.bits[tick];
-                    else
-                        for (const auto& tb : kTickBits)
-                            if (tick % tb.divisor == 0)
-                                bits |= tb.bit;
-                    lastTick = tick;
-                }
-                if (x < lastPhase && wrapRestarts)
-                    lastSegment = segCount == 1 ? -1 : seg;
-                lastPhase = x;
-                if (seg != lastSegment)
-                {
-                    bits |= kSegmentBit;
-                    lastSegment = seg;
-                }
-                const float g = x * gridCells;
-                const int whole = g >= 0.0f && g < 2147483648.0f ? static_cast<int> (g) : static_cast<int> (std::floor (g));
-                const int cell = whole >= 0 && whole < gridX ? whole : whole % gridX;
-                if (cell != lastGrid)
-                {
-                    bits |= kGridBit;
-                    lastGrid = cell;
-                }
-                if (i == n)
-                    carried |= bits;
-                else if (triggers != nullptr && bits != 0)
-                {
-                    triggers[i] |= bits;
-                    triggers[kTriggerOr] |= bits;
-                }
-            }
-            // 10.-11.
-            values[i] = y;
-            if (i == n - 1)
-            {
-                keepIn = x;
-                keepOut = y;
-            }
-            phase += step;
-            hostPhase += inc;
-        }
-        if constexpr (decltype (triggersOn)::value)
-        {
-            last_tick = lastTick;
-            last_segment = lastSegment;
-            last_grid_step = lastGrid;
-            carried_trigger = carried;
-            last_phase = lastPhase;
-        }
-    };
-    const std::true_type withTriggers;
-    const std::false_type withoutTriggers;
-    const auto line = [lineY1, lineRise] (float x, int&) { return lineY1 + x * lineRise; };
-
-    if (d.SG_GENERATES_KALB_TRIGS)
+    for (int i = 0; i < count; ++i)
     {
-        if (segCount == 0)
-            run (withTriggers, [] (float, int&) { return 0.5f; });
-        else if (oneLine)
-            run (withTriggers, line);
-        else
-            run (withTriggers, [&] (float x, int& seg) {
-                const float xc = clamp01 (x);
-                if (xc <= 0.0f)
-                    return shape->segments[0]->y1;
-                if (xc >= 1.0f)
-                {
-                    seg = segCount - 1;
-                    return shape->segments[static_cast<size_t> (seg)]->y2;
-                }
+        phases[i] = phase;
+        phase += step;
+        hostPhase += inc;
+    }
+    cycle_positions (phases, start, raOffset, xs, count);
+
+    // 8. The shape values, and in a triggering node the segment of each.
+    alignas (16) int segs[kValues + 3] = {};
+    if (triggersOn && segCount != 0 && ! oneLine)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const float xc = clamp01 (xs[i]);
+            float y;
+            int seg = 0;
+            if (xc <= 0.0f)
+                y = shape->segments[0]->y1;
+            else if (xc >= 1.0f)
+            {
+                seg = segCount - 1;
+                y = shape->segments[static_cast<size_t> (seg)]->y2;
+            }
+            else
+            {
                 int from = shape->last_segment;
                 if (from < 0 || from >= segCount)
                     from = 0;
@@ -475,23 +447,150 @@ void SG_Processor::lfo_block (const BlockArgs& a, KALB_SHAPE_Store* shape, float
                     seg = found;
                 }
                 if (found >= 0 || (c->x1 <= xc && xc <= c->x2))
-                    return segmentLookup.segment_value (found >= 0 ? found : 0, xc);
-                return 0.5f;
-            });
+                    y = segmentLookup.segment_value (found >= 0 ? found : 0, xc);
+                else
+                    y = 0.5f;
+            }
+            values[i] = y;
+            segs[i] = seg;
+        }
     }
-    else if (kind >= 1 && kind <= 9)
-        run (withoutTriggers, [this, kind] (float x, int&) { return shape_function (x, nullptr, kind); });
+    else if (segCount == 0 && (triggersOn || kind < 1 || kind > 9))
+        std::fill (values, values + count, 0.5f);
+    else if (! triggersOn && kind >= 1 && kind <= 9)
+        for (int i = 0; i < count; ++i)
+            values[i] = shape_function (xs[i], nullptr, kind);
     else if (oneLine)
-        run (withoutTriggers, line);
-    else if (shape != nullptr)
-        run (withoutTriggers, [&lookup] (float x, int&) { return lookup.value_at (x); });
+        straight_values (shape->segments[0]->y1, shape->segments[0]->y2 - shape->segments[0]->y1, xs, values, count);
     else
-        run (withoutTriggers, [] (float, int&) { return 0.5f; });
+        lookup.values_at (xs, values, count);
 
-    // 12. Take back the look-ahead sample's increments.
+    // 9. Trigger codes.
+    if (triggersOn)
+        trigger_codes (a, xs, segs, count, ticksPerCycle, gridX,
+                       segCount == 1 || (shape != nullptr && shape->linked && segCount >= 2), segCount == 1);
+
+    // 10. and 12.: the running values of the last sample of the block; the look-ahead sample's
+    // increments taken back.
     d.phase = phase - step;
     d.host_phase = hostPhase - inc;
-    finish_lfo_block (a, keepIn, keepOut);
+    finish_lfo_block (a, xs[n - 1], values[n - 1]);
+}
+
+// The trigger codes of the block's places xs and segments segs (step 9), xs[count - 1] the
+// look-ahead sample's, whose bits are carried. wrapRestarts: a wrap of the phase starts the segment
+// state again; oneSegment: then no segment is the last one.
+void SG_Processor::trigger_codes (const BlockArgs& a, const float* xs, const int* segs, int count,
+                                  double ticksPerCycle, int gridX, bool wrapRestarts, bool oneSegment)
+{
+    const int n = count - 1;
+    int* const triggers = a.triggers;
+    int lastTick = last_tick, lastSegment = last_segment, lastGrid = last_grid_step, carried = carried_trigger;
+    float lastPhase = last_phase;
+    const float gridCells = static_cast<float> (gridX);
+    // Step 9 for sample i.
+    const auto one = [&] (int i) {
+        const float x = xs[i];
+        const int seg = segs[i];
+        int bits = 0;
+        // floor is the truncation for a tick count that is a number in [0, 2^31).
+        const double t = x * ticksPerCycle;
+        int tick;
+        if (t >= 0.0 && t < 2147483648.0)
+            tick = static_cast<int> (static_cast<unsigned> (static_cast<int> (t)) % 192u);
+        else
+        {
+            const double ticks = std::floor (t);
+            tick = ticks >= 0.0 && ticks < 9.0e15 ? static_cast<int> (static_cast<long long> (ticks) % 192)
+                                                 : static_cast<int> (std::fmod (ticks, 192.0));
+        }
+        if (tick != lastTick)
+        {
+            if (tick >= 0 && tick < 192)
+                bits |= kTickBitTable.bits[tick];
+            else
+                for (const auto& tb : kTickBits)
+                    if (tick % tb.divisor == 0)
+                        bits |= tb.bit;
+            lastTick = tick;
+        }
+        if (x < lastPhase && wrapRestarts)
+            lastSegment = oneSegment ? -1 : seg;
+        lastPhase = x;
+        if (seg != lastSegment)
+        {
+            bits |= kSegmentBit;
+            lastSegment = seg;
+        }
+        // x lies in [0, 1]: the whole part is the cell, but for x = 1 (the first cell again);
+        // floor is the truncation for a number in [0, 2^31).
+        const float g = x * gridCells;
+        const int whole = g >= 0.0f && g < 2147483648.0f ? static_cast<int> (g) : static_cast<int> (std::floor (g));
+        const int cell = whole >= 0 && whole < gridX ? whole : whole % gridX;
+        if (cell != lastGrid)
+        {
+            bits |= kGridBit;
+            lastGrid = cell;
+        }
+        if (i == n)
+            carried |= bits;
+        else if (triggers != nullptr && bits != 0)
+        {
+            triggers[i] |= bits;
+            triggers[kTriggerOr] |= bits;
+        }
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    // Four samples at a time while nothing happens in them: one tick, one grid cell and one
+    // segment, the ones of the sample before, and no wrap that would start the segment state
+    // again. Then they set no bit and leave only their last place as the last phase; any other
+    // group is taken sample by sample below.
+    const __m128d perCycle = _mm_set1_pd (ticksPerCycle), zeroD = _mm_setzero_pd(), limitD = _mm_set1_pd (2147483648.0);
+    const __m128 cells = _mm_set1_ps (gridCells), zeroF = _mm_setzero_ps(), limitF = _mm_set1_ps (2147483648.0f);
+    const auto fourTicks = [&] (__m128 x, bool& inRange) {
+        const __m128d t0 = _mm_mul_pd (_mm_cvtps_pd (x), perCycle);
+        const __m128d t1 = _mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (x, x)), perCycle);
+        inRange = (_mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (t0, zeroD), _mm_cmplt_pd (t0, limitD)))
+                   & _mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (t1, zeroD), _mm_cmplt_pd (t1, limitD))))
+               == 3;
+        return _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (t0), _mm_cvttpd_epi32 (t1));
+    };
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (xs + i);
+        bool ticksInRange;
+        const __m128i k = fourTicks (x, ticksInRange);
+        const int k0 = _mm_cvtsi128_si32 (k);
+        const __m128 g = _mm_mul_ps (x, cells);
+        const __m128i w = _mm_cvttps_epi32 (g);
+        const int w0 = _mm_cvtsi128_si32 (w);
+        const __m128 before = _mm_move_ss (_mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (lastPhase));
+        const bool quiet = ticksInRange
+                        && _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (k, _mm_set1_epi32 (k0)))) == 0xF
+                        && static_cast<int> (static_cast<unsigned> (k0) % 192u) == lastTick
+                        && _mm_movemask_ps (_mm_and_ps (_mm_cmpge_ps (g, zeroF), _mm_cmplt_ps (g, limitF))) == 0xF
+                        && _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (w, _mm_set1_epi32 (w0)))) == 0xF
+                        && w0 >= 0 && w0 < gridX && w0 == lastGrid
+                        && _mm_movemask_ps (_mm_castsi128_ps (
+                               _mm_cmpeq_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (segs + i)),
+                                                _mm_set1_epi32 (lastSegment))))
+                               == 0xF
+                        && ! (wrapRestarts && _mm_movemask_ps (_mm_cmplt_ps (x, before)) != 0);
+        if (quiet)
+            lastPhase = xs[i + 3];
+        else
+            for (int j = i; j < i + 4; ++j)
+                one (j);
+    }
+#endif
+    for (; i < count; ++i)
+        one (i);
+    last_tick = lastTick;
+    last_segment = lastSegment;
+    last_grid_step = lastGrid;
+    carried_trigger = carried;
+    last_phase = lastPhase;
 }
 
 void SG_Processor::finish_lfo_block (const BlockArgs& a, float keepIn, float keepOut)
