@@ -6,11 +6,13 @@
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG_ShapeLookup.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 using sg_eval::clamp01;
@@ -314,6 +316,58 @@ namespace
     }
 }
 
+/// fast_shape_value of xs[0..count - 1] into ys, the kind told once: a loop of one formula each.
+void fast_shape_values (const float* xs, float* ys, int count, const float* c, int kind, float other)
+{
+    switch (kind)
+    {
+        case 1: std::copy (xs, xs + count, ys); break;
+        case 2: for (int i = 0; i < count; ++i) ys[i] = 1.0f - xs[i]; break;
+        case 3: for (int i = 0; i < count; ++i) ys[i] = xs[i] * 0.5f; break;
+        case 4: std::fill (ys, ys + count, 0.0f); break;
+        case 5: std::fill (ys, ys + count, 1.0f); break;
+        case 6: std::fill (ys, ys + count, 0.5f); break;
+        case 7:
+        {
+            const float slope = c[0], offset = c[1];
+            for (int i = 0; i < count; ++i)
+                ys[i] = xs[i] * slope + offset;
+            break;
+        }
+        default:
+            for (int i = 0; i < count; ++i)
+                ys[i] = fast_shape_value (xs[i], c, kind, other);
+            break;
+    }
+}
+
+/// Whether every value of v[0..count - 1] lies in [+0, 1]: as a 32-bit integer a float's bits
+/// order the non-negative floats as their values, and every other float (-0 and any other
+/// negative, anything above 1, NaN) falls outside [0, the bits of 1].
+bool all_in_unit (const float* v, int count)
+{
+    constexpr int32_t oneBits = 0x3F800000;
+    int i = 0;
+    bool inside = true;
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi32 (oneBits), below = _mm_set1_epi32 (-1);
+    __m128i outside = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i b = _mm_castps_si128 (_mm_loadu_ps (v + i));
+        outside = _mm_or_si128 (outside, _mm_or_si128 (_mm_cmpgt_epi32 (b, top), _mm_cmpgt_epi32 (below, b)));
+    }
+    inside = _mm_movemask_epi8 (outside) == 0;
+#endif
+    for (; i < count; ++i)
+    {
+        int32_t b;
+        std::memcpy (&b, v + i, sizeof (b));
+        inside = inside && b >= 0 && b <= oneBits;
+    }
+    return inside;
+}
+
 /// A drawn shape's form for a loop over many x: what drawn_shape_value tests on every call, tested
 /// once (the shape stands still over the loop), and the same values from the same operations.
 struct DrawnShapeForm
@@ -490,8 +544,7 @@ void SG_Processor::process_follow (const BlockArgs& a)
         if (srcVaries)
         {
             if (! drawn)
-                for (int i = 0; i < count; ++i)
-                    shaped[i] = fast_shape_value (input[i], coef, kind, standing);
+                fast_shape_values (input, shaped, count, coef, kind, standing);
             else
             {
                 const DrawnShapeForm form (*shape);
@@ -534,6 +587,17 @@ void SG_Processor::process_follow (const BlockArgs& a)
                     return f;
                 };
                 const float* ys = srcVaries ? shaped : nullptr;
+                // Steps of 1 with the follow value and every target in [+0, 1]: each sample's
+                // slide lands on its target (f + 1 is at least 1 and f - 1 at most 0), bits and
+                // all, -0 left out: the follow value is the shape's value throughout.
+                if (ys != nullptr && n > 0 && up == 1.0f && down == 1.0f && all_in_unit (&f, 1) && all_in_unit (ys, count))
+                {
+                    std::copy (ys, ys + count, values);
+                    keepIn = input[n - 1];
+                    keepOut = keepFollow = ys[n - 1];
+                    keepVelocity = w;
+                    return;
+                }
                 if (ys != nullptr)
                     for (int i = 0; i < n; ++i)
                         values[i] = slide (ys[i]);

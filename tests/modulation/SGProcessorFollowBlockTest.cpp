@@ -127,7 +127,8 @@ bool same_float (float a, float b)
 // A follower of a moving LFO (wired to its "In" port, or as its parent) gives what the plain loop
 // gives for every block length 1..64: through drawn shapes (one line, one with a start and speed,
 // two lines, bent and mixed segments) and the fast kinds, with no slide, slides up and down, and
-// the inertia model, from slow inputs that stay in one curve sample to fast ones that wrap.
+// the inertia model, from slow inputs that stay in one curve sample to fast ones that wrap, and
+// shapes beyond 0..1 whose jumps a step of 1 cannot follow.
 TEST (SGProcessorFollowBlock, MatchesThePlainLoopBitForBit)
 {
     using shape_test::Seg;
@@ -165,6 +166,10 @@ TEST (SGProcessorFollowBlock, MatchesThePlainLoopBitForBit)
         { "fast: inverse", { { 0.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.0f } }, 0.0f, 1.0f, 0.1f, 0.2f },
         { "fast: line", { { 0.0f, 0.2f, 0.5f, 0.5f, 1.0f, 0.7f } }, 0.0f, 1.0f, 0.0f, 0.0f, 0.2f },
         { "fast: two lines", twoLines, 0.0f, 1.0f, 0.2f, 0.1f },
+        // No slide, and targets beyond 0..1 that jump by more than a step of 1 at each wrap.
+        { "fast: steep line, no slide", { { 0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 3.0f } }, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.05f },
+        { "bent beyond 1, no slide", { { 0.0f, 1.8f, 0.2f, 0.8f, 0.6f, 0.9f }, { 0.6f, 0.9f, 0.7f, 0.1f, 1.0f, -0.6f } },
+          0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.05f },
     };
     int compared = 0;
     for (const auto& c : cases)
@@ -206,7 +211,8 @@ TEST (SGProcessorFollowBlock, MatchesThePlainLoopBitForBit)
         for (int b = 0; b < 160; ++b)
         {
             const int n = 1 + (b * 29) % 64;
-            const float follow = e->follow, velocity = e->velocity, other = e->out;
+            // The evaluation starts from its values limited to 0..1.
+            const float follow = clamp_unit (e->follow), velocity = e->velocity, other = clamp_unit (e->out);
             ref.last_segment = morphed->last_segment;
             h.block (n);
             ASSERT_EQ (src->varies, 1) << c.name << ", block " << b;
