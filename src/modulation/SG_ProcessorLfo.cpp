@@ -413,6 +413,19 @@ void SG_Processor::lfo_block (const BlockArgs& a, KALB_SHAPE_Store* shape, float
     {
         for (int i = 0; i < count; ++i)
         {
+            // Groups of four above 0 in the last found segment: the search finds it first for
+            // each, and it stays the last found one.
+            const int last = shape->last_segment;
+            if (last >= 0 && last < segCount && i + 4 <= count)
+            {
+                const int done = segmentLookup.segment_values (last, xs, values, i, count);
+                if (done > i)
+                {
+                    std::fill (segs + i, segs + done, last);
+                    i = done - 1;
+                    continue;
+                }
+            }
             const float xc = clamp01 (xs[i]);
             float y;
             int seg = 0;

@@ -92,6 +92,20 @@ public:
         return lookup (x);
     }
 
+    // segment_value (i, xs[j]) into ys[j] for j = from, from + 1, ... four at a time for as long
+    // as a whole group lies above 0 and in [x1, x2) of segment i; returns the first j not done.
+    // i must name a segment.
+    int segment_values (int i, const float* xs, float* ys, int from, int count)
+    {
+        if (i != index)
+            enter (*s->segments[static_cast<size_t> (i)], i);
+#if defined(__SSE2__)
+        if (kind != 0)
+            return segment_run<true> (xs, ys, from, count);
+#endif
+        return from;
+    }
+
 private:
     KALB_SHAPE_Store* s;
     const fast_Bezier* t;
@@ -116,7 +130,7 @@ private:
         {
 #if defined(__SSE2__)
             if (kind != 0 && index >= 0 && index == s->last_segment)
-                i = segment_run (xs, ys, i, count);
+                i = segment_run<false> (xs, ys, i, count);
             if (i >= count)
                 break;
 #endif
@@ -214,10 +228,10 @@ private:
 
 #if defined(__SSE2__)
     // lookup of xs[i], xs[i + 1], ... for as long as whole groups of four lie in [x1, x2) of the
-    // entered segment of kind 1, 2 or 3, the same operations lane by lane; returns the first x not
-    // done. A group of a curve segment whose lanes fall on different curve samples is done one x
-    // at a time.
-    template <class Xs>
+    // entered segment of kind 1, 2 or 3 (and above 0 when AboveZero), the same operations lane by
+    // lane; returns the first x not done. A group of a curve segment whose lanes fall on different
+    // curve samples is done one x at a time.
+    template <bool AboveZero, class Xs>
     int segment_run (Xs xs, float* ys, int i, int count)
     {
         const __m128 lo = _mm_set1_ps (x1), hi = _mm_set1_ps (x2), w = _mm_set1_ps (width);
@@ -225,8 +239,11 @@ private:
         for (; i + 4 <= count; i += 4)
         {
             const __m128 x = _mm_loadu_ps (xs + i);
-            // Ordered compares: a NaN lane leaves the group to value_at.
-            if (_mm_movemask_ps (_mm_and_ps (_mm_cmple_ps (lo, x), _mm_cmplt_ps (x, hi))) != 0xF)
+            // Ordered compares: a NaN lane leaves the group to the caller.
+            __m128 within = _mm_and_ps (_mm_cmple_ps (lo, x), _mm_cmplt_ps (x, hi));
+            if constexpr (AboveZero)
+                within = _mm_and_ps (within, _mm_cmpgt_ps (x, zero));
+            if (_mm_movemask_ps (within) != 0xF)
                 break;
             if (kind == 1)
             {

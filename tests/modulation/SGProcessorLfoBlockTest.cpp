@@ -213,7 +213,7 @@ bool same_bits (float a, float b)
 // The LFO's block loop (phases, places and shape values taken for the whole block, a straight line
 // and the lookup four at a time, quiet groups of trigger samples passed over) gives what the plain
 // loop gives, for every block length 1..64: ramps, bent, straight and mixed multi-segment shapes,
-// a vertical jump, start and speed offsets, a readahead, steps of a whole cycle and more per
+// a vertical jump, a gap, start and speed offsets, a readahead, steps of a whole cycle and more per
 // sample, backward speeds, with and without trigger codes, linked or not, seconds and bar sync,
 // grids whose cells start with a tick and without,
 // and phases poked between blocks onto a wrap, near 1000, below 0, beyond 2^31 and 9e15, and NaN.
@@ -244,7 +244,12 @@ TEST (SGProcessorLfoBlock, MatchesThePlainLoopBitForBit)
                                      { 0.5f, 0.2f, 0.5f, 0.5f, 0.5f, 0.7f }, // vertical jump
                                      { 0.5f, 0.7f, 0.5f, 0.5f, 0.75f, 0.75f }, // identity
                                      { 0.75f, 0.75f, 0.2f, 0.9f, 1.0f, 0.3f } };
+    // A malformed shape with a gap between its segments and one beyond 1.
+    const std::vector<Seg> gapped = { { 0.0f, 0.2f, 0.3f, 0.7f, 0.3f, 0.6f }, { 0.5f, 0.6f, 0.5f, 0.5f, 0.8f, 0.9f },
+                                      { 0.8f, 0.9f, 0.6f, 0.2f, 1.2f, 0.1f } };
     const std::vector<Case> cases = {
+        { "gapped", gapped, 0.0f, 1.0f, false, false, 1, 0.2f },
+        { "gapped, triggers", gapped, 0.0f, 1.0f, true, false, 1, 0.2f },
         { "ramp", ramp },
         { "ramp, triggers", ramp, 0.0f, 1.0f, true },
         // Four bars a cycle, 768 ticks: the tick is the count's remainder.
