@@ -144,15 +144,17 @@ public:
     bool random_state_set = false;            // the random state has been seeded
 
     // ---- output
+    // The flag, in, out and follow lead the values on one cache line with the first values: what
+    // an inactive evaluator writes in every block, and most of what its readers take.
+    alignas (64) int32_t varies = 0;          // 1 when values differ within the block
+    float in = 0.0f;                          // input value (the x at which the shape is read)
+    float out = 0.0f;                         // the shape's value at in
+    float follow = 0.0f;                      // output after slides and inertia; what others read
     alignas (16) float values[kValues] = {};  // this block's values: one per sample plus look-ahead
-    int32_t varies = 0;                       // 1 when values differ within the block
     alignas (16) float second_values[kValues] = {}; // second buffer read by "PRE RNG"
     int32_t second_varies = 0;                // its varies flag
 
     // ---- running state
-    float in = 0.0f;                          // input value (the x at which the shape is read)
-    float out = 0.0f;                         // the shape's value at in
-    float follow = 0.0f;                      // output after slides and inertia; what others read
     bool first_block = true;                  // previous values still to be taken from in/out/follow
     float previous_in = 0.0f;                 // in at the end of the previous block
     float previous_out = 0.0f;                // out at the end of the previous block
