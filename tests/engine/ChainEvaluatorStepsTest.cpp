@@ -121,7 +121,7 @@ TEST (ChainEvaluatorSteps, InactiveEvaluatorsDoWhatTheirEvaluationDoes)
         ASSERT_FALSE (b.chain->steps_taken) << "the second chain takes the list itself";
         if (a.chain->steps_taken)
             for (const auto& step : a.chain->evaluator_steps)
-                inactiveSteps += step.data != nullptr && ! step.active;
+                inactiveSteps += step.data != nullptr;
         expect_same_evaluation (a, b, n, block);
         if (HasFatalFailure())
             return;

@@ -298,13 +298,11 @@ void Engine_FX_Chain::SG_Process_execute_node (juce::AudioPlayHead::CurrentPosit
                                           prepare_request, build_lists, bar_length, tempoChanged, nullptr,
                                           transportFollow, readAhead, noteValue, false,
                                           position != nullptr && position->isPlaying };
-    if (sampleCount >= 1 && steps_taken && steps_list == SG_PROC_LIST && evaluator_steps.size() == SG_PROC_LIST->size())
+    if (sampleCount >= 1 && steps_taken && steps_list == SG_PROC_LIST && steps_list_size == SG_PROC_LIST->size())
     {
         for (const auto& step : evaluator_steps)
         {
-            if (step.data == nullptr)
-                continue;
-            if (! step.active)
+            if (step.data != nullptr)
             {
                 step.evaluator->run_inactive (*step.data);
                 continue;
@@ -347,14 +345,17 @@ void Engine_FX_Chain::take_evaluator_steps()
     evaluator_steps.clear();
     for (auto* evaluator : *SG_PROC_LIST)
     {
+        // Without a node record the evaluation returns at once.
         SG_DATA* data = evaluator != nullptr && evaluator->node != nullptr ? evaluator->node->data : nullptr;
-        evaluator_steps.push_back ({ evaluator, data, data != nullptr && evaluator->active });
+        if (data != nullptr)
+            evaluator_steps.push_back ({ evaluator, evaluator->active ? nullptr : data });
     }
     active_visited.clear();
     for (auto* evaluator : visited_list)
         if (evaluator->active)
             active_visited.push_back (evaluator);
     steps_list = SG_PROC_LIST;
+    steps_list_size = SG_PROC_LIST->size();
     steps_visited = visited_list.size();
     steps_taken = true;
 }

@@ -247,18 +247,19 @@ public:
     struct EvaluatorStep
     {
         SG_Processor* evaluator;                         ///< the entry
-        SG_DATA* data;                                   ///< its node's record; null: the evaluation does nothing
-        bool active;                                     ///< its active flag after the preparation
+        SG_DATA* data;                                   ///< its node's record when it is inactive; null: active
     };
-    /// The evaluator list in order with each entry's node record and active flag, taken after
-    /// every preparation: the flag only changes there, so between two preparations the loop
-    /// over the list does an inactive entry's part itself, from the record, without the call
-    /// and without the evaluator's own members that say what the flag and the record say.
+    /// The evaluator list in order, taken after every preparation: each entry whose evaluation
+    /// does something, with its node's record when the preparation left it inactive. The active
+    /// flag only changes there, so between two preparations the loop over the list does an
+    /// inactive entry's part itself, from the record, without the call and without the
+    /// evaluator's own members that say what the flag and the record say.
     std::vector<EvaluatorStep> evaluator_steps;
     /// The visited evaluators that the last preparation left active: only they can have been
     /// marked processed since, so only they need the mark cleared before a block.
     std::vector<SG_Processor*> active_visited;
     const std::vector<SG_Processor*>* steps_list = nullptr; ///< the evaluator list the steps were taken from
+    size_t steps_list_size = 0;                          ///< its length when they were taken
     size_t steps_visited = 0;                            ///< the visited list's length when they were taken
     bool steps_taken = false;                            ///< both lists above hold the last preparation's state
     std::vector<bool> active_slots;                      ///< per slot of the tree, depth first: active
