@@ -80,6 +80,24 @@ void cycle_positions (const double* phases, float start, double raOffset, float*
         xs[i] = frac01 (phases[i] + start + raOffset + 1.0);
 }
 
+// xs[i] = the float of fractions[i], the largest float below 1 where that is 1 or more (a NaN
+// stays), for i < count; two at a time.
+void below_one (const double* fractions, float* xs, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // min (below, x) takes x unless below < x: for a NaN too.
+    const __m128 below = _mm_set1_ps (kBelowOne);
+    for (; i + 2 <= count; i += 2)
+        _mm_storel_pi (reinterpret_cast<__m64*> (xs + i), _mm_min_ps (below, _mm_cvtpd_ps (_mm_load_pd (fractions + i))));
+#endif
+    for (; i < count; ++i)
+    {
+        const float x = static_cast<float> (fractions[i]);
+        xs[i] = x >= 1.0f ? kBelowOne : x;
+    }
+}
+
 // ys[i] = y1 + xs[i] * rise for i < count, four at a time.
 void straight_values (float y1, float rise, const float* xs, float* ys, int count)
 {
@@ -195,22 +213,28 @@ void SG_Processor::process_lfo (const BlockArgs& a)
         const bool smallSteps = step >= 0.0 && step < 1.0;
         // The phases first, then the shape read at all of them in one pass (the lookup's state
         // moves through them in the same order).
-        alignas (16) float xs[kValues];
-        for (int i = 0; i <= n; ++i)
+        alignas (16) float xs[kValues + 1];
+        if (smallSteps)
         {
-            float x = static_cast<float> (xd);
-            if (x >= 1.0f)
-                x = kBelowOne;
-            xs[i] = x;
-            if (smallSteps)
+            alignas (16) double fractions[kValues + 1];
+            for (int i = 0; i <= n; ++i)
             {
+                fractions[i] = xd;
                 xd += step;
                 if (xd >= 1.0)
                     xd -= 1.0;
             }
-            else
-                xd = frac01 (base + (i + 1) * step);
+            below_one (fractions, xs, n + 1);
         }
+        else
+            for (int i = 0; i <= n; ++i)
+            {
+                float x = static_cast<float> (xd);
+                if (x >= 1.0f)
+                    x = kBelowOne;
+                xs[i] = x;
+                xd = frac01 (base + (i + 1) * step);
+            }
         lookup.values_at (xs, values, n + 1);
         keepIn = xs[n - 1];
         keepOut = values[n - 1];
