@@ -53,31 +53,57 @@ inline float frac01 (double v)
     return x < 1.0f ? x : kBelowOne;
 }
 
-// xs[i] = frac01 (phases[i] + start + raOffset + 1.0) for i < count. Two at a time where both sums
-// lie in [0, 2^31), whose truncation a 32-bit conversion gives; the same operations otherwise.
-void cycle_positions (const double* phases, float start, double raOffset, float* xs, int count)
+// The phases of count samples from phase on, each step later, and their places in the cycle:
+// xs[i] = frac01 (phase_i + start + raOffset + 1.0), with phase_0 = phase and
+// phase_i+1 = phase_i + step; the host phase moves on by inc per sample alongside. Both phases are
+// left where the sample after the last would have them. Four at a time where the sums lie in
+// [0, 2^31), whose truncation a 32-bit conversion gives; the same operations otherwise.
+void cycle_positions (double& phase, double step, double& hostPhase, double inc, float start, double raOffset,
+                      float* xs, int count)
 {
     int i = 0;
 #if defined(__SSE2__)
+    // Lane 0 the phase, lane 1 the host phase, each moved on by its own step.
+    __m128d phases = _mm_set_pd (hostPhase, phase);
+    const __m128d steps = _mm_set_pd (inc, step);
     const __m128d s = _mm_set1_pd (static_cast<double> (start)), r = _mm_set1_pd (raOffset), one = _mm_set1_pd (1.0);
     const __m128d zero = _mm_setzero_pd(), limit = _mm_set1_pd (2147483648.0);
-    const __m128 below = _mm_set1_ps (kBelowOne), oneF = _mm_set1_ps (1.0f);
-    for (; i + 2 <= count; i += 2)
+    const __m128 below = _mm_set1_ps (kBelowOne);
+    const auto sums = [&] (__m128d p) { return _mm_add_pd (_mm_add_pd (_mm_add_pd (p, s), r), one); };
+    const auto inRange = [&] (__m128d v) { return _mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (v, zero), _mm_cmplt_pd (v, limit))); };
+    const auto fraction = [] (__m128d v) { return _mm_cvtpd_ps (_mm_sub_pd (v, _mm_cvtepi32_pd (_mm_cvttpd_epi32 (v)))); };
+    for (; i + 4 <= count; i += 4)
     {
-        const __m128d v = _mm_add_pd (_mm_add_pd (_mm_add_pd (_mm_load_pd (phases + i), s), r), one);
-        if (_mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (v, zero), _mm_cmplt_pd (v, limit))) != 3)
+        const __m128d p0 = phases;
+        const __m128d p1 = _mm_add_pd (p0, steps);
+        const __m128d p2 = _mm_add_pd (p1, steps);
+        const __m128d p3 = _mm_add_pd (p2, steps);
+        phases = _mm_add_pd (p3, steps);
+        const __m128d v01 = sums (_mm_unpacklo_pd (p0, p1));
+        const __m128d v23 = sums (_mm_unpacklo_pd (p2, p3));
+        if ((inRange (v01) & inRange (v23)) == 3)
+            // The float of a fraction in [0, 1) is at most 1: min makes 1 the largest float below.
+            _mm_storeu_ps (xs + i, _mm_min_ps (_mm_movelh_ps (fraction (v01), fraction (v23)), below));
+        else
         {
-            xs[i] = frac01 (phases[i] + start + raOffset + 1.0);
-            xs[i + 1] = frac01 (phases[i + 1] + start + raOffset + 1.0);
-            continue;
+            alignas (16) double ps[4];
+            _mm_storel_pd (ps, p0);
+            _mm_storel_pd (ps + 1, p1);
+            _mm_storel_pd (ps + 2, p2);
+            _mm_storel_pd (ps + 3, p3);
+            for (int j = 0; j < 4; ++j)
+                xs[i + j] = frac01 (ps[j] + start + raOffset + 1.0);
         }
-        const __m128 x = _mm_cvtpd_ps (_mm_sub_pd (v, _mm_cvtepi32_pd (_mm_cvttpd_epi32 (v))));
-        const __m128 whole = _mm_cmplt_ps (x, oneF);
-        _mm_storel_pi (reinterpret_cast<__m64*> (xs + i), _mm_or_ps (_mm_and_ps (whole, x), _mm_andnot_ps (whole, below)));
     }
+    phase = _mm_cvtsd_f64 (phases);
+    hostPhase = _mm_cvtsd_f64 (_mm_unpackhi_pd (phases, phases));
 #endif
     for (; i < count; ++i)
-        xs[i] = frac01 (phases[i] + start + raOffset + 1.0);
+    {
+        xs[i] = frac01 (phase + start + raOffset + 1.0);
+        phase += step;
+        hostPhase += inc;
+    }
 }
 
 // xs[i] = the float of fractions[i], the largest float below 1 where that is 1 or more (a NaN
@@ -421,15 +447,8 @@ void SG_Processor::lfo_block (const BlockArgs& a, KALB_SHAPE_Store* shape, float
 
     // 7. and 11.: the phases, then their places in the cycle.
     alignas (16) float xs[kValues + 3];
-    alignas (16) double phases[kValues + 1];
     double phase = d.phase, hostPhase = d.host_phase;
-    for (int i = 0; i < count; ++i)
-    {
-        phases[i] = phase;
-        phase += step;
-        hostPhase += inc;
-    }
-    cycle_positions (phases, start, raOffset, xs, count);
+    cycle_positions (phase, step, hostPhase, inc, start, raOffset, xs, count);
 
     // 8. The shape values, and in a triggering node the segment of each.
     alignas (16) int segs[kValues + 3] = {};
