@@ -96,7 +96,8 @@ std::unique_ptr<KALB_SHAPE_Store> straight_shape (int n)
 // a lookup made for the block, as an LFO or a follower reads its shape (per x: divide by 65).
 static void BM_LookupBlock (benchmark::State& state)
 {
-    auto s = state.range (1) != 0 ? straight_shape (static_cast<int> (state.range (0))) : bent_shape (static_cast<int> (state.range (0)));
+    const int n = static_cast<int> (state.range (0));
+    auto s = state.range (1) != 0 ? straight_shape (n) : bent_shape (n);
     fast_Bezier& t = table();
     float xs[65], ys[65];
     float x = 0.0f;
@@ -114,6 +115,7 @@ static void BM_LookupBlock (benchmark::State& state)
         lookup.values_at (xs, ys, 65);
         benchmark::DoNotOptimize (ys[64]);
     }
-    state.counters["per_x"] = benchmark::Counter (65, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_x"]
+        = benchmark::Counter (65, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_LookupBlock)->Args ({ 1, 0 })->Args ({ 8, 0 })->Args ({ 64, 0 })->Args ({ 8, 1 });

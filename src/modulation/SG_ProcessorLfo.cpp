@@ -70,8 +70,12 @@ void cycle_positions (double& phase, double step, double& hostPhase, double inc,
     const __m128d zero = _mm_setzero_pd(), limit = _mm_set1_pd (2147483648.0);
     const __m128 below = _mm_set1_ps (kBelowOne);
     const auto sums = [&] (__m128d p) { return _mm_add_pd (_mm_add_pd (_mm_add_pd (p, s), r), one); };
-    const auto inRange = [&] (__m128d v) { return _mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (v, zero), _mm_cmplt_pd (v, limit))); };
-    const auto fraction = [] (__m128d v) { return _mm_cvtpd_ps (_mm_sub_pd (v, _mm_cvtepi32_pd (_mm_cvttpd_epi32 (v)))); };
+    const auto inRange = [&] (__m128d v) {
+        return _mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (v, zero), _mm_cmplt_pd (v, limit)));
+    };
+    const auto fraction = [] (__m128d v) {
+        return _mm_cvtpd_ps (_mm_sub_pd (v, _mm_cvtepi32_pd (_mm_cvttpd_epi32 (v))));
+    };
     for (; i + 4 <= count; i += 4)
     {
         const __m128d p0 = phases;
@@ -115,7 +119,8 @@ void below_one (const double* fractions, float* xs, int count)
     // min (below, x) takes x unless below < x: for a NaN too.
     const __m128 below = _mm_set1_ps (kBelowOne);
     for (; i + 2 <= count; i += 2)
-        _mm_storel_pi (reinterpret_cast<__m64*> (xs + i), _mm_min_ps (below, _mm_cvtpd_ps (_mm_load_pd (fractions + i))));
+        _mm_storel_pi (reinterpret_cast<__m64*> (xs + i),
+                       _mm_min_ps (below, _mm_cvtpd_ps (_mm_load_pd (fractions + i))));
 #endif
     for (; i < count; ++i)
     {

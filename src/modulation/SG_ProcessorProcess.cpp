@@ -590,7 +590,8 @@ void SG_Processor::process_follow (const BlockArgs& a)
                 // Steps of 1 with the follow value and every target in [+0, 1]: each sample's
                 // slide lands on its target (f + 1 is at least 1 and f - 1 at most 0), bits and
                 // all, -0 left out: the follow value is the shape's value throughout.
-                if (ys != nullptr && n > 0 && up == 1.0f && down == 1.0f && all_in_unit (&f, 1) && all_in_unit (ys, count))
+                if (ys != nullptr && n > 0 && up == 1.0f && down == 1.0f && all_in_unit (&f, 1)
+                    && all_in_unit (ys, count))
                 {
                     std::copy (ys, ys + count, values);
                     keepIn = input[n - 1];

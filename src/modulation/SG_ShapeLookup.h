@@ -76,7 +76,8 @@ public:
 
     // value_at of xs[0], xs[1], ... xs[count - 1] in this order, into ys: the same values and the
     // same last found segment; ys may be xs (each x is read before its value is written). Four x
-    // at a time while they lie in a curve segment already entered and share their curve sample.
+    // at a time while they lie in the straight, identity or curve segment entered last (a curve's
+    // four on one curve sample).
     void values_at (const float* xs, float* ys, int count) { values_along (xs, ys, count); }
     // values_at with the values in place of the x they are read at.
     void values_in_place (float* xys, int count) { values_along (xys, xys, count); }
@@ -121,7 +122,8 @@ private:
     int sample = -1;                      // curve sample k whose blends are held below, -1 none
     float blend0 = 0, blend1 = 0;         // blended(k) and blended(min(k + 1, last sample))
 
-    // Xs is float* for the values in place: no read of a const view of values still to be written.
+    // Xs is float* when the values take the x's place: through a const view of the same array
+    // the compiler would take the values still to be written for x read before being set.
     template <class Xs>
     void values_along (Xs xs, float* ys, int count)
     {
@@ -273,7 +275,8 @@ private:
             hold_sample (k0);
             const __m128 f = _mm_sub_ps (v, _mm_cvtepi32_ps (k));
             const __m128 b0 = _mm_set1_ps (blend0);
-            const __m128 mixed = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), b0), _mm_mul_ps (f, _mm_set1_ps (blend1)));
+            const __m128 mixed
+                = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), b0), _mm_mul_ps (f, _mm_set1_ps (blend1)));
             const __m128 inside = _mm_cmpgt_ps (f, zero);
             const __m128 r = _mm_or_ps (_mm_and_ps (inside, mixed), _mm_andnot_ps (inside, b0));
             _mm_storeu_ps (ys + i, _mm_add_ps (_mm_mul_ps (r, _mm_set1_ps (height)), _mm_set1_ps (y1)));

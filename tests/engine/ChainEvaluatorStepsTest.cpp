@@ -41,7 +41,7 @@ bool same (const void* a, const void* b, size_t bytes)
 void expect_same_evaluation (const Root& a, const Root& b, int n, int block)
 {
     const std::vector<SG_Processor*>* lists[2][2] = { { a.chain->SG_PROC_LIST, a.chain->SG_PROC_CHAIN_LIST },
-                                                      { b.chain->SG_PROC_LIST, b.chain->SG_PROC_CHAIN_LIST } };
+        { b.chain->SG_PROC_LIST, b.chain->SG_PROC_CHAIN_LIST } };
     for (int l = 0; l < 2; ++l)
     {
         ASSERT_EQ (lists[0][l]->size(), lists[1][l]->size());
@@ -50,12 +50,14 @@ void expect_same_evaluation (const Root& a, const Root& b, int n, int block)
             const SG_Processor& x = *(*lists[0][l])[k];
             const SG_Processor& y = *(*lists[1][l])[k];
             ASSERT_EQ (x.varies, y.varies) << "block " << block << ", list " << l << ", evaluator " << k;
-            ASSERT_TRUE (same (x.values, y.values, sizeof (float) * static_cast<size_t> (x.varies ? n + 1 : 1)))
+            ASSERT_TRUE (
+                same (x.values, y.values, sizeof (float) * static_cast<size_t> (x.varies ? n + 1 : 1)))
                 << "block " << block << ", list " << l << ", evaluator " << k;
             ASSERT_TRUE (same (&x.in, &y.in, sizeof (float)) && same (&x.out, &y.out, sizeof (float))
-                         && same (&x.follow, &y.follow, sizeof (float)))
+                && same (&x.follow, &y.follow, sizeof (float)))
                 << "block " << block << ", list " << l << ", evaluator " << k;
-            ASSERT_EQ (x.processed, y.processed) << "block " << block << ", list " << l << ", evaluator " << k;
+            ASSERT_EQ (x.processed, y.processed)
+                << "block " << block << ", list " << l << ", evaluator " << k;
             ASSERT_EQ (x.active, y.active) << "block " << block << ", list " << l << ", evaluator " << k;
             if (x.node != nullptr)
             {

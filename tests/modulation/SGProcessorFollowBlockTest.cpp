@@ -28,17 +28,28 @@ float plain_shape (SG* node, KALB_SHAPE_Store& ref, float x, float other)
     const float* c = d.fast_coef;
     switch (node->is_in_out_fast_process())
     {
-        case 0: break;
-        case 1: return x;
-        case 2: return 1.0f - x;
-        case 3: return x * 0.5f;
-        case 4: return 0.0f;
-        case 5: return 1.0f;
-        case 6: return 0.5f;
-        case 7: return x * c[0] + c[1];
-        case 8: return x < c[4] ? x * c[0] + c[1] : x * c[2] + c[3];
-        case 9: return x < c[4] ? c[0] : c[1];
-        default: return other;
+    case 0:
+        break;
+    case 1:
+        return x;
+    case 2:
+        return 1.0f - x;
+    case 3:
+        return x * 0.5f;
+    case 4:
+        return 0.0f;
+    case 5:
+        return 1.0f;
+    case 6:
+        return 0.5f;
+    case 7:
+        return x * c[0] + c[1];
+    case 8:
+        return x < c[4] ? x * c[0] + c[1] : x * c[2] + c[3];
+    case 9:
+        return x < c[4] ? c[0] : c[1];
+    default:
+        return other;
     }
     if (ref.segments.empty())
         return other;
@@ -48,7 +59,8 @@ float plain_shape (SG* node, KALB_SHAPE_Store& ref, float x, float other)
         x = x - std::floor (x);
         x = x == x ? clamp_unit (x) : 0.0f;
     }
-    const auto straightSeg = [] (const KALB_SHAPE_SEGMENT_Store& s) { return std::fabs (s.xc - s.yc) < 0.01f; };
+    const auto straightSeg
+        = [] (const KALB_SHAPE_SEGMENT_Store& s) { return std::fabs (s.xc - s.yc) < 0.01f; };
     const auto& s = ref.segments;
     if (s.size() == 1 && straightSeg (*s[0]))
         return s[0]->y1 + x * (s[0]->y2 - s[0]->y1);
@@ -71,7 +83,7 @@ struct PlainFollowBlock
 // One block of a follower whose source varies, from the follow value and velocity before it and
 // the steps of this block, as the mode's rules read.
 PlainFollowBlock plain_follow_block (SG* node, KALB_SHAPE_Store& ref, const float* input, int n, float follow,
-                                     float velocity, float up, float down, float inertia, float other)
+    float velocity, float up, float down, float inertia, float other)
 {
     PlainFollowBlock r;
     r.values.assign (static_cast<size_t> (n + 1), 0.0f);
@@ -113,7 +125,8 @@ PlainFollowBlock plain_follow_block (SG* node, KALB_SHAPE_Store& ref, const floa
         const double delta = static_cast<double> (previous) - r.values[0];
         r.values[0] = clamp_unit (static_cast<float> (r.values[0] + delta));
         for (int i = 1; i < n; ++i)
-            r.values[static_cast<size_t> (i)] = clamp_unit (static_cast<float> (r.values[static_cast<size_t> (i)] + delta - i * delta / 64.0));
+            r.values[static_cast<size_t> (i)] = clamp_unit (
+                static_cast<float> (r.values[static_cast<size_t> (i)] + delta - i * delta / 64.0));
     }
     return r;
 }
@@ -138,18 +151,17 @@ TEST (SGProcessorFollowBlock, MatchesThePlainLoopBitForBit)
         std::vector<Seg> segs;
         float start = 0.0f, speed = 1.0f;
         float up = 0.0f, down = 0.0f, inertia = 0.0f; // port values
-        float rate = 0.3f;                            // the source LFO's Rate
-        bool parent = false;                          // follows the LFO instead of being wired to it
+        float rate = 0.3f; // the source LFO's Rate
+        bool parent = false; // follows the LFO instead of being wired to it
         int level = 0;
     };
     const std::vector<Seg> bent = { { 0.0f, 0.1f, 0.2f, 0.8f, 0.3f, 0.9f },
-                                    { 0.3f, 0.9f, 0.7f, 0.1f, 0.7f, 0.2f },
-                                    { 0.7f, 0.2f, 0.4f, 0.6f, 1.0f, 0.6f } };
-    const std::vector<Seg> mixed = { { 0.0f, 0.1f, 0.3f, 0.3f, 0.25f, 0.9f },
-                                     { 0.25f, 0.9f, 0.5f, 0.5f, 0.5f, 0.5f },
-                                     { 0.5f, 0.5f, 0.5f, 0.5f, 0.75f, 0.75f },
-                                     { 0.75f, 0.75f, 0.2f, 0.9f, 1.0f, 0.3f } };
-    const std::vector<Seg> twoLines = { { 0.0f, 0.1f, 0.5f, 0.5f, 0.4f, 0.8f }, { 0.4f, 0.8f, 0.2f, 0.2f, 1.0f, 0.3f } };
+        { 0.3f, 0.9f, 0.7f, 0.1f, 0.7f, 0.2f }, { 0.7f, 0.2f, 0.4f, 0.6f, 1.0f, 0.6f } };
+    const std::vector<Seg> mixed
+        = { { 0.0f, 0.1f, 0.3f, 0.3f, 0.25f, 0.9f }, { 0.25f, 0.9f, 0.5f, 0.5f, 0.5f, 0.5f },
+              { 0.5f, 0.5f, 0.5f, 0.5f, 0.75f, 0.75f }, { 0.75f, 0.75f, 0.2f, 0.9f, 1.0f, 0.3f } };
+    const std::vector<Seg> twoLines
+        = { { 0.0f, 0.1f, 0.5f, 0.5f, 0.4f, 0.8f }, { 0.4f, 0.8f, 0.2f, 0.2f, 1.0f, 0.3f } };
     const std::vector<Case> cases = {
         { "one line", { { 0.0f, 0.2f, 0.3f, 0.3f, 1.0f, 0.9f } }, 0.0f, 1.0f, 0.2f, 0.2f },
         { "one line, start and speed", { { 0.0f, 0.2f, 0.3f, 0.3f, 1.0f, 0.9f } }, 0.25f, 2.0f },
@@ -161,15 +173,17 @@ TEST (SGProcessorFollowBlock, MatchesThePlainLoopBitForBit)
         { "bent, start and speed, fast input", bent, 0.3f, 3.0f, 0.05f, 0.05f, 0.0f, 0.05f },
         { "mixed, slides", mixed, 0.0f, 1.0f, 0.1f, 0.1f, 0.0f, 0.2f },
         { "mixed, as parent, inertia", mixed, 0.0f, 1.0f, 0.1f, 0.3f, 0.25f, 0.2f, true },
-        { "fast: identity slot parameter", { { 0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f } }, 0.0f, 1.0f, 0.1f, 0.1f, 0.0f,
-          0.3f, true, -1 },
+        { "fast: identity slot parameter", { { 0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f } }, 0.0f, 1.0f, 0.1f, 0.1f,
+            0.0f, 0.3f, true, -1 },
         { "fast: inverse", { { 0.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.0f } }, 0.0f, 1.0f, 0.1f, 0.2f },
         { "fast: line", { { 0.0f, 0.2f, 0.5f, 0.5f, 1.0f, 0.7f } }, 0.0f, 1.0f, 0.0f, 0.0f, 0.2f },
         { "fast: two lines", twoLines, 0.0f, 1.0f, 0.2f, 0.1f },
         // No slide, and targets beyond 0..1 that jump by more than a step of 1 at each wrap.
-        { "fast: steep line, no slide", { { 0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 3.0f } }, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.05f },
-        { "bent beyond 1, no slide", { { 0.0f, 1.8f, 0.2f, 0.8f, 0.6f, 0.9f }, { 0.6f, 0.9f, 0.7f, 0.1f, 1.0f, -0.6f } },
-          0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.05f },
+        { "fast: steep line, no slide", { { 0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 3.0f } }, 0.0f, 1.0f, 0.0f, 0.0f,
+            0.0f, 0.05f },
+        { "bent beyond 1, no slide",
+            { { 0.0f, 1.8f, 0.2f, 0.8f, 0.6f, 0.9f }, { 0.6f, 0.9f, 0.7f, 0.1f, 1.0f, -0.6f } }, 0.0f, 1.0f,
+            0.0f, 0.0f, 0.0f, 0.05f },
     };
     int compared = 0;
     for (const auto& c : cases)
@@ -216,16 +230,16 @@ TEST (SGProcessorFollowBlock, MatchesThePlainLoopBitForBit)
             ref.last_segment = morphed->last_segment;
             h.block (n);
             ASSERT_EQ (src->varies, 1) << c.name << ", block " << b;
-            const PlainFollowBlock want = plain_follow_block (f, ref, src->values, n, follow, velocity, e->up_step,
-                                                              e->down_step, e->inertia_step, other);
+            const PlainFollowBlock want = plain_follow_block (
+                f, ref, src->values, n, follow, velocity, e->up_step, e->down_step, e->inertia_step, other);
             // A block whose values all came out equal is carried by value 0.
             const bool constant = std::all_of (want.values.begin(), want.values.end(),
-                                               [&] (float v) { return same_float (v, want.values[0]); });
+                [&] (float v) { return same_float (v, want.values[0]); });
             ASSERT_EQ (e->varies, constant ? 0 : 1) << c.name << ", block " << b;
             for (int i = 0; i <= (constant ? 0 : n); ++i)
                 ASSERT_TRUE (same_float (e->values[i], want.values[static_cast<size_t> (i)]))
-                    << c.name << ", block " << b << " of " << n << ", value " << i << ": " << e->values[i] << " for "
-                    << want.values[static_cast<size_t> (i)];
+                    << c.name << ", block " << b << " of " << n << ", value " << i << ": " << e->values[i]
+                    << " for " << want.values[static_cast<size_t> (i)];
             ASSERT_TRUE (same_float (e->in, want.in)) << c.name << ", block " << b;
             ASSERT_TRUE (same_float (e->out, want.out)) << c.name << ", block " << b;
             ASSERT_TRUE (same_float (e->follow, want.follow)) << c.name << ", block " << b;

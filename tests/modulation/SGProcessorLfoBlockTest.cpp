@@ -34,7 +34,7 @@ struct PlainLfoState
 struct PlainLfoBlock
 {
     std::vector<float> values;
-    float lastPlace = 0.0f;    // the place in the cycle of the block's last sample
+    float lastPlace = 0.0f; // the place in the cycle of the block's last sample
     std::vector<int> triggers; // words 0..n - 1, then the block OR
     double phase = 0.0, hostPhase = 0.0;
 };
@@ -43,7 +43,7 @@ struct PlainLfoBlock
 // rules read: the shape `ref` (a copy of the node's morphed shape, whose last found segment it
 // keeps), the node's settings and the evaluator's sync state; `state` carries on to the next block.
 PlainLfoBlock plain_lfo_block (SG* node, const SG_Processor& e, KALB_SHAPE_Store& ref, fast_Bezier& table,
-                               PlainLfoState& state, double phase, double hostPhase, int n, bool readAhead)
+    PlainLfoState& state, double phase, double hostPhase, int n, bool readAhead)
 {
     const SG_DATA& d = *node->data;
     PlainLfoBlock out;
@@ -57,14 +57,15 @@ PlainLfoBlock plain_lfo_block (SG* node, const SG_Processor& e, KALB_SHAPE_Store
     const float start = ref.start, speed = ref.speed;
     const double inc = d.phase_increment;
     const int segCount = static_cast<int> (ref.segments.size());
-    const auto straightSeg = [] (const KALB_SHAPE_SEGMENT_Store& s) { return std::fabs (s.xc - s.yc) < 0.01f; };
+    const auto straightSeg
+        = [] (const KALB_SHAPE_SEGMENT_Store& s) { return std::fabs (s.xc - s.yc) < 0.01f; };
     const bool oneLine = segCount == 1 && straightSeg (*ref.segments[0]);
     const int kind = node->is_in_out_fast_process();
     const bool triggers = d.SG_GENERATES_KALB_TRIGS;
     // The readahead in cycles.
     const double ahead = (readAhead && e.readahead > 0.0f) ? e.readahead * inc * e.sample_rate : 0.0;
 
-    if (! triggers && (kind < 1 || kind > 9) && ! oneLine)
+    if (!triggers && (kind < 1 || kind > 9) && !oneLine)
     {
         // A drawn shape without trigger codes: the fraction carried from sample to sample.
         const double base = phase + start + ahead + 1.0;
@@ -94,8 +95,8 @@ PlainLfoBlock plain_lfo_block (SG* node, const SG_Processor& e, KALB_SHAPE_Store
     else
     {
         const double ticksPerCycle = (e.sync_mode == 2 || e.sync_mode == 3)
-                                       ? 192.0 * SG_Processor::mult_values[SG_Processor::rate_index_of (e.effective_rate)]
-                                       : 192.0;
+            ? 192.0 * SG_Processor::mult_values[SG_Processor::rate_index_of (e.effective_rate)]
+            : 192.0;
         const int gridX = std::min (1 << 20, std::max (1, d.SG_GRID_X));
         for (int i = 0; i <= n; ++i)
         {
@@ -137,8 +138,8 @@ PlainLfoBlock plain_lfo_block (SG* node, const SG_Processor& e, KALB_SHAPE_Store
                             ref.last_segment = seg = found;
                         const auto& s = *ref.segments[static_cast<size_t> (found >= 0 ? found : 0)];
                         if (found >= 0 || (s.x1 <= xc && xc <= s.x2))
-                            y = table.get_Y_01_from_X_01_DATA (xc, s.x1, s.x2, s.y1, s.y2, s.xc, s.yc, s.x2 - s.x1,
-                                                               s.y2 - s.y1);
+                            y = table.get_Y_01_from_X_01_DATA (
+                                xc, s.x1, s.x2, s.y1, s.y2, s.xc, s.yc, s.x2 - s.x1, s.y2 - s.y1);
                     }
                 }
             }
@@ -228,25 +229,23 @@ TEST (SGProcessorLfoBlock, MatchesThePlainLoopBitForBit)
         float speed = 1.0f;
         bool triggers = false;
         bool linked = false;
-        int sync = 1;       // sync mode; 2 locks the phase to the bar
-        float rate = 0.3f;  // Rate port value
-        int grid = 16;      // SG_GRID_X
-        int level = 0;      // level -1: a slot parameter's LFO, the identity fast kind
+        int sync = 1; // sync mode; 2 locks the phase to the bar
+        float rate = 0.3f; // Rate port value
+        int grid = 16; // SG_GRID_X
+        int level = 0; // level -1: a slot parameter's LFO, the identity fast kind
         double bpm = 120.0;
         float readahead = 0.0f; // seconds the LFO runs ahead (as a slide-delayed follower asks)
     };
     const std::vector<Seg> ramp = { { 0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f } };
     const std::vector<Seg> bent = { { 0.0f, 0.1f, 0.2f, 0.8f, 0.3f, 0.9f },
-                                    { 0.3f, 0.9f, 0.7f, 0.1f, 0.7f, 0.2f },
-                                    { 0.7f, 0.2f, 0.4f, 0.6f, 1.0f, 0.6f } };
+        { 0.3f, 0.9f, 0.7f, 0.1f, 0.7f, 0.2f }, { 0.7f, 0.2f, 0.4f, 0.6f, 1.0f, 0.6f } };
     const std::vector<Seg> lines = { { 0.0f, 0.1f, 0.3f, 0.3f, 0.25f, 0.9f },
-                                     { 0.25f, 0.9f, 0.6f, 0.6f, 0.5f, 0.2f },
-                                     { 0.5f, 0.2f, 0.5f, 0.5f, 0.5f, 0.7f }, // vertical jump
-                                     { 0.5f, 0.7f, 0.5f, 0.5f, 0.75f, 0.75f }, // identity
-                                     { 0.75f, 0.75f, 0.2f, 0.9f, 1.0f, 0.3f } };
+        { 0.25f, 0.9f, 0.6f, 0.6f, 0.5f, 0.2f }, { 0.5f, 0.2f, 0.5f, 0.5f, 0.5f, 0.7f }, // vertical jump
+        { 0.5f, 0.7f, 0.5f, 0.5f, 0.75f, 0.75f }, // identity
+        { 0.75f, 0.75f, 0.2f, 0.9f, 1.0f, 0.3f } };
     // A malformed shape with a gap between its segments and one beyond 1.
-    const std::vector<Seg> gapped = { { 0.0f, 0.2f, 0.3f, 0.7f, 0.3f, 0.6f }, { 0.5f, 0.6f, 0.5f, 0.5f, 0.8f, 0.9f },
-                                      { 0.8f, 0.9f, 0.6f, 0.2f, 1.2f, 0.1f } };
+    const std::vector<Seg> gapped = { { 0.0f, 0.2f, 0.3f, 0.7f, 0.3f, 0.6f },
+        { 0.5f, 0.6f, 0.5f, 0.5f, 0.8f, 0.9f }, { 0.8f, 0.9f, 0.6f, 0.2f, 1.2f, 0.1f } };
     const std::vector<Case> cases = {
         { "gapped", gapped, 0.0f, 1.0f, false, false, 1, 0.2f },
         { "gapped, triggers", gapped, 0.0f, 1.0f, true, false, 1, 0.2f },
@@ -254,7 +253,8 @@ TEST (SGProcessorLfoBlock, MatchesThePlainLoopBitForBit)
         { "ramp, triggers", ramp, 0.0f, 1.0f, true },
         // Four bars a cycle, 768 ticks: the tick is the count's remainder.
         { "ramp, triggers, bar", ramp, 0.0f, 1.0f, true, false, 2, 0.0f, 3, 0, 960.0 },
-        { "ramp, triggers, fast bar, one cell", ramp, 0.0f, 1.0f, true, false, 2, 20.0f / 24.0f, 1, 0, 400.0 },
+        { "ramp, triggers, fast bar, one cell", ramp, 0.0f, 1.0f, true, false, 2, 20.0f / 24.0f, 1, 0,
+            400.0 },
         // Twelve ticks and seven cells a cycle: cells that start without a tick.
         { "ramp, triggers, sixteenth bar, seven cells", ramp, 0.0f, 1.0f, true, false, 2, 1.0f, 7, 0, 480.0 },
         { "ramp, triggers, backwards", ramp, 0.0f, -0.5f, true },
@@ -325,20 +325,25 @@ TEST (SGProcessorLfoBlock, MatchesThePlainLoopBitForBit)
                 d.phase = d.host_phase = pokes[(b - 128) / 2];
             e->readahead = c.readahead;
             const double phase = d.phase, hostPhase = d.host_phase;
-            const PlainLfoBlock want = plain_lfo_block (lfo, *e, ref, table, state, phase, hostPhase, n, h.readAhead);
+            const PlainLfoBlock want
+                = plain_lfo_block (lfo, *e, ref, table, state, phase, hostPhase, n, h.readAhead);
             h.block (n);
             ASSERT_EQ (lfo->SG_LFO_SHAPE_MORPHED, morphed) << c.name;
             for (int i = 0; i <= n; ++i)
                 ASSERT_TRUE (same_bits (e->values[i], want.values[static_cast<size_t> (i)]))
-                    << c.name << ", block " << b << " of " << n << ", value " << i << ": " << e->values[i] << " for "
-                    << want.values[static_cast<size_t> (i)];
+                    << c.name << ", block " << b << " of " << n << ", value " << i << ": " << e->values[i]
+                    << " for " << want.values[static_cast<size_t> (i)];
             for (int i = 0; i < n; ++i)
-                ASSERT_EQ (h.triggers[i], want.triggers[static_cast<size_t> (i)]) << c.name << ", block " << b << ", word " << i;
-            ASSERT_EQ (h.triggers[SG_Processor::kTriggerOr], want.triggers[static_cast<size_t> (n)]) << c.name << ", block " << b;
-            ASSERT_TRUE (same_bits (d.phase, want.phase)) << c.name << ", block " << b << ": " << d.phase << " for " << want.phase;
+                ASSERT_EQ (h.triggers[i], want.triggers[static_cast<size_t> (i)])
+                    << c.name << ", block " << b << ", word " << i;
+            ASSERT_EQ (h.triggers[SG_Processor::kTriggerOr], want.triggers[static_cast<size_t> (n)])
+                << c.name << ", block " << b;
+            ASSERT_TRUE (same_bits (d.phase, want.phase))
+                << c.name << ", block " << b << ": " << d.phase << " for " << want.phase;
             ASSERT_TRUE (same_bits (d.host_phase, want.hostPhase)) << c.name << ", block " << b;
             ASSERT_TRUE (same_bits (e->in, want.lastPlace)) << c.name << ", block " << b;
-            ASSERT_TRUE (same_bits (e->out, want.values[static_cast<size_t> (n - 1)])) << c.name << ", block " << b;
+            ASSERT_TRUE (same_bits (e->out, want.values[static_cast<size_t> (n - 1)]))
+                << c.name << ", block " << b;
             if (c.triggers)
             {
                 ASSERT_EQ (e->last_tick, state.lastTick) << c.name << ", block " << b;

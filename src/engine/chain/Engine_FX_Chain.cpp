@@ -333,9 +333,9 @@ void Engine_FX_Chain::SG_Process_execute_node (juce::AudioPlayHead::CurrentPosit
     prepare_request = false;
 }
 
-// After a preparation: each evaluator of the list with its node's record and active flag, and the
-// visited evaluators left active. Only within the room reserved at the rebuild; without it the
-// block loops take the lists themselves.
+// After a preparation: the evaluators of the list whose evaluation does something, each with its
+// node's record when it was left inactive, and the visited evaluators left active. Only within
+// the room reserved at the rebuild; without it the block loops take the lists themselves.
 void Engine_FX_Chain::take_evaluator_steps()
 {
     steps_taken = false;
