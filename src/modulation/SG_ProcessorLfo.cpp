@@ -603,12 +603,20 @@ void SG_Processor::trigger_codes (const BlockArgs& a, const float* xs, const int
     };
     int i = 0;
 #if defined(__SSE2__)
-    // Four samples at a time while nothing happens in them: one tick, one grid cell and one
+    // Four samples at a time. When nothing happens in them (one tick, one grid cell and one
     // segment, the ones of the sample before, and no wrap that would start the segment state
-    // again. Then they set no bit and leave only their last place as the last phase; any other
-    // group is taken sample by sample below.
+    // again) they set no bit and leave only their last place as the last phase. When only ticks
+    // (counts below 768) and cells (whole parts below gridX) change, their bits are set where
+    // they change. Any other group is taken sample by sample.
     const __m128d perCycle = _mm_set1_pd (ticksPerCycle), zeroD = _mm_setzero_pd(), limitD = _mm_set1_pd (2147483648.0);
     const __m128 cells = _mm_set1_ps (gridCells), zeroF = _mm_setzero_ps(), limitF = _mm_set1_ps (2147483648.0f);
+    const __m128i gridCount = _mm_set1_epi32 (gridX), none = _mm_set1_epi32 (-1), bar = _mm_set1_epi32 (192),
+                  lastOfBar = _mm_set1_epi32 (191);
+    // Lanes whose value differs from the lane before, the first from `previous`.
+    const auto changes = [] (__m128i v, int previous) {
+        const __m128i before = _mm_or_si128 (_mm_slli_si128 (v, 4), _mm_cvtsi32_si128 (previous));
+        return ~_mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (v, before))) & 0xF;
+    };
     const auto fourTicks = [&] (__m128 x, bool& inRange) {
         const __m128d t0 = _mm_mul_pd (_mm_cvtps_pd (x), perCycle);
         const __m128d t1 = _mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (x, x)), perCycle);
@@ -639,10 +647,52 @@ void SG_Processor::trigger_codes (const BlockArgs& a, const float* xs, const int
                                == 0xF
                         && ! (wrapRestarts && _mm_movemask_ps (_mm_cmplt_ps (x, before)) != 0);
         if (quiet)
+        {
             lastPhase = xs[i + 3];
-        else
+            continue;
+        }
+        // Ticks and cells that change within the group, but nothing else: a tick's bits where a
+        // sample's tick differs from the sample's before, the cell bit where its cell does.
+        const __m128i wholeCells = _mm_and_si128 (_mm_cmpgt_epi32 (w, none), _mm_cmplt_epi32 (w, gridCount));
+        const __m128i lastSegments = _mm_cmpeq_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (segs + i)),
+                                                      _mm_set1_epi32 (lastSegment));
+        const __m128 cellsInRange = _mm_and_ps (_mm_cmpge_ps (g, zeroF), _mm_cmplt_ps (g, limitF));
+        bool plain = ticksInRange && _mm_movemask_ps (cellsInRange) == 0xF
+                  && _mm_movemask_ps (_mm_castsi128_ps (wholeCells)) == 0xF
+                  && _mm_movemask_ps (_mm_castsi128_ps (lastSegments)) == 0xF
+                  && ! (wrapRestarts && _mm_movemask_ps (_mm_cmplt_ps (x, before)) != 0);
+        __m128i t = k;
+        if (plain)
+        {
+            // The remainder of a count below 768 by 192.
+            for (int r = 0; r < 3; ++r)
+                t = _mm_sub_epi32 (t, _mm_and_si128 (_mm_cmpgt_epi32 (t, lastOfBar), bar));
+            plain = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (t, lastOfBar))) == 0;
+        }
+        if (! plain)
+        {
             for (int j = i; j < i + 4; ++j)
                 one (j);
+            continue;
+        }
+        const int tickChanges = changes (t, lastTick), cellChanges = changes (w, lastGrid);
+        alignas (16) int ticks[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (ticks), t);
+        for (int j = 0; j < 4; ++j)
+        {
+            const int bits
+                = ((tickChanges >> j) & 1 ? kTickBitTable.bits[ticks[j]] : 0) | ((cellChanges >> j) & 1 ? kGridBit : 0);
+            if (i + j == n)
+                carried |= bits;
+            else if (triggers != nullptr && bits != 0)
+            {
+                triggers[i + j] |= bits;
+                triggers[kTriggerOr] |= bits;
+            }
+        }
+        lastTick = ticks[3];
+        lastGrid = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (w, _MM_SHUFFLE (3, 3, 3, 3)));
+        lastPhase = xs[i + 3];
     }
 #endif
     for (; i < count; ++i)
