@@ -149,6 +149,82 @@ void BM_AllLfoBentShape (benchmark::State& state)
 }
 BENCHMARK (BM_AllLfoBentShape);
 
+// Master LFOs with trigger codes playing a straight ramp, as the built-in structure's are.
+void BM_AllLfoTriggers (benchmark::State& state)
+{
+    Rig r;
+    for (int i = 0; i < kEvaluators; ++i)
+    {
+        SG* s = r.add (0, i, 1);
+        s->data->SG_GENERATES_KALB_TRIGS = true;
+        s->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = 1.0f / 9.0f;
+        s->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.2f + 0.005f * static_cast<float> (i);
+        r.list.push_back (new SG_Processor (s, table()));
+    }
+    r.finish();
+    for (auto _ : state)
+    {
+        r.block (false);
+        benchmark::DoNotOptimize (r.list.back()->values[10]);
+    }
+    report (state);
+}
+BENCHMARK (BM_AllLfoTriggers);
+
+// Master LFOs with trigger codes playing the 8-segment bent shape.
+void BM_AllLfoTriggersBentShape (benchmark::State& state)
+{
+    Rig r;
+    for (int i = 0; i < kEvaluators; ++i)
+    {
+        SG* s = r.add (0, i, 1);
+        s->data->SG_GENERATES_KALB_TRIGS = true;
+        s->clear_SG_LFO_SHAPE();
+        s->SG_LFO_SHAPE.push_back (bent_shape());
+        s->Update_Morph();
+        s->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = 1.0f / 9.0f;
+        s->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.2f + 0.005f * static_cast<float> (i);
+        r.list.push_back (new SG_Processor (s, table()));
+    }
+    r.finish();
+    for (auto _ : state)
+    {
+        r.block (false);
+        benchmark::DoNotOptimize (r.list.back()->values[10]);
+    }
+    report (state);
+}
+BENCHMARK (BM_AllLfoTriggersBentShape);
+
+// Slot parameters following one moving master LFO through the bent shape without slides, as most
+// followers of the factory presets do.
+void BM_AllFollowBentNoSlide (benchmark::State& state)
+{
+    Rig r;
+    SG* lfo = r.add (0, 0, 1);
+    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = 1.0f / 9.0f;
+    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.3f;
+    for (int i = 0; i < kEvaluators; ++i)
+    {
+        SG* s = r.add (-1, i, 0);
+        s->data->ID_FX = 1;
+        s->data->CONNECTED_TO_PARENT_SG = 0;
+        s->data->CONNECTED_TO_PARENT_LV = 0;
+        s->clear_SG_LFO_SHAPE();
+        s->SG_LFO_SHAPE.push_back (bent_shape());
+        s->Update_Morph();
+        r.list.push_back (new SG_Processor (s, table()));
+    }
+    r.finish();
+    for (auto _ : state)
+    {
+        r.block (false);
+        benchmark::DoNotOptimize (r.list.back()->values[10]);
+    }
+    report (state);
+}
+BENCHMARK (BM_AllFollowBentNoSlide);
+
 // Slot parameters following one moving master LFO through slides and inertia.
 void BM_AllFollowInertia (benchmark::State& state)
 {

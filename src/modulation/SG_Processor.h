@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modulation/SG_Data.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 class SG;
 class fast_Bezier;
 class KALB_SHAPE_Store;
+class SG_ShapeLookup;
 struct WTS_Structure;
 
 namespace vad::dsp::ctrl::env
@@ -141,15 +144,17 @@ public:
     bool random_state_set = false;            // the random state has been seeded
 
     // ---- output
+    // The flag, in, out and follow lead the values on one cache line with the first values: what
+    // an inactive evaluator writes in every block, and most of what its readers take.
+    alignas (64) int32_t varies = 0;          // 1 when values differ within the block
+    float in = 0.0f;                          // input value (the x at which the shape is read)
+    float out = 0.0f;                         // the shape's value at in
+    float follow = 0.0f;                      // output after slides and inertia; what others read
     alignas (16) float values[kValues] = {};  // this block's values: one per sample plus look-ahead
-    int32_t varies = 0;                       // 1 when values differ within the block
     alignas (16) float second_values[kValues] = {}; // second buffer read by "PRE RNG"
     int32_t second_varies = 0;                // its varies flag
 
     // ---- running state
-    float in = 0.0f;                          // input value (the x at which the shape is read)
-    float out = 0.0f;                         // the shape's value at in
-    float follow = 0.0f;                      // output after slides and inertia; what others read
     bool first_block = true;                  // previous values still to be taken from in/out/follow
     float previous_in = 0.0f;                 // in at the end of the previous block
     float previous_out = 0.0f;                // out at the end of the previous block
@@ -220,6 +225,18 @@ public:
     // out for each evaluator; n must be 1..64).
     void SG_Process_node_Process (const BlockArgs& block);
 
+    // What the evaluation of a block does while the evaluator is not active, d being its node's
+    // record: a slot parameter that follows no node takes its knob value, any other evaluator
+    // keeps its last block. Inline, so that the chain's loop does it without the call.
+    void run_inactive (const SG_DATA& d)
+    {
+        if (d.ID_LV == -1 && d.CONNECTED_TO_PARENT_SG == -1)
+        {
+            in = out = follow = values[0] = d.SG_GUI_POS_CURRENT_IN;
+            varies = 0;
+        }
+    }
+
 private:
     SG_Processor* find_or_make (SG* target, std::vector<SG_Processor*>* all);
     SG_Processor* build_edge (SG* target, std::vector<SG*>* nodes, int rack, int level, int generator,
@@ -244,6 +261,10 @@ private:
     void process_envelope (const BlockArgs& a);
     void process_wave();
     void process_lfo (const BlockArgs& a);
+    void lfo_block (const BlockArgs& a, KALB_SHAPE_Store* shape, float start, float speed, double raOffset,
+                    double ticksPerCycle, int gridX, SG_ShapeLookup& lookup, SG_ShapeLookup& segmentLookup);
+    void trigger_codes (const BlockArgs& a, const float* xs, const int* segs, int count, double ticksPerCycle,
+                        int gridX, bool wrapRestarts, bool oneSegment);
     void finish_lfo_block (const BlockArgs& a, float keepIn, float keepOut);
     void display_feed (const BlockArgs& a);
     void process_operation (const BlockArgs& a);

@@ -7,7 +7,12 @@
 #include "modulation/SG_ShapeLookup.h"
 #include "modulation/fast_Bezier.h"
 
+#include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using sg_eval::clamp01;
 
@@ -46,6 +51,95 @@ inline float frac01 (double v)
     const double whole = (v >= 0.0 && v < 9.0e15) ? static_cast<double> (static_cast<long long> (v)) : std::floor (v);
     const float x = static_cast<float> (v - whole);
     return x < 1.0f ? x : kBelowOne;
+}
+
+// The phases of count samples from phase on, each step later, and their places in the cycle:
+// xs[i] = frac01 (phase_i + start + raOffset + 1.0), with phase_0 = phase and
+// phase_i+1 = phase_i + step; the host phase moves on by inc per sample alongside. Both phases are
+// left where the sample after the last would have them. Four at a time where the sums lie in
+// [0, 2^31), whose truncation a 32-bit conversion gives; the same operations otherwise.
+void cycle_positions (double& phase, double step, double& hostPhase, double inc, float start, double raOffset,
+                      float* xs, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // Lane 0 the phase, lane 1 the host phase, each moved on by its own step.
+    __m128d phases = _mm_set_pd (hostPhase, phase);
+    const __m128d steps = _mm_set_pd (inc, step);
+    const __m128d s = _mm_set1_pd (static_cast<double> (start)), r = _mm_set1_pd (raOffset), one = _mm_set1_pd (1.0);
+    const __m128d zero = _mm_setzero_pd(), limit = _mm_set1_pd (2147483648.0);
+    const __m128 below = _mm_set1_ps (kBelowOne);
+    const auto sums = [&] (__m128d p) { return _mm_add_pd (_mm_add_pd (_mm_add_pd (p, s), r), one); };
+    const auto inRange = [&] (__m128d v) {
+        return _mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (v, zero), _mm_cmplt_pd (v, limit)));
+    };
+    const auto fraction = [] (__m128d v) {
+        return _mm_cvtpd_ps (_mm_sub_pd (v, _mm_cvtepi32_pd (_mm_cvttpd_epi32 (v))));
+    };
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128d p0 = phases;
+        const __m128d p1 = _mm_add_pd (p0, steps);
+        const __m128d p2 = _mm_add_pd (p1, steps);
+        const __m128d p3 = _mm_add_pd (p2, steps);
+        phases = _mm_add_pd (p3, steps);
+        const __m128d v01 = sums (_mm_unpacklo_pd (p0, p1));
+        const __m128d v23 = sums (_mm_unpacklo_pd (p2, p3));
+        if ((inRange (v01) & inRange (v23)) == 3)
+            // The float of a fraction in [0, 1) is at most 1: min makes 1 the largest float below.
+            _mm_storeu_ps (xs + i, _mm_min_ps (_mm_movelh_ps (fraction (v01), fraction (v23)), below));
+        else
+        {
+            alignas (16) double ps[4];
+            _mm_storel_pd (ps, p0);
+            _mm_storel_pd (ps + 1, p1);
+            _mm_storel_pd (ps + 2, p2);
+            _mm_storel_pd (ps + 3, p3);
+            for (int j = 0; j < 4; ++j)
+                xs[i + j] = frac01 (ps[j] + start + raOffset + 1.0);
+        }
+    }
+    phase = _mm_cvtsd_f64 (phases);
+    hostPhase = _mm_cvtsd_f64 (_mm_unpackhi_pd (phases, phases));
+#endif
+    for (; i < count; ++i)
+    {
+        xs[i] = frac01 (phase + start + raOffset + 1.0);
+        phase += step;
+        hostPhase += inc;
+    }
+}
+
+// xs[i] = the float of fractions[i], the largest float below 1 where that is 1 or more (a NaN
+// stays), for i < count; two at a time.
+void below_one (const double* fractions, float* xs, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // min (below, x) takes x unless below < x: for a NaN too.
+    const __m128 below = _mm_set1_ps (kBelowOne);
+    for (; i + 2 <= count; i += 2)
+        _mm_storel_pi (reinterpret_cast<__m64*> (xs + i),
+                       _mm_min_ps (below, _mm_cvtpd_ps (_mm_load_pd (fractions + i))));
+#endif
+    for (; i < count; ++i)
+    {
+        const float x = static_cast<float> (fractions[i]);
+        xs[i] = x >= 1.0f ? kBelowOne : x;
+    }
+}
+
+// ys[i] = y1 + xs[i] * rise for i < count, four at a time.
+void straight_values (float y1, float rise, const float* xs, float* ys, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 base = _mm_set1_ps (y1), r = _mm_set1_ps (rise);
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps (ys + i, _mm_add_ps (base, _mm_mul_ps (_mm_loadu_ps (xs + i), r)));
+#endif
+    for (; i < count; ++i)
+        ys[i] = y1 + xs[i] * rise;
 }
 } // namespace
 using sg_eval::straight;
@@ -148,30 +242,44 @@ void SG_Processor::process_lfo (const BlockArgs& a)
         // The fraction is carried from sample to sample (one wrap at most while a step is below 1).
         double xd = base - std::floor (base);
         const bool smallSteps = step >= 0.0 && step < 1.0;
-        for (int i = 0; i <= n; ++i)
+        // The phases first, then the shape read at all of them in one pass (the lookup's state
+        // moves through them in the same order).
+        alignas (16) float xs[kValues + 1];
+        if (smallSteps)
         {
-            float x = static_cast<float> (xd);
-            if (x >= 1.0f)
-                x = kBelowOne;
-            const float y = lookup.value_at (x);
-            values[i] = y;
-            if (i == n - 1)
+            alignas (16) double fractions[kValues + 1];
+            for (int i = 0; i <= n; ++i)
             {
-                keepIn = x;
-                keepOut = y;
-            }
-            if (smallSteps)
-            {
+                fractions[i] = xd;
                 xd += step;
                 if (xd >= 1.0)
                     xd -= 1.0;
             }
-            else
-                xd = frac01 (base + (i + 1) * step);
+            below_one (fractions, xs, n + 1);
         }
+        else
+            for (int i = 0; i <= n; ++i)
+            {
+                float x = static_cast<float> (xd);
+                if (x >= 1.0f)
+                    x = kBelowOne;
+                xs[i] = x;
+                xd = frac01 (base + (i + 1) * step);
+            }
+        lookup.values_at (xs, values, n + 1);
+        keepIn = xs[n - 1];
+        keepOut = values[n - 1];
         d.phase += step * n;
         d.host_phase += inc * n;
         finish_lfo_block (a, keepIn, keepOut);
+        return;
+    }
+
+    // Without RETIME: the loop below, its phases and trigger state in locals and each shape's way
+    // of reading chosen once for the block.
+    if (O == nullptr)
+    {
+        lfo_block (a, shape, start, speed, raOffset, ticksPerCycle, gridX, lookup, segmentLookup);
         return;
     }
 
@@ -323,6 +431,277 @@ void SG_Processor::process_lfo (const BlockArgs& a)
     d.phase -= inc * speed;
     d.host_phase -= inc;
     finish_lfo_block (a, keepIn, keepOut);
+}
+
+// The phase loop without RETIME: the general loop's steps with the same operations, taken one at
+// a time for the whole block (the phases, the places in the cycle, the shape values, the trigger
+// codes), each in the order of the samples, so that the state they carry from sample to sample
+// sees what it sees in the general loop.
+void SG_Processor::lfo_block (const BlockArgs& a, KALB_SHAPE_Store* shape, float start, float speed, double raOffset,
+                              double ticksPerCycle, int gridX, SG_ShapeLookup& lookup, SG_ShapeLookup& segmentLookup)
+{
+    SG_DATA& d = *node->data;
+    const int n = a.n;
+    const int count = n + 1;
+    const int kind = node->is_in_out_fast_process();
+    const int segCount = shape != nullptr ? static_cast<int> (shape->segments.size()) : 0;
+    const double inc = d.phase_increment;
+    const double step = inc * speed;
+    const bool oneLine = segCount == 1 && straight (*shape->segments[0]);
+    const bool triggersOn = d.SG_GENERATES_KALB_TRIGS;
+
+    // 7. and 11.: the phases, then their places in the cycle.
+    alignas (16) float xs[kValues + 3];
+    double phase = d.phase, hostPhase = d.host_phase;
+    cycle_positions (phase, step, hostPhase, inc, start, raOffset, xs, count);
+
+    // 8. The shape values, and in a triggering node the segment of each.
+    alignas (16) int segs[kValues + 3] = {};
+    if (triggersOn && segCount != 0 && ! oneLine)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            // Groups of four above 0 in the last found segment: the search finds it first for
+            // each, and it stays the last found one.
+            const int last = shape->last_segment;
+            if (last >= 0 && last < segCount && i + 4 <= count)
+            {
+                const int done = segmentLookup.segment_values (last, xs, values, i, count);
+                if (done > i)
+                {
+                    std::fill (segs + i, segs + done, last);
+                    i = done - 1;
+                    continue;
+                }
+            }
+            const float xc = clamp01 (xs[i]);
+            float y;
+            int seg = 0;
+            if (xc <= 0.0f)
+                y = shape->segments[0]->y1;
+            else if (xc >= 1.0f)
+            {
+                seg = segCount - 1;
+                y = shape->segments[static_cast<size_t> (seg)]->y2;
+            }
+            else
+            {
+                int from = shape->last_segment;
+                if (from < 0 || from >= segCount)
+                    from = 0;
+                int found = -1;
+                for (int k = 0, j = from; k < segCount; ++k)
+                {
+                    const auto* c = shape->segments[static_cast<size_t> (j)];
+                    if (c->x1 <= xc && xc < c->x2)
+                    {
+                        found = j;
+                        break;
+                    }
+                    if (++j == segCount)
+                        j = 0;
+                }
+                const auto* c = shape->segments[static_cast<size_t> (found >= 0 ? found : 0)];
+                if (found >= 0)
+                {
+                    shape->last_segment = found;
+                    seg = found;
+                }
+                if (found >= 0 || (c->x1 <= xc && xc <= c->x2))
+                    y = segmentLookup.segment_value (found >= 0 ? found : 0, xc);
+                else
+                    y = 0.5f;
+            }
+            values[i] = y;
+            segs[i] = seg;
+        }
+    }
+    else if (segCount == 0 && (triggersOn || kind < 1 || kind > 9))
+        std::fill (values, values + count, 0.5f);
+    else if (! triggersOn && kind >= 1 && kind <= 9)
+        for (int i = 0; i < count; ++i)
+            values[i] = shape_function (xs[i], nullptr, kind);
+    else if (oneLine)
+        straight_values (shape->segments[0]->y1, shape->segments[0]->y2 - shape->segments[0]->y1, xs, values, count);
+    else
+        lookup.values_at (xs, values, count);
+
+    // 9. Trigger codes.
+    if (triggersOn)
+        trigger_codes (a, xs, segs, count, ticksPerCycle, gridX,
+                       segCount == 1 || (shape != nullptr && shape->linked && segCount >= 2), segCount == 1);
+
+    // 10. and 12.: the running values of the last sample of the block; the look-ahead sample's
+    // increments taken back.
+    d.phase = phase - step;
+    d.host_phase = hostPhase - inc;
+    finish_lfo_block (a, xs[n - 1], values[n - 1]);
+}
+
+// The trigger codes of the block's places xs and segments segs (step 9), xs[count - 1] the
+// look-ahead sample's, whose bits are carried. wrapRestarts: a wrap of the phase starts the segment
+// state again; oneSegment: then no segment is the last one.
+void SG_Processor::trigger_codes (const BlockArgs& a, const float* xs, const int* segs, int count,
+                                  double ticksPerCycle, int gridX, bool wrapRestarts, bool oneSegment)
+{
+    const int n = count - 1;
+    int* const triggers = a.triggers;
+    int lastTick = last_tick, lastSegment = last_segment, lastGrid = last_grid_step, carried = carried_trigger;
+    float lastPhase = last_phase;
+    const float gridCells = static_cast<float> (gridX);
+    // Step 9 for sample i.
+    const auto one = [&] (int i) {
+        const float x = xs[i];
+        const int seg = segs[i];
+        int bits = 0;
+        // floor is the truncation for a tick count that is a number in [0, 2^31).
+        const double t = x * ticksPerCycle;
+        int tick;
+        if (t >= 0.0 && t < 2147483648.0)
+            tick = static_cast<int> (static_cast<unsigned> (static_cast<int> (t)) % 192u);
+        else
+        {
+            const double ticks = std::floor (t);
+            tick = ticks >= 0.0 && ticks < 9.0e15 ? static_cast<int> (static_cast<long long> (ticks) % 192)
+                                                 : static_cast<int> (std::fmod (ticks, 192.0));
+        }
+        if (tick != lastTick)
+        {
+            if (tick >= 0 && tick < 192)
+                bits |= kTickBitTable.bits[tick];
+            else
+                for (const auto& tb : kTickBits)
+                    if (tick % tb.divisor == 0)
+                        bits |= tb.bit;
+            lastTick = tick;
+        }
+        if (x < lastPhase && wrapRestarts)
+            lastSegment = oneSegment ? -1 : seg;
+        lastPhase = x;
+        if (seg != lastSegment)
+        {
+            bits |= kSegmentBit;
+            lastSegment = seg;
+        }
+        // x lies in [0, 1]: the whole part is the cell, but for x = 1 (the first cell again);
+        // floor is the truncation for a number in [0, 2^31).
+        const float g = x * gridCells;
+        const int whole = g >= 0.0f && g < 2147483648.0f ? static_cast<int> (g) : static_cast<int> (std::floor (g));
+        const int cell = whole >= 0 && whole < gridX ? whole : whole % gridX;
+        if (cell != lastGrid)
+        {
+            bits |= kGridBit;
+            lastGrid = cell;
+        }
+        if (i == n)
+            carried |= bits;
+        else if (triggers != nullptr && bits != 0)
+        {
+            triggers[i] |= bits;
+            triggers[kTriggerOr] |= bits;
+        }
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    // Four samples at a time. When nothing happens in them (one tick, one grid cell and one
+    // segment, the ones of the sample before, and no wrap that would start the segment state
+    // again) they set no bit and leave only their last place as the last phase. When only ticks
+    // (counts below 768) and cells (whole parts below gridX) change, their bits are set where
+    // they change. Any other group is taken sample by sample.
+    const __m128d perCycle = _mm_set1_pd (ticksPerCycle), zeroD = _mm_setzero_pd(), limitD = _mm_set1_pd (2147483648.0);
+    const __m128 cells = _mm_set1_ps (gridCells), zeroF = _mm_setzero_ps(), limitF = _mm_set1_ps (2147483648.0f);
+    const __m128i gridCount = _mm_set1_epi32 (gridX), none = _mm_set1_epi32 (-1), bar = _mm_set1_epi32 (192),
+                  lastOfBar = _mm_set1_epi32 (191);
+    // Lanes whose value differs from the lane before, the first from `previous`.
+    const auto changes = [] (__m128i v, int previous) {
+        const __m128i before = _mm_or_si128 (_mm_slli_si128 (v, 4), _mm_cvtsi32_si128 (previous));
+        return ~_mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (v, before))) & 0xF;
+    };
+    const auto fourTicks = [&] (__m128 x, bool& inRange) {
+        const __m128d t0 = _mm_mul_pd (_mm_cvtps_pd (x), perCycle);
+        const __m128d t1 = _mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (x, x)), perCycle);
+        inRange = (_mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (t0, zeroD), _mm_cmplt_pd (t0, limitD)))
+                   & _mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (t1, zeroD), _mm_cmplt_pd (t1, limitD))))
+               == 3;
+        return _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (t0), _mm_cvttpd_epi32 (t1));
+    };
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (xs + i);
+        bool ticksInRange;
+        const __m128i k = fourTicks (x, ticksInRange);
+        const int k0 = _mm_cvtsi128_si32 (k);
+        const __m128 g = _mm_mul_ps (x, cells);
+        const __m128i w = _mm_cvttps_epi32 (g);
+        const int w0 = _mm_cvtsi128_si32 (w);
+        const __m128 before = _mm_move_ss (_mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (lastPhase));
+        const bool quiet = ticksInRange
+                        && _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (k, _mm_set1_epi32 (k0)))) == 0xF
+                        && static_cast<int> (static_cast<unsigned> (k0) % 192u) == lastTick
+                        && _mm_movemask_ps (_mm_and_ps (_mm_cmpge_ps (g, zeroF), _mm_cmplt_ps (g, limitF))) == 0xF
+                        && _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (w, _mm_set1_epi32 (w0)))) == 0xF
+                        && w0 >= 0 && w0 < gridX && w0 == lastGrid
+                        && _mm_movemask_ps (_mm_castsi128_ps (
+                               _mm_cmpeq_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (segs + i)),
+                                                _mm_set1_epi32 (lastSegment))))
+                               == 0xF
+                        && ! (wrapRestarts && _mm_movemask_ps (_mm_cmplt_ps (x, before)) != 0);
+        if (quiet)
+        {
+            lastPhase = xs[i + 3];
+            continue;
+        }
+        // Ticks and cells that change within the group, but nothing else: a tick's bits where a
+        // sample's tick differs from the sample's before, the cell bit where its cell does.
+        const __m128i wholeCells = _mm_and_si128 (_mm_cmpgt_epi32 (w, none), _mm_cmplt_epi32 (w, gridCount));
+        const __m128i lastSegments = _mm_cmpeq_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (segs + i)),
+                                                      _mm_set1_epi32 (lastSegment));
+        const __m128 cellsInRange = _mm_and_ps (_mm_cmpge_ps (g, zeroF), _mm_cmplt_ps (g, limitF));
+        bool plain = ticksInRange && _mm_movemask_ps (cellsInRange) == 0xF
+                  && _mm_movemask_ps (_mm_castsi128_ps (wholeCells)) == 0xF
+                  && _mm_movemask_ps (_mm_castsi128_ps (lastSegments)) == 0xF
+                  && ! (wrapRestarts && _mm_movemask_ps (_mm_cmplt_ps (x, before)) != 0);
+        __m128i t = k;
+        if (plain)
+        {
+            // The remainder of a count below 768 by 192.
+            for (int r = 0; r < 3; ++r)
+                t = _mm_sub_epi32 (t, _mm_and_si128 (_mm_cmpgt_epi32 (t, lastOfBar), bar));
+            plain = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (t, lastOfBar))) == 0;
+        }
+        if (! plain)
+        {
+            for (int j = i; j < i + 4; ++j)
+                one (j);
+            continue;
+        }
+        const int tickChanges = changes (t, lastTick), cellChanges = changes (w, lastGrid);
+        alignas (16) int ticks[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (ticks), t);
+        for (int j = 0; j < 4; ++j)
+        {
+            const int bits
+                = ((tickChanges >> j) & 1 ? kTickBitTable.bits[ticks[j]] : 0) | ((cellChanges >> j) & 1 ? kGridBit : 0);
+            if (i + j == n)
+                carried |= bits;
+            else if (triggers != nullptr && bits != 0)
+            {
+                triggers[i + j] |= bits;
+                triggers[kTriggerOr] |= bits;
+            }
+        }
+        lastTick = ticks[3];
+        lastGrid = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (w, _MM_SHUFFLE (3, 3, 3, 3)));
+        lastPhase = xs[i + 3];
+    }
+#endif
+    for (; i < count; ++i)
+        one (i);
+    last_tick = lastTick;
+    last_segment = lastSegment;
+    last_grid_step = lastGrid;
+    carried_trigger = carried;
+    last_phase = lastPhase;
 }
 
 void SG_Processor::finish_lfo_block (const BlockArgs& a, float keepIn, float keepOut)

@@ -6,11 +6,13 @@
 #include "modulation/KALB_SHAPE_Store.h"
 #include "modulation/SG_ShapeLookup.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 using sg_eval::clamp01;
@@ -82,11 +84,7 @@ void SG_Processor::evaluate (const BlockArgs& shared)
     {
         // 3.-4. An inactive evaluator keeps its last block; a slot parameter that follows no node
         // still takes its knob value.
-        if (d.ID_LV == -1 && d.CONNECTED_TO_PARENT_SG == -1)
-        {
-            in = out = follow = values[0] = d.SG_GUI_POS_CURRENT_IN;
-            varies = 0;
-        }
+        run_inactive (d);
         return;
     }
     const SG_EDITOR_SGC_FOR_GUI_UPDATE* editor = shared.editor;
@@ -318,6 +316,58 @@ namespace
     }
 }
 
+/// fast_shape_value of xs[0..count - 1] into ys, the kind told once: a loop of one formula each.
+void fast_shape_values (const float* xs, float* ys, int count, const float* c, int kind, float other)
+{
+    switch (kind)
+    {
+        case 1: std::copy (xs, xs + count, ys); break;
+        case 2: for (int i = 0; i < count; ++i) ys[i] = 1.0f - xs[i]; break;
+        case 3: for (int i = 0; i < count; ++i) ys[i] = xs[i] * 0.5f; break;
+        case 4: std::fill (ys, ys + count, 0.0f); break;
+        case 5: std::fill (ys, ys + count, 1.0f); break;
+        case 6: std::fill (ys, ys + count, 0.5f); break;
+        case 7:
+        {
+            const float slope = c[0], offset = c[1];
+            for (int i = 0; i < count; ++i)
+                ys[i] = xs[i] * slope + offset;
+            break;
+        }
+        default:
+            for (int i = 0; i < count; ++i)
+                ys[i] = fast_shape_value (xs[i], c, kind, other);
+            break;
+    }
+}
+
+/// Whether every value of v[0..count - 1] lies in [+0, 1]: as a 32-bit integer a float's bits
+/// order the non-negative floats as their values, and every other float (-0 and any other
+/// negative, anything above 1, NaN) falls outside [0, the bits of 1].
+bool all_in_unit (const float* v, int count)
+{
+    constexpr int32_t oneBits = 0x3F800000;
+    int i = 0;
+    bool inside = true;
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi32 (oneBits), below = _mm_set1_epi32 (-1);
+    __m128i outside = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i b = _mm_castps_si128 (_mm_loadu_ps (v + i));
+        outside = _mm_or_si128 (outside, _mm_or_si128 (_mm_cmpgt_epi32 (b, top), _mm_cmpgt_epi32 (below, b)));
+    }
+    inside = _mm_movemask_epi8 (outside) == 0;
+#endif
+    for (; i < count; ++i)
+    {
+        int32_t b;
+        std::memcpy (&b, v + i, sizeof (b));
+        inside = inside && b >= 0 && b <= oneBits;
+    }
+    return inside;
+}
+
 /// A drawn shape's form for a loop over many x: what drawn_shape_value tests on every call, tested
 /// once (the shape stands still over the loop), and the same values from the same operations.
 struct DrawnShapeForm
@@ -358,15 +408,22 @@ struct DrawnShapeForm
         }
     }
 
-    /// drawn_shape_value's value at x for a shape of form L, `curve` for the shapes it looks up.
-    template <Lines L, class Curve>
-    [[gnu::always_inline]] inline float value (float x, Curve&& curve) const
+    /// x moved by the start and speed, where the shape is read.
+    [[gnu::always_inline]] inline float moved (float x) const
     {
         if (offset)
         {
             x = start + speed * x;
             x = clamp01_nan (x - std::floor (x));
         }
+        return x;
+    }
+
+    /// drawn_shape_value's value at x for a shape of form L, `curve` for the shapes it looks up.
+    template <Lines L, class Curve>
+    [[gnu::always_inline]] inline float value (float x, Curve&& curve) const
+    {
+        x = moved (x);
         if constexpr (L == one_line)
             return y0 + x * rise0;
         else if constexpr (L == two_lines)
@@ -481,35 +538,82 @@ void SG_Processor::process_follow (const BlockArgs& a)
         // `values` could otherwise be taken to change them.
         const float standingIn = in, standing = out;
         const float up = up_step, down = down_step, inertia = inertia_step;
-        const auto follow_input = [&] (auto&& shapeAt) {
+        // A moving input is read through the shape for the whole block first (the lookup's state
+        // moves through the inputs in the same order); the loops below take these values.
+        alignas (16) float shaped[kValues];
+        if (srcVaries)
+        {
+            if (! drawn)
+                fast_shape_values (input, shaped, count, coef, kind, standing);
+            else
+            {
+                const DrawnShapeForm form (*shape);
+                const auto looked_up = [&lookup] (float v) { return lookup.value_at (v); };
+                switch (form.lines)
+                {
+                    case DrawnShapeForm::one_line:
+                        for (int i = 0; i < count; ++i)
+                            shaped[i] = form.value<DrawnShapeForm::one_line> (input[i], looked_up);
+                        break;
+                    case DrawnShapeForm::two_lines:
+                        for (int i = 0; i < count; ++i)
+                            shaped[i] = form.value<DrawnShapeForm::two_lines> (input[i], looked_up);
+                        break;
+                    default:
+                        if (form.offset)
+                        {
+                            // The start and speed move x first, as form.value does; the values
+                            // take the moved x's place.
+                            for (int i = 0; i < count; ++i)
+                                shaped[i] = form.moved (input[i]);
+                            lookup.values_in_place (shaped, count);
+                        }
+                        else
+                            lookup.values_at (input, shaped, count);
+                        break;
+                }
+            }
+        }
+        const auto follow_input = [&]() {
             if (inertia == 1.0f)
             {
                 // The slide alone: only the inertia model snaps. The last sample's values are
                 // kept after the loop over the block's samples, the look-ahead value follows.
-                float x = standingIn, y = standing;
-                const auto slide = [&] (int i) {
-                    if (srcVaries)
-                    {
-                        x = input[i];
-                        y = shapeAt (x);
-                    }
+                const auto slide = [&] (float y) {
                     if (y > f)
                         f = std::min (f + up, y);
                     else if (y < f)
                         f = std::max (f - down, y);
-                    values[i] = f;
+                    return f;
                 };
-                for (int i = 0; i < n; ++i)
-                    slide (i);
+                const float* ys = srcVaries ? shaped : nullptr;
+                // Steps of 1 with the follow value and every target in [+0, 1]: each sample's
+                // slide lands on its target (f + 1 is at least 1 and f - 1 at most 0), bits and
+                // all, -0 left out: the follow value is the shape's value throughout.
+                if (ys != nullptr && n > 0 && up == 1.0f && down == 1.0f && all_in_unit (&f, 1)
+                    && all_in_unit (ys, count))
+                {
+                    std::copy (ys, ys + count, values);
+                    keepIn = input[n - 1];
+                    keepOut = keepFollow = ys[n - 1];
+                    keepVelocity = w;
+                    return;
+                }
+                if (ys != nullptr)
+                    for (int i = 0; i < n; ++i)
+                        values[i] = slide (ys[i]);
+                else
+                    for (int i = 0; i < n; ++i)
+                        values[i] = slide (standing);
                 if (n > 0)
                 {
-                    keepIn = x;
-                    keepOut = y;
+                    keepIn = ys != nullptr ? input[n - 1] : standingIn;
+                    keepOut = ys != nullptr ? ys[n - 1] : standing;
                     keepFollow = f;
                     keepVelocity = w;
                 }
                 for (int i = std::max (n, 0); i < count; ++i)
-                    slide (i);
+                    values[i] = slide (ys != nullptr ? ys[i] : standing);
                 return;
             }
             for (int i = 0; i < count; ++i)
@@ -518,7 +622,7 @@ void SG_Processor::process_follow (const BlockArgs& a)
                 if (srcVaries)
                 {
                     x = input[i];
-                    y = shapeAt (x);
+                    y = shaped[i];
                 }
                 if (snapped)
                     f = y;
@@ -557,27 +661,7 @@ void SG_Processor::process_follow (const BlockArgs& a)
                 }
             }
         };
-        if (! srcVaries)
-            follow_input ([standing] (float) { return standing; });
-        else if (! drawn)
-            follow_input ([coef, kind, standing] (float x) { return fast_shape_value (x, coef, kind, standing); });
-        else
-        {
-            const DrawnShapeForm form (*shape);
-            const auto looked_up = [&lookup] (float v) { return lookup.value_at (v); };
-            switch (form.lines)
-            {
-                case DrawnShapeForm::one_line:
-                    follow_input ([&] (float x) { return form.value<DrawnShapeForm::one_line> (x, looked_up); });
-                    break;
-                case DrawnShapeForm::two_lines:
-                    follow_input ([&] (float x) { return form.value<DrawnShapeForm::two_lines> (x, looked_up); });
-                    break;
-                default:
-                    follow_input ([&] (float x) { return form.value<DrawnShapeForm::curve> (x, looked_up); });
-                    break;
-            }
-        }
+        follow_input();
         in = keepIn;
         out = keepOut;
         follow = keepFollow;

@@ -1,6 +1,7 @@
-// A shape lookup for the LFO's per-sample loop: the same values as
+// A shape lookup for the evaluator's per-sample loops: the same values as
 // KALB_SHAPE_Store::get_value_at_X_Position through fast_Bezier, with the segment's curve cell
-// worked out once when the phase enters the segment instead of being tested on every sample.
+// worked out once when the phase enters the segment instead of being tested on every sample, and
+// the two blended curve samples around x kept while x stays between them.
 #pragma once
 
 #include "modulation/KALB_SHAPE_Store.h"
@@ -8,6 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class SG_ShapeLookup
 {
@@ -69,6 +74,14 @@ public:
         return lookup (x);
     }
 
+    // value_at of xs[0], xs[1], ... xs[count - 1] in this order, into ys: the same values and the
+    // same last found segment; ys may be xs (each x is read before its value is written). Four x
+    // at a time while they lie in the straight, identity or curve segment entered last (a curve's
+    // four on one curve sample).
+    void values_at (const float* xs, float* ys, int count) { values_along (xs, ys, count); }
+    // values_at with the values in place of the x they are read at.
+    void values_in_place (float* xys, int count) { values_along (xys, xys, count); }
+
     // The value of segment i of the shape at x, the one fast_Bezier::get_Y_01_from_X_01_DATA gives
     // for that segment; the segment is prepared when i changes. i must name a segment.
     [[gnu::always_inline]] inline float segment_value (int i, float x)
@@ -78,6 +91,20 @@ public:
         if (! (x == x))
             return kind == 0 ? y2 : 0.5f;
         return lookup (x);
+    }
+
+    // segment_value (i, xs[j]) into ys[j] for j = from, from + 1, ... four at a time for as long
+    // as a whole group lies above 0 and in [x1, x2) of segment i; returns the first j not done.
+    // i must name a segment.
+    int segment_values (int i, const float* xs, float* ys, int from, int count)
+    {
+        if (i != index)
+            enter (*s->segments[static_cast<size_t> (i)], i);
+#if defined(__SSE2__)
+        if (kind != 0)
+            return segment_run<true> (xs, ys, from, count);
+#endif
+        return from;
     }
 
 private:
@@ -92,6 +119,27 @@ private:
     const float* c01 = nullptr;
     const float* c10 = nullptr;
     const float* c11 = nullptr;
+    int sample = -1;                      // curve sample k whose blends are held below, -1 none
+    float blend0 = 0, blend1 = 0;         // blended(k) and blended(min(k + 1, last sample))
+
+    // Xs is float* when the values take the x's place: through a const view of the same array
+    // the compiler would take the values still to be written for x read before being set.
+    template <class Xs>
+    void values_along (Xs xs, float* ys, int count)
+    {
+        int i = 0;
+        while (i < count)
+        {
+#if defined(__SSE2__)
+            if (kind != 0 && index >= 0 && index == s->last_segment)
+                i = segment_run<false> (xs, ys, i, count);
+            if (i >= count)
+                break;
+#endif
+            ys[i] = value_at (xs[i]);
+            ++i;
+        }
+    }
 
     static float bend_in_grid (float b)
     {
@@ -103,6 +151,7 @@ private:
     void enter (const KALB_SHAPE_SEGMENT_Store& c, int i)
     {
         index = i;
+        sample = -1;
         x1 = c.x1;
         x2 = c.x2;
         y1 = c.y1;
@@ -139,7 +188,7 @@ private:
         return (1.0f - fx) * ((1.0f - fy) * c00[m] + fy * c01[m]) + fx * ((1.0f - fy) * c10[m] + fy * c11[m]);
     }
 
-    [[gnu::always_inline]] inline float lookup (float x) const
+    [[gnu::always_inline]] inline float lookup (float x)
     {
         if (kind == 0)
             return y2;
@@ -155,8 +204,18 @@ private:
         return curve_at (x);
     }
 
+    // Holds the blends of curve sample k (the same values whenever they are worked out).
+    [[gnu::always_inline]] inline void hold_sample (int k)
+    {
+        if (k == sample)
+            return;
+        sample = k;
+        blend0 = blended (k);
+        blend1 = blended (std::min (k + 1, fast_Bezier::kSamples - 1));
+    }
+
     // The curve-table value of a kind 3 segment at x inside it.
-    [[gnu::always_inline]] inline float curve_at (float x) const
+    [[gnu::always_inline]] inline float curve_at (float x)
     {
         const float u = std::min (1.0f, std::max (0.0f, (x - x1) / width));
         const float v = u * 1023.0f;
@@ -164,8 +223,65 @@ private:
             return 0.5f;
         const int k = static_cast<int> (v);
         const float f = v - static_cast<float> (k);
-        const float r = f > 0.0f ? (1.0f - f) * blended (k) + f * blended (std::min (k + 1, fast_Bezier::kSamples - 1))
-                                 : blended (k);
+        hold_sample (k);
+        const float r = f > 0.0f ? (1.0f - f) * blend0 + f * blend1 : blend0;
         return r * height + y1;
     }
+
+#if defined(__SSE2__)
+    // lookup of xs[i], xs[i + 1], ... for as long as whole groups of four lie in [x1, x2) of the
+    // entered segment of kind 1, 2 or 3 (and above 0 when AboveZero), the same operations lane by
+    // lane; returns the first x not done. A group of a curve segment whose lanes fall on different
+    // curve samples is done one x at a time.
+    template <bool AboveZero, class Xs>
+    int segment_run (Xs xs, float* ys, int i, int count)
+    {
+        const __m128 lo = _mm_set1_ps (x1), hi = _mm_set1_ps (x2), w = _mm_set1_ps (width);
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 x = _mm_loadu_ps (xs + i);
+            // Ordered compares: a NaN lane leaves the group to the caller.
+            __m128 within = _mm_and_ps (_mm_cmple_ps (lo, x), _mm_cmplt_ps (x, hi));
+            if constexpr (AboveZero)
+                within = _mm_and_ps (within, _mm_cmpgt_ps (x, zero));
+            if (_mm_movemask_ps (within) != 0xF)
+                break;
+            if (kind == 1)
+            {
+                _mm_storeu_ps (ys + i, x);
+                continue;
+            }
+            // min (1, max (0, q)) as std::min and std::max give it: max takes q only above 0 (so
+            // 0 for a NaN), min takes it only below 1. u lies in [0, 1].
+            const __m128 u = _mm_min_ps (_mm_max_ps (_mm_div_ps (_mm_sub_ps (x, lo), w), zero), one);
+            if (kind == 2)
+            {
+                const __m128 y = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, u), _mm_set1_ps (y1)),
+                                             _mm_mul_ps (u, _mm_set1_ps (y2)));
+                _mm_storeu_ps (ys + i, y);
+                continue;
+            }
+            // v lies in [0, 1023]: curve_at's test of it always passes.
+            const __m128 v = _mm_mul_ps (u, _mm_set1_ps (1023.0f));
+            const __m128i k = _mm_cvttps_epi32 (v);
+            const int k0 = _mm_cvtsi128_si32 (k);
+            if (_mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (k, _mm_set1_epi32 (k0)))) != 0xF)
+            {
+                for (int j = 0; j < 4; ++j)
+                    ys[i + j] = curve_at (xs[i + j]);
+                continue;
+            }
+            hold_sample (k0);
+            const __m128 f = _mm_sub_ps (v, _mm_cvtepi32_ps (k));
+            const __m128 b0 = _mm_set1_ps (blend0);
+            const __m128 mixed
+                = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, f), b0), _mm_mul_ps (f, _mm_set1_ps (blend1)));
+            const __m128 inside = _mm_cmpgt_ps (f, zero);
+            const __m128 r = _mm_or_ps (_mm_and_ps (inside, mixed), _mm_andnot_ps (inside, b0));
+            _mm_storeu_ps (ys + i, _mm_add_ps (_mm_mul_ps (r, _mm_set1_ps (height)), _mm_set1_ps (y1)));
+        }
+        return i;
+    }
+#endif
 };

@@ -273,6 +273,12 @@ void Engine_FX_Chain::SG_Process_execute_node (juce::AudioPlayHead::CurrentPosit
                 evaluator->SG_Process_node_Pre_Process_Init (visited_list, nullptr, SG_LIST, sample_rate,
                                                              prepare_request, build_lists, bar_length, tempoChanged,
                                                              pulse, active_slots, listChanged);
+        take_evaluator_steps();
+    }
+    else if (steps_taken && steps_visited == visited_list.size())
+    {
+        for (auto* evaluator : active_visited)
+            evaluator->processed = false;
     }
     else
     {
@@ -292,19 +298,66 @@ void Engine_FX_Chain::SG_Process_execute_node (juce::AudioPlayHead::CurrentPosit
                                           prepare_request, build_lists, bar_length, tempoChanged, nullptr,
                                           transportFollow, readAhead, noteValue, false,
                                           position != nullptr && position->isPlaying };
-    for (auto* evaluator : *SG_PROC_LIST)
+    if (sampleCount >= 1 && steps_taken && steps_list == SG_PROC_LIST && steps_list_size == SG_PROC_LIST->size())
     {
-        if (evaluator == nullptr || sampleCount < 1)
-            continue;
-        evaluator->SG_Process_node_Process (block);
-        if (editor_update->counter != last_editor_counter)
+        for (const auto& step : evaluator_steps)
         {
-            last_editor_counter = editor_update->counter;
-            editor_counter_changed = true;
+            if (step.data != nullptr)
+            {
+                step.evaluator->run_inactive (*step.data);
+                continue;
+            }
+            step.evaluator->SG_Process_node_Process (block);
+            if (editor_update->counter != last_editor_counter)
+            {
+                last_editor_counter = editor_update->counter;
+                editor_counter_changed = true;
+            }
+        }
+    }
+    else
+    {
+        for (auto* evaluator : *SG_PROC_LIST)
+        {
+            if (evaluator == nullptr || sampleCount < 1)
+                continue;
+            evaluator->SG_Process_node_Process (block);
+            if (editor_update->counter != last_editor_counter)
+            {
+                last_editor_counter = editor_update->counter;
+                editor_counter_changed = true;
+            }
         }
     }
 
     prepare_request = false;
+}
+
+// After a preparation: the evaluators of the list whose evaluation does something, each with its
+// node's record when it was left inactive, and the visited evaluators left active. Only within
+// the room reserved at the rebuild; without it the block loops take the lists themselves.
+void Engine_FX_Chain::take_evaluator_steps()
+{
+    steps_taken = false;
+    if (SG_PROC_LIST == nullptr || SG_PROC_LIST->size() > evaluator_steps.capacity()
+        || visited_list.size() > active_visited.capacity())
+        return;
+    evaluator_steps.clear();
+    for (auto* evaluator : *SG_PROC_LIST)
+    {
+        // Without a node record the evaluation returns at once.
+        SG_DATA* data = evaluator != nullptr && evaluator->node != nullptr ? evaluator->node->data : nullptr;
+        if (data != nullptr)
+            evaluator_steps.push_back ({ evaluator, evaluator->active ? nullptr : data });
+    }
+    active_visited.clear();
+    for (auto* evaluator : visited_list)
+        if (evaluator->active)
+            active_visited.push_back (evaluator);
+    steps_list = SG_PROC_LIST;
+    steps_list_size = SG_PROC_LIST->size();
+    steps_visited = visited_list.size();
+    steps_taken = true;
 }
 
 void Engine_FX_Chain::SG_Process_Collect_FX_SG_Proc (std::vector<SG_Processor*>* list)
@@ -346,6 +399,7 @@ void Engine_FX_Chain::SG_clean_delete_SG_Proc_CHAIN_list()
     }
     delete SG_PROC_CHAIN_LIST;
     SG_PROC_CHAIN_LIST = new std::vector<SG_Processor*>();
+    steps_taken = false; // the steps may name evaluators just freed
 }
 
 void Engine_FX_Chain::SG_Process_Delete()
@@ -359,6 +413,7 @@ void Engine_FX_Chain::SG_Process_Delete()
     }
     delete SG_PROC_LIST;
     SG_PROC_LIST = nullptr;
+    steps_taken = false;
 }
 
 void Engine_FX_Chain::Clear_Buffer_After_Load_Preset()
@@ -419,6 +474,11 @@ void Engine_FX_Chain::reserve_evaluation_lists()
         evaluators += SG_PROC_LIST->size();
     visited_list.clear();
     visited_list.reserve (evaluators);
+    steps_taken = false;
+    evaluator_steps.clear();
+    evaluator_steps.reserve (SG_PROC_LIST != nullptr ? SG_PROC_LIST->size() : 0);
+    active_visited.clear();
+    active_visited.reserve (evaluators);
 }
 
 void Engine_FX_Chain::COMMAND_get_ENGINE_POST_To_GUI (std::vector<COMMAND_POST*>* out)

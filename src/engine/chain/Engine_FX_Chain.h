@@ -13,6 +13,7 @@ class Engine_FX;
 class fast_Bezier;
 class SG;
 class SG_Processor;
+struct SG_DATA;
 struct KALB_HOST_PARAM;
 struct SG_EDITOR_SGC_FOR_GUI_UPDATE;
 struct WTS_Structure;
@@ -58,6 +59,8 @@ public:
                                   float noteValue, bool midiPresent);
     /// Appends the evaluators of the subtree's slots to `list`.
     void SG_Process_Collect_FX_SG_Proc (std::vector<SG_Processor*>* list);
+    /// Takes the evaluator steps and the active visited list after a preparation (see below).
+    void take_evaluator_steps();
     /// Deletes the chain evaluator list's evaluators and starts a new empty list.
     void SG_clean_delete_SG_Proc_CHAIN_list();
     /// Deletes both evaluator lists' evaluators; the evaluator list becomes null.
@@ -239,6 +242,26 @@ public:
     bool prepare_request = false;                        ///< forces the evaluators' preparation at the next sub-block
     uint32_t evaluation_count = 0;                       ///< SG_Process_execute_node evaluations so far
     std::vector<SG_Processor*> visited_list;             ///< evaluators visited by the last preparation
+
+    /// One entry of the evaluator list as the last preparation left it.
+    struct EvaluatorStep
+    {
+        SG_Processor* evaluator;                         ///< the entry
+        SG_DATA* data;                                   ///< its node's record when it is inactive; null: active
+    };
+    /// The evaluator list in order, taken after every preparation: each entry whose evaluation
+    /// does something, with its node's record when the preparation left it inactive. The active
+    /// flag only changes there, so between two preparations the loop over the list does an
+    /// inactive entry's part itself, from the record, without the call and without the
+    /// evaluator's own members that say what the flag and the record say.
+    std::vector<EvaluatorStep> evaluator_steps;
+    /// The visited evaluators that the last preparation left active: only they can have been
+    /// marked processed since, so only they need the mark cleared before a block.
+    std::vector<SG_Processor*> active_visited;
+    const std::vector<SG_Processor*>* steps_list = nullptr; ///< the evaluator list the steps were taken from
+    size_t steps_list_size = 0;                          ///< its length when they were taken
+    size_t steps_visited = 0;                            ///< the visited list's length when they were taken
+    bool steps_taken = false;                            ///< both lists above hold the last preparation's state
     std::vector<bool> active_slots;                      ///< per slot of the tree, depth first: active
     std::vector<bool> fresh_active_slots;                ///< scratch list, reserved at each rebuild
     uint32_t active_list_time = 0;                       ///< millisecond counter when active_slots was taken
