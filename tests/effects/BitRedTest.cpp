@@ -220,6 +220,7 @@ TEST (BitRedShapers, SteepArctangentOfSpecialValues)
     const float inf = std::numeric_limits<float>::infinity();
     const float halfPi = (float) (M_PI / 2.0); // atan2 (inf, 0.02f), and of every x from 1e7 on
     const float tiny = std::numeric_limits<float>::denorm_min();
+    const float smallestNormal = std::numeric_limits<float>::min();
     struct Case
     {
         float x, y;
@@ -241,7 +242,7 @@ TEST (BitRedShapers, SteepArctangentOfSpecialValues)
         { tiny, 0.6f * (float) ((double) tiny / (double) 0.02f) },
         { -tiny, -0.6f * (float) ((double) tiny / (double) 0.02f) },
         { 1e-40f, 0.6f * (float) ((double) 1e-40f / (double) 0.02f) },
-        { std::numeric_limits<float>::min(), 0.6f * (float) ((double) std::numeric_limits<float>::min() / (double) 0.02f) },
+        { smallestNormal, 0.6f * (float) ((double) smallestNormal / (double) 0.02f) },
     };
     for (const auto& c : cases)
     {
