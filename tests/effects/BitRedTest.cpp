@@ -163,6 +163,110 @@ TEST (BitRedShapers, ExponentialOverflowBecomesZeroAndTypeZeroLeavesTheSignal)
     }
 }
 
+/// The shapers other than type 7 as plain float formulas, one sample at a time, each result limited
+/// as the unit does: Process_Math must give these bit for bit, however it splits the work.
+float limited (float y)
+{
+    return std::isfinite (y) ? std::min (1.0f, std::max (-1.0f, y)) : 0.0f;
+}
+
+float shifted (float x)
+{
+    return x >= 0.0f ? x - 0.1f : x + 0.1f;
+}
+
+const std::vector<std::pair<int, float (*) (float)>>& plain_shapers()
+{
+    static const std::vector<std::pair<int, float (*) (float)>> all = {
+        { 1, [] (float x) { return 2.0f * x * std::sin (2.0f * 3.141592f * x); } },
+        { 2,
+          [] (float x) {
+              const float v = std::sin (3.1415892f * x);
+              return 2.0f * v * v * v;
+          } },
+        { 3, [] (float x) { return 0.8f * std::sin (std::exp (10.0f * x)); } },
+        { 4,
+          [] (float x) {
+              const float u = x + 1.095f;
+              return std::cos (u * u * (u * u) * u);
+          } },
+        { 5, [] (float x) { return std::sin (2.0f * x * std::cos (x * x * x)); } },
+        { 6, [] (float x) { return std::cos (std::sin (40.0f * x)); } },
+        { 8, [] (float x) { return std::log (1.0f / (10.0f * x * (10.0f * x) + 0.01f)) / 3.0f; } },
+        { 9, [] (float x) { return 2.0f * std::sin (x * std::sin (100.0f * x) + 2.0f * x * x); } },
+        { 10,
+          [] (float x) {
+              return std::min (1.0f, std::sqrt (std::fabs (std::sin (2.0f * 3.1415927f * x))));
+          } },
+        { 11, [] (float x) { return std::cos (std::sin (100.0f * x)); } },
+        { 12, [] (float x) { return x > 0.0f ? std::sin (std::sqrt (x)) : -std::sin (std::sqrt (-x)); } },
+        { 13, [] (float x) { return shifted (x); } },
+        { 14,
+          [] (float x) {
+              float c = std::min (1.0f, std::max (-1.0f, x));
+              for (int k = 0; k < 5; ++k)
+                  c = c > 0.0f ? std::sin (std::sqrt (8.0f * c)) : -std::sin (std::sqrt (-2.0002f * c));
+              return 0.25f * c;
+          } },
+        { 15,
+          [] (float x) {
+              const float v = shifted (x);
+              const float v2 = v * v;
+              return 2.0f * v2 * v + v * std::sin (200.0f * v2) + 0.1f * std::sin (100.0f * v2 * v2);
+          } },
+        { 16, [] (float x) { return 2.0f * (x * x - 0.5f); } },
+    };
+    return all;
+}
+
+std::uint32_t bits_of (float f)
+{
+    std::uint32_t u;
+    std::memcpy (&u, &f, sizeof u);
+    return u;
+}
+
+TEST (BitRedShapers, EachTypeGivesItsPlainFormulaBitForBitInAnyBlockLength)
+{
+    std::vector<float> x;
+    for (double v = -4.0; v <= 4.0; v += 0.00731)
+        x.push_back ((float) v);
+    std::mt19937 rng (19);
+    std::uniform_real_distribution<float> d (-1.5f, 1.5f);
+    for (int i = 0; i < 500; ++i)
+        x.push_back (d (rng));
+    const float inf = std::numeric_limits<float>::infinity();
+    const float big = std::numeric_limits<float>::max();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    for (float v : { 0.0f, -0.0f, inf, -inf, nan, big, -big, tiny, -1e-40f, 1e-30f, 0.1f, -0.1f, 8.9f, 50.0f,
+                     1e5f, -3e4f, 1e38f })
+        x.push_back (v);
+    for (const auto& [type, formula] : plain_shapers())
+    {
+        std::vector<std::uint32_t> expected;
+        for (float v : x)
+            expected.push_back (bits_of (limited (formula (v))));
+        // Every block length from 1 to 64, and a long one the unit takes in runs.
+        for (int n = 1; n <= 65; ++n)
+        {
+            const int len = n <= 64 ? n : 1000;
+            std::vector<float> y = x;
+            for (size_t at = 0; at < y.size(); at += (size_t) len)
+            {
+                const int count = (int) std::min ((size_t) len, y.size() - at);
+                Didadu_FX_BitRed::Process_Math (y.data() + at, type, count);
+            }
+            int wrong = 0;
+            for (size_t i = 0; i < x.size(); ++i)
+                if (bits_of (y[i]) != expected[i] && ++wrong <= 3)
+                    ADD_FAILURE() << "type " << type << " blocks of " << len << ": x " << x[i] << " gives "
+                                  << y[i];
+            ASSERT_EQ (wrong, 0) << "type " << type << " blocks of " << len;
+        }
+    }
+}
+
 /// The float a type-7 output comes from: atan2 (x, 0.02f) of the exact quotient, in long double.
 long double steep_atan2_true (float x)
 {

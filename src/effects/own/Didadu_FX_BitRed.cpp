@@ -23,7 +23,8 @@ inline float finish (float y)
 /// Types 13 and 15 push the signal 0.1 away from zero towards the other side (0 maps to -0.1).
 inline float shift_towards_zero (float x)
 {
-    return x >= 0.0f ? x - 0.1f : x + 0.1f;
+    // x - 0.1f is x + -0.1f exactly; one select of constants keeps the loops vectorisable.
+    return x + (x >= 0.0f ? -0.1f : 0.1f);
 }
 
 /// atan2 (x, 0.02f) for type 7, the libm call that cost the most of the unit, in double precision
@@ -78,6 +79,45 @@ __attribute__ ((noinline)) void shape_all (float* s, int n, Formula f)
         s[i] = finish (f (s[i]));
 }
 
+/// The same for formulas that call libm, whose loop cannot run four samples at a time: the limits
+/// then run in a loop of their own, which can.
+template <class Formula>
+__attribute__ ((noinline)) void shape_calling (float* s, int n, Formula f)
+{
+    for (int i = 0; i < n; ++i)
+        s[i] = f (s[i]);
+    for (int i = 0; i < n; ++i)
+        s[i] = finish (s[i]);
+}
+
+/// Longest run a staged shaper works on at once; its scratch lives on the stack.
+constexpr int kStage = 64;
+
+/// v[i] = f (v[i]): a loop of libm calls and nothing else. Called from inside a per-sample formula,
+/// every call made the compiler save and reload the formula's other values around it; staged, the
+/// arithmetic before and after the calls runs in loops of its own, four samples at a time.
+template <class Call>
+void call_each (float* v, int n, Call f)
+{
+    for (int i = 0; i < n; ++i)
+        v[i] = f (v[i]);
+}
+
+inline float sin_of (float v)
+{
+    return std::sin (v);
+}
+
+/// Runs stages (x, a, b, len) over the block in runs of at most kStage samples, with two scratch
+/// runs a and b; the stages write the shaped run back into x.
+template <class Stages>
+__attribute__ ((noinline)) void shape_staged (float* s, int n, Stages stages)
+{
+    float a[kStage], b[kStage];
+    for (int at = 0; at < n; at += kStage)
+        stages (s + at, a, b, std::min (kStage, n - at));
+}
+
 using fx_dry_wet::unit_range;
 
 // Defaults of the slot's parameters, taken by values that are not numbers.
@@ -95,49 +135,79 @@ Didadu_FX_BitRed::Didadu_FX_BitRed (double sampleRate)
 
 void Didadu_FX_BitRed::Process_Math (float* s, int type, int n)
 {
+    using bitred_math::call_each;
+    using bitred_math::finish;
     using bitred_math::shape_all;
+    using bitred_math::shape_calling;
+    using bitred_math::shape_staged;
     using bitred_math::shift_towards_zero;
+    using bitred_math::sin_of;
     using bitred_math::steep_atan2;
     // The constants are single precision and part of the sound (three spellings of pi).
     switch (type)
     {
-        case 1: shape_all (s, n, [] (float x) { return 2.0f * x * std::sin (2.0f * 3.141592f * x); }); break;
+        case 1:
+            shape_calling (s, n, [] (float x) { return 2.0f * x * std::sin (2.0f * 3.141592f * x); });
+            break;
         case 2:
-            shape_all (s, n, [] (float x) {
+            shape_calling (s, n, [] (float x) {
                 const float v = std::sin (3.1415892f * x);
                 return 2.0f * v * v * v;
             });
             break;
-        case 3: shape_all (s, n, [] (float x) { return 0.8f * std::sin (std::exp (10.0f * x)); }); break;
+        case 3: shape_calling (s, n, [] (float x) { return 0.8f * std::sin (std::exp (10.0f * x)); }); break;
         case 4:
-            shape_all (s, n, [] (float x) {
+            shape_calling (s, n, [] (float x) {
                 const float u = x + 1.095f;
                 const float u2 = u * u;
                 return std::cos (u2 * u2 * u);
             });
             break;
-        case 5: shape_all (s, n, [] (float x) { return std::sin (2.0f * x * std::cos (x * x * x)); }); break;
-        case 6: shape_all (s, n, [] (float x) { return std::cos (std::sin (40.0f * x)); }); break;
+        case 5:
+            shape_calling (s, n, [] (float x) { return std::sin (2.0f * x * std::cos (x * x * x)); });
+            break;
+        case 6: shape_calling (s, n, [] (float x) { return std::cos (std::sin (40.0f * x)); }); break;
         case 7: shape_all (s, n, [] (float x) { return 0.6f * steep_atan2 (x); }); break;
         case 8:
-            shape_all (s, n, [] (float x) {
-                const float u = 10.0f * x;
-                return std::log (1.0f / (u * u + 0.01f)) / 3.0f;
+            // log (1 / ((10 x)^2 + 0.01)) / 3
+            shape_staged (s, n, [] (float* x, float* a, float*, int len) {
+                for (int i = 0; i < len; ++i)
+                {
+                    const float u = 10.0f * x[i];
+                    a[i] = 1.0f / (u * u + 0.01f);
+                }
+                call_each (a, len, [] (float v) { return std::log (v); });
+                for (int i = 0; i < len; ++i)
+                    x[i] = finish (a[i] / 3.0f);
             });
             break;
-        case 9: shape_all (s, n, [] (float x) { return 2.0f * std::sin (x * std::sin (100.0f * x) + 2.0f * x * x); }); break;
+        case 9:
+            // 2 sin (x sin (100 x) + 2 x^2)
+            shape_staged (s, n, [] (float* x, float* a, float*, int len) {
+                for (int i = 0; i < len; ++i)
+                    a[i] = 100.0f * x[i];
+                call_each (a, len, sin_of);
+                for (int i = 0; i < len; ++i)
+                    a[i] = x[i] * a[i] + 2.0f * x[i] * x[i];
+                call_each (a, len, sin_of);
+                for (int i = 0; i < len; ++i)
+                    x[i] = finish (2.0f * a[i]);
+            });
+            break;
         case 10:
-            shape_all (s, n, [] (float x) {
+            shape_calling (s, n, [] (float x) {
                 return std::min (1.0f, std::sqrt (std::fabs (std::sin (2.0f * 3.1415927f * x))));
             });
             break;
-        case 11: shape_all (s, n, [] (float x) { return std::cos (std::sin (100.0f * x)); }); break;
+        case 11: shape_calling (s, n, [] (float x) { return std::cos (std::sin (100.0f * x)); }); break;
         case 12:
-            shape_all (s, n, [] (float x) { return x > 0.0f ? std::sin (std::sqrt (x)) : -std::sin (std::sqrt (-x)); });
+            shape_calling (s, n, [] (float x) {
+                return x > 0.0f ? std::sin (std::sqrt (x)) : -std::sin (std::sqrt (-x));
+            });
             break;
         case 13: shape_all (s, n, [] (float x) { return shift_towards_zero (x); }); break;
         case 14:
-            shape_all (s, n, [] (float x) {
+            shape_calling (s, n, [] (float x) {
                 // NaN compares false and ends as 0 in finish().
                 float c = std::min (1.0f, std::max (-1.0f, x));
                 for (int k = 0; k < 5; ++k)
@@ -146,10 +216,24 @@ void Didadu_FX_BitRed::Process_Math (float* s, int type, int n)
             });
             break;
         case 15:
-            shape_all (s, n, [] (float x) {
-                const float v = shift_towards_zero (x);
-                const float v2 = v * v;
-                return 2.0f * v2 * v + v * std::sin (200.0f * v2) + 0.1f * std::sin (100.0f * v2 * v2);
+            // v = x shifted towards zero: 2 v^3 + v sin (200 v^2) + 0.1 sin (100 v^4)
+            shape_staged (s, n, [] (float* x, float* a, float* b, int len) {
+                for (int i = 0; i < len; ++i)
+                {
+                    const float v = shift_towards_zero (x[i]);
+                    const float v2 = v * v;
+                    x[i] = v;
+                    a[i] = 200.0f * v2;
+                    b[i] = 100.0f * v2 * v2;
+                }
+                call_each (a, len, sin_of);
+                call_each (b, len, sin_of);
+                for (int i = 0; i < len; ++i)
+                {
+                    const float v = x[i];
+                    const float v2 = v * v;
+                    x[i] = finish (2.0f * v2 * v + v * a[i] + 0.1f * b[i]);
+                }
             });
             break;
         case 16: shape_all (s, n, [] (float x) { return 2.0f * (x * x - 0.5f); }); break;
