@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 using flux_test::fill_ring_with_ages;
@@ -118,6 +119,40 @@ TEST (FluxEngine, LoopJoinsWithoutAStep)
         EXPECT_LE (largest, sineStep * c.factor);
         EXPECT_GT (largest, sineStep * 0.5f); // it plays the tone
     }
+}
+
+TEST (FluxEngine, PlaybackPastTheLastSampleInterpolatesIntoTheFirst)
+{
+    // After a capture and after a blend, which changes the first sample, in both variants.
+    for (FLUX_Variant v : { FLUX_Variant::flux, FLUX_Variant::aligned })
+        for (bool blend : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << "aligned " << (v == FLUX_Variant::aligned) << " blend " << blend);
+            std::unique_ptr<FLUX_Slice_Engine> own (new FLUX_Slice_Engine (v));
+            FLUX_Slice_Engine& e = *own;
+            e.set_Samplerate (44100.0);
+            int64_t phase = 0;
+            write_sine (e, 300.0, 44100.0, 100, 0.5f, &phase);
+            e.FLUX_Trig (441.0, 0, 1.0f);
+            settle (e, 441.0);
+            if (blend)
+            {
+                write_sine (e, 1234.0, 44100.0, 3, 0.9f, &phase);
+                e.FLUX_Trig (441.0, 0, 0.5f);
+            }
+            const int b = e.current_bank;
+            const int64_t n = e.slice_length[b];
+            ASSERT_GT (n, 0);
+            e.play_position[b][0] = (double) n - 0.25;
+            e.play_position[b][1] = (double) n - 0.75;
+            float l = 0.0f, r = 0.0f;
+            e.render_block (&l, &r, 1, 441.0, 1.0, 1.0);
+            const float* L = e.bank[b][0];
+            const float* R = e.bank[b][1];
+            EXPECT_NE (L[0], L[n - 1]);
+            EXPECT_EQ (l, L[n - 1] + 0.75f * (L[0] - L[n - 1]));
+            EXPECT_EQ (r, R[n - 1] + 0.25f * (R[0] - R[n - 1]));
+        }
 }
 
 TEST (FluxEngine, TriggerDuringBankCrossfadeHasNoEffect)

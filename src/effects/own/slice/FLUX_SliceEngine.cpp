@@ -376,6 +376,11 @@ void FLUX_Slice_Engine::FLUX_Trig (double frequency, int offset, float amount)
         }
     }
 
+    // The sample after the slice repeats its first, so the render's interpolation past the last
+    // sample reads its wrap without a test.
+    for (int c = 0; c < 2; ++c)
+        bank[b][c][n] = bank[b][c][0];
+
     // 8.-9.
     if (fluxVariant)
         peak[b] = largest;
@@ -414,10 +419,10 @@ void FLUX_Slice_Engine::render_bank (int b, float* left, float* right, int n, do
         float* y = out[c];
         for (int i = 0; i < n; ++i)
         {
+            // x[len] is x[0] (see FLUX_Trig).
             const int64_t i0 = (int64_t) pos;
-            const int64_t i1 = i0 + 1 < len ? i0 + 1 : 0;
             const float phi = (float) (pos - (double) i0);
-            y[i] = x[i0] + phi * (x[i1] - x[i0]);
+            y[i] = x[i0] + phi * (x[i0 + 1] - x[i0]);
             pos += step;
             if (pos >= length)
                 pos -= length;
@@ -446,16 +451,22 @@ void FLUX_Slice_Engine::render_block (float* left, float* right, int n, double f
     }
     render_bank (0, scratch[0], scratch[1], n, frequency, rateLeft, rateRight);
     render_bank (1, scratch[2], scratch[3], n, frequency, rateLeft, rateRight);
-    // 20 ms from one bank to the other.
+    // 20 ms from one bank to the other. The fade's steps run first, so the mix runs four samples
+    // at a time.
     const float step = (float) (50.0 / sample_rate);
+    float fade[64];
     float x = crossfade;
     for (int i = 0; i < n; ++i)
     {
-        left[i] = x * scratch[2][i] + (1.0f - x) * scratch[0][i];
-        right[i] = x * scratch[3][i] + (1.0f - x) * scratch[1][i];
+        fade[i] = x;
         x = current_bank == 1 ? std::min (1.0f, x + step) : std::max (0.0f, x - step);
     }
     crossfade = x;
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = fade[i] * scratch[2][i] + (1.0f - fade[i]) * scratch[0][i];
+        right[i] = fade[i] * scratch[3][i] + (1.0f - fade[i]) * scratch[1][i];
+    }
 }
 
 float FLUX_Slice_Engine::normalise_gain() const
