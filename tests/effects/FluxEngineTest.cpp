@@ -244,6 +244,56 @@ TEST (FluxEngine, BlendKeepsLengthPositionsAndBank)
     EXPECT_FLOAT_EQ (e->peak[b], peak);
 }
 
+TEST (FluxEngine, BlendGivesEverySampleItsMixAndThePeakOfTheNumbers)
+{
+    // Slices of 32 to 80 samples and a long one: every remainder of the blend's runs. NaNs in the
+    // new input land in each quarter of the first sixteen samples and near the body's end; they
+    // must not count for the peak.
+    std::vector<int64_t> lengths;
+    for (int64_t n = 32; n <= 80; ++n)
+        lengths.push_back (n);
+    lengths.push_back (4410);
+    for (int64_t n : lengths)
+    {
+        SCOPED_TRACE (n);
+        auto e = make_engine<FLUX_for_flux> (44100.0);
+        const double f = 88200.0 / ((double) n + 0.5); // floor (44100 / (f / 2)) = n
+        int64_t phase = 0;
+        write_sine (*e, 300.0, 44100.0, 200, 0.5f, &phase);
+        e->FLUX_Trig (f, 0, 1.0f);
+        const int b = e->current_bank;
+        ASSERT_EQ (e->slice_length[b], n);
+        std::vector<float> old[2];
+        for (int c = 0; c < 2; ++c)
+            old[c].assign (e->bank[b][c], e->bank[b][c] + n);
+        write_sine (*e, 1700.0, 44100.0, 3, 0.9f, &phase);
+        const int64_t m = std::max<int64_t> (n >> 3, 4);
+        const int64_t s = (e->write_position - 2 * n) & FLUX_RING_MASK;
+        for (int64_t at : { (int64_t) 1, (int64_t) 6, (int64_t) 9, (int64_t) 14, n - m - 2 })
+            e->ring[0][(s + at) & FLUX_RING_MASK] = NAN;
+        e->FLUX_Trig (f, 0, 0.25f);
+        float peak = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int64_t i = 0; i < n; ++i)
+            {
+                const float y = e->bank[b][c][i];
+                if (i < n - m)
+                {
+                    const float input = e->ring[c][(s + i) & FLUX_RING_MASK];
+                    const float expected = old[c][(size_t) i] * 0.75f + input * 0.25f;
+                    if (std::isnan (expected))
+                        ASSERT_TRUE (std::isnan (y)) << c << " " << i;
+                    else
+                        ASSERT_EQ (y, expected) << c << " " << i;
+                }
+                if (! std::isnan (y))
+                    peak = std::max (peak, std::fabs (y));
+            }
+        EXPECT_TRUE (std::isnan (e->bank[b][0][n - m - 2]));
+        EXPECT_EQ (e->peak[b], peak);
+    }
+}
+
 TEST (FluxEngine, BlendIntoAnEmptyBankWritesNothing)
 {
     auto e = make_engine<FLUX_for_flux> (44100.0);

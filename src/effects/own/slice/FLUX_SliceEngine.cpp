@@ -56,6 +56,19 @@ inline float blend_run (float* __restrict dst, const float* __restrict src, int6
     }
     else
     {
+        // Blends run every sub-block over the whole slice: sixteen samples a step, the peak through
+        // the maxima in order (a NaN lane takes the second operand and does not count).
+        auto blend4 = [&] (int64_t at) {
+            const __m128 kept = _mm_mul_ps (_mm_loadu_ps (dst + at), vk);
+            const __m128 v = _mm_add_ps (kept, _mm_mul_ps (_mm_loadu_ps (src + at), vd));
+            _mm_storeu_ps (dst + at, v);
+            return _mm_and_ps (v, magnitude);
+        };
+        for (; i + 16 <= len; i += 16)
+        {
+            const __m128 a0 = blend4 (i), a1 = blend4 (i + 4), a2 = blend4 (i + 8), a3 = blend4 (i + 12);
+            vpeak = _mm_max_ps (a3, _mm_max_ps (a2, _mm_max_ps (a1, _mm_max_ps (a0, vpeak))));
+        }
         for (; i + 4 <= len; i += 4)
         {
             const __m128 v = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (dst + i), vk), _mm_mul_ps (_mm_loadu_ps (src + i), vd));
