@@ -418,30 +418,39 @@ void FLUX_Slice_Engine::render_bank (int b, float* left, float* right, int n, do
         return;
     }
     const double length = (double) len;
-    float* out[2] = { left, right };
     const double rates[2] = { rateLeft, rateRight };
+    double step[2], pos[2];
     for (int c = 0; c < 2; ++c)
     {
-        const float* x = bank[b][c];
-        double step = rates[c] * (frequency * 0.5) / capture_ratio[b];
-        if (! (step >= 0.0) || ! (step < length))
-            step = 0.0;
-        double pos = play_position[b][c];
-        if (! (pos >= 0.0 && pos < length))
-            pos = 0.0;
-        float* y = out[c];
-        for (int i = 0; i < n; ++i)
-        {
-            // x[len] is x[0] (see FLUX_Trig).
-            const int64_t i0 = (int64_t) pos;
-            const float phi = (float) (pos - (double) i0);
-            y[i] = x[i0] + phi * (x[i0 + 1] - x[i0]);
-            pos += step;
-            if (pos >= length)
-                pos -= length;
-        }
-        play_position[b][c] = pos;
+        step[c] = rates[c] * (frequency * 0.5) / capture_ratio[b];
+        if (! (step[c] >= 0.0) || ! (step[c] < length))
+            step[c] = 0.0;
+        pos[c] = play_position[b][c];
+        if (! (pos[c] >= 0.0 && pos[c] < length))
+            pos[c] = 0.0;
     }
+    // Both channels in one loop, each with its own position and step.
+    const float* xl = bank[b][0];
+    const float* xr = bank[b][1];
+    double pl = pos[0], pr = pos[1];
+    for (int i = 0; i < n; ++i)
+    {
+        // x[len] is x[0] (see FLUX_Trig).
+        const int64_t il = (int64_t) pl;
+        const int64_t ir = (int64_t) pr;
+        const float phl = (float) (pl - (double) il);
+        const float phr = (float) (pr - (double) ir);
+        left[i] = xl[il] + phl * (xl[il + 1] - xl[il]);
+        right[i] = xr[ir] + phr * (xr[ir + 1] - xr[ir]);
+        pl += step[0];
+        if (pl >= length)
+            pl -= length;
+        pr += step[1];
+        if (pr >= length)
+            pr -= length;
+    }
+    play_position[b][0] = pl;
+    play_position[b][1] = pr;
 }
 
 void FLUX_Slice_Engine::render_block (float* left, float* right, int n, double frequency, double rateLeft,
