@@ -4,10 +4,13 @@
 #include "effects/own/Didadu_FX_Utility.h"
 #include "effects/own/FX_DryWetFade.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace bitred_math
 {
@@ -18,6 +21,26 @@ inline float finish (float y)
     if (! std::isfinite (y))
         return 0.0f;
     return std::min (1.0f, std::max (-1.0f, y));
+}
+
+/// finish() over a run, four samples at a time: max and min give the limits of finite values as
+/// std::max and std::min do, and lanes whose magnitude is not below infinity (infinities, NaN)
+/// become 0. The compiler's own vectors of finish() took twice the instructions.
+inline void finish_all (float* s, int n)
+{
+    const __m128 lowest = _mm_set1_ps (-1.0f);
+    const __m128 highest = _mm_set1_ps (1.0f);
+    const __m128 infinity = _mm_set1_ps (std::numeric_limits<float>::infinity());
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 y = _mm_loadu_ps (s + i);
+        const __m128 finite = _mm_cmplt_ps (_mm_and_ps (y, magnitude), infinity);
+        _mm_storeu_ps (s + i, _mm_and_ps (_mm_min_ps (_mm_max_ps (y, lowest), highest), finite));
+    }
+    for (; i < n; ++i)
+        s[i] = finish (s[i]);
 }
 
 /// Types 13 and 15 push the signal 0.1 away from zero towards the other side (0 maps to -0.1).
@@ -79,15 +102,14 @@ __attribute__ ((noinline)) void shape_all (float* s, int n, Formula f)
         s[i] = finish (f (s[i]));
 }
 
-/// The same for formulas that call libm, whose loop cannot run four samples at a time: the limits
-/// then run in a loop of their own, which can.
+/// The same with the limits in a loop of their own (finish_all): for the formulas that call libm,
+/// whose loop cannot run four samples at a time, and for type 7, whose vector loop they slowed.
 template <class Formula>
-__attribute__ ((noinline)) void shape_calling (float* s, int n, Formula f)
+__attribute__ ((noinline)) void shape_then_limit (float* s, int n, Formula f)
 {
     for (int i = 0; i < n; ++i)
         s[i] = f (s[i]);
-    for (int i = 0; i < n; ++i)
-        s[i] = finish (s[i]);
+    finish_all (s, n);
 }
 
 /// Longest run a staged shaper works on at once; its scratch lives on the stack.
@@ -136,9 +158,9 @@ Didadu_FX_BitRed::Didadu_FX_BitRed (double sampleRate)
 void Didadu_FX_BitRed::Process_Math (float* s, int type, int n)
 {
     using bitred_math::call_each;
-    using bitred_math::finish;
+    using bitred_math::finish_all;
     using bitred_math::shape_all;
-    using bitred_math::shape_calling;
+    using bitred_math::shape_then_limit;
     using bitred_math::shape_staged;
     using bitred_math::shift_towards_zero;
     using bitred_math::sin_of;
@@ -147,27 +169,29 @@ void Didadu_FX_BitRed::Process_Math (float* s, int type, int n)
     switch (type)
     {
         case 1:
-            shape_calling (s, n, [] (float x) { return 2.0f * x * std::sin (2.0f * 3.141592f * x); });
+            shape_then_limit (s, n, [] (float x) { return 2.0f * x * std::sin (2.0f * 3.141592f * x); });
             break;
         case 2:
-            shape_calling (s, n, [] (float x) {
+            shape_then_limit (s, n, [] (float x) {
                 const float v = std::sin (3.1415892f * x);
                 return 2.0f * v * v * v;
             });
             break;
-        case 3: shape_calling (s, n, [] (float x) { return 0.8f * std::sin (std::exp (10.0f * x)); }); break;
+        case 3:
+            shape_then_limit (s, n, [] (float x) { return 0.8f * std::sin (std::exp (10.0f * x)); });
+            break;
         case 4:
-            shape_calling (s, n, [] (float x) {
+            shape_then_limit (s, n, [] (float x) {
                 const float u = x + 1.095f;
                 const float u2 = u * u;
                 return std::cos (u2 * u2 * u);
             });
             break;
         case 5:
-            shape_calling (s, n, [] (float x) { return std::sin (2.0f * x * std::cos (x * x * x)); });
+            shape_then_limit (s, n, [] (float x) { return std::sin (2.0f * x * std::cos (x * x * x)); });
             break;
-        case 6: shape_calling (s, n, [] (float x) { return std::cos (std::sin (40.0f * x)); }); break;
-        case 7: shape_all (s, n, [] (float x) { return 0.6f * steep_atan2 (x); }); break;
+        case 6: shape_then_limit (s, n, [] (float x) { return std::cos (std::sin (40.0f * x)); }); break;
+        case 7: shape_then_limit (s, n, [] (float x) { return 0.6f * steep_atan2 (x); }); break;
         case 8:
             // log (1 / ((10 x)^2 + 0.01)) / 3
             shape_staged (s, n, [] (float* x, float* a, float*, int len) {
@@ -178,7 +202,8 @@ void Didadu_FX_BitRed::Process_Math (float* s, int type, int n)
                 }
                 call_each (a, len, [] (float v) { return std::log (v); });
                 for (int i = 0; i < len; ++i)
-                    x[i] = finish (a[i] / 3.0f);
+                    x[i] = a[i] / 3.0f;
+                finish_all (x, len);
             });
             break;
         case 9:
@@ -191,23 +216,24 @@ void Didadu_FX_BitRed::Process_Math (float* s, int type, int n)
                     a[i] = x[i] * a[i] + 2.0f * x[i] * x[i];
                 call_each (a, len, sin_of);
                 for (int i = 0; i < len; ++i)
-                    x[i] = finish (2.0f * a[i]);
+                    x[i] = 2.0f * a[i];
+                finish_all (x, len);
             });
             break;
         case 10:
-            shape_calling (s, n, [] (float x) {
+            shape_then_limit (s, n, [] (float x) {
                 return std::min (1.0f, std::sqrt (std::fabs (std::sin (2.0f * 3.1415927f * x))));
             });
             break;
-        case 11: shape_calling (s, n, [] (float x) { return std::cos (std::sin (100.0f * x)); }); break;
+        case 11: shape_then_limit (s, n, [] (float x) { return std::cos (std::sin (100.0f * x)); }); break;
         case 12:
-            shape_calling (s, n, [] (float x) {
+            shape_then_limit (s, n, [] (float x) {
                 return x > 0.0f ? std::sin (std::sqrt (x)) : -std::sin (std::sqrt (-x));
             });
             break;
         case 13: shape_all (s, n, [] (float x) { return shift_towards_zero (x); }); break;
         case 14:
-            shape_calling (s, n, [] (float x) {
+            shape_then_limit (s, n, [] (float x) {
                 // NaN compares false and ends as 0 in finish().
                 float c = std::min (1.0f, std::max (-1.0f, x));
                 for (int k = 0; k < 5; ++k)
@@ -232,8 +258,9 @@ void Didadu_FX_BitRed::Process_Math (float* s, int type, int n)
                 {
                     const float v = x[i];
                     const float v2 = v * v;
-                    x[i] = finish (2.0f * v2 * v + v * a[i] + 0.1f * b[i]);
+                    x[i] = 2.0f * v2 * v + v * a[i] + 0.1f * b[i];
                 }
+                finish_all (x, len);
             });
             break;
         case 16: shape_all (s, n, [] (float x) { return 2.0f * (x * x - 0.5f); }); break;
