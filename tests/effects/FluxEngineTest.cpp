@@ -155,6 +155,41 @@ TEST (FluxEngine, PlaybackPastTheLastSampleInterpolatesIntoTheFirst)
         }
 }
 
+TEST (FluxEngine, RenderIsThePlainInterpolationOfEachChannelBitForBit)
+{
+    // Two rate factors (the channels apart), blocks of 1..64 samples, a short slice so the
+    // positions wrap often: every output sample against a plain loop over the bank.
+    auto e = make_engine<FLUX_for_flux> (44100.0);
+    write_sine (*e, 700.0, 44100.0, 100, 0.5f);
+    e->FLUX_Trig (1300.0, 0, 1.0f);
+    settle (*e, 1300.0);
+    const int b = e->current_bank;
+    const int64_t len = e->slice_length[b];
+    const double rates[2] = { 0.8888888888888888, 1.125 };
+    double pos[2] = { e->play_position[b][0], e->play_position[b][1] };
+    for (int n = 1; n <= 64; ++n)
+    {
+        float out[2][64];
+        e->render_block (out[0], out[1], n, 1300.0, rates[0], rates[1]);
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* x = e->bank[b][c];
+            const double step = rates[c] * (1300.0 * 0.5) / e->capture_ratio[b];
+            for (int i = 0; i < n; ++i)
+            {
+                const int64_t i0 = (int64_t) pos[c];
+                const int64_t i1 = i0 + 1 < len ? i0 + 1 : 0;
+                const float phi = (float) (pos[c] - (double) i0);
+                ASSERT_EQ (out[c][i], x[i0] + phi * (x[i1] - x[i0])) << n << ", " << c << ", " << i;
+                pos[c] += step;
+                if (pos[c] >= (double) len)
+                    pos[c] -= (double) len;
+            }
+            ASSERT_EQ (e->play_position[b][c], pos[c]) << n;
+        }
+    }
+}
+
 TEST (FluxEngine, TriggerDuringBankCrossfadeHasNoEffect)
 {
     auto e = make_engine<FLUX_for_flux> (44100.0);

@@ -429,26 +429,40 @@ void FLUX_Slice_Engine::render_bank (int b, float* left, float* right, int n, do
         if (! (pos[c] >= 0.0 && pos[c] < length))
             pos[c] = 0.0;
     }
-    // Both channels in one loop, each with its own position and step.
+    // Both channels at once, lane 0 the left and lane 1 the right, with the operations of a plain
+    // loop: the position in double (truncated, its fraction rounded to float), the interpolation in
+    // float. The positions advance and wrap in scalar code, where the wrap is a branch: as a vector
+    // select it would lengthen the chain from one sample to the next. They stay below 30569.
     const float* xl = bank[b][0];
     const float* xr = bank[b][1];
     double pl = pos[0], pr = pos[1];
-    for (int i = 0; i < n; ++i)
-    {
+    auto one = [&] (int i) {
         // x[len] is x[0] (see FLUX_Trig).
-        const int64_t il = (int64_t) pl;
-        const int64_t ir = (int64_t) pr;
-        const float phl = (float) (pl - (double) il);
-        const float phr = (float) (pr - (double) ir);
-        left[i] = xl[il] + phl * (xl[il + 1] - xl[il]);
-        right[i] = xr[ir] + phr * (xr[ir + 1] - xr[ir]);
+        const __m128d p = _mm_set_pd (pr, pl);
+        const __m128i whole = _mm_cvttpd_epi32 (p);
+        const __m128 phi = _mm_cvtpd_ps (_mm_sub_pd (p, _mm_cvtepi32_pd (whole)));
+        const unsigned il = (unsigned) _mm_cvtsi128_si32 (whole);
+        const unsigned ir = (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (whole, 1));
+        const __m128 x0 = _mm_unpacklo_ps (_mm_load_ss (xl + il), _mm_load_ss (xr + ir));
+        const __m128 x1 = _mm_unpacklo_ps (_mm_load_ss (xl + il + 1), _mm_load_ss (xr + ir + 1));
+        const __m128 y = _mm_add_ps (x0, _mm_mul_ps (phi, _mm_sub_ps (x1, x0)));
+        _mm_store_ss (left + i, y);
+        _mm_store_ss (right + i, _mm_shuffle_ps (y, y, 1));
         pl += step[0];
         if (pl >= length)
             pl -= length;
         pr += step[1];
         if (pr >= length)
             pr -= length;
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        one (i);
+        one (i + 1);
     }
+    if (i < n)
+        one (i);
     play_position[b][0] = pl;
     play_position[b][1] = pr;
 }
