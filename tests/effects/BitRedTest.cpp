@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -158,6 +160,208 @@ TEST (BitRedShapers, ExponentialOverflowBecomesZeroAndTypeZeroLeavesTheSignal)
         EXPECT_EQ (v[0], 0.3f);
         EXPECT_EQ (v[1], -2.0f);
         EXPECT_EQ (v[2], 1e5f);
+    }
+}
+
+/// The shapers other than type 7 as plain float formulas, one sample at a time, each result limited
+/// as the unit does: Process_Math must give these bit for bit, however it splits the work.
+float limited (float y)
+{
+    return std::isfinite (y) ? std::min (1.0f, std::max (-1.0f, y)) : 0.0f;
+}
+
+float shifted (float x)
+{
+    return x >= 0.0f ? x - 0.1f : x + 0.1f;
+}
+
+const std::vector<std::pair<int, float (*) (float)>>& plain_shapers()
+{
+    static const std::vector<std::pair<int, float (*) (float)>> all = {
+        { 1, [] (float x) { return 2.0f * x * std::sin (2.0f * 3.141592f * x); } },
+        { 2,
+          [] (float x) {
+              const float v = std::sin (3.1415892f * x);
+              return 2.0f * v * v * v;
+          } },
+        { 3, [] (float x) { return 0.8f * std::sin (std::exp (10.0f * x)); } },
+        { 4,
+          [] (float x) {
+              const float u = x + 1.095f;
+              return std::cos (u * u * (u * u) * u);
+          } },
+        { 5, [] (float x) { return std::sin (2.0f * x * std::cos (x * x * x)); } },
+        { 6, [] (float x) { return std::cos (std::sin (40.0f * x)); } },
+        { 8, [] (float x) { return std::log (1.0f / (10.0f * x * (10.0f * x) + 0.01f)) / 3.0f; } },
+        { 9, [] (float x) { return 2.0f * std::sin (x * std::sin (100.0f * x) + 2.0f * x * x); } },
+        { 10,
+          [] (float x) {
+              return std::min (1.0f, std::sqrt (std::fabs (std::sin (2.0f * 3.1415927f * x))));
+          } },
+        { 11, [] (float x) { return std::cos (std::sin (100.0f * x)); } },
+        { 12, [] (float x) { return x > 0.0f ? std::sin (std::sqrt (x)) : -std::sin (std::sqrt (-x)); } },
+        { 13, [] (float x) { return shifted (x); } },
+        { 14,
+          [] (float x) {
+              float c = std::min (1.0f, std::max (-1.0f, x));
+              for (int k = 0; k < 5; ++k)
+                  c = c > 0.0f ? std::sin (std::sqrt (8.0f * c)) : -std::sin (std::sqrt (-2.0002f * c));
+              return 0.25f * c;
+          } },
+        { 15,
+          [] (float x) {
+              const float v = shifted (x);
+              const float v2 = v * v;
+              return 2.0f * v2 * v + v * std::sin (200.0f * v2) + 0.1f * std::sin (100.0f * v2 * v2);
+          } },
+        { 16, [] (float x) { return 2.0f * (x * x - 0.5f); } },
+    };
+    return all;
+}
+
+std::uint32_t bits_of (float f)
+{
+    std::uint32_t u;
+    std::memcpy (&u, &f, sizeof u);
+    return u;
+}
+
+TEST (BitRedShapers, EachTypeGivesItsPlainFormulaBitForBitInAnyBlockLength)
+{
+    std::vector<float> x;
+    for (double v = -4.0; v <= 4.0; v += 0.00731)
+        x.push_back ((float) v);
+    std::mt19937 rng (19);
+    std::uniform_real_distribution<float> d (-1.5f, 1.5f);
+    for (int i = 0; i < 500; ++i)
+        x.push_back (d (rng));
+    const float inf = std::numeric_limits<float>::infinity();
+    const float big = std::numeric_limits<float>::max();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    for (float v : { 0.0f, -0.0f, inf, -inf, nan, big, -big, tiny, -1e-40f, 1e-30f, 0.1f, -0.1f, 8.9f, 50.0f,
+                     1e5f, -3e4f, 1e38f })
+        x.push_back (v);
+    for (const auto& [type, formula] : plain_shapers())
+    {
+        std::vector<std::uint32_t> expected;
+        for (float v : x)
+            expected.push_back (bits_of (limited (formula (v))));
+        // Every block length from 1 to 64, and a long one the unit takes in runs.
+        for (int n = 1; n <= 65; ++n)
+        {
+            const int len = n <= 64 ? n : 1000;
+            std::vector<float> y = x;
+            for (size_t at = 0; at < y.size(); at += (size_t) len)
+            {
+                const int count = (int) std::min ((size_t) len, y.size() - at);
+                Didadu_FX_BitRed::Process_Math (y.data() + at, type, count);
+            }
+            int wrong = 0;
+            for (size_t i = 0; i < x.size(); ++i)
+                if (bits_of (y[i]) != expected[i] && ++wrong <= 3)
+                    ADD_FAILURE() << "type " << type << " blocks of " << len << ": x " << x[i] << " gives "
+                                  << y[i];
+            ASSERT_EQ (wrong, 0) << "type " << type << " blocks of " << len;
+        }
+    }
+}
+
+/// The float a type-7 output comes from: atan2 (x, 0.02f) of the exact quotient, in long double.
+long double steep_atan2_true (float x)
+{
+    return atan2l ((long double) x, (long double) 0.02f);
+}
+
+/// Whether y is 0.6f times an arctangent within 0.5001 ulp of the true value: the float nearest to
+/// it, or its neighbour when the true value lies within 1e-4 ulp of the midpoint between the two.
+bool from_half_ulp_atan (float x, float y)
+{
+    const long double a = steep_atan2_true (x);
+    const float nearest = (float) a;
+    const float other = std::nextafter (nearest, a > (long double) nearest ? 2.0f : -2.0f);
+    const long double ulp = std::fabs ((long double) other - (long double) nearest);
+    const bool nearMidpoint = std::fabs (a - (long double) nearest) > 0.4999L * ulp;
+    return y == 0.6f * nearest || (nearMidpoint && y == 0.6f * other);
+}
+
+float float_from_bits (std::uint32_t u)
+{
+    float f;
+    std::memcpy (&f, &u, sizeof f);
+    return f;
+}
+
+TEST (BitRedShapers, SteepArctangentIsWithinHalfAnUlpOverEveryRangeOfFloats)
+{
+    // Every 509th float of both signs from 0 up to the largest, and every float around the points
+    // where the arctangent changes its reduction (|x| = 0.02 tan (pi/6)) or ends a binade.
+    std::vector<float> x;
+    for (std::uint32_t u = 0; u < 0x7f800000u; u += 509)
+        x.push_back (float_from_bits (u)), x.push_back (-float_from_bits (u));
+    for (float centre : { 0.011547005f, 0.02f, 0.0125f, 0.05f, 1.0f, 1e-3f, 6.8e36f })
+    {
+        float v = centre;
+        for (int k = 0; k < 3000; ++k)
+            v = std::nextafter (v, 0.0f);
+        for (int k = 0; k < 6000; ++k, v = std::nextafter (v, 1e38f))
+            x.push_back (v), x.push_back (-v);
+    }
+    // Blocks of 1..64 samples, so the vector loop and its scalar remainder both run.
+    std::vector<float> y = x;
+    for (size_t at = 0, n = 1; at < y.size(); at += n, n = n % 64 + 1)
+        Didadu_FX_BitRed::Process_Math (y.data() + at, 7, (int) std::min (n, y.size() - at));
+    int wrong = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (! from_half_ulp_atan (x[i], y[i]) && ++wrong <= 10)
+            ADD_FAILURE() << std::hexfloat << "x " << x[i] << " gives " << y[i] << ", true atan2 "
+                          << (double) steep_atan2_true (x[i]);
+    EXPECT_EQ (wrong, 0) << "of " << x.size();
+}
+
+TEST (BitRedShapers, SteepArctangentOfSpecialValues)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float halfPi = (float) (M_PI / 2.0); // atan2 (inf, 0.02f), and of every x from 1e7 on
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float smallestNormal = std::numeric_limits<float>::min();
+    struct Case
+    {
+        float x, y;
+    };
+    const Case cases[] = {
+        { 0.0f, 0.0f },
+        { -0.0f, -0.0f },
+        { inf, 0.6f * halfPi },
+        { -inf, -0.6f * halfPi },
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+        { -std::numeric_limits<float>::quiet_NaN(), 0.0f },
+        { std::numeric_limits<float>::signaling_NaN(), 0.0f },
+        { std::numeric_limits<float>::max(), 0.6f * halfPi },
+        { -std::numeric_limits<float>::max(), -0.6f * halfPi },
+        { 1e7f, 0.6f * halfPi },
+        { 0.02f, 0.6f * (float) (M_PI / 4.0) },
+        { -0.02f, -0.6f * (float) (M_PI / 4.0) },
+        // Denormal inputs and outputs: the quotient 50 x rounded once.
+        { tiny, 0.6f * (float) ((double) tiny / (double) 0.02f) },
+        { -tiny, -0.6f * (float) ((double) tiny / (double) 0.02f) },
+        { 1e-40f, 0.6f * (float) ((double) 1e-40f / (double) 0.02f) },
+        { smallestNormal, 0.6f * (float) ((double) smallestNormal / (double) 0.02f) },
+    };
+    for (const auto& c : cases)
+    {
+        // Alone and inside a full block, where the vector loop takes it.
+        float one = c.x;
+        Didadu_FX_BitRed::Process_Math (&one, 7, 1);
+        float block[64];
+        std::fill (std::begin (block), std::end (block), 0.25f);
+        block[37] = c.x;
+        Didadu_FX_BitRed::Process_Math (block, 7, 64);
+        for (float y : { one, block[37] })
+        {
+            EXPECT_EQ (y, c.y) << std::hexfloat << "x " << c.x;
+            EXPECT_EQ (std::signbit (y), std::signbit (c.y)) << std::hexfloat << "x " << c.x;
+        }
     }
 }
 

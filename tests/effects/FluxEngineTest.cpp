@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 using flux_test::fill_ring_with_ages;
@@ -120,6 +121,75 @@ TEST (FluxEngine, LoopJoinsWithoutAStep)
     }
 }
 
+TEST (FluxEngine, PlaybackPastTheLastSampleInterpolatesIntoTheFirst)
+{
+    // After a capture and after a blend, which changes the first sample, in both variants.
+    for (FLUX_Variant v : { FLUX_Variant::flux, FLUX_Variant::aligned })
+        for (bool blend : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << "aligned " << (v == FLUX_Variant::aligned) << " blend " << blend);
+            std::unique_ptr<FLUX_Slice_Engine> own (new FLUX_Slice_Engine (v));
+            FLUX_Slice_Engine& e = *own;
+            e.set_Samplerate (44100.0);
+            int64_t phase = 0;
+            write_sine (e, 300.0, 44100.0, 100, 0.5f, &phase);
+            e.FLUX_Trig (441.0, 0, 1.0f);
+            settle (e, 441.0);
+            if (blend)
+            {
+                write_sine (e, 1234.0, 44100.0, 3, 0.9f, &phase);
+                e.FLUX_Trig (441.0, 0, 0.5f);
+            }
+            const int b = e.current_bank;
+            const int64_t n = e.slice_length[b];
+            ASSERT_GT (n, 0);
+            e.play_position[b][0] = (double) n - 0.25;
+            e.play_position[b][1] = (double) n - 0.75;
+            float l = 0.0f, r = 0.0f;
+            e.render_block (&l, &r, 1, 441.0, 1.0, 1.0);
+            const float* L = e.bank[b][0];
+            const float* R = e.bank[b][1];
+            EXPECT_NE (L[0], L[n - 1]);
+            EXPECT_EQ (l, L[n - 1] + 0.75f * (L[0] - L[n - 1]));
+            EXPECT_EQ (r, R[n - 1] + 0.25f * (R[0] - R[n - 1]));
+        }
+}
+
+TEST (FluxEngine, RenderIsThePlainInterpolationOfEachChannelBitForBit)
+{
+    // Two rate factors (the channels apart), blocks of 1..64 samples, a short slice so the
+    // positions wrap often: every output sample against a plain loop over the bank.
+    auto e = make_engine<FLUX_for_flux> (44100.0);
+    write_sine (*e, 700.0, 44100.0, 100, 0.5f);
+    e->FLUX_Trig (1300.0, 0, 1.0f);
+    settle (*e, 1300.0);
+    const int b = e->current_bank;
+    const int64_t len = e->slice_length[b];
+    const double rates[2] = { 0.8888888888888888, 1.125 };
+    double pos[2] = { e->play_position[b][0], e->play_position[b][1] };
+    for (int n = 1; n <= 64; ++n)
+    {
+        float out[2][64];
+        e->render_block (out[0], out[1], n, 1300.0, rates[0], rates[1]);
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* x = e->bank[b][c];
+            const double step = rates[c] * (1300.0 * 0.5) / e->capture_ratio[b];
+            for (int i = 0; i < n; ++i)
+            {
+                const int64_t i0 = (int64_t) pos[c];
+                const int64_t i1 = i0 + 1 < len ? i0 + 1 : 0;
+                const float phi = (float) (pos[c] - (double) i0);
+                ASSERT_EQ (out[c][i], x[i0] + phi * (x[i1] - x[i0])) << n << ", " << c << ", " << i;
+                pos[c] += step;
+                if (pos[c] >= (double) len)
+                    pos[c] -= (double) len;
+            }
+            ASSERT_EQ (e->play_position[b][c], pos[c]) << n;
+        }
+    }
+}
+
 TEST (FluxEngine, TriggerDuringBankCrossfadeHasNoEffect)
 {
     auto e = make_engine<FLUX_for_flux> (44100.0);
@@ -207,6 +277,56 @@ TEST (FluxEngine, BlendKeepsLengthPositionsAndBank)
         peak = std::max (peak, std::fabs (e->bank[b][0][i]));
     }
     EXPECT_FLOAT_EQ (e->peak[b], peak);
+}
+
+TEST (FluxEngine, BlendGivesEverySampleItsMixAndThePeakOfTheNumbers)
+{
+    // Slices of 32 to 80 samples and a long one: every remainder of the blend's runs. NaNs in the
+    // new input land in each quarter of the first sixteen samples and near the body's end; they
+    // must not count for the peak.
+    std::vector<int64_t> lengths;
+    for (int64_t n = 32; n <= 80; ++n)
+        lengths.push_back (n);
+    lengths.push_back (4410);
+    for (int64_t n : lengths)
+    {
+        SCOPED_TRACE (n);
+        auto e = make_engine<FLUX_for_flux> (44100.0);
+        const double f = 88200.0 / ((double) n + 0.5); // floor (44100 / (f / 2)) = n
+        int64_t phase = 0;
+        write_sine (*e, 300.0, 44100.0, 200, 0.5f, &phase);
+        e->FLUX_Trig (f, 0, 1.0f);
+        const int b = e->current_bank;
+        ASSERT_EQ (e->slice_length[b], n);
+        std::vector<float> old[2];
+        for (int c = 0; c < 2; ++c)
+            old[c].assign (e->bank[b][c], e->bank[b][c] + n);
+        write_sine (*e, 1700.0, 44100.0, 3, 0.9f, &phase);
+        const int64_t m = std::max<int64_t> (n >> 3, 4);
+        const int64_t s = (e->write_position - 2 * n) & FLUX_RING_MASK;
+        for (int64_t at : { (int64_t) 1, (int64_t) 6, (int64_t) 9, (int64_t) 14, n - m - 2 })
+            e->ring[0][(s + at) & FLUX_RING_MASK] = NAN;
+        e->FLUX_Trig (f, 0, 0.25f);
+        float peak = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int64_t i = 0; i < n; ++i)
+            {
+                const float y = e->bank[b][c][i];
+                if (i < n - m)
+                {
+                    const float input = e->ring[c][(s + i) & FLUX_RING_MASK];
+                    const float expected = old[c][(size_t) i] * 0.75f + input * 0.25f;
+                    if (std::isnan (expected))
+                        ASSERT_TRUE (std::isnan (y)) << c << " " << i;
+                    else
+                        ASSERT_EQ (y, expected) << c << " " << i;
+                }
+                if (! std::isnan (y))
+                    peak = std::max (peak, std::fabs (y));
+            }
+        EXPECT_TRUE (std::isnan (e->bank[b][0][n - m - 2]));
+        EXPECT_EQ (e->peak[b], peak);
+    }
 }
 
 TEST (FluxEngine, BlendIntoAnEmptyBankWritesNothing)

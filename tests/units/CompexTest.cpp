@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -203,6 +205,49 @@ TEST (Compex, DefaultSettingsPassTheInputUnchanged)
     const std::vector<float> y = rig.run_mono (x);
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_EQ (y[i], x[i]) << i;
+}
+
+TEST (Compex, UnitySlopesApplyTheMakeupAloneToEveryKindOfInput)
+{
+    // Loud, quiet and silent stretches, levels whose power overflows or vanishes, NaN and
+    // infinities; x = 1 at sample 100 shows the gain itself.
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<float> dist (-1, 1);
+    std::vector<float> x (6000);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = dist (rng) * ((i / 700) % 3 == 0 ? 1.0f : (i / 700) % 3 == 1 ? 1e-4f : 0.0f);
+    x[100] = 1.0f;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = { 1e30f, -1e30f, 1e-40f, -0.0f, inf, -inf,
+                               std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::max() };
+    for (size_t k = 0; k < std::size (specials); ++k)
+        x[3000 + 37 * k] = specials[k];
+    struct Case
+    {
+        double thr, knee, makeup;
+    };
+    const Case cases[] = { { -2, 0, 0 }, { -6, 1, -0.32 }, { -14, 2, 3 }, { 2, 0.5, -8 }, { -16, 1, 8 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "threshold " << c.thr << " knee " << c.knee << " makeup "
+                                         << c.makeup);
+        CompexRig rig;
+        rig.set_nat (Desc::Param_THRESHOLD, c.thr);
+        rig.set_nat (Desc::Param_KNEE, c.knee);
+        rig.set_nat (Desc::Param_MAKEUP, c.makeup);
+        rig.set_nat (Desc::Param_RELEASE, 0.01);
+        const std::vector<float> y = rig.run_mono (x, 63);
+        const float g = y[100];
+        EXPECT_NEAR (std::log2 (g), c.makeup, 0.01);
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const float expected = x[i] * g;
+            if (std::isnan (expected))
+                ASSERT_TRUE (std::isnan (y[i])) << i;
+            else
+                ASSERT_EQ (y[i], expected) << i;
+        }
+    }
 }
 
 TEST (Compex, SettledSineLevelsFollowTheStaticCurve)

@@ -4,9 +4,13 @@
 #include "effects/own/Didadu_FX_Utility.h"
 #include "effects/own/FX_DryWetFade.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace bitred_math
 {
@@ -19,18 +23,121 @@ inline float finish (float y)
     return std::min (1.0f, std::max (-1.0f, y));
 }
 
+/// finish() over a run, four samples at a time: max and min give the limits of finite values as
+/// std::max and std::min do, and lanes whose magnitude is not below infinity (infinities, NaN)
+/// become 0. The compiler's own vectors of finish() took twice the instructions.
+inline void finish_all (float* s, int n)
+{
+    const __m128 lowest = _mm_set1_ps (-1.0f);
+    const __m128 highest = _mm_set1_ps (1.0f);
+    const __m128 infinity = _mm_set1_ps (std::numeric_limits<float>::infinity());
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 y = _mm_loadu_ps (s + i);
+        const __m128 finite = _mm_cmplt_ps (_mm_and_ps (y, magnitude), infinity);
+        _mm_storeu_ps (s + i, _mm_and_ps (_mm_min_ps (_mm_max_ps (y, lowest), highest), finite));
+    }
+    for (; i < n; ++i)
+        s[i] = finish (s[i]);
+}
+
 /// Types 13 and 15 push the signal 0.1 away from zero towards the other side (0 maps to -0.1).
 inline float shift_towards_zero (float x)
 {
-    return x >= 0.0f ? x - 0.1f : x + 0.1f;
+    // x - 0.1f is x + -0.1f exactly; one select of constants keeps the loops vectorisable.
+    return x + (x >= 0.0f ? -0.1f : 0.1f);
 }
 
-/// Runs one shaping formula over the block; the switch on the type stays outside the loop.
+/// atan2 (x, 0.02f) for type 7, the libm call that cost the most of the unit, in double precision
+/// and rounded once to float: within 0.5 ulp plus 1e-5 ulp of the true value for every float
+/// (libm's atan2f is off by up to 1.5 ulp here). atan (t) = atan (k) + atan ((t - k) / (1 + t k))
+/// for the exact quotient t = |x| / 0.02f and any k: k = sqrt 3 above t = tan (pi/6), a k of 2^-900
+/// below it. That k changes no float result (what it adds is far below half an ulp of every
+/// nonzero |x|, a zero's sign comes from the copysign), but it keeps both ranges the same
+/// arithmetic: with k = 0 the compiler folds one range's operations away, leaves a branch and does
+/// not vectorise the loop. Either way |r| <= tan (pi/6), where the polynomial in r^2 is within 4e-13.
+/// Infinity is taken as the largest float, whose atan rounds to the same pi/2; NaN stays NaN.
+inline float steep_atan2 (float x)
+{
+    constexpr double c = (double) 0.02f;
+    constexpr double kSplit = 0.011547005125696832; // c tan (pi/6)
+    constexpr double kRoot3 = 1.7320508075688772;
+    constexpr double kAtanRoot3 = 1.0471975511965976;
+    constexpr double kTiny = 0x1p-900;
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    bits &= 0x7fffffffu;
+    bits -= (bits == 0x7f800000u); // arithmetic, not a select: a select here also stops the vectoriser
+    float magnitude;
+    std::memcpy (&magnitude, &bits, sizeof bits);
+    const double ax = (double) magnitude;
+    const bool high = ax > kSplit;
+    const double k = high ? kRoot3 : kTiny;
+    const double kc = high ? kRoot3 * c : kTiny * c;
+    const double base = high ? kAtanRoot3 : kTiny;
+    const double r = (ax - kc) / (c + k * ax);
+    const double z = r * r;
+    double p = -1.36064479904336906e-02;
+    p = p * z + 3.81244828208476064e-02;
+    p = p * z - 5.96569692560437875e-02;
+    p = p * z + 7.53970333427564920e-02;
+    p = p * z - 9.06968523138792782e-02;
+    p = p * z + 1.11092807501055768e-01;
+    p = p * z - 1.42856225356741695e-01;
+    p = p * z + 1.99999976445310201e-01;
+    p = p * z - 3.33333333097183715e-01;
+    p = p * z + 9.99999999999606981e-01;
+    return (float) std::copysign (base + r * p, (double) x);
+}
+
+/// Runs one shaping formula over the block; the switch on the type stays outside the loop. Each
+/// type's loop is a function of its own: inlined into the switch, one loop's register needs (type
+/// 7's vector loop) changed how the compiler kept the other loops' constants.
 template <class Formula>
-void shape_all (float* s, int n, Formula f)
+__attribute__ ((noinline)) void shape_all (float* s, int n, Formula f)
 {
     for (int i = 0; i < n; ++i)
         s[i] = finish (f (s[i]));
+}
+
+/// The same with the limits in a loop of their own (finish_all): for the formulas that call libm,
+/// whose loop cannot run four samples at a time, and for type 7, whose vector loop they slowed.
+template <class Formula>
+__attribute__ ((noinline)) void shape_then_limit (float* s, int n, Formula f)
+{
+    for (int i = 0; i < n; ++i)
+        s[i] = f (s[i]);
+    finish_all (s, n);
+}
+
+/// Longest run a staged shaper works on at once; its scratch lives on the stack.
+constexpr int kStage = 64;
+
+/// v[i] = f (v[i]): a loop of libm calls and nothing else. Called from inside a per-sample formula,
+/// every call made the compiler save and reload the formula's other values around it; staged, the
+/// arithmetic before and after the calls runs in loops of its own, four samples at a time.
+template <class Call>
+void call_each (float* v, int n, Call f)
+{
+    for (int i = 0; i < n; ++i)
+        v[i] = f (v[i]);
+}
+
+inline float sin_of (float v)
+{
+    return std::sin (v);
+}
+
+/// Runs stages (x, a, b, len) over the block in runs of at most kStage samples, with two scratch
+/// runs a and b; the stages write the shaped run back into x.
+template <class Stages>
+__attribute__ ((noinline)) void shape_staged (float* s, int n, Stages stages)
+{
+    float a[kStage], b[kStage];
+    for (int at = 0; at < n; at += kStage)
+        stages (s + at, a, b, std::min (kStage, n - at));
 }
 
 using fx_dry_wet::unit_range;
@@ -50,48 +157,83 @@ Didadu_FX_BitRed::Didadu_FX_BitRed (double sampleRate)
 
 void Didadu_FX_BitRed::Process_Math (float* s, int type, int n)
 {
+    using bitred_math::call_each;
+    using bitred_math::finish_all;
     using bitred_math::shape_all;
+    using bitred_math::shape_then_limit;
+    using bitred_math::shape_staged;
     using bitred_math::shift_towards_zero;
+    using bitred_math::sin_of;
+    using bitred_math::steep_atan2;
     // The constants are single precision and part of the sound (three spellings of pi).
     switch (type)
     {
-        case 1: shape_all (s, n, [] (float x) { return 2.0f * x * std::sin (2.0f * 3.141592f * x); }); break;
+        case 1:
+            shape_then_limit (s, n, [] (float x) { return 2.0f * x * std::sin (2.0f * 3.141592f * x); });
+            break;
         case 2:
-            shape_all (s, n, [] (float x) {
+            shape_then_limit (s, n, [] (float x) {
                 const float v = std::sin (3.1415892f * x);
                 return 2.0f * v * v * v;
             });
             break;
-        case 3: shape_all (s, n, [] (float x) { return 0.8f * std::sin (std::exp (10.0f * x)); }); break;
+        case 3:
+            shape_then_limit (s, n, [] (float x) { return 0.8f * std::sin (std::exp (10.0f * x)); });
+            break;
         case 4:
-            shape_all (s, n, [] (float x) {
+            shape_then_limit (s, n, [] (float x) {
                 const float u = x + 1.095f;
                 const float u2 = u * u;
                 return std::cos (u2 * u2 * u);
             });
             break;
-        case 5: shape_all (s, n, [] (float x) { return std::sin (2.0f * x * std::cos (x * x * x)); }); break;
-        case 6: shape_all (s, n, [] (float x) { return std::cos (std::sin (40.0f * x)); }); break;
-        case 7: shape_all (s, n, [] (float x) { return 0.6f * std::atan2 (x, 0.02f); }); break;
+        case 5:
+            shape_then_limit (s, n, [] (float x) { return std::sin (2.0f * x * std::cos (x * x * x)); });
+            break;
+        case 6: shape_then_limit (s, n, [] (float x) { return std::cos (std::sin (40.0f * x)); }); break;
+        case 7: shape_then_limit (s, n, [] (float x) { return 0.6f * steep_atan2 (x); }); break;
         case 8:
-            shape_all (s, n, [] (float x) {
-                const float u = 10.0f * x;
-                return std::log (1.0f / (u * u + 0.01f)) / 3.0f;
+            // log (1 / ((10 x)^2 + 0.01)) / 3
+            shape_staged (s, n, [] (float* x, float* a, float*, int len) {
+                for (int i = 0; i < len; ++i)
+                {
+                    const float u = 10.0f * x[i];
+                    a[i] = 1.0f / (u * u + 0.01f);
+                }
+                call_each (a, len, [] (float v) { return std::log (v); });
+                for (int i = 0; i < len; ++i)
+                    x[i] = a[i] / 3.0f;
+                finish_all (x, len);
             });
             break;
-        case 9: shape_all (s, n, [] (float x) { return 2.0f * std::sin (x * std::sin (100.0f * x) + 2.0f * x * x); }); break;
+        case 9:
+            // 2 sin (x sin (100 x) + 2 x^2)
+            shape_staged (s, n, [] (float* x, float* a, float*, int len) {
+                for (int i = 0; i < len; ++i)
+                    a[i] = 100.0f * x[i];
+                call_each (a, len, sin_of);
+                for (int i = 0; i < len; ++i)
+                    a[i] = x[i] * a[i] + 2.0f * x[i] * x[i];
+                call_each (a, len, sin_of);
+                for (int i = 0; i < len; ++i)
+                    x[i] = 2.0f * a[i];
+                finish_all (x, len);
+            });
+            break;
         case 10:
-            shape_all (s, n, [] (float x) {
+            shape_then_limit (s, n, [] (float x) {
                 return std::min (1.0f, std::sqrt (std::fabs (std::sin (2.0f * 3.1415927f * x))));
             });
             break;
-        case 11: shape_all (s, n, [] (float x) { return std::cos (std::sin (100.0f * x)); }); break;
+        case 11: shape_then_limit (s, n, [] (float x) { return std::cos (std::sin (100.0f * x)); }); break;
         case 12:
-            shape_all (s, n, [] (float x) { return x > 0.0f ? std::sin (std::sqrt (x)) : -std::sin (std::sqrt (-x)); });
+            shape_then_limit (s, n, [] (float x) {
+                return x > 0.0f ? std::sin (std::sqrt (x)) : -std::sin (std::sqrt (-x));
+            });
             break;
         case 13: shape_all (s, n, [] (float x) { return shift_towards_zero (x); }); break;
         case 14:
-            shape_all (s, n, [] (float x) {
+            shape_then_limit (s, n, [] (float x) {
                 // NaN compares false and ends as 0 in finish().
                 float c = std::min (1.0f, std::max (-1.0f, x));
                 for (int k = 0; k < 5; ++k)
@@ -100,10 +242,25 @@ void Didadu_FX_BitRed::Process_Math (float* s, int type, int n)
             });
             break;
         case 15:
-            shape_all (s, n, [] (float x) {
-                const float v = shift_towards_zero (x);
-                const float v2 = v * v;
-                return 2.0f * v2 * v + v * std::sin (200.0f * v2) + 0.1f * std::sin (100.0f * v2 * v2);
+            // v = x shifted towards zero: 2 v^3 + v sin (200 v^2) + 0.1 sin (100 v^4)
+            shape_staged (s, n, [] (float* x, float* a, float* b, int len) {
+                for (int i = 0; i < len; ++i)
+                {
+                    const float v = shift_towards_zero (x[i]);
+                    const float v2 = v * v;
+                    x[i] = v;
+                    a[i] = 200.0f * v2;
+                    b[i] = 100.0f * v2 * v2;
+                }
+                call_each (a, len, sin_of);
+                call_each (b, len, sin_of);
+                for (int i = 0; i < len; ++i)
+                {
+                    const float v = x[i];
+                    const float v2 = v * v;
+                    x[i] = 2.0f * v2 * v + v * a[i] + 0.1f * b[i];
+                }
+                finish_all (x, len);
             });
             break;
         case 16: shape_all (s, n, [] (float x) { return 2.0f * (x * x - 0.5f); }); break;

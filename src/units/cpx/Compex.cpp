@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vad
 {
@@ -108,6 +109,10 @@ void Compex::update_param (bool force)
         knee_k2 = x / knee_hw;
         // Thresholds below -4 units give back what the upper slope takes from a level at -4.
         gain_ofs = (thr + 4 < 0) ? makeup - (1 - ratio_hi) * (thr + 4) : makeup;
+        // Both slopes 1: the line and the knee parabola give y = u for every finite u, and
+        // log2_quick gives a finite level for any power, so the curve adds nothing to the makeup.
+        unity_curve = ratio_hi == 1 && ratio_lo == 1 && knee_k0 == 0 && knee_k1 == 1 && knee_k2 == 0
+            && std::isfinite (thr);
     }
 }
 
@@ -183,23 +188,36 @@ void Compex::process_sub_block (const piapi::ProcInfo& proc, int pos, int n)
     const __m128 v_gmin = _mm_set1_ps (-16.0f);
     const __m128 v_gmax = _mm_set1_ps (8.0f);
     const __m128 v_abs = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
-    for (int i = 0; i < n4; i += 4)
+    if (unity_curve)
     {
-        // max returns its second operand for a NaN lane: a NaN level counts as silence.
-        const __m128 pw = _mm_max_ps (_mm_load_ps (p + i), v_floor);
-        const __m128 lvl = _mm_mul_ps (scheme::log2_quick (pw), v_half);
-        const __m128 u = _mm_sub_ps (lvl, v_thr);
-        const __m128 in_knee = _mm_cmplt_ps (_mm_and_ps (u, v_abs), v_hw);
-        const __m128 y_knee = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (v_k2, u), v_k1), u), v_k0);
-        const __m128 below = _mm_cmplt_ps (u, v_zero);
-        const __m128 slope = _mm_or_ps (_mm_and_ps (below, v_rlo), _mm_andnot_ps (below, v_rhi));
-        const __m128 y_line = _mm_mul_ps (slope, u);
-        const __m128 y = _mm_or_ps (_mm_and_ps (in_knee, y_knee), _mm_andnot_ps (in_knee, y_line));
-        const __m128 g_raw = _mm_min_ps (_mm_max_ps (_mm_sub_ps (y, u), v_gmin), v_gmax);
-        // Levels from -10 down to -14 units fade the gain change out.
-        const __m128 fade
-            = _mm_min_ps (_mm_max_ps (_mm_mul_ps (_mm_add_ps (lvl, v_fade_ofs), v_quarter), v_zero), v_one);
-        _mm_store_ps (p + i, scheme::pow2_quick (_mm_add_ps (_mm_mul_ps (g_raw, fade), v_ofs)));
+        // y - u is +0 in every lane, and so is its product with the fade: the gain is the
+        // makeup's, computed as the loop below would.
+        const __m128 g = scheme::pow2_quick (_mm_add_ps (v_zero, v_ofs));
+        for (int i = 0; i < n4; i += 4)
+        {
+            _mm_store_ps (p + i, g);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n4; i += 4)
+        {
+            // max returns its second operand for a NaN lane: a NaN level counts as silence.
+            const __m128 pw = _mm_max_ps (_mm_load_ps (p + i), v_floor);
+            const __m128 lvl = _mm_mul_ps (scheme::log2_quick (pw), v_half);
+            const __m128 u = _mm_sub_ps (lvl, v_thr);
+            const __m128 in_knee = _mm_cmplt_ps (_mm_and_ps (u, v_abs), v_hw);
+            const __m128 y_knee = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (v_k2, u), v_k1), u), v_k0);
+            const __m128 below = _mm_cmplt_ps (u, v_zero);
+            const __m128 slope = _mm_or_ps (_mm_and_ps (below, v_rlo), _mm_andnot_ps (below, v_rhi));
+            const __m128 y_line = _mm_mul_ps (slope, u);
+            const __m128 y = _mm_or_ps (_mm_and_ps (in_knee, y_knee), _mm_andnot_ps (in_knee, y_line));
+            const __m128 g_raw = _mm_min_ps (_mm_max_ps (_mm_sub_ps (y, u), v_gmin), v_gmax);
+            // Levels from -10 down to -14 units fade the gain change out.
+            const __m128 fade = _mm_min_ps (
+                _mm_max_ps (_mm_mul_ps (_mm_add_ps (lvl, v_fade_ofs), v_quarter), v_zero), v_one);
+            _mm_store_ps (p + i, scheme::pow2_quick (_mm_add_ps (_mm_mul_ps (g_raw, fade), v_ofs)));
+        }
     }
 
     // Output: each input sample is read once before any output is written, so a single input

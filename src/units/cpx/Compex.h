@@ -65,6 +65,7 @@ private:
     float knee_k1 = 1;
     float knee_k2 = 0;
     float gain_ofs = 0; // makeup with its automatic part, log2 units
+    bool unity_curve = true; // both slopes 1: the gain is the makeup's alone
 };
 
 } // namespace cpx

@@ -56,6 +56,19 @@ inline float blend_run (float* __restrict dst, const float* __restrict src, int6
     }
     else
     {
+        // Blends run every sub-block over the whole slice: sixteen samples a step, the peak through
+        // the maxima in order (a NaN lane takes the second operand and does not count).
+        auto blend4 = [&] (int64_t at) {
+            const __m128 kept = _mm_mul_ps (_mm_loadu_ps (dst + at), vk);
+            const __m128 v = _mm_add_ps (kept, _mm_mul_ps (_mm_loadu_ps (src + at), vd));
+            _mm_storeu_ps (dst + at, v);
+            return _mm_and_ps (v, magnitude);
+        };
+        for (; i + 16 <= len; i += 16)
+        {
+            const __m128 a0 = blend4 (i), a1 = blend4 (i + 4), a2 = blend4 (i + 8), a3 = blend4 (i + 12);
+            vpeak = _mm_max_ps (a3, _mm_max_ps (a2, _mm_max_ps (a1, _mm_max_ps (a0, vpeak))));
+        }
         for (; i + 4 <= len; i += 4)
         {
             const __m128 v = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (dst + i), vk), _mm_mul_ps (_mm_loadu_ps (src + i), vd));
@@ -376,6 +389,11 @@ void FLUX_Slice_Engine::FLUX_Trig (double frequency, int offset, float amount)
         }
     }
 
+    // The sample after the slice repeats its first, so the render's interpolation past the last
+    // sample reads its wrap without a test.
+    for (int c = 0; c < 2; ++c)
+        bank[b][c][n] = bank[b][c][0];
+
     // 8.-9.
     if (fluxVariant)
         peak[b] = largest;
@@ -400,30 +418,53 @@ void FLUX_Slice_Engine::render_bank (int b, float* left, float* right, int n, do
         return;
     }
     const double length = (double) len;
-    float* out[2] = { left, right };
     const double rates[2] = { rateLeft, rateRight };
+    double step[2], pos[2];
     for (int c = 0; c < 2; ++c)
     {
-        const float* x = bank[b][c];
-        double step = rates[c] * (frequency * 0.5) / capture_ratio[b];
-        if (! (step >= 0.0) || ! (step < length))
-            step = 0.0;
-        double pos = play_position[b][c];
-        if (! (pos >= 0.0 && pos < length))
-            pos = 0.0;
-        float* y = out[c];
-        for (int i = 0; i < n; ++i)
-        {
-            const int64_t i0 = (int64_t) pos;
-            const int64_t i1 = i0 + 1 < len ? i0 + 1 : 0;
-            const float phi = (float) (pos - (double) i0);
-            y[i] = x[i0] + phi * (x[i1] - x[i0]);
-            pos += step;
-            if (pos >= length)
-                pos -= length;
-        }
-        play_position[b][c] = pos;
+        step[c] = rates[c] * (frequency * 0.5) / capture_ratio[b];
+        if (! (step[c] >= 0.0) || ! (step[c] < length))
+            step[c] = 0.0;
+        pos[c] = play_position[b][c];
+        if (! (pos[c] >= 0.0 && pos[c] < length))
+            pos[c] = 0.0;
     }
+    // Both channels at once, lane 0 the left and lane 1 the right, with the operations of a plain
+    // loop: the position in double (truncated, its fraction rounded to float), the interpolation in
+    // float. The positions advance and wrap in scalar code, where the wrap is a branch: as a vector
+    // select it would lengthen the chain from one sample to the next. They stay below 30569.
+    const float* xl = bank[b][0];
+    const float* xr = bank[b][1];
+    double pl = pos[0], pr = pos[1];
+    auto one = [&] (int i) {
+        // x[len] is x[0] (see FLUX_Trig).
+        const __m128d p = _mm_set_pd (pr, pl);
+        const __m128i whole = _mm_cvttpd_epi32 (p);
+        const __m128 phi = _mm_cvtpd_ps (_mm_sub_pd (p, _mm_cvtepi32_pd (whole)));
+        const unsigned il = (unsigned) _mm_cvtsi128_si32 (whole);
+        const unsigned ir = (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (whole, 1));
+        const __m128 x0 = _mm_unpacklo_ps (_mm_load_ss (xl + il), _mm_load_ss (xr + ir));
+        const __m128 x1 = _mm_unpacklo_ps (_mm_load_ss (xl + il + 1), _mm_load_ss (xr + ir + 1));
+        const __m128 y = _mm_add_ps (x0, _mm_mul_ps (phi, _mm_sub_ps (x1, x0)));
+        _mm_store_ss (left + i, y);
+        _mm_store_ss (right + i, _mm_shuffle_ps (y, y, 1));
+        pl += step[0];
+        if (pl >= length)
+            pl -= length;
+        pr += step[1];
+        if (pr >= length)
+            pr -= length;
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        one (i);
+        one (i + 1);
+    }
+    if (i < n)
+        one (i);
+    play_position[b][0] = pl;
+    play_position[b][1] = pr;
 }
 
 void FLUX_Slice_Engine::render_block (float* left, float* right, int n, double frequency, double rateLeft,
@@ -446,16 +487,22 @@ void FLUX_Slice_Engine::render_block (float* left, float* right, int n, double f
     }
     render_bank (0, scratch[0], scratch[1], n, frequency, rateLeft, rateRight);
     render_bank (1, scratch[2], scratch[3], n, frequency, rateLeft, rateRight);
-    // 20 ms from one bank to the other.
+    // 20 ms from one bank to the other. The fade's steps run first, so the mix runs four samples
+    // at a time.
     const float step = (float) (50.0 / sample_rate);
+    float fade[64];
     float x = crossfade;
     for (int i = 0; i < n; ++i)
     {
-        left[i] = x * scratch[2][i] + (1.0f - x) * scratch[0][i];
-        right[i] = x * scratch[3][i] + (1.0f - x) * scratch[1][i];
+        fade[i] = x;
         x = current_bank == 1 ? std::min (1.0f, x + step) : std::max (0.0f, x - step);
     }
     crossfade = x;
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = fade[i] * scratch[2][i] + (1.0f - fade[i]) * scratch[0][i];
+        right[i] = fade[i] * scratch[3][i] + (1.0f - fade[i]) * scratch[1][i];
+    }
 }
 
 float FLUX_Slice_Engine::normalise_gain() const

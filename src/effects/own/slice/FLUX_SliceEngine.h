@@ -108,7 +108,8 @@ public:
 
     const FLUX_Variant variant;
 
-    float bank[2][2][FLUX_RING_SIZE];   ///< [bank][channel]: a bank's slice fills its first n samples
+    /// [bank][channel]: a bank's slice fills its first n samples; sample n repeats sample 0.
+    float bank[2][2][FLUX_RING_SIZE];
     bool has_slice[2];                  ///< the bank holds a captured slice
     int64_t slice_length[2];            ///< n of the bank's slice, 32..FLUX_MAX_SLICE
     double capture_half_frequency[2];   ///< half the target frequency at the bank's capture, Hz
