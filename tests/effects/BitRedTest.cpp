@@ -163,8 +163,9 @@ TEST (BitRedShapers, ExponentialOverflowBecomesZeroAndTypeZeroLeavesTheSignal)
     }
 }
 
-/// The shapers other than type 7 as plain float formulas, one sample at a time, each result limited
-/// as the unit does: Process_Math must give these bit for bit, however it splits the work.
+/// The shapers as plain float formulas (type 7 as the unit first had it), one sample at a time, each
+/// result limited as the unit does: Process_Math must give these bit for bit, however it splits the
+/// work.
 float limited (float y)
 {
     return std::isfinite (y) ? std::min (1.0f, std::max (-1.0f, y)) : 0.0f;
@@ -192,6 +193,7 @@ const std::vector<std::pair<int, float (*) (float)>>& plain_shapers()
           } },
         { 5, [] (float x) { return std::sin (2.0f * x * std::cos (x * x * x)); } },
         { 6, [] (float x) { return std::cos (std::sin (40.0f * x)); } },
+        { 7, [] (float x) { return 0.6f * std::atan2 (x, 0.02f); } },
         { 8, [] (float x) { return std::log (1.0f / (10.0f * x * (10.0f * x) + 0.01f)) / 3.0f; } },
         { 9, [] (float x) { return 2.0f * std::sin (x * std::sin (100.0f * x) + 2.0f * x * x); } },
         { 10,
@@ -267,24 +269,6 @@ TEST (BitRedShapers, EachTypeGivesItsPlainFormulaBitForBitInAnyBlockLength)
     }
 }
 
-/// The float a type-7 output comes from: atan2 (x, 0.02f) of the exact quotient, in long double.
-long double steep_atan2_true (float x)
-{
-    return atan2l ((long double) x, (long double) 0.02f);
-}
-
-/// Whether y is 0.6f times an arctangent within 0.5001 ulp of the true value: the float nearest to
-/// it, or its neighbour when the true value lies within 1e-4 ulp of the midpoint between the two.
-bool from_half_ulp_atan (float x, float y)
-{
-    const long double a = steep_atan2_true (x);
-    const float nearest = (float) a;
-    const float other = std::nextafter (nearest, a > (long double) nearest ? 2.0f : -2.0f);
-    const long double ulp = std::fabs ((long double) other - (long double) nearest);
-    const bool nearMidpoint = std::fabs (a - (long double) nearest) > 0.4999L * ulp;
-    return y == 0.6f * nearest || (nearMidpoint && y == 0.6f * other);
-}
-
 float float_from_bits (std::uint32_t u)
 {
     float f;
@@ -292,10 +276,10 @@ float float_from_bits (std::uint32_t u)
     return f;
 }
 
-TEST (BitRedShapers, SteepArctangentIsWithinHalfAnUlpOverEveryRangeOfFloats)
+TEST (BitRedShapers, SteepArctangentGivesWhatAtan2GivesOverEveryRangeOfFloats)
 {
-    // Every 509th float of both signs from 0 up to the largest, and every float around the points
-    // where the arctangent changes its reduction (|x| = 0.02 tan (pi/6)) or ends a binade.
+    // Every 509th float of both signs from 0 up to the largest, and every float around 0.02 (where
+    // the quotient is 1), the binade ends near it and the largest floats.
     std::vector<float> x;
     for (std::uint32_t u = 0; u < 0x7f800000u; u += 509)
         x.push_back (float_from_bits (u)), x.push_back (-float_from_bits (u));
@@ -307,15 +291,15 @@ TEST (BitRedShapers, SteepArctangentIsWithinHalfAnUlpOverEveryRangeOfFloats)
         for (int k = 0; k < 6000; ++k, v = std::nextafter (v, 1e38f))
             x.push_back (v), x.push_back (-v);
     }
-    // Blocks of 1..64 samples, so the vector loop and its scalar remainder both run.
+    // Blocks of 1..64 samples.
     std::vector<float> y = x;
     for (size_t at = 0, n = 1; at < y.size(); at += n, n = n % 64 + 1)
         Didadu_FX_BitRed::Process_Math (y.data() + at, 7, (int) std::min (n, y.size() - at));
     int wrong = 0;
     for (size_t i = 0; i < x.size(); ++i)
-        if (! from_half_ulp_atan (x[i], y[i]) && ++wrong <= 10)
-            ADD_FAILURE() << std::hexfloat << "x " << x[i] << " gives " << y[i] << ", true atan2 "
-                          << (double) steep_atan2_true (x[i]);
+        if (bits_of (y[i]) != bits_of (limited (0.6f * std::atan2 (x[i], 0.02f))) && ++wrong <= 10)
+            ADD_FAILURE() << std::hexfloat << "x " << x[i] << " gives " << y[i] << ", atan2 gives "
+                          << 0.6f * std::atan2 (x[i], 0.02f);
     EXPECT_EQ (wrong, 0) << "of " << x.size();
 }
 

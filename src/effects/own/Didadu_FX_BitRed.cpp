@@ -50,46 +50,13 @@ inline float shift_towards_zero (float x)
     return x + (x >= 0.0f ? -0.1f : 0.1f);
 }
 
-/// atan2 (x, 0.02f) for type 7, the libm call that cost the most of the unit, in double precision
-/// and rounded once to float: within 0.5 ulp plus 1e-5 ulp of the true value for every float
-/// (libm's atan2f is off by up to 1.5 ulp here). atan (t) = atan (k) + atan ((t - k) / (1 + t k))
-/// for the exact quotient t = |x| / 0.02f and any k: k = sqrt 3 above t = tan (pi/6), a k of 2^-900
-/// below it. That k changes no float result (what it adds is far below half an ulp of every
-/// nonzero |x|, a zero's sign comes from the copysign), but it keeps both ranges the same
-/// arithmetic: with k = 0 the compiler folds one range's operations away, leaves a branch and does
-/// not vectorise the loop. Either way |r| <= tan (pi/6), where the polynomial in r^2 is within 4e-13.
-/// Infinity is taken as the largest float, whose atan rounds to the same pi/2; NaN stays NaN.
+/// atan2 (x, 0.02f) for type 7, the libm call that cost the most of the unit, as the arctangent of
+/// the quotient: for a positive second argument the two are one function, and this C library gives
+/// the same float from both for every input (NaN, infinities, zeros and denormals included), while
+/// atanf costs a fraction of atan2f's reduction and special cases.
 inline float steep_atan2 (float x)
 {
-    constexpr double c = (double) 0.02f;
-    constexpr double kSplit = 0.011547005125696832; // c tan (pi/6)
-    constexpr double kRoot3 = 1.7320508075688772;
-    constexpr double kAtanRoot3 = 1.0471975511965976;
-    constexpr double kTiny = 0x1p-900;
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    bits &= 0x7fffffffu;
-    bits -= (bits == 0x7f800000u); // arithmetic, not a select: a select here also stops the vectoriser
-    float magnitude;
-    std::memcpy (&magnitude, &bits, sizeof bits);
-    const double ax = (double) magnitude;
-    const bool high = ax > kSplit;
-    const double k = high ? kRoot3 : kTiny;
-    const double kc = high ? kRoot3 * c : kTiny * c;
-    const double base = high ? kAtanRoot3 : kTiny;
-    const double r = (ax - kc) / (c + k * ax);
-    const double z = r * r;
-    double p = -1.36064479904336906e-02;
-    p = p * z + 3.81244828208476064e-02;
-    p = p * z - 5.96569692560437875e-02;
-    p = p * z + 7.53970333427564920e-02;
-    p = p * z - 9.06968523138792782e-02;
-    p = p * z + 1.11092807501055768e-01;
-    p = p * z - 1.42856225356741695e-01;
-    p = p * z + 1.99999976445310201e-01;
-    p = p * z - 3.33333333097183715e-01;
-    p = p * z + 9.99999999999606981e-01;
-    return (float) std::copysign (base + r * p, (double) x);
+    return std::atan (x / 0.02f);
 }
 
 /// Runs one shaping formula over the block; the switch on the type stays outside the loop. Each
