@@ -141,6 +141,48 @@ void straight_values (float y1, float rise, const float* xs, float* ys, int coun
     for (; i < count; ++i)
         ys[i] = y1 + xs[i] * rise;
 }
+
+/// The value at x of a shape that is not one straight segment, in a node that makes trigger codes,
+/// and in `seg` the segment x lies in (0 at and below the start, the last one at and above the end;
+/// seg is left as it is where no segment holds x): the search starts from the segment found last
+/// and leaves the one it finds there.
+[[gnu::always_inline]] inline float triggering_value (KALB_SHAPE_Store& shape, SG_ShapeLookup& segmentLookup, float x,
+                                                      int& seg)
+{
+    const int segCount = static_cast<int> (shape.segments.size());
+    const float xc = clamp01 (x);
+    if (xc <= 0.0f)
+        return shape.segments[0]->y1;
+    if (xc >= 1.0f)
+    {
+        seg = segCount - 1;
+        return shape.segments[static_cast<size_t> (seg)]->y2;
+    }
+    int from = shape.last_segment;
+    if (from < 0 || from >= segCount)
+        from = 0;
+    int found = -1;
+    for (int step = 0, k = from; step < segCount; ++step)
+    {
+        const auto* s = shape.segments[static_cast<size_t> (k)];
+        if (s->x1 <= xc && xc < s->x2)
+        {
+            found = k;
+            break;
+        }
+        if (++k == segCount)
+            k = 0;
+    }
+    const auto* s = shape.segments[static_cast<size_t> (found >= 0 ? found : 0)];
+    if (found >= 0)
+    {
+        shape.last_segment = found;
+        seg = found;
+    }
+    if (found >= 0 || (s->x1 <= xc && xc <= s->x2))
+        return segmentLookup.segment_value (found >= 0 ? found : 0, xc);
+    return 0.5f;
+}
 } // namespace
 using sg_eval::straight;
 
@@ -326,44 +368,7 @@ void SG_Processor::process_lfo (const BlockArgs& a)
             else if (segCount == 1 && straight (*shape->segments[0]))
                 y = shape->segments[0]->y1 + x * (shape->segments[0]->y2 - shape->segments[0]->y1);
             else
-            {
-                const float xc = clamp01 (x);
-                if (xc <= 0.0f)
-                    y = shape->segments[0]->y1;
-                else if (xc >= 1.0f)
-                {
-                    seg = segCount - 1;
-                    y = shape->segments[static_cast<size_t> (seg)]->y2;
-                }
-                else
-                {
-                    int from = shape->last_segment;
-                    if (from < 0 || from >= segCount)
-                        from = 0;
-                    int found = -1;
-                    for (int step = 0, k = from; step < segCount; ++step)
-                    {
-                        const auto* s = shape->segments[static_cast<size_t> (k)];
-                        if (s->x1 <= xc && xc < s->x2)
-                        {
-                            found = k;
-                            break;
-                        }
-                        if (++k == segCount)
-                            k = 0;
-                    }
-                    const auto* s = shape->segments[static_cast<size_t> (found >= 0 ? found : 0)];
-                    if (found >= 0)
-                    {
-                        shape->last_segment = found;
-                        seg = found;
-                    }
-                    if (found >= 0 || (s->x1 <= xc && xc <= s->x2))
-                        y = segmentLookup.segment_value (found >= 0 ? found : 0, xc);
-                    else
-                        y = 0.5f;
-                }
-            }
+                y = triggering_value (*shape, segmentLookup, x, seg);
         }
         else if (kind >= 1 && kind <= 9)
             y = shape_function (x, nullptr, kind);
@@ -474,45 +479,8 @@ void SG_Processor::lfo_block (const BlockArgs& a, KALB_SHAPE_Store* shape, float
                     continue;
                 }
             }
-            const float xc = clamp01 (xs[i]);
-            float y;
             int seg = 0;
-            if (xc <= 0.0f)
-                y = shape->segments[0]->y1;
-            else if (xc >= 1.0f)
-            {
-                seg = segCount - 1;
-                y = shape->segments[static_cast<size_t> (seg)]->y2;
-            }
-            else
-            {
-                int from = shape->last_segment;
-                if (from < 0 || from >= segCount)
-                    from = 0;
-                int found = -1;
-                for (int k = 0, j = from; k < segCount; ++k)
-                {
-                    const auto* c = shape->segments[static_cast<size_t> (j)];
-                    if (c->x1 <= xc && xc < c->x2)
-                    {
-                        found = j;
-                        break;
-                    }
-                    if (++j == segCount)
-                        j = 0;
-                }
-                const auto* c = shape->segments[static_cast<size_t> (found >= 0 ? found : 0)];
-                if (found >= 0)
-                {
-                    shape->last_segment = found;
-                    seg = found;
-                }
-                if (found >= 0 || (c->x1 <= xc && xc <= c->x2))
-                    y = segmentLookup.segment_value (found >= 0 ? found : 0, xc);
-                else
-                    y = 0.5f;
-            }
-            values[i] = y;
+            values[i] = triggering_value (*shape, segmentLookup, xs[i], seg);
             segs[i] = seg;
         }
     }
