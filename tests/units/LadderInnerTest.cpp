@@ -22,6 +22,7 @@ namespace ladder_inner_test
 {
 
 using ladder_unit_runner::LadderRunner;
+using ladder_unit_runner::noise;
 using ladder_unit_runner::Signal;
 using vad::dsp::va::LadderInnerKernel;
 using vad::dsp::va::LadderKernel;
@@ -57,18 +58,6 @@ long first_bit_difference(const Signal &a, const Signal &b)
         }
     }
     return -1;
-}
-
-Signal noise(size_t n, float amp, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> ud(-amp, amp);
-    Signal s(n);
-    for (float &x : s)
-    {
-        x = ud(rng);
-    }
-    return s;
 }
 
 template <typename WSF>

@@ -19,20 +19,9 @@ namespace ladder_lanes_test
 {
 
 using ladder_unit_runner::LadderRunner;
+using ladder_unit_runner::noise;
 using ladder_unit_runner::Signal;
 using P = vad::pi::moog1::MoogLpfDesc;
-
-Signal lanes_noise(size_t n, float amp, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> ud(-amp, amp);
-    Signal s(n);
-    for (float &x : s)
-    {
-        x = ud(rng);
-    }
-    return s;
-}
 
 template <typename FLT, bool MOD, bool TAPS>
 void check_kernel_lanes_match_scalar()
@@ -50,8 +39,8 @@ void check_kernel_lanes_match_scalar()
     b.set_param(9000, 1.4f, 1.0f);
     ref_b.set_param(9000, 1.4f, 1.0f);
     const int n = 4000;
-    const Signal xa = lanes_noise(n, 1.0f, 1), xb = lanes_noise(n, 0.05f, 2);
-    const Signal pa = lanes_noise(n, 2.0f, 3), pb = lanes_noise(n, 0.5f, 4);
+    const Signal xa = noise(n, 1.0f, 1), xb = noise(n, 0.05f, 2);
+    const Signal pa = noise(n, 2.0f, 3), pb = noise(n, 0.5f, 4);
     vad::dsp::va::MoogLadderDAngeloData *ptr[2] = {a.use_data(), b.use_data()};
     ptr[0]->update_coefs_if_dirty();
     ptr[1]->update_coefs_if_dirty();
@@ -145,7 +134,7 @@ TEST(LadderLanes, SamplerLanesGiveTheOneChannelSamplers)
     alignas(16) __m128 lanes[4 * n];
     for (int blk = 0; blk < 20; ++blk)
     {
-        const Signal x0 = lanes_noise(n, 1.0f, unsigned(10 + blk)), x1 = lanes_noise(n, 0.3f, unsigned(50 + blk));
+        const Signal x0 = noise(n, 1.0f, unsigned(10 + blk)), x1 = noise(n, 0.3f, unsigned(50 + blk));
         Signal u0(4 * n), u1(4 * n);
         up.process_block(lanes, x0.data(), x1.data(), n);
         up0.process_block(u0.data(), x0.data(), n);
@@ -276,7 +265,7 @@ TEST(LadderLanes, UnitEqualsTheOneChannelChainPerChannel)
     const Case cases[] = {{0, 0, 1500, 0.7f, 0.5f}, {2, 0, 800, 1.2f, 1.0f}, {9, 1, 3000, 0.5f, 0.0f},
                           {8, 2, 5000, 1.5f, 0.5f}, {0, 2, 20480, 0.2f, 0.5f}};
     const double rate = 48000;
-    const Signal l = lanes_noise(2048, 0.05f, 20), r = lanes_noise(2048, 0.02f, 21);
+    const Signal l = noise(2048, 0.05f, 20), r = noise(2048, 0.02f, 21);
     for (const Case &c : cases)
     {
         LadderRunner run(rate);
@@ -309,8 +298,8 @@ TEST(LadderLanes, UnitFmPathsEqualTheOneChannelChain)
     };
     const Case cases[] = {{0, 2.0, 0.0, 1000}, {3, 0.5, 0.0, 20480}, {0, 0.0, 1.0, 20480}, {6, 3.0, 0.7, 400}};
     const double rate = 44100;
-    const Signal l = lanes_noise(1024, 0.05f, 30), r = lanes_noise(1024, 0.03f, 31);
-    const Signal scl = lanes_noise(1024, 0.2f, 32), scr = lanes_noise(1024, 0.1f, 33);
+    const Signal l = noise(1024, 0.05f, 30), r = noise(1024, 0.03f, 31);
+    const Signal scl = noise(1024, 0.2f, 32), scr = noise(1024, 0.1f, 33);
     for (const Case &c : cases)
     {
         LadderRunner run(rate);

@@ -9,12 +9,26 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace ladder_unit_runner
 {
 
 using Signal = std::vector<float>;
+
+// n samples of white noise, uniform in [-amp, amp], the same for the same seed.
+inline Signal noise(size_t n, float amp, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> ud(-amp, amp);
+    Signal s(n);
+    for (float &x : s)
+    {
+        x = ud(rng);
+    }
+    return s;
+}
 
 class LadderRunner
 {

@@ -19,22 +19,11 @@ using ladder_measure::group_delay_at;
 using ladder_measure::PI;
 using ladder_measure::spectrum_at;
 using ladder_unit_runner::LadderRunner;
+using ladder_unit_runner::noise;
 using ladder_unit_runner::Signal;
 using P = vad::pi::moog1::MoogLpfDesc;
 
 Signal constant(size_t n, float v) { return Signal(n, v); }
-
-Signal noise(size_t n, float amp, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> ud(-amp, amp);
-    Signal s(n);
-    for (float &x : s)
-    {
-        x = ud(rng);
-    }
-    return s;
-}
 
 Signal sine(size_t n, double freq, double rate, float amp)
 {
