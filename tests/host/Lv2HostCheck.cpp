@@ -2,6 +2,7 @@
 // connects every port and runs blocks, as an LV2 host does.
 
 #include "TestHome.h"
+#include "realtime/AllocationCounter.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -118,9 +119,15 @@ TEST (Lv2Host, InstantiatesByUriAndRuns)
 
     lilv_instance_activate (instance);
     uint32_t seed = 99;
-    for (int block = 0; block < 200; ++block)
+    // The last 100 blocks, past the start (the first blocks build fades and captures, and the chain's
+    // first periodic preparation comes after 500 evaluations), have their allocations counted: the
+    // plug-in and its wrapper make none on the audio thread.
+    constexpr int counted_from = 200;
+    for (int block = 0; block < counted_from + 100; ++block)
     {
-        const uint32_t length = block % 3 == 0 ? max_block : 100 + (uint32_t) block;
+        if (block == counted_from)
+            ostrel_test::start_counting_allocations();
+        const uint32_t length = block >= counted_from ? 256 : block % 3 == 0 ? max_block : 100 + (uint32_t) block;
         for (auto p : audioInputs)
             for (uint32_t i = 0; i < length; ++i)
             {
@@ -147,6 +154,7 @@ TEST (Lv2Host, InstantiatesByUriAndRuns)
             for (uint32_t i = 0; i < length; ++i)
                 ASSERT_TRUE (std::isfinite (audio[p][i])) << "port " << p << " block " << block;
     }
+    EXPECT_EQ (ostrel_test::stop_counting_allocations(), 0) << "allocations in 100 steady blocks";
     lilv_instance_deactivate (instance);
     lilv_instance_free (instance);
 

@@ -5,6 +5,7 @@
 
 #include "HostCheckSupport.h"
 #include "StateCallOrders.h"
+#include "realtime/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,37 @@ TEST_P (PluginHost, ProcessesNoiseToFiniteOutputAtEveryRateAndBlockSize)
             plugin->releaseResources();
         }
     }
+}
+
+// The host's audio thread after the start (the first blocks build fades and captures, and the
+// chain's first periodic preparation comes after 500 evaluations): neither the plug-in nor its
+// format wrapper allocates in a block.
+TEST_P (PluginHost, SteadyBlocksAllocateNothingOnTheAudioThread)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    auto plugin = load (rate, block);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    const auto run = [&] (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, 0.1f * (random.nextFloat() * 2.0f - 1.0f));
+            plugin->processBlock (buffer, midi);
+        }
+    };
+    run (400);
+    ostrel_test::start_counting_allocations();
+    run (400);
+    EXPECT_EQ (ostrel_test::stop_counting_allocations(), 0);
+    EXPECT_TRUE (ostrel_host::all_finite (buffer));
 }
 
 TEST_P (PluginHost, AcceptsMonoAndStereoLayouts)
