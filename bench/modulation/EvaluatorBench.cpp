@@ -97,8 +97,16 @@ struct Rig
     }
 };
 
-void report (benchmark::State& state)
+// Prepares the rig, times its blocks (the last evaluator's value `sample` kept live) and reports
+// the time per evaluator.
+void measure (benchmark::State& state, Rig& r, int sample)
 {
+    r.finish();
+    for (auto _ : state)
+    {
+        r.block (false);
+        benchmark::DoNotOptimize (r.list.back()->values[sample]);
+    }
     state.counters["per_evaluator_sample"] =
         benchmark::Counter (kEvaluators * kBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["per_evaluator_block"] =
@@ -115,13 +123,7 @@ void BM_AllConstant (benchmark::State& state)
         s->data->SG_GUI_POS_CURRENT_IN = 0.3f;
         r.list.push_back (new SG_Processor (s, table()));
     }
-    r.finish();
-    for (auto _ : state)
-    {
-        r.block (false);
-        benchmark::DoNotOptimize (r.list.back()->values[0]);
-    }
-    report (state);
+    measure (state, r, 0);
 }
 BENCHMARK (BM_AllConstant);
 
@@ -139,13 +141,7 @@ void BM_AllLfoBentShape (benchmark::State& state)
         s->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.2f + 0.005f * static_cast<float> (i);
         r.list.push_back (new SG_Processor (s, table()));
     }
-    r.finish();
-    for (auto _ : state)
-    {
-        r.block (false);
-        benchmark::DoNotOptimize (r.list.back()->values[10]);
-    }
-    report (state);
+    measure (state, r, 10);
 }
 BENCHMARK (BM_AllLfoBentShape);
 
@@ -161,13 +157,7 @@ void BM_AllLfoTriggers (benchmark::State& state)
         s->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.2f + 0.005f * static_cast<float> (i);
         r.list.push_back (new SG_Processor (s, table()));
     }
-    r.finish();
-    for (auto _ : state)
-    {
-        r.block (false);
-        benchmark::DoNotOptimize (r.list.back()->values[10]);
-    }
-    report (state);
+    measure (state, r, 10);
 }
 BENCHMARK (BM_AllLfoTriggers);
 
@@ -186,13 +176,7 @@ void BM_AllLfoTriggersBentShape (benchmark::State& state)
         s->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.2f + 0.005f * static_cast<float> (i);
         r.list.push_back (new SG_Processor (s, table()));
     }
-    r.finish();
-    for (auto _ : state)
-    {
-        r.block (false);
-        benchmark::DoNotOptimize (r.list.back()->values[10]);
-    }
-    report (state);
+    measure (state, r, 10);
 }
 BENCHMARK (BM_AllLfoTriggersBentShape);
 
@@ -215,13 +199,7 @@ void BM_AllFollowBentNoSlide (benchmark::State& state)
         s->Update_Morph();
         r.list.push_back (new SG_Processor (s, table()));
     }
-    r.finish();
-    for (auto _ : state)
-    {
-        r.block (false);
-        benchmark::DoNotOptimize (r.list.back()->values[10]);
-    }
-    report (state);
+    measure (state, r, 10);
 }
 BENCHMARK (BM_AllFollowBentNoSlide);
 
@@ -243,13 +221,7 @@ void BM_AllFollowInertia (benchmark::State& state)
         s->data->SGC_GUI_CURRENT_IN[SG_PORT_INERTIA] = 0.3f;
         r.list.push_back (new SG_Processor (s, table()));
     }
-    r.finish();
-    for (auto _ : state)
-    {
-        r.block (false);
-        benchmark::DoNotOptimize (r.list.back()->values[10]);
-    }
-    report (state);
+    measure (state, r, 10);
 }
 BENCHMARK (BM_AllFollowInertia);
 
@@ -276,13 +248,7 @@ void BM_PortOperationMix (benchmark::State& state)
         s->data->SGC_GUI_FOLLOW_OUT[SG_PORT_PROC] = s->data->SGC_GUI_CURRENT_IN[SG_PORT_PROC] = proc;
         r.list.push_back (new SG_Processor (s, table()));
     }
-    r.finish();
-    for (auto _ : state)
-    {
-        r.block (false);
-        benchmark::DoNotOptimize (r.list.back()->values[10]);
-    }
-    report (state);
+    measure (state, r, 10);
 }
 BENCHMARK (BM_PortOperationMix);
 } // namespace

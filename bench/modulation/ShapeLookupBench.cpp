@@ -10,17 +10,23 @@
 
 namespace
 {
-// A shape of n equal segments with bent curves (so the table is used, not the straight shortcut).
-std::unique_ptr<KALB_SHAPE_Store> bent_shape (int n)
+// A shape of n equal segments going up and down, each with the bends b1 and b2.
+std::unique_ptr<KALB_SHAPE_Store> equal_segments (int n, float b1, float b2)
 {
     auto s = std::make_unique<KALB_SHAPE_Store>();
     for (int i = 0; i < n; ++i)
     {
         const float a = static_cast<float> (i) / static_cast<float> (n);
         const float b = static_cast<float> (i + 1) / static_cast<float> (n);
-        s->push_segment (new KALB_SHAPE_SEGMENT_Store (a, (i % 2) ? 0.8f : 0.1f, 0.23f, 0.71f, b, (i % 2) ? 0.1f : 0.8f));
+        s->push_segment (new KALB_SHAPE_SEGMENT_Store (a, (i % 2) ? 0.8f : 0.1f, b1, b2, b, (i % 2) ? 0.1f : 0.8f));
     }
     return s;
+}
+
+// Bent curves (so the table is used, not the straight shortcut).
+std::unique_ptr<KALB_SHAPE_Store> bent_shape (int n)
+{
+    return equal_segments (n, 0.23f, 0.71f);
 }
 
 fast_Bezier& table()
@@ -81,14 +87,7 @@ namespace
 // A straight shape of n equal segments (bends equal: the straight-line case of the lookup).
 std::unique_ptr<KALB_SHAPE_Store> straight_shape (int n)
 {
-    auto s = std::make_unique<KALB_SHAPE_Store>();
-    for (int i = 0; i < n; ++i)
-    {
-        const float a = static_cast<float> (i) / static_cast<float> (n);
-        const float b = static_cast<float> (i + 1) / static_cast<float> (n);
-        s->push_segment (new KALB_SHAPE_SEGMENT_Store (a, (i % 2) ? 0.8f : 0.1f, 0.4f, 0.4f, b, (i % 2) ? 0.1f : 0.8f));
-    }
-    return s;
+    return equal_segments (n, 0.4f, 0.4f);
 }
 } // namespace
 

@@ -361,39 +361,36 @@ int MoogLpf::process_piece(const vad::piapi::ProcInfo &proc)
     return nbr_chn;
 }
 
+template <typename WSF>
+const __m128 *MoogLpf::run_path(int path, int len, int nbr_chn)
+{
+    switch (path)
+    {
+    case 0: return run_lanes<WSF, false>(len, nbr_chn);
+    case 1: return run_lanes<WSF, true>(len, nbr_chn);
+    case 2: run_taps<WSF, false, false>(len, nbr_chn); break;
+    case 3: run_taps<WSF, true, false>(len, nbr_chn); break;
+    case 4: run_taps<WSF, false, true>(len, nbr_chn); break;
+    default: run_taps<WSF, true, true>(len, nbr_chn); break;
+    }
+    // The tap path works in place.
+    return reinterpret_cast<const __m128 *>(buf_main.data());
+}
+
 const __m128 *MoogLpf::dispatch_lanes(int len, int nbr_chn, bool sc)
 {
     using vad::dsp::shape::WsBitcrush;
     using vad::dsp::shape::WsBypass;
     using vad::dsp::shape::WsNegCond;
-    using Quant = WsBitcrush<std::ratio<2, 1>, false>;
-    using Flip = WsNegCond<std::ratio<1, 4>, std::ratio<1, 2>>;
     const bool taps = self_on || mode_index != 0;
     // Path: 0 block form, 1 with side chain, 2..5 per sample (+1 side chain, +2 self-FM).
     const int path = taps ? 2 + (sc ? 1 : 0) + (self_on ? 2 : 0) : (sc ? 1 : 0);
-    switch (variant_index * 6 + path)
+    switch (variant_index)
     {
-    case 0: return run_lanes<WsBypass, false>(len, nbr_chn);
-    case 1: return run_lanes<WsBypass, true>(len, nbr_chn);
-    case 2: run_taps<WsBypass, false, false>(len, nbr_chn); break;
-    case 3: run_taps<WsBypass, true, false>(len, nbr_chn); break;
-    case 4: run_taps<WsBypass, false, true>(len, nbr_chn); break;
-    case 5: run_taps<WsBypass, true, true>(len, nbr_chn); break;
-    case 6: return run_lanes<Quant, false>(len, nbr_chn);
-    case 7: return run_lanes<Quant, true>(len, nbr_chn);
-    case 8: run_taps<Quant, false, false>(len, nbr_chn); break;
-    case 9: run_taps<Quant, true, false>(len, nbr_chn); break;
-    case 10: run_taps<Quant, false, true>(len, nbr_chn); break;
-    case 11: run_taps<Quant, true, true>(len, nbr_chn); break;
-    case 12: return run_lanes<Flip, false>(len, nbr_chn);
-    case 13: return run_lanes<Flip, true>(len, nbr_chn);
-    case 14: run_taps<Flip, false, false>(len, nbr_chn); break;
-    case 15: run_taps<Flip, true, false>(len, nbr_chn); break;
-    case 16: run_taps<Flip, false, true>(len, nbr_chn); break;
-    default: run_taps<Flip, true, true>(len, nbr_chn); break;
+    case 0: return run_path<WsBypass>(path, len, nbr_chn);
+    case 1: return run_path<WsBitcrush<std::ratio<2, 1>, false>>(path, len, nbr_chn);
+    default: return run_path<WsNegCond<std::ratio<1, 4>, std::ratio<1, 2>>>(path, len, nbr_chn);
     }
-    // The tap path works in place.
-    return reinterpret_cast<const __m128 *>(buf_main.data());
 }
 
 template <typename WSF, bool SC>

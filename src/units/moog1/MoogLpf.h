@@ -126,6 +126,10 @@ private:
     // place in buf_main.
     template <typename WSF, bool SC, bool SELF>
     void run_taps(int len, int nbr_chn);
+    // Runs path (see dispatch_lanes) with the stage shaper WSF; returns the lane buffer that
+    // holds the result.
+    template <typename WSF>
+    const __m128 *run_path(int path, int len, int nbr_chn);
     // Runs the path of the current settings; returns the lane buffer that holds the result.
     const __m128 *dispatch_lanes(int len, int nbr_chn, bool sc);
     // Natural value at block end, limited to the descriptor's range; the default when not finite.
