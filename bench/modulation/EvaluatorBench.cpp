@@ -32,6 +32,14 @@ KALB_SHAPE_Store* bent_shape()
     return s;
 }
 
+// Gives the node the bent shape alone.
+void use_bent_shape (SG* s)
+{
+    s->clear_SG_LFO_SHAPE();
+    s->SG_LFO_SHAPE.push_back (bent_shape());
+    s->Update_Morph();
+}
+
 struct Rig
 {
     std::vector<SG*> nodes;
@@ -66,6 +74,23 @@ struct Rig
         s->data->ID_SG = generator;
         s->data->SG_MODE = mode;
         nodes.push_back (s);
+        return s;
+    }
+    // A master LFO (level 0) in seconds sync at a fixed rate.
+    SG* add_moving_lfo (int generator)
+    {
+        SG* lfo = add (0, generator, 1);
+        lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = 1.0f / 9.0f;
+        lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.3f;
+        return lfo;
+    }
+    // A slot parameter following master generator 0.
+    SG* add_follower (int generator)
+    {
+        SG* s = add (-1, generator, 0);
+        s->data->ID_FX = 1;
+        s->data->CONNECTED_TO_PARENT_SG = 0;
+        s->data->CONNECTED_TO_PARENT_LV = 0;
         return s;
     }
     void finish()
@@ -134,9 +159,7 @@ void BM_AllLfoBentShape (benchmark::State& state)
     for (int i = 0; i < kEvaluators; ++i)
     {
         SG* s = r.add (0, i, 1);
-        s->clear_SG_LFO_SHAPE();
-        s->SG_LFO_SHAPE.push_back (bent_shape());
-        s->Update_Morph();
+        use_bent_shape (s);
         s->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = 1.0f / 9.0f;
         s->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.2f + 0.005f * static_cast<float> (i);
         r.list.push_back (new SG_Processor (s, table()));
@@ -169,9 +192,7 @@ void BM_AllLfoTriggersBentShape (benchmark::State& state)
     {
         SG* s = r.add (0, i, 1);
         s->data->SG_GENERATES_KALB_TRIGS = true;
-        s->clear_SG_LFO_SHAPE();
-        s->SG_LFO_SHAPE.push_back (bent_shape());
-        s->Update_Morph();
+        use_bent_shape (s);
         s->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = 1.0f / 9.0f;
         s->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.2f + 0.005f * static_cast<float> (i);
         r.list.push_back (new SG_Processor (s, table()));
@@ -185,18 +206,11 @@ BENCHMARK (BM_AllLfoTriggersBentShape);
 void BM_AllFollowBentNoSlide (benchmark::State& state)
 {
     Rig r;
-    SG* lfo = r.add (0, 0, 1);
-    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = 1.0f / 9.0f;
-    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.3f;
+    r.add_moving_lfo (0);
     for (int i = 0; i < kEvaluators; ++i)
     {
-        SG* s = r.add (-1, i, 0);
-        s->data->ID_FX = 1;
-        s->data->CONNECTED_TO_PARENT_SG = 0;
-        s->data->CONNECTED_TO_PARENT_LV = 0;
-        s->clear_SG_LFO_SHAPE();
-        s->SG_LFO_SHAPE.push_back (bent_shape());
-        s->Update_Morph();
+        SG* s = r.add_follower (i);
+        use_bent_shape (s);
         r.list.push_back (new SG_Processor (s, table()));
     }
     measure (state, r, 10);
@@ -207,15 +221,10 @@ BENCHMARK (BM_AllFollowBentNoSlide);
 void BM_AllFollowInertia (benchmark::State& state)
 {
     Rig r;
-    SG* lfo = r.add (0, 0, 1);
-    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = 1.0f / 9.0f;
-    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.3f;
+    r.add_moving_lfo (0);
     for (int i = 0; i < kEvaluators; ++i)
     {
-        SG* s = r.add (-1, i, 0);
-        s->data->ID_FX = 1;
-        s->data->CONNECTED_TO_PARENT_SG = 0;
-        s->data->CONNECTED_TO_PARENT_LV = 0;
+        SG* s = r.add_follower (i);
         s->data->SGC_GUI_CURRENT_IN[SG_PORT_UP] = 0.2f;
         s->data->SGC_GUI_CURRENT_IN[SG_PORT_DOWN] = 0.25f;
         s->data->SGC_GUI_CURRENT_IN[SG_PORT_INERTIA] = 0.3f;
@@ -230,9 +239,7 @@ BENCHMARK (BM_AllFollowInertia);
 void BM_PortOperationMix (benchmark::State& state)
 {
     Rig r;
-    SG* lfo = r.add (0, 200, 1);
-    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_SYNC] = 1.0f / 9.0f;
-    lfo->data->SGC_GUI_CURRENT_IN[SG_PORT_RATE] = 0.3f;
+    r.add_moving_lfo (200);
     SG* other = r.add (0, 201, 0);
     other->data->SG_GUI_POS_CURRENT_IN = 0.6f;
     SG* mixer = r.add (0, 202, 0);

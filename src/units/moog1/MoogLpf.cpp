@@ -361,6 +361,15 @@ int MoogLpf::process_piece(const vad::piapi::ProcInfo &proc)
     return nbr_chn;
 }
 
+void MoogLpf::take_ladders(vad::dsp::va::MoogLadderDAngeloData *ladders[], int nbr_chn)
+{
+    for (int c = 0; c < nbr_chn; ++c)
+    {
+        ladders[c] = chn_arr[size_t(c)].flt_cur->use_data();
+        ladders[c]->update_coefs_if_dirty();
+    }
+}
+
 template <typename WSF>
 const __m128 *MoogLpf::run_path(int path, int len, int nbr_chn)
 {
@@ -403,11 +412,7 @@ const __m128 *MoogLpf::run_lanes(int len, int nbr_chn)
     const __m128 *bs = reinterpret_cast<const __m128 *>(buf_sc.data());
 
     MoogLadderDAngeloData *ladders[_max_nbr_chn] = {};
-    for (int c = 0; c < nbr_chn; ++c)
-    {
-        ladders[c] = chn_arr[size_t(c)].flt_cur->use_data();
-        ladders[c]->update_coefs_if_dirty();
-    }
+    take_ladders(ladders, nbr_chn);
     // Per-lane DC blocker, loaded from and stored back to the channel records (unused lanes stay
     // at zero).
     const auto chn_lanes = [this, nbr_chn](auto get) {
@@ -515,11 +520,7 @@ void MoogLpf::run_taps(int len, int nbr_chn)
     const __m128 *bs = reinterpret_cast<const __m128 *>(buf_sc.data());
 
     MoogLadderDAngeloData *ladders[_max_nbr_chn] = {};
-    for (int c = 0; c < nbr_chn; ++c)
-    {
-        ladders[c] = chn_arr[size_t(c)].flt_cur->use_data();
-        ladders[c]->update_coefs_if_dirty();
-    }
+    take_ladders(ladders, nbr_chn);
     vad::dsp::va::LadderKernel<4> kern;
     kern.load(ladders, nbr_chn);
 

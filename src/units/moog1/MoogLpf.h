@@ -126,6 +126,8 @@ private:
     // place in buf_main.
     template <typename WSF, bool SC, bool SELF>
     void run_taps(int len, int nbr_chn);
+    // The current ladders of the nbr_chn channels into ladders, their coefficients up to date.
+    void take_ladders(vad::dsp::va::MoogLadderDAngeloData *ladders[], int nbr_chn);
     // Runs path (see dispatch_lanes) with the stage shaper WSF; returns the lane buffer that
     // holds the result.
     template <typename WSF>
